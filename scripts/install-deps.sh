@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the player and the tests need; asks apt only for what is missing.
+set -euo pipefail
+pkgs=(
+  build-essential cmake pkg-config ninja-build ccache
+  libsdl2-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libfreetype-dev libfontconfig-dev
+  zlib1g-dev libjpeg62-turbo-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-liberation2 fonts-dejavu-core
+  ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle icoutils
+  libpixman-1-dev libpng-dev libgif-dev
+  xvfb
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/handles.h"
+#include "platform/core/lasterror.h"
+#include "platform/core/registry.h"
+#include "platform/core/testing.h"
+
+TEST(Registry, LoadsKnownModulesByAnySpelling) {
+  HMODULE a = LoadLibraryA("kernel32");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(LoadLibraryA("KERNEL32.DLL"), a);
+  EXPECT_EQ(LoadLibraryA("Kernel32.dll"), a);
+  EXPECT_STREQ(plat__modulename(a), "kernel32");
+  HMODULE w = LoadLibraryA("winspool.drv");
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(w, a);
+  EXPECT_LT(reinterpret_cast<uintptr_t>(a), 0x80000000u);
+}
+
+TEST(Registry, ModulesWithoutLinuxCounterpartAreAbsent) {
+  for (const char* m : {"xinput1_4", "uiautomationcore", "opengl32", "wintrust", "mpr", "olepro32",
+                        "comctl32", "comdlg32", "version", "nosuch"}) {
+    plat__setlasterror(0);
+    EXPECT_EQ(LoadLibraryA(m), nullptr) << m;
+    EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_MOD_NOT_FOUND) << m;
+  }
+}
+
+TEST(Registry, ExportsAndSeams) {
+  static int marker = 0;
+  plat__registerexports("testmod_unused", {{"Fn", &marker}});
+  HMODULE k = LoadLibraryA("kernel32");
+  EXPECT_EQ(GetProcAddress(k, "NoSuchFunction"), nullptr);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_PROC_NOT_FOUND);
+  plat__registerexports("kernel32", {{"ZzTestOnlyExport", &marker}});
+  EXPECT_EQ(GetProcAddress(k, "ZzTestOnlyExport"), &marker);
+  EXPECT_EQ(GetProcAddress(k, "zztestonlyexport"), nullptr);  // names are exact
+  plat__testhideexport("kernel32", "ZzTestOnlyExport", true);
+  EXPECT_EQ(GetProcAddress(k, "ZzTestOnlyExport"), nullptr);
+  plat__testhideexport("kernel32", "ZzTestOnlyExport", false);
+  EXPECT_EQ(GetProcAddress(k, "ZzTestOnlyExport"), &marker);
+  plat__testhidemodule("gdi32", true);
+  EXPECT_EQ(LoadLibraryA("gdi32"), nullptr);
+  plat__testhidemodule("gdi32", false);
+  EXPECT_NE(LoadLibraryA("gdi32"), nullptr);
+}
+
+TEST(Handles, SmallPositiveNeverReused) {
+  auto a = plat__handleadd(std::make_shared<plat__object>());
+  auto b = plat__handleadd(std::make_shared<plat__object>());
+  EXPECT_GT(a, 0u);
+  EXPECT_LT(b, 0x80000000u);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(plat__handleremove(a));
+  EXPECT_FALSE(plat__handleremove(a));
+  auto c = plat__handleadd(std::make_shared<plat__object>());
+  EXPECT_NE(c, a);
+  EXPECT_EQ(plat__handleget(a), nullptr);
+  EXPECT_NE(plat__handleget(c), nullptr);
+}
+
+TEST(MessageBox, SinkCatchesBoxes) {
+  plat__msgbox seen{};
+  plat__testmsgboxsink([&](const plat__msgbox& b) {
+    seen = b;
+    return IDOK;
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "Main form failed to create correctly", "Error", MB_ICONERROR), IDOK);
+  plat__testmsgboxsink(nullptr);
+  EXPECT_EQ(seen.text, "Main form failed to create correctly");
+  EXPECT_EQ(seen.caption, "Error");
+  EXPECT_EQ(seen.type, (UINT)MB_ICONERROR);
+}
