@@ -71,3 +71,18 @@ TEST(MessageBox, SinkCatchesBoxes) {
   EXPECT_EQ(seen.caption, "Error");
   EXPECT_EQ(seen.type, (UINT)MB_ICONERROR);
 }
+
+#include "platform/core/codepage.h"
+
+TEST(CodePage, RoundTripsAndRefusals) {
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += (char)c;
+  std::string back;
+  ASSERT_TRUE(plat__utf8to1252(plat__1252toutf8(all), back));
+  EXPECT_EQ(back, all);
+  EXPECT_EQ(plat__1252toutf8("\x80"), "\xE2\x82\xAC");  // euro sign
+  EXPECT_FALSE(plat__utf8to1252("\xE4\xB8\xAD", back));  // CJK: no 1252 form
+  EXPECT_FALSE(plat__utf8to1252("\xC3", back));          // truncated
+  EXPECT_FALSE(plat__utf8to1252("\xC0\x80", back));      // overlong
+  EXPECT_EQ(plat__utf8decode("a\xFF"), std::u32string(U"a\xFFFD"));
+}

@@ -1,0 +1,15 @@
+// The ANSI code page of the layer is Windows-1252: every A-function takes and gives 1252 bytes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Unicode code point of a 1252 byte (the five unassigned bytes map to themselves, as Windows does).
+uint32_t plat__1252tounicode(unsigned char c);
+// 1252 byte for a code point; false when the code point has none.
+bool plat__unicodeto1252(uint32_t u, unsigned char& out);
+
+std::string plat__1252toutf8(const std::string& s);
+// True when `s` is valid UTF-8 and every character maps into 1252; `out` is then the 1252 text.
+bool plat__utf8to1252(const std::string& s, std::string& out);
+// Decodes UTF-8 into code points; invalid sequences give U+FFFD per byte.
+std::u32string plat__utf8decode(const std::string& s);
