@@ -3,7 +3,7 @@
 // have not implemented is simply absent, so the binder reports it missing.
 #pragma once
 #include <initializer_list>
-#include "platform/win32_base.h"
+#include "platform/win32_api.h"
 
 struct plat__export {
   const char* name;
@@ -14,12 +14,14 @@ struct plat__export {
 // Several topic files may register into one module.
 void plat__registerexports(const char* module, std::initializer_list<plat__export> exports);
 
-// Typed address of an implementation for an export table entry.
+// Address of an implementation for an export table entry. The function type is given
+// explicitly (PFN_<name> from win32_api.h), so an implementation whose signature differs from
+// the one the wrappers call through does not compile.
 template <class F>
 inline void* plat__fn(F* f) {
   return reinterpret_cast<void*>(f);
 }
-#define PLAT_EXPORT(ns, name) plat__export{#name, plat__fn(&ns::name)}
+#define PLAT_EXPORT(ns, name) plat__export{#name, plat__fn<PFN_##name>(&ns::name)}
 
 // The three functions the system imports directly.
 HMODULE LoadLibraryA(LPCSTR name);
