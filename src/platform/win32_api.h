@@ -5,6 +5,54 @@
 #include "platform/win32.h"
 
 // ---- kernel32
+typedef HANDLE PFN_GetProcessHeap();
+typedef LPVOID PFN_HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
+typedef LPVOID PFN_HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes);
+typedef SIZE_T PFN_HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
+typedef BOOL PFN_HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
+typedef HGLOBAL PFN_GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+typedef HGLOBAL PFN_GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
+typedef LPVOID PFN_GlobalLock(HGLOBAL hMem);
+typedef BOOL PFN_GlobalUnlock(HGLOBAL hMem);
+typedef HGLOBAL PFN_GlobalFree(HGLOBAL hMem);
+typedef SIZE_T PFN_GlobalSize(HGLOBAL hMem);
+typedef HGLOBAL PFN_GlobalHandle(LPCVOID pMem);
+typedef BOOL PFN_QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
+typedef BOOL PFN_QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
+typedef VOID PFN_GetLocalTime(LPSYSTEMTIME lpSystemTime);
+typedef VOID PFN_Sleep(DWORD dwMilliseconds);
+typedef HANDLE PFN_GetCurrentProcess();
+typedef DWORD PFN_GetCurrentProcessId();
+typedef DWORD PFN_GetLastError();
+typedef VOID PFN_SetLastError(DWORD dwErrCode);
+typedef INT PFN_MulDiv(INT nNumber, INT nNumerator, INT nDenominator);
+typedef BOOL PFN_GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
+typedef DWORD PFN_GetVersion();
+typedef HMODULE PFN_GetModuleHandleA(LPCSTR lpModuleName);
+typedef UINT PFN_SetErrorMode(UINT uMode);
+typedef LONG PFN_GetCurrentPackageFullName(UINT32* packageFullNameLength, PWSTR packageFullName);
+typedef HANDLE PFN_CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName);
+typedef BOOL PFN_SetEvent(HANDLE hEvent);
+typedef BOOL PFN_ResetEvent(HANDLE hEvent);
+typedef HANDLE PFN_CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
+typedef BOOL PFN_ReleaseMutex(HANDLE hMutex);
+typedef DWORD PFN_WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+typedef DWORD PFN_WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL bAlertable);
+typedef BOOL PFN_CloseHandle(HANDLE hObject);
+typedef HANDLE PFN_CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
+typedef BOOL PFN_SetPriorityClass(HANDLE hProcess, DWORD dwPriorityClass);
+typedef DWORD PFN_GetPriorityClass(HANDLE hProcess);
+typedef BOOL PFN_SetThreadPriority(HANDLE hThread, INT nPriority);
+typedef INT PFN_GetThreadPriority(HANDLE hThread);
+typedef HANDLE PFN_GetCurrentThread();
+typedef DWORD PFN_GetCurrentThreadId();
+typedef HANDLE PFN_GetStdHandle(DWORD nStdHandle);
+typedef BOOL PFN_GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, PCONSOLE_SCREEN_BUFFER_INFO lpConsoleScreenBufferInfo);
+typedef BOOL PFN_FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, DWORD nLength, COORD dwWriteCoord, LPDWORD lpNumberOfCharsWritten);
+typedef BOOL PFN_FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nLength, COORD dwWriteCoord, LPDWORD lpNumberOfAttrsWritten);
+typedef BOOL PFN_SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition);
+typedef BOOL PFN_SetConsoleTitleA(LPCSTR lpConsoleTitle);
+typedef BOOL PFN_SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add);
 // ---- end kernel32
 
 // ---- user32
@@ -14,6 +62,12 @@
 // ---- end gdi32
 
 // ---- winmm
+typedef MMRESULT PFN_timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_PTR dwUser, UINT fuEvent);
+typedef MMRESULT PFN_timeKillEvent(UINT uTimerID);
+typedef MMRESULT PFN_timeBeginPeriod(UINT uPeriod);
+typedef MMRESULT PFN_timeEndPeriod(UINT uPeriod);
+typedef DWORD PFN_timeGetTime();
+typedef MMRESULT PFN_timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc);
 // ---- end winmm
 
 // ---- advapi32
