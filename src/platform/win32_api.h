@@ -53,6 +53,31 @@ typedef BOOL PFN_FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribu
 typedef BOOL PFN_SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition);
 typedef BOOL PFN_SetConsoleTitleA(LPCSTR lpConsoleTitle);
 typedef BOOL PFN_SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add);
+typedef HANDLE PFN_CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+typedef BOOL PFN_ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
+typedef BOOL PFN_WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+typedef DWORD PFN_SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod);
+typedef DWORD PFN_GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+typedef BOOL PFN_GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+typedef BOOL PFN_FlushFileBuffers(HANDLE hFile);
+typedef DWORD PFN_GetFileAttributesA(LPCSTR lpFileName);
+typedef BOOL PFN_SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
+typedef BOOL PFN_DeleteFileA(LPCSTR lpFileName);
+typedef BOOL PFN_CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+typedef BOOL PFN_RemoveDirectoryA(LPCSTR lpPathName);
+typedef DWORD PFN_GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
+typedef BOOL PFN_GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize, LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
+typedef UINT PFN_GetDriveTypeA(LPCSTR lpRootPathName);
+typedef DWORD PFN_GetLogicalDrives();
+typedef DWORD PFN_GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
+typedef UINT PFN_GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
+typedef UINT PFN_GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
+typedef HANDLE PFN_FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
+typedef BOOL PFN_FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
+typedef BOOL PFN_FindClose(HANDLE hFindFile);
+typedef BOOL PFN_FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime);
+typedef BOOL PFN_FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD lpFatTime);
+typedef DWORD PFN_GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 // ---- end kernel32
 
 // ---- user32
@@ -74,6 +99,13 @@ typedef MMRESULT PFN_timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc);
 // ---- end advapi32
 
 // ---- shell32
+typedef HRESULT PFN_SHGetSpecialFolderLocation(HWND hwnd, INT csidl, PIDLIST_ABSOLUTE* ppidl);
+typedef BOOL PFN_SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);
+typedef HRESULT PFN_SHGetMalloc(IMalloc** ppMalloc);
+typedef HINSTANCE PFN_ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, INT nShowCmd);
+typedef UINT PFN_DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
+typedef VOID PFN_DragFinish(HDROP hDrop);
+typedef VOID PFN_DragAcceptFiles(HWND hWnd, BOOL fAccept);
 // ---- end shell32
 
 // ---- ole32
