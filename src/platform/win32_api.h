@@ -81,6 +81,30 @@ typedef DWORD PFN_GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nS
 // ---- end kernel32
 
 // ---- user32
+typedef ATOM PFN_RegisterClassA(const WNDCLASSA* lpWndClass);
+typedef ATOM PFN_RegisterClassExA(const WNDCLASSEXA* lpWndClass);
+typedef HWND PFN_CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, INT X, INT Y, INT nWidth, INT nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
+typedef BOOL PFN_DestroyWindow(HWND hWnd);
+typedef LRESULT PFN_DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+typedef LONG PFN_GetWindowLongA(HWND hWnd, INT nIndex);
+typedef LONG PFN_SetWindowLongA(HWND hWnd, INT nIndex, LONG dwNewLong);
+typedef LONG_PTR PFN_GetWindowLongPtrA(HWND hWnd, INT nIndex);
+typedef LONG_PTR PFN_SetWindowLongPtrA(HWND hWnd, INT nIndex, LONG_PTR dwNewLong);
+typedef BOOL PFN_PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+typedef LRESULT PFN_SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+typedef BOOL PFN_PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+typedef BOOL PFN_TranslateMessage(const MSG* lpMsg);
+typedef LRESULT PFN_DispatchMessageA(const MSG* lpMsg);
+typedef BOOL PFN_WaitMessage(void);
+typedef BOOL PFN_SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT value);
+typedef UINT PFN_GetDpiForSystem(void);
+typedef UINT PFN_GetDpiForWindow(HWND hwnd);
+typedef DWORD PFN_GetGuiResources(HANDLE hProcess, DWORD uiFlags);
+typedef INT PFN_GetSystemMetrics(INT nIndex);
+typedef BOOL PFN_GetCursorPos(LPPOINT lpPoint);
+typedef HWND PFN_GetDesktopWindow(void);
+typedef BOOL PFN_IsWindowVisible(HWND hWnd);
+typedef BOOL PFN_ShowWindow(HWND hWnd, INT nCmdShow);
 // ---- end user32
 
 // ---- gdi32
@@ -96,6 +120,12 @@ typedef MMRESULT PFN_timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc);
 // ---- end winmm
 
 // ---- advapi32
+typedef LSTATUS PFN_RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+typedef LSTATUS PFN_RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+typedef LSTATUS PFN_RegCloseKey(HKEY hKey);
+typedef BOOL PFN_StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* lpServiceStartTable);
+typedef SERVICE_STATUS_HANDLE PFN_RegisterServiceCtrlHandlerA(LPCSTR lpServiceName, LPHANDLER_FUNCTION lpHandlerProc);
+typedef BOOL PFN_SetServiceStatus(SERVICE_STATUS_HANDLE hServiceStatus, LPSERVICE_STATUS lpServiceStatus);
 // ---- end advapi32
 
 // ---- shell32
@@ -109,12 +139,20 @@ typedef VOID PFN_DragAcceptFiles(HWND hWnd, BOOL fAccept);
 // ---- end shell32
 
 // ---- ole32
+typedef HRESULT PFN_CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
+typedef HRESULT PFN_CoInitialize(LPVOID pvReserved);
+typedef void PFN_CoUninitialize(void);
+typedef HRESULT PFN_CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 // ---- end ole32
 
 // ---- oleaut32
+typedef BSTR PFN_SysAllocString(const OLECHAR* psz);
+typedef void PFN_SysFreeString(BSTR bstrString);
+typedef UINT PFN_SysStringLen(BSTR pbstr);
 // ---- end oleaut32
 
 // ---- oleacc
+typedef LRESULT PFN_LresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN punk);
 // ---- end oleacc
 
 // ---- mfplat
