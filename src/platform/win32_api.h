@@ -105,9 +105,48 @@ typedef BOOL PFN_GetCursorPos(LPPOINT lpPoint);
 typedef HWND PFN_GetDesktopWindow(void);
 typedef BOOL PFN_IsWindowVisible(HWND hWnd);
 typedef BOOL PFN_ShowWindow(HWND hWnd, INT nCmdShow);
+typedef int PFN_FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 // ---- end user32
 
 // ---- gdi32
+typedef HMETAFILE PFN_SetMetaFileBitsEx(UINT cbBuffer, const BYTE* lpData);
+typedef int PFN_SetMapMode(HDC hdc, int iMode);
+typedef BOOL PFN_PlayMetaFile(HDC hdc, HMETAFILE hmf);
+typedef BOOL PFN_DeleteMetaFile(HMETAFILE hmf);
+typedef BOOL PFN_SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+typedef HENHMETAFILE PFN_SetEnhMetaFileBits(UINT nSize, const BYTE* pb);
+typedef UINT PFN_GetEnhMetaFileHeader(HENHMETAFILE hemf, UINT nSize, LPENHMETAHEADER lpEnhMetaHeader);
+typedef BOOL PFN_PlayEnhMetaFile(HDC hdc, HENHMETAFILE hmf, const RECT* lprect);
+typedef BOOL PFN_DeleteEnhMetaFile(HENHMETAFILE hmf);
+typedef int PFN_GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage);
+typedef BOOL PFN_GdiFlush(void);
+typedef HDC PFN_CreateCompatibleDC(HDC hdc);
+typedef HBITMAP PFN_CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits, HANDLE hSection, DWORD offset);
+typedef COLORREF PFN_SetTextColor(HDC hdc, COLORREF color);
+typedef COLORREF PFN_SetBkColor(HDC hdc, COLORREF color);
+typedef int PFN_SetBkMode(HDC hdc, int mode);
+typedef HBRUSH PFN_CreateBrushIndirect(const LOGBRUSH* plbrush);
+typedef BOOL PFN_ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c, const INT* lpDx);
+typedef HDC PFN_CreateICA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const DEVMODEA* pdm);
+typedef int PFN_EnumFontsA(HDC hdc, LPCSTR lpLogfont, FONTENUMPROCA lpProc, LPARAM lParam);
+typedef int PFN_EnumFontFamiliesExA(HDC hdc, LPLOGFONTA lpLogfont, FONTENUMPROCA lpProc, LPARAM lParam, DWORD dwFlags);
+typedef BOOL PFN_GetTextExtentPointA(HDC hdc, LPCSTR lpString, int c, LPSIZE lpsz);
+typedef BOOL PFN_TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c);
+typedef BOOL PFN_StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
+typedef BOOL PFN_BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+typedef BOOL PFN_DeleteDC(HDC hdc);
+typedef int PFN_GetDeviceCaps(HDC hdc, int index);
+typedef HRGN PFN_CreateRectRgn(int x1, int y1, int x2, int y2);
+typedef HRGN PFN_CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h);
+typedef int PFN_GetRgnBox(HRGN hrgn, LPRECT lprc);
+typedef int PFN_GetObjectA(HANDLE h, int c, LPVOID pv);
+typedef HFONT PFN_CreateFontIndirectA(const LOGFONTA* lplf);
+typedef HGDIOBJ PFN_SelectObject(HDC hdc, HGDIOBJ h);
+typedef BOOL PFN_DeleteObject(HGDIOBJ ho);
+typedef HBRUSH PFN_CreateSolidBrush(COLORREF color);
+typedef HGDIOBJ PFN_GetStockObject(int i);
+typedef HBITMAP PFN_CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+typedef BOOL PFN_GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm);
 // ---- end gdi32
 
 // ---- winmm
