@@ -1,0 +1,75 @@
+// The paged byte string: the byte-string interface over a table of fixed 8 KB blocks, so a large
+// buffer grows without copying and without one huge allocation. Single-byte access goes through a
+// read cache and a write cache of one block each.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "wendroot/str8.h"
+
+class tstr9 : public tstrbase {
+ public:
+  const char* classname() const override { return "tstr9"; }
+  void create(int64_t initlen = 0);
+  void destroy() override;
+  bool memblockof(int64_t index, void*& block, int64_t& first, int64_t& last) override;
+
+  int64_t len64() const override { return length_; }
+  int64_t capacity64() const { return capacity_; }
+  int32_t capacity() const;
+  int64_t allocatedlen() const { return allocated_; }
+  int64_t memoryuse() const { return memuse_; }
+  int32_t blocksize() const { return 8192; }
+  int64_t blockcount() const;  // allocated blocks
+
+  // Size. setlen gives false for a request that changes nothing, and false (with the old length
+  // kept) when a block cannot be allocated.
+  bool setlen(int64_t n) override;
+  bool setminlen(int64_t n) override;
+
+  // Block access.
+  bool blockof(uint8_t*& block, int64_t& first, int64_t& last, int64_t pos);
+  bool blockof32(int32_t pos, uint8_t*& block, int32_t& last, int32_t& first);
+  uint8_t getbyte(int64_t pos) override;
+  void setbyte(uint8_t v, int64_t pos) override;
+
+  // Bulk transfer; the last index is passed along but not used.
+  int32_t writebuf(const void* buf, int64_t last, int64_t count, int64_t pos);
+  int32_t readbuf(void* buf, int64_t last, int64_t count, int64_t pos);
+
+  // Range operations (the rules of tstr8).
+  bool insrange(tstrvar other, int64_t pos, int64_t from, int64_t to) override;
+  bool insmemrange(const void* buf, int64_t last, int64_t pos, int64_t from, int64_t to) override;
+  bool insbufrange(const void* buf, int64_t count, int64_t pos, int64_t from, int64_t to) override;
+  bool instextrange(const std::string& text, int64_t pos, int64_t from, int64_t to) override;
+  bool shiftup(int64_t count, int64_t pos);
+  bool delrange(int64_t from, int64_t to) override;
+
+  bool getmem(void* buf, int64_t size, int64_t pos, int64_t count) override;
+  std::string gettext(int64_t pos, int64_t count) override;
+  bool writebyte(uint8_t v, int64_t pos) override;
+  bool writeint(int32_t v, int64_t pos) override;
+  bool settext(const std::string& text) override;
+  bool comparemem(const void* buf, int64_t last, int64_t pos, int64_t from, int64_t to, bool exact) override;
+
+ private:
+  struct cache {
+    uint8_t* block = nullptr;
+    int64_t first = -1;
+    int64_t last = -2;
+  };
+  void dropcaches() {
+    rcache_ = cache();
+    wcache_ = cache();
+  }
+  bool copyin(const void* src, int64_t count, int64_t pos);  // within the length, block by block
+  bool insertraw(const uint8_t* src, int64_t count, int64_t pos);
+  void updatesizes();
+
+  std::vector<uint8_t*> blocks_;  // block table: slot i holds block i (nil when not allocated)
+  int64_t length_ = 0;
+  int64_t allocated_ = 0;
+  int64_t capacity_ = 0;
+  int64_t memuse_ = 0;
+  cache rcache_, wcache_;
+};
