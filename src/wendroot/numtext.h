@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class tstrvar;
+
 // --- Parsing: lenient, never fails ---------------------------------------------------------------
 // The core parser: '-' anywhere in the integer part makes the value negative, every non-digit is
 // ignored, and at most 18 significant digits count (taken from the right of the integer part).
@@ -73,3 +75,10 @@ std::string txt__tohex(const std::string& text, int32_t linewidth, bool upper);
 // Bytes '0'-'9' (0-9) and 'A'-'Z' / 'a'-'z' (10-35) count, others are skipped; values pair up as
 // (high * 16 + low) mod 256; an odd last value is dropped.
 std::string txt__fromhex(const std::string& hex);
+// The same over byte-string variables (tstr8 or tstr9): the target is emptied and filled. Both are
+// held and released (temporaries are freed); true when both were valid byte strings.
+bool txt__hexencodebuf(tstrvar source, tstrvar target, int32_t linewidth, bool upper);
+bool txt__hexdecodebuf(tstrvar source, tstrvar target);
+// Appends the hex text of n bytes to out / the bytes of n hex characters to out.
+void num__hexencodeinto(const uint8_t* src, size_t n, int32_t linewidth, bool upper, std::string& out);
+void num__hexdecodeinto(const uint8_t* src, size_t n, std::string& out);
