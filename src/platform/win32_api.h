@@ -106,6 +106,38 @@ typedef HWND PFN_GetDesktopWindow(void);
 typedef BOOL PFN_IsWindowVisible(HWND hWnd);
 typedef BOOL PFN_ShowWindow(HWND hWnd, INT nCmdShow);
 typedef int PFN_FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+typedef BOOL PFN_IsClipboardFormatAvailable(UINT format);
+typedef BOOL PFN_EmptyClipboard(void);
+typedef BOOL PFN_OpenClipboard(HWND hWndNewOwner);
+typedef BOOL PFN_CloseClipboard(void);
+typedef DWORD PFN_GetSysColor(INT nIndex);
+typedef HANDLE PFN_GetClipboardData(UINT uFormat);
+typedef HANDLE PFN_SetClipboardData(UINT uFormat, HANDLE hMem);
+typedef HCURSOR PFN_LoadCursorFromFileA(LPCSTR lpFileName);
+typedef HDC PFN_GetDC(HWND hWnd);
+typedef HWND PFN_SetCapture(HWND hWnd);
+typedef BOOL PFN_ReleaseCapture(void);
+typedef HCURSOR PFN_SetCursor(HCURSOR hCursor);
+typedef BOOL PFN_SetWindowTextA(HWND hWnd, LPCSTR lpString);
+typedef BOOL PFN_GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl);
+typedef HBRUSH PFN_GetSysColorBrush(INT nIndex);
+typedef HICON PFN_LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
+typedef HCURSOR PFN_LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
+typedef BOOL PFN_GetWindowRect(HWND hWnd, LPRECT lpRect);
+typedef BOOL PFN_MoveWindow(HWND hWnd, INT X, INT Y, INT nWidth, INT nHeight, BOOL bRepaint);
+typedef BOOL PFN_SetWindowPos(HWND hWnd, HWND hWndInsertAfter, INT X, INT Y, INT cx, INT cy, UINT uFlags);
+typedef BOOL PFN_IsIconic(HWND hWnd);
+typedef HDC PFN_GetWindowDC(HWND hWnd);
+typedef INT PFN_ReleaseDC(HWND hWnd, HDC hDC);
+typedef HDC PFN_BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+typedef BOOL PFN_EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+typedef INT PFN_SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
+typedef BOOL PFN_SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+typedef UINT PFN_RegisterClipboardFormatA(LPCSTR lpszFormat);
+typedef BOOL PFN_ClientToScreen(HWND hWnd, LPPOINT lpPoint);
+typedef BOOL PFN_GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi);
+typedef BOOL PFN_EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData);
+typedef BOOL PFN_SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
 // ---- end user32
 
 // ---- gdi32
@@ -156,6 +188,19 @@ typedef MMRESULT PFN_timeBeginPeriod(UINT uPeriod);
 typedef MMRESULT PFN_timeEndPeriod(UINT uPeriod);
 typedef DWORD PFN_timeGetTime();
 typedef MMRESULT PFN_timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc);
+typedef MMRESULT PFN_waveOutGetDevCapsA(UINT_PTR uDeviceID, LPWAVEOUTCAPSA pwoc, UINT cbwoc);
+typedef MMRESULT PFN_waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+typedef MMRESULT PFN_waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
+typedef UINT PFN_midiOutGetNumDevs(void);
+typedef MMRESULT PFN_midiOutGetDevCapsA(UINT_PTR uDeviceID, LPMIDIOUTCAPSA pmoc, UINT cbmoc);
+typedef MMRESULT PFN_midiOutOpen(LPHMIDIOUT phmo, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen);
+typedef MMRESULT PFN_midiOutClose(HMIDIOUT hmo);
+typedef MMRESULT PFN_midiOutReset(HMIDIOUT hmo);
+typedef MMRESULT PFN_midiOutShortMsg(HMIDIOUT hmo, DWORD dwMsg);
+typedef MCIERROR PFN_mciSendCommandA(MCIDEVICEID mciId, UINT uMsg, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
+typedef MMRESULT PFN_waveOutGetVolume(HWAVEOUT hwo, LPDWORD pdwVolume);
+typedef MMRESULT PFN_waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);
+typedef MMRESULT PFN_midiOutSetVolume(HMIDIOUT hmo, DWORD dwVolume);
 // ---- end winmm
 
 // ---- advapi32
@@ -195,17 +240,26 @@ typedef LRESULT PFN_LresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN punk
 // ---- end oleacc
 
 // ---- mfplat
+typedef HRESULT PFN_MFStartup(ULONG Version, DWORD dwFlags);
+typedef HRESULT PFN_MFShutdown(void);
+typedef HRESULT PFN_MFCreateAttributes(IMFAttributes** ppMFAttributes, UINT32 cInitialSize);
 // ---- end mfplat
 
 // ---- shcore
+typedef HRESULT PFN_GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX, UINT* dpiY);
 // ---- end shcore
 
 // ---- xinput1_4
+typedef DWORD PFN_XInputSetState(DWORD dwUserIndex, XINPUT_VIBRATION* pVibration);
 // ---- end xinput1_4
 
 // ---- wsock32
+typedef INT PFN_WSACleanup(void);
+typedef INT PFN_closesocket(SOCKET s);
 // ---- end wsock32
 
 // ---- winspool
+typedef BOOL PFN_GetDefaultPrinterA(LPSTR pszBuffer, LPDWORD pcchBuffer);
+typedef BOOL PFN_EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
 // ---- end winspool
 

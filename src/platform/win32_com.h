@@ -110,3 +110,6 @@ typedef SERVICE_STATUS* LPSERVICE_STATUS;
 #define SERVICE_ACCEPT_STOP 0x00000001u
 #define SERVICE_ACCEPT_PAUSE_CONTINUE 0x00000002u
 #define SERVICE_ACCEPT_SHUTDOWN 0x00000004u
+
+// Media Foundation attribute store; its methods are declared with the media engine.
+struct IMFAttributes;

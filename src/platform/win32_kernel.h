@@ -117,3 +117,8 @@ typedef BOOL(WINAPI* PHANDLER_ROUTINE)(DWORD CtrlType);
 
 // Waits on several objects
 #define MAXIMUM_WAIT_OBJECTS 64
+
+// Sockets (wsock32)
+typedef UINT_PTR SOCKET;
+#define INVALID_SOCKET ((SOCKET)~(UINT_PTR)0)
+#define SOCKET_ERROR (-1)

@@ -50,3 +50,64 @@ struct TIMECAPS {
 };
 typedef TIMECAPS* PTIMECAPS;
 typedef TIMECAPS* LPTIMECAPS;
+
+// Wave and MIDI output, MCI
+DECLARE_HANDLE(HWAVEOUT);
+DECLARE_HANDLE(HWAVEIN);
+DECLARE_HANDLE(HMIDIOUT);
+typedef HWAVEOUT* LPHWAVEOUT;
+typedef HWAVEIN* LPHWAVEIN;
+typedef HMIDIOUT* LPHMIDIOUT;
+typedef UINT MMVERSION;
+typedef UINT MCIDEVICEID;
+typedef DWORD MCIERROR;
+#define MAXPNAMELEN 32
+#define WAVE_MAPPER ((UINT)-1)
+#define MIDI_MAPPER ((UINT)-1)
+
+struct WAVEHDR {
+  LPSTR lpData;
+  DWORD dwBufferLength;
+  DWORD dwBytesRecorded;
+  DWORD_PTR dwUser;
+  DWORD dwFlags;
+  DWORD dwLoops;
+  WAVEHDR* lpNext;
+  DWORD_PTR reserved;
+};
+typedef WAVEHDR* PWAVEHDR;
+typedef WAVEHDR* LPWAVEHDR;
+#define WHDR_DONE 0x00000001u
+#define WHDR_PREPARED 0x00000002u
+#define WHDR_BEGINLOOP 0x00000004u
+#define WHDR_ENDLOOP 0x00000008u
+#define WHDR_INQUEUE 0x00000010u
+
+struct WAVEOUTCAPSA {
+  WORD wMid;
+  WORD wPid;
+  MMVERSION vDriverVersion;
+  CHAR szPname[MAXPNAMELEN];
+  DWORD dwFormats;
+  WORD wChannels;
+  WORD wReserved1;
+  DWORD dwSupport;
+};
+typedef WAVEOUTCAPSA* PWAVEOUTCAPSA;
+typedef WAVEOUTCAPSA* LPWAVEOUTCAPSA;
+#define WAVECAPS_VOLUME 0x0004u
+#define WAVECAPS_LRVOLUME 0x0008u
+
+struct MIDIOUTCAPSA {
+  WORD wMid;
+  WORD wPid;
+  MMVERSION vDriverVersion;
+  CHAR szPname[MAXPNAMELEN];
+  WORD wTechnology;
+  WORD wVoices;
+  WORD wNotes;
+  WORD wChannelMask;
+  DWORD dwSupport;
+};
+typedef MIDIOUTCAPSA* PMIDIOUTCAPSA;
+typedef MIDIOUTCAPSA* LPMIDIOUTCAPSA;

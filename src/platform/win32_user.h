@@ -460,6 +460,9 @@ DECLARE_HANDLE(DPI_AWARENESS_CONTEXT);
 #define DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 ((DPI_AWARENESS_CONTEXT)(intptr_t)-4)
 #define USER_DEFAULT_SCREEN_DPI 96
 
+// Monitor DPI kinds (GetDpiForMonitor)
+enum MONITOR_DPI_TYPE { MDT_EFFECTIVE_DPI = 0, MDT_ANGULAR_DPI = 1, MDT_RAW_DPI = 2, MDT_DEFAULT = 0 };
+
 // GetGuiResources
 #define GR_GDIOBJECTS 0
 #define GR_USEROBJECTS 1
@@ -532,3 +535,10 @@ DECLARE_HANDLE(DPI_AWARENESS_CONTEXT);
 // Accessibility object ids (WM_GETOBJECT lParam)
 #define OBJID_CLIENT ((LONG)0xFFFFFFFC)
 #define UiaRootObjectId (-25)
+
+// Game pads (xinput1_4): motor speeds, left first
+struct XINPUT_VIBRATION {
+  WORD wLeftMotorSpeed;
+  WORD wRightMotorSpeed;
+};
+typedef XINPUT_VIBRATION* PXINPUT_VIBRATION;

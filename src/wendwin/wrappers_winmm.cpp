@@ -1,0 +1,22 @@
+#include "wendwin/wrappers_winmm.h"
+
+#include "wendwin/wrapstep.h"
+
+// winmm
+WIN_WRAP(uint, 275, MMRESULT, timeSetEvent, (UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_PTR dwUser, UINT fuEvent), (uDelay, uResolution, fptc, dwUser, fuEvent))
+WIN_WRAP(uint, 276, MMRESULT, timeKillEvent, (UINT uTimerID), (uTimerID))
+WIN_WRAP(int, 277, MMRESULT, timeBeginPeriod, (UINT uPeriod), (uPeriod))
+WIN_WRAP(int, 278, MMRESULT, timeEndPeriod, (UINT uPeriod), (uPeriod))
+WIN_WRAP(int, 298, MMRESULT, waveOutGetDevCapsA, (UINT_PTR uDeviceID, LPWAVEOUTCAPSA pwoc, UINT cbwoc), (uDeviceID, pwoc, cbwoc))
+WIN_WRAP(int, 303, MMRESULT, waveOutWrite, (HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh), (hwo, pwh, cbwh))
+WIN_WRAP(int, 308, MMRESULT, waveInAddBuffer, (HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh), (hwi, pwh, cbwh))
+WIN_WRAP(uint, 312, UINT, midiOutGetNumDevs, (), ())
+WIN_WRAP(int, 313, MMRESULT, midiOutGetDevCapsA, (UINT_PTR uDeviceID, LPMIDIOUTCAPSA pmoc, UINT cbmoc), (uDeviceID, pmoc, cbmoc))
+WIN_WRAP(int, 314, MMRESULT, midiOutOpen, (LPHMIDIOUT phmo, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen), (phmo, uDeviceID, dwCallback, dwInstance, fdwOpen))
+WIN_WRAP(int, 315, MMRESULT, midiOutClose, (HMIDIOUT hmo), (hmo))
+WIN_WRAP(int, 316, MMRESULT, midiOutReset, (HMIDIOUT hmo), (hmo))
+WIN_WRAP(int, 317, MMRESULT, midiOutShortMsg, (HMIDIOUT hmo, DWORD dwMsg), (hmo, dwMsg))
+WIN_WRAP(int, 318, MCIERROR, mciSendCommandA, (MCIDEVICEID mciId, UINT uMsg, DWORD_PTR dwParam1, DWORD_PTR dwParam2), (mciId, uMsg, dwParam1, dwParam2))
+WIN_WRAP(int, 322, MMRESULT, waveOutGetVolume, (HWAVEOUT hwo, LPDWORD pdwVolume), (hwo, pdwVolume))
+WIN_WRAP(int, 323, MMRESULT, waveOutSetVolume, (HWAVEOUT hwo, DWORD dwVolume), (hwo, dwVolume))
+WIN_WRAP(int, 325, MMRESULT, midiOutSetVolume, (HMIDIOUT hmo, DWORD dwVolume), (hmo, dwVolume))
