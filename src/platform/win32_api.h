@@ -106,6 +106,7 @@ typedef HWND PFN_GetDesktopWindow(void);
 typedef BOOL PFN_IsWindowVisible(HWND hWnd);
 typedef BOOL PFN_ShowWindow(HWND hWnd, INT nCmdShow);
 typedef int PFN_FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+typedef BOOL PFN_InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 typedef BOOL PFN_IsClipboardFormatAvailable(UINT format);
 typedef BOOL PFN_EmptyClipboard(void);
 typedef BOOL PFN_OpenClipboard(HWND hWndNewOwner);
