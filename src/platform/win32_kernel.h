@@ -8,6 +8,10 @@
 #define HEAP_ZERO_MEMORY 0x00000008u
 #define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010u
 
+#ifndef ERROR_NOT_LOCKED
+#define ERROR_NOT_LOCKED 158
+#endif
+
 // Global memory
 #define GMEM_FIXED 0x0000u
 #define GMEM_MOVEABLE 0x0002u

@@ -1,0 +1,378 @@
+// Process heap and global memory of the layer.
+#include "platform/kernel32/kernel32_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/core/handles.h"
+#include "platform/core/lasterror.h"
+#include "platform/core/registry.h"
+#include "platform/core/testing_memory.h"
+
+namespace {
+
+// Larger requests fail as out of memory instead of reaching the allocator (which may abort
+// rather than answer null under the sanitizers). The system keeps sizes in 32 bits anyway.
+constexpr SIZE_T maxblock = SIZE_T(1) << 32;
+
+void* rawalloc(SIZE_T n, bool zero) {
+  SIZE_T real = n ? n : 1;  // a zero-byte block still has its own address
+  return zero ? std::calloc(real, 1) : std::malloc(real);
+}
+
+// ---- heap
+
+struct heapstate {
+  std::mutex lock;
+  std::unordered_map<const void*, SIZE_T> sizes;  // live blocks and their requested sizes
+};
+heapstate& heap() {
+  static heapstate* h = new heapstate;  // outlives every static destructor
+  return *h;
+}
+
+bool isprocessheap(HANDLE h) { return plat__handlevalue(h) == plat__processheap; }
+
+// ---- global memory
+
+struct globalblock : plat__object {
+  void* data = nullptr;
+  SIZE_T size = 0;
+  UINT locks = 0;
+  bool moveable = false;
+  ~globalblock() override { std::free(data); }
+};
+
+struct globalstate {
+  std::mutex lock;
+  std::unordered_map<uintptr_t, std::shared_ptr<globalblock>> moveables;  // by handle value
+  std::unordered_map<const void*, uintptr_t> owners;                     // data -> handle value
+  std::unordered_map<const void*, std::shared_ptr<globalblock>> fixed;   // by address
+};
+globalstate& global() {
+  static globalstate* g = new globalstate;
+  return *g;
+}
+
+// The block behind a global handle (movable handle or fixed address); call with the lock held.
+globalblock* findglobal(globalstate& g, HGLOBAL h) {
+  if (!h) return nullptr;
+  auto m = g.moveables.find(plat__handlevalue(h));
+  if (m != g.moveables.end()) return m->second.get();
+  auto f = g.fixed.find(h);
+  if (f != g.fixed.end()) return f->second.get();
+  return nullptr;
+}
+
+}  // namespace
+
+namespace kernel32 {
+
+HANDLE GetProcessHeap() { return plat__tohandle<HANDLE>(plat__processheap); }
+
+LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
+  try {
+    if (!isprocessheap(hHeap)) {
+      plat__setlasterror(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    if (dwBytes > maxblock || plat__heapmustfail()) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    void* p = rawalloc(dwBytes, (dwFlags & HEAP_ZERO_MEMORY) != 0);
+    if (!p) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    auto& h = heap();
+    std::lock_guard<std::mutex> g(h.lock);
+    h.sizes[p] = dwBytes;
+    return p;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes) {
+  try {
+    if (!isprocessheap(hHeap)) {
+      plat__setlasterror(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    auto& h = heap();
+    std::lock_guard<std::mutex> g(h.lock);
+    auto it = lpMem ? h.sizes.find(lpMem) : h.sizes.end();
+    if (it == h.sizes.end()) {
+      plat__setlasterror(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    SIZE_T old = it->second;
+    if (dwBytes <= old) {
+      // Shrinking keeps the block where it is; the bytes that remain are untouched.
+      it->second = dwBytes;
+      return lpMem;
+    }
+    if ((dwFlags & HEAP_REALLOC_IN_PLACE_ONLY) || dwBytes > maxblock || plat__heapmustfail()) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    void* p = std::realloc(lpMem, dwBytes);
+    if (!p) {  // the old block is still valid
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    if (dwFlags & HEAP_ZERO_MEMORY) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
+    h.sizes.erase(it);
+    h.sizes[p] = dwBytes;
+    return p;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+SIZE_T HeapSize(HANDLE hHeap, DWORD, LPCVOID lpMem) {
+  if (!isprocessheap(hHeap)) {
+    plat__setlasterror(ERROR_INVALID_HANDLE);
+    return SIZE_T(-1);
+  }
+  auto& h = heap();
+  std::lock_guard<std::mutex> g(h.lock);
+  auto it = lpMem ? h.sizes.find(lpMem) : h.sizes.end();
+  if (it == h.sizes.end()) {
+    plat__setlasterror(ERROR_INVALID_PARAMETER);
+    return SIZE_T(-1);
+  }
+  return it->second;
+}
+
+BOOL HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem) {
+  if (!isprocessheap(hHeap)) {
+    plat__setlasterror(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!lpMem) return TRUE;  // freeing nothing succeeds, as on Windows
+  auto& h = heap();
+  {
+    std::lock_guard<std::mutex> g(h.lock);
+    auto it = h.sizes.find(lpMem);
+    if (it == h.sizes.end()) {
+      plat__setlasterror(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    h.sizes.erase(it);
+  }
+  std::free(lpMem);
+  return TRUE;
+}
+
+HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+  try {
+    if (dwBytes > maxblock || plat__globalmustfail()) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    auto b = std::make_shared<globalblock>();
+    b->data = rawalloc(dwBytes, (uFlags & GMEM_ZEROINIT) != 0);
+    if (!b->data) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    b->size = dwBytes;
+    b->moveable = (uFlags & GMEM_MOVEABLE) != 0;
+    auto& g = global();
+    if (!b->moveable) {
+      std::lock_guard<std::mutex> l(g.lock);
+      void* p = b->data;
+      g.fixed[p] = std::move(b);
+      return p;
+    }
+    uintptr_t v = plat__handleadd(b);
+    if (!v) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    std::lock_guard<std::mutex> l(g.lock);
+    g.owners[b->data] = v;
+    g.moveables[v] = std::move(b);
+    return plat__tohandle<HGLOBAL>(v);
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+  try {
+    auto& g = global();
+    std::lock_guard<std::mutex> l(g.lock);
+    globalblock* b = findglobal(g, hMem);
+    if (!b) {
+      plat__setlasterror(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    if (uFlags & GMEM_MODIFY) {
+      // Only the attributes change. Turning a fixed block into a movable one is not offered.
+      if ((uFlags & GMEM_MOVEABLE) && !b->moveable) {
+        plat__setlasterror(ERROR_NOT_SUPPORTED);
+        return nullptr;
+      }
+      return hMem;
+    }
+    SIZE_T old = b->size;
+    if (dwBytes <= old) {
+      b->size = dwBytes;  // shrink in place
+      return hMem;
+    }
+    // Growing may move the data: allowed for an unlocked movable block, or when the caller says so.
+    bool maymove = (uFlags & GMEM_MOVEABLE) || (b->moveable && b->locks == 0);
+    if (!maymove || dwBytes > maxblock || plat__globalmustfail()) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    void* olddata = b->data;
+    void* p = std::realloc(olddata, dwBytes);
+    if (!p) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    if (uFlags & GMEM_ZEROINIT) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
+    b->data = p;
+    b->size = dwBytes;
+    if (b->moveable) {
+      g.owners.erase(olddata);
+      g.owners[p] = plat__handlevalue(hMem);
+      return hMem;
+    }
+    // A fixed block's handle is its address: re-key it.
+    auto node = g.fixed.extract(olddata);
+    node.key() = p;
+    g.fixed.insert(std::move(node));
+    return p;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+LPVOID GlobalLock(HGLOBAL hMem) {
+  auto& g = global();
+  std::lock_guard<std::mutex> l(g.lock);
+  globalblock* b = findglobal(g, hMem);
+  if (!b) {
+    plat__setlasterror(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (b->moveable && b->locks < GMEM_LOCKCOUNT) ++b->locks;
+  return b->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL hMem) {
+  auto& g = global();
+  std::lock_guard<std::mutex> l(g.lock);
+  globalblock* b = findglobal(g, hMem);
+  if (!b) {
+    plat__setlasterror(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!b->moveable) {
+    plat__setlasterror(NO_ERROR);
+    return FALSE;
+  }
+  if (b->locks == 0) {
+    plat__setlasterror(ERROR_NOT_LOCKED);
+    return FALSE;
+  }
+  --b->locks;
+  if (b->locks == 0) {
+    plat__setlasterror(NO_ERROR);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HGLOBAL GlobalFree(HGLOBAL hMem) {
+  std::shared_ptr<globalblock> gone;  // released outside the lock
+  auto& g = global();
+  {
+    std::lock_guard<std::mutex> l(g.lock);
+    auto m = hMem ? g.moveables.find(plat__handlevalue(hMem)) : g.moveables.end();
+    if (m != g.moveables.end()) {
+      gone = std::move(m->second);
+      g.moveables.erase(m);
+      g.owners.erase(gone->data);
+    } else {
+      auto f = hMem ? g.fixed.find(hMem) : g.fixed.end();
+      if (f == g.fixed.end()) {
+        plat__setlasterror(ERROR_INVALID_HANDLE);
+        return hMem;
+      }
+      gone = std::move(f->second);
+      g.fixed.erase(f);
+    }
+  }
+  if (gone->moveable) plat__handleremove(plat__handlevalue(hMem));
+  return nullptr;
+}
+
+SIZE_T GlobalSize(HGLOBAL hMem) {
+  auto& g = global();
+  std::lock_guard<std::mutex> l(g.lock);
+  globalblock* b = findglobal(g, hMem);
+  if (!b) {
+    plat__setlasterror(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return b->size;
+}
+
+HGLOBAL GlobalHandle(LPCVOID pMem) {
+  auto& g = global();
+  std::lock_guard<std::mutex> l(g.lock);
+  if (pMem) {
+    auto o = g.owners.find(pMem);
+    if (o != g.owners.end()) return plat__tohandle<HGLOBAL>(o->second);
+    if (g.fixed.count(pMem)) return const_cast<LPVOID>(pMem);
+  }
+  plat__setlasterror(ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+}  // namespace kernel32
+
+bool plat__isglobalblock(uintptr_t value) {
+  auto& g = global();
+  std::lock_guard<std::mutex> l(g.lock);
+  return g.moveables.count(value) != 0;
+}
+
+size_t plat__heapblockcount() {
+  std::lock_guard<std::mutex> g(heap().lock);
+  return heap().sizes.size();
+}
+
+size_t plat__globalblockcount() {
+  auto& g = global();
+  std::lock_guard<std::mutex> l(g.lock);
+  return g.moveables.size() + g.fixed.size();
+}
+
+static const int reg = (plat__registerexports("kernel32", {
+  PLAT_EXPORT(kernel32, GetProcessHeap),
+  PLAT_EXPORT(kernel32, HeapAlloc),
+  PLAT_EXPORT(kernel32, HeapReAlloc),
+  PLAT_EXPORT(kernel32, HeapSize),
+  PLAT_EXPORT(kernel32, HeapFree),
+  PLAT_EXPORT(kernel32, GlobalAlloc),
+  PLAT_EXPORT(kernel32, GlobalReAlloc),
+  PLAT_EXPORT(kernel32, GlobalLock),
+  PLAT_EXPORT(kernel32, GlobalUnlock),
+  PLAT_EXPORT(kernel32, GlobalFree),
+  PLAT_EXPORT(kernel32, GlobalSize),
+  PLAT_EXPORT(kernel32, GlobalHandle),
+}), 0);

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/core/lasterror.h"
+#include "platform/core/testing.h"
+#include "platform/kernel32/kernel32_memory.h"
+#include "platform/kernel32/kernel32_sync.h"
+
+using namespace kernel32;
+
+namespace {
+void fill(void* p, size_t n, int seed) {
+  for (size_t i = 0; i < n; ++i) static_cast<unsigned char*>(p)[i] = static_cast<unsigned char>(seed + i * 7);
+}
+bool same(const void* p, size_t n, int seed) {
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<const unsigned char*>(p)[i] != static_cast<unsigned char>(seed + i * 7)) return false;
+  return true;
+}
+bool zero(const void* p, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (static_cast<const unsigned char*>(p)[i] != 0) return false;
+  return true;
+}
+}  // namespace
+
+TEST(Heap, SizesAreExactAndZeroingIsHonoured) {
+  HANDLE h = GetProcessHeap();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetProcessHeap(), h);
+  for (SIZE_T n : {SIZE_T(0), SIZE_T(1), SIZE_T(13), SIZE_T(100), SIZE_T(65537)}) {
+    void* p = HeapAlloc(h, HEAP_ZERO_MEMORY, n);
+    ASSERT_NE(p, nullptr) << n;
+    EXPECT_EQ(HeapSize(h, 0, p), n);
+    EXPECT_TRUE(zero(p, 0, n)) << n;
+    EXPECT_TRUE(HeapFree(h, 0, p));
+  }
+  void* a = HeapAlloc(h, 0, 4);
+  void* b = HeapAlloc(h, 0, 0);
+  EXPECT_NE(a, b);  // even an empty block has its own address
+  HeapFree(h, 0, a);
+  HeapFree(h, 0, b);
+}
+
+TEST(Heap, ReallocKeepsBytesAndZeroesOnlyTheGrowth) {
+  HANDLE h = GetProcessHeap();
+  auto* p = static_cast<unsigned char*>(HeapAlloc(h, 0, 10));
+  fill(p, 10, 3);
+  auto* q = static_cast<unsigned char*>(HeapReAlloc(h, HEAP_ZERO_MEMORY, p, 20000));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(HeapSize(h, 0, q), 20000u);
+  EXPECT_TRUE(same(q, 10, 3));
+  EXPECT_TRUE(zero(q, 10, 20000));
+  q = static_cast<unsigned char*>(HeapReAlloc(h, 0, q, 4));  // shrinking keeps the remaining bytes
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(HeapSize(h, 0, q), 4u);
+  EXPECT_TRUE(same(q, 4, 3));
+  // In-place-only growth is refused; the block stays as it was.
+  EXPECT_EQ(HeapReAlloc(h, HEAP_REALLOC_IN_PLACE_ONLY, q, 5000), nullptr);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(HeapSize(h, 0, q), 4u);
+  EXPECT_TRUE(HeapFree(h, 0, q));
+}
+
+TEST(Heap, ForeignPointersAndHandlesAreRefused) {
+  HANDLE h = GetProcessHeap();
+  int local = 0;
+  EXPECT_TRUE(HeapFree(h, 0, nullptr));
+  EXPECT_FALSE(HeapFree(h, 0, &local));
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(HeapSize(h, 0, &local), SIZE_T(-1));
+  EXPECT_EQ(HeapReAlloc(h, 0, nullptr, 10), nullptr);
+  void* p = HeapAlloc(h, 0, 8);
+  EXPECT_TRUE(HeapFree(h, 0, p));
+  EXPECT_FALSE(HeapFree(h, 0, p));  // a second free is caught, not a double free
+  HANDLE other = reinterpret_cast<HANDLE>(uintptr_t(0x1234));
+  EXPECT_EQ(HeapAlloc(other, 0, 8), nullptr);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_HANDLE);
+}
+
+TEST(Heap, InjectedFailuresLeaveBlocksIntact) {
+  HANDLE h = GetProcessHeap();
+  void* p = HeapAlloc(h, 0, 16);
+  fill(p, 16, 9);
+  plat__testfailheap(2);
+  EXPECT_EQ(HeapAlloc(h, 0, 8), nullptr);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(HeapReAlloc(h, 0, p, 4096), nullptr);
+  EXPECT_EQ(HeapSize(h, 0, p), 16u);
+  EXPECT_TRUE(same(p, 16, 9));
+  void* r = HeapAlloc(h, 0, 8);  // the failures are used up
+  EXPECT_NE(r, nullptr);
+  HeapFree(h, 0, r);
+  plat__testfailglobal(1);
+  EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 8), nullptr);
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 8);
+  EXPECT_NE(g, nullptr);
+  GlobalFree(g);
+  HeapFree(h, 0, p);
+}
+
+TEST(GlobalMemory, MovableBlocksCountLocksAndMapBack) {
+  size_t before = plat__globalblockcount();
+  HGLOBAL g = GlobalAlloc(GHND, 300);
+  ASSERT_NE(g, nullptr);
+  EXPECT_LT(reinterpret_cast<uintptr_t>(g), 0x80000000u);
+  EXPECT_EQ(GlobalSize(g), 300u);
+  void* p = GlobalLock(g);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p, static_cast<void*>(g));
+  EXPECT_TRUE(zero(p, 0, 300));
+  fill(p, 300, 1);
+  EXPECT_EQ(GlobalLock(g), p);  // second lock
+  EXPECT_EQ(GlobalHandle(p), g);
+  EXPECT_TRUE(GlobalUnlock(g));  // still locked once
+  plat__setlasterror(77);
+  EXPECT_FALSE(GlobalUnlock(g));  // now unlocked: FALSE with no error
+  EXPECT_EQ(plat__lasterror(), (DWORD)NO_ERROR);
+  EXPECT_FALSE(GlobalUnlock(g));
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_NOT_LOCKED);
+
+  // Unlocked, a movable block may move when it grows; its handle stays and the bytes travel.
+  EXPECT_EQ(GlobalReAlloc(g, 100000, GMEM_ZEROINIT), g);
+  EXPECT_EQ(GlobalSize(g), 100000u);
+  void* q = GlobalLock(g);
+  EXPECT_TRUE(same(q, 300, 1));
+  EXPECT_TRUE(zero(q, 300, 100000));
+  EXPECT_EQ(GlobalHandle(q), g);
+  // Locked, it may only move when the caller allows it.
+  EXPECT_EQ(GlobalReAlloc(g, 200000, 0), nullptr);
+  EXPECT_EQ(GlobalSize(g), 100000u);
+  EXPECT_EQ(GlobalReAlloc(g, 200000, GMEM_MOVEABLE), g);
+  q = GlobalLock(g);
+  EXPECT_TRUE(same(q, 300, 1));
+  EXPECT_EQ(GlobalReAlloc(g, 10, 0), g);  // shrinking is always in place
+  EXPECT_EQ(GlobalLock(g), q);
+  EXPECT_EQ(GlobalSize(g), 10u);
+
+  EXPECT_FALSE(CloseHandle(g));  // not a kernel object
+  EXPECT_EQ(GlobalFree(g), nullptr);
+  EXPECT_EQ(GlobalSize(g), 0u);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_EQ(GlobalLock(g), nullptr);
+  EXPECT_EQ(GlobalHandle(q), nullptr);
+  EXPECT_EQ(GlobalFree(g), g);  // a second free fails by answering the handle
+  EXPECT_EQ(plat__globalblockcount(), before);
+}
+
+TEST(GlobalMemory, FixedBlocksAreTheirOwnHandles) {
+  HGLOBAL g = GlobalAlloc(GPTR, 64);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(GlobalLock(g), static_cast<void*>(g));
+  EXPECT_EQ(GlobalHandle(g), g);
+  EXPECT_TRUE(zero(g, 0, 64));
+  fill(g, 64, 5);
+  EXPECT_EQ(GlobalReAlloc(g, 5000, 0), nullptr);  // a fixed block grows only when it may move
+  HGLOBAL m = GlobalReAlloc(g, 5000, GMEM_MOVEABLE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GlobalHandle(m), m);
+  EXPECT_EQ(GlobalSize(m), 5000u);
+  EXPECT_TRUE(same(m, 64, 5));
+  EXPECT_EQ(GlobalFree(m), nullptr);
+  int local = 0;
+  EXPECT_EQ(GlobalHandle(&local), nullptr);
+  EXPECT_EQ(GlobalFree(reinterpret_cast<HGLOBAL>(&local)), reinterpret_cast<HGLOBAL>(&local));
+}
+
+TEST(GlobalMemory, SafeFromSeveralThreads) {
+  size_t heapbefore = plat__heapblockcount();
+  size_t globalbefore = plat__globalblockcount();
+  std::vector<std::thread> workers;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([t, &bad] {
+      HANDLE h = GetProcessHeap();
+      for (int i = 0; i < 500; ++i) {
+        void* p = HeapAlloc(h, 0, 16 + i % 64);
+        fill(p, 16, t + i);
+        p = HeapReAlloc(h, 0, p, 200 + i);
+        if (!same(p, 16, t + i)) ++bad;
+        HeapFree(h, 0, p);
+        HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 32);
+        void* q = GlobalLock(g);
+        fill(q, 32, t * i);
+        if (GlobalHandle(q) != g) ++bad;
+        GlobalUnlock(g);
+        GlobalReAlloc(g, 1000 + i, GMEM_MOVEABLE);
+        if (!same(GlobalLock(g), 32, t * i)) ++bad;
+        GlobalFree(g);
+      }
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(plat__heapblockcount(), heapbefore);
+  EXPECT_EQ(plat__globalblockcount(), globalbefore);
+}
