@@ -4,6 +4,15 @@
 
 typedef DWORD COLORREF;
 
+// Window manager error codes
+#define ERROR_INVALID_MENU_HANDLE 1401
+#define ERROR_TLW_WITH_WSCHILD 1406
+#define ERROR_CANNOT_FIND_WND_CLASS 1407
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408
+#define ERROR_CLASS_HAS_WINDOWS 1412
+#define ERROR_INVALID_INDEX 1413
+#define ERROR_CANCELLED 1223
+
 // Window procedures and classes
 typedef LRESULT(CALLBACK* WNDPROC)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -1,0 +1,71 @@
+#include "platform/core/sdl.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+// Static initialisation runs on the thread that loads the program: the main thread.
+const std::thread::id g_mainthread = std::this_thread::get_id();
+std::mutex g_lock;
+std::atomic<bool> g_events{false};
+std::atomic<bool> g_video{false};
+std::atomic<uint32_t> g_wake{0};
+bool g_videofailed = false;
+
+void sethints() {
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
+bool startevents() {
+  if (g_events) return true;
+  sethints();
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+  Uint32 t = SDL_RegisterEvents(1);
+  g_wake = t == (Uint32)-1 ? 0 : t;
+  g_events = true;
+  return true;
+}
+}  // namespace
+
+bool plat__ismainthread() { return std::this_thread::get_id() == g_mainthread; }
+
+bool plat__sdlevents() {
+  if (g_events) return true;
+  if (!plat__ismainthread()) return false;
+  std::lock_guard<std::mutex> g(g_lock);
+  return startevents();
+}
+
+bool plat__sdlvideo() {
+  if (g_video) return true;
+  if (!plat__ismainthread()) return false;
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_video) return true;
+  if (g_videofailed) return false;
+  if (!startevents()) return false;
+  // Prefer X11 unless the user chose a driver.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  bool ok = false;
+  if (!chosen || !*chosen) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+  }
+  if (!ok) ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!ok) {
+    g_videofailed = true;  // no display: do not retry on every call
+    return false;
+  }
+  g_video = true;
+  return true;
+}
+
+bool plat__sdleventsup() { return g_events; }
+bool plat__sdlvideoup() { return g_video; }
+uint32_t plat__sdlwakeevent() { return g_wake; }

@@ -1,0 +1,345 @@
+// The process message queue, the pump (PeekMessageA) and its helpers.
+#include "platform/user32/user32_message.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "platform/core/lasterror.h"
+#include "platform/core/registry.h"
+#include "platform/core/sdl.h"
+#include "platform/user32/user32_system.h"
+#include "platform/user32/user32_window.h"
+
+namespace {
+
+struct queue {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::deque<MSG> posted;
+  std::deque<MSG> input;  // translated input, filled and read on the main thread
+  uint64_t seq = 0;       // raised by every post, paint request and quit request
+  uint64_t seen = 0;      // seq when the queue was last looked at (WaitMessage waits for more)
+  bool quit = false;
+  int quitcode = 0;
+  std::atomic<bool> sdlwaiting{false};
+  std::atomic<plat__inputtranslator> translator{nullptr};
+  std::atomic<bool> keys[256] = {};
+};
+queue& q() {
+  static queue s;
+  return s;
+}
+
+DWORD nowms() {
+  using namespace std::chrono;
+  return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Wakes a waiter blocked in SDL (only while one is).
+void wakesdl() {
+  auto& s = q();
+  uint32_t t = plat__sdlwakeevent();
+  if (t && s.sdlwaiting) {
+    SDL_Event e{};
+    e.type = t;
+    SDL_PushEvent(&e);
+  }
+}
+
+bool inrange(UINT m, UINT lo, UINT hi) {
+  if (lo == 0 && hi == 0) return true;
+  if (lo <= hi) return m >= lo && m <= hi;
+  return m >= lo || m <= hi;  // a reversed range wraps around
+}
+
+// hwnd filter: 0 any message of the thread; -1 thread messages only; else that window and its children.
+bool forwindow(HWND filter, HWND target) {
+  if (!filter) return true;
+  if (filter == (HWND)(intptr_t)-1) return target == nullptr;
+  while (target) {
+    if (target == filter) return true;
+    auto w = plat__getwindow(target);
+    if (!w || !(w->style & (LONG)WS_CHILD)) return false;
+    target = w->parent;
+  }
+  return false;
+}
+
+bool takefrom(std::deque<MSG>& d, LPMSG out, HWND hwnd, UINT lo, UINT hi, bool remove) {
+  for (auto it = d.begin(); it != d.end(); ++it) {
+    if (!inrange(it->message, lo, hi) || !forwindow(hwnd, it->hwnd)) continue;
+    *out = *it;
+    if (remove) d.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto& s = q();
+  MSG m{hwnd, msg, wp, lp, nowms(), plat__pointerpos()};
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.posted.size() >= plat__maxposted) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_QUOTA);
+      return false;
+    }
+    s.posted.push_back(m);
+    ++s.seq;
+  }
+  s.cv.notify_all();
+  wakesdl();
+  return true;
+}
+
+// Display changes reach every top-level window, hidden message windows included.
+void displaychanged() {
+  int w = plat__fallbackscreenwidth, h = plat__fallbackscreenheight;
+  SDL_Rect r;
+  if (plat__sdlvideoup() && SDL_GetDisplayBounds(0, &r) == 0) {
+    w = r.w;
+    h = r.h;
+  }
+  plat__broadcast(WM_DISPLAYCHANGE, 32, (LPARAM)MAKELONG(w, h));
+  plat__broadcast(WM_SETTINGCHANGE, 0x002F /* SPI_SETWORKAREA */, 0);
+}
+
+// Moves pending SDL events into the input queue (main thread, SDL events up).
+void pumpsdl() {
+  auto& s = q();
+  SDL_PumpEvents();
+  SDL_Event ev[64];
+  std::vector<MSG> out;
+  for (;;) {
+    int n = SDL_PeepEvents(ev, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) {
+      const SDL_Event& e = ev[i];
+      if (e.type == SDL_QUIT) {
+        plat__requestquit(0);
+      } else if (e.type == SDL_DISPLAYEVENT ||
+                 (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)) {
+        displaychanged();
+      } else if (e.type == plat__sdlwakeevent()) {
+        // only wakes a waiter
+      }
+      if (auto t = s.translator.load()) {
+        try {
+          t(&e, out);
+        } catch (...) {
+        }
+      }
+    }
+    if (n < 64) break;
+  }
+  if (out.empty()) return;
+  std::lock_guard<std::mutex> g(s.lock);
+  for (auto& m : out) s.input.push_back(m);
+}
+
+bool findpaint(LPMSG out, HWND hwnd, UINT lo, UINT hi) {
+  if (!inrange(WM_PAINT, lo, hi)) return false;
+  for (auto& w : plat__allwindows()) {
+    if (!w->invalid || w->destroying || !user32::IsWindowVisible(w->hwnd)) continue;
+    if (!forwindow(hwnd, w->hwnd)) continue;
+    *out = MSG{w->hwnd, WM_PAINT, 0, 0, nowms(), plat__pointerpos()};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void plat__broadcast(UINT msg, WPARAM wp, LPARAM lp) {
+  for (auto& w : plat__toplevelwindows())
+    if (!w->destroying) post(w->hwnd, msg, wp, lp);
+}
+
+void plat__requestquit(int exitcode) {
+  auto& s = q();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.quit = true;
+    s.quitcode = exitcode;
+    ++s.seq;
+  }
+  s.cv.notify_all();
+  wakesdl();
+}
+
+void plat__purgemessages(HWND hwnd) {
+  auto& s = q();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (auto* d : {&s.posted, &s.input})
+    for (auto it = d->begin(); it != d->end();) it = it->hwnd == hwnd ? d->erase(it) : it + 1;
+}
+
+void plat__wakepump() {
+  auto& s = q();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    ++s.seq;
+  }
+  s.cv.notify_all();
+  wakesdl();
+}
+
+void plat__setkeydown(int vk, bool down) {
+  if (vk >= 0 && vk < 256) q().keys[vk] = down;
+}
+bool plat__iskeydown(int vk) { return vk >= 0 && vk < 256 && q().keys[vk]; }
+
+void plat__setinputtranslator(plat__inputtranslator fn) { q().translator = fn; }
+
+namespace user32 {
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  try {
+    if (hwnd == HWND_BROADCAST) {
+      plat__broadcast(msg, wp, lp);
+      return TRUE;
+    }
+    auto w = hwnd ? plat__getwindow(hwnd) : nullptr;
+    if (hwnd && (!w || w->destroying)) {
+      plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    return post(hwnd, msg, wp, lp) ? TRUE : FALSE;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
+  if (!out) {
+    plat__setlasterror(ERROR_NOACCESS);
+    return FALSE;
+  }
+  if (hwnd && hwnd != (HWND)(intptr_t)-1 && !plat__getwindow(hwnd)) {
+    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  try {
+    bool remove = (flags & PM_REMOVE) != 0;
+    auto& s = q();
+    bool main = plat__ismainthread();
+    if (main) plat__sdlevents();  // a quit signal becomes WM_QUIT even without windows on screen
+    for (int pass = 0; pass < 2; ++pass) {
+      {
+        std::lock_guard<std::mutex> g(s.lock);
+        s.seen = s.seq;
+        if (takefrom(s.posted, out, hwnd, lo, hi, remove)) return TRUE;
+        if (main && takefrom(s.input, out, hwnd, lo, hi, remove)) return TRUE;
+      }
+      // Only the main thread reads SDL; translation may post (display changes): look again.
+      if (pass == 0 && main && plat__sdleventsup()) {
+        pumpsdl();
+        continue;
+      }
+      break;
+    }
+    if (findpaint(out, hwnd, lo, hi)) return TRUE;
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.quit && inrange(WM_QUIT, lo, hi)) {
+      *out = MSG{nullptr, WM_QUIT, (WPARAM)(intptr_t)s.quitcode, 0, nowms(), POINT{0, 0}};
+      if (remove) s.quit = false;
+      return TRUE;
+    }
+    return FALSE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+BOOL TranslateMessage(const MSG* m) {
+  if (!m) return FALSE;
+  UINT k = m->message;
+  if (k != WM_KEYDOWN && k != WM_KEYUP && k != WM_SYSKEYDOWN && k != WM_SYSKEYUP) return FALSE;
+  if (k == WM_KEYUP || k == WM_SYSKEYUP) return TRUE;
+  // Printable characters come from SDL's text input; only keys that make control characters are
+  // translated here, so no character arrives twice.
+  int vk = (int)(m->wParam & 0xFF);
+  WPARAM ch = 0;
+  switch (vk) {
+    case VK_BACK: ch = 8; break;
+    case VK_TAB: ch = 9; break;
+    case VK_RETURN: ch = 13; break;
+    case VK_ESCAPE: ch = 27; break;
+    default:
+      if (vk >= 'A' && vk <= 'Z' && plat__iskeydown(VK_CONTROL) && !plat__iskeydown(VK_MENU))
+        ch = (WPARAM)(vk - 'A' + 1);
+  }
+  if (ch) {
+    auto& s = q();
+    MSG c{m->hwnd, k == WM_SYSKEYDOWN ? (UINT)WM_SYSCHAR : (UINT)WM_CHAR, ch, m->lParam, m->time, m->pt};
+    std::lock_guard<std::mutex> g(s.lock);
+    s.posted.push_front(c);  // the character comes right after its key
+    ++s.seq;
+  }
+  return TRUE;
+}
+
+LRESULT DispatchMessageA(const MSG* m) {
+  if (!m || m->message == WM_QUIT || !m->hwnd) return 0;  // WM_QUIT is never a window's business
+  auto w = plat__getwindow(m->hwnd);
+  if (!w) {
+    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return plat__callproc(w, m->message, m->wParam, m->lParam);
+}
+
+BOOL WaitMessage(void) {
+  auto& s = q();
+  bool main = plat__ismainthread();
+  if (main) plat__sdlevents();
+  std::unique_lock<std::mutex> g(s.lock);
+  for (;;) {
+    if (s.seq != s.seen) {
+      s.seen = s.seq;
+      return TRUE;
+    }
+    if (main && plat__sdleventsup()) {
+      g.unlock();
+      SDL_PumpEvents();
+      bool pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+      if (!pending && plat__sdlvideoup()) {
+        // Block in SDL; a post from another thread pushes a wake event while we wait here.
+        s.sdlwaiting = true;
+        {
+          std::lock_guard<std::mutex> g2(s.lock);
+          pending = s.seq != s.seen;
+        }
+        if (!pending) pending = SDL_WaitEventTimeout(nullptr, 1000) == 1;
+        s.sdlwaiting = false;
+      }
+      g.lock();
+      if (pending) {
+        s.seen = s.seq;
+        return TRUE;
+      }
+      if (plat__sdlvideoup()) continue;
+      // Without video SDL only reports signals: look again every 100 ms.
+      s.cv.wait_for(g, std::chrono::milliseconds(100));
+    } else {
+      s.cv.wait_for(g, std::chrono::milliseconds(1000));
+    }
+  }
+}
+
+}  // namespace user32
+
+namespace {
+const int reg = (plat__registerexports("user32", {PLAT_EXPORT(user32, PostMessageA),
+                                                  PLAT_EXPORT(user32, PeekMessageA),
+                                                  PLAT_EXPORT(user32, TranslateMessage),
+                                                  PLAT_EXPORT(user32, DispatchMessageA),
+                                                  PLAT_EXPORT(user32, WaitMessage)}),
+                 0);
+}  // namespace

@@ -1,0 +1,42 @@
+// The layer's message core (user32): one process queue of posted messages (PostMessageA is safe
+// from any thread; the main thread pumps), input translated from SDL events on the main thread,
+// WM_PAINT for windows with an update region, and WM_QUIT, in Windows' order. PeekMessageA never
+// blocks and holds no lock while a window procedure runs, so procedures may pump re-entrantly.
+#pragma once
+#include <vector>
+
+#include "platform/win32_api.h"
+
+#define ERROR_NOT_ENOUGH_QUOTA 1816
+#define ERROR_NOACCESS 998
+
+// Most posted messages the queue holds; further posts fail with ERROR_NOT_ENOUGH_QUOTA.
+constexpr size_t plat__maxposted = 10000;
+
+// Posts a message to every top-level window, message-only windows included (display and settings
+// changes reach hidden message windows this way).
+void plat__broadcast(UINT msg, WPARAM wParam, LPARAM lParam);
+// Asks the pump for a WM_QUIT (after posted messages, input and paints). SDL's quit event (SIGINT,
+// SIGTERM) becomes this request.
+void plat__requestquit(int exitcode);
+// Drops queued messages of a window that is going away.
+void plat__purgemessages(HWND hwnd);
+// Wakes a WaitMessage (an update region appeared).
+void plat__wakepump();
+// Keyboard state kept by input translation: TranslateMessage uses Ctrl for control characters.
+void plat__setkeydown(int vk, bool down);
+bool plat__iskeydown(int vk);
+
+// Translator of SDL events into window messages, installed by the windowing part of the layer
+// (real windows and input). It runs on the main thread inside PeekMessageA; `sdlevent` is an
+// SDL_Event. Display changes and quit requests are handled by the message core itself.
+typedef void (*plat__inputtranslator)(const void* sdlevent, std::vector<MSG>& out);
+void plat__setinputtranslator(plat__inputtranslator fn);
+
+namespace user32 {
+BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+BOOL TranslateMessage(const MSG* lpMsg);
+LRESULT DispatchMessageA(const MSG* lpMsg);
+BOOL WaitMessage(void);
+}  // namespace user32

@@ -1,0 +1,185 @@
+// Screen metrics, DPI, the pointer position and GUI resource counts.
+#include "platform/user32/user32_system.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "platform/core/lasterror.h"
+#include "platform/core/registry.h"
+#include "platform/core/sdl.h"
+#include "platform/core/testing_user.h"
+#include "platform/user32/user32_window.h"
+
+namespace {
+std::mutex g_lock;
+bool g_pointerfixed = false;
+POINT g_fixed{0, 0};
+POINT g_last{0, 0};
+std::atomic<size_t (*)()> g_gdicount{nullptr};
+std::atomic<bool> g_dpiset{false};
+
+bool display0(SDL_Rect& r, bool usable = false) {
+  if (!plat__sdlvideoup()) return false;
+  return (usable ? SDL_GetDisplayUsableBounds(0, &r) : SDL_GetDisplayBounds(0, &r)) == 0;
+}
+}  // namespace
+
+void plat__testsetpointer(LONG x, LONG y) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_pointerfixed = true;
+  g_fixed = POINT{x, y};
+}
+void plat__testclearpointer() {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_pointerfixed = false;
+}
+void plat__testresetdpiawareness() { g_dpiset = false; }
+
+POINT plat__pointerpos() {
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (g_pointerfixed) return g_fixed;
+  }
+  if (plat__sdlvideoup() && plat__ismainthread()) {
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return POINT{x, y};
+  }
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_last;
+}
+
+void plat__setlastpointer(POINT p) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_last = p;
+}
+
+void plat__setgdiobjectcounter(size_t (*count)()) { g_gdicount = count; }
+
+namespace user32 {
+
+// Screen size: display 0 while SDL video is up, else a 1920 x 1080 screen. Metrics of the
+// system's own look (borders, icons, drag distance) are the values of a 96 DPI desktop.
+INT GetSystemMetrics(INT index) {
+  SDL_Rect r;
+  switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+      return display0(r) ? r.w : plat__fallbackscreenwidth;
+    case SM_CYSCREEN:
+      return display0(r) ? r.h : plat__fallbackscreenheight;
+    case SM_CYFULLSCREEN:
+      return (display0(r, true) ? r.h : plat__fallbackscreenheight) - 23;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CYVIRTUALSCREEN: {
+      int n = plat__sdlvideoup() ? SDL_GetNumVideoDisplays() : 0;
+      SDL_Rect u{0, 0, plat__fallbackscreenwidth, plat__fallbackscreenheight};
+      if (n > 0 && SDL_GetDisplayBounds(0, &u) == 0)
+        for (int i = 1; i < n; ++i) {
+          SDL_Rect d;
+          if (SDL_GetDisplayBounds(i, &d) == 0) SDL_UnionRect(&u, &d, &u);
+        }
+      if (index == SM_XVIRTUALSCREEN) return u.x;
+      if (index == SM_YVIRTUALSCREEN) return u.y;
+      return index == SM_CXVIRTUALSCREEN ? u.w : u.h;
+    }
+    case SM_CMONITORS: {
+      int n = plat__sdlvideoup() ? SDL_GetNumVideoDisplays() : 0;
+      return n > 0 ? n : 1;
+    }
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 17;
+    case SM_CYCAPTION: return 23;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CXSIZEFRAME:
+    case SM_CYSIZEFRAME: return 4;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG: return 4;
+    case SM_CXMIN: return 136;
+    case SM_CYMIN: return 39;
+    default: return 0;  // unknown metrics read as 0, as on Windows
+  }
+}
+
+// 96 unless SDL video is up and reports a clearly different display density; the density is
+// rounded to a 25 % step, since physical sizes reported by displays are imprecise.
+UINT GetDpiForSystem(void) {
+  float d = 0, h = 0, v = 0;
+  if (!plat__sdlvideoup() || SDL_GetDisplayDPI(0, &d, &h, &v) != 0 || !(h > 0)) return USER_DEFAULT_SCREEN_DPI;
+  long steps = std::lround(h / 24.0f);
+  if (steps <= 4) return USER_DEFAULT_SCREEN_DPI;
+  if (steps > 20) steps = 20;
+  return (UINT)(steps * 24);
+}
+
+UINT GetDpiForWindow(HWND hwnd) {
+  if (!plat__getwindow(hwnd)) {
+    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return GetDpiForSystem();
+}
+
+// The layer reports real DPIs, so any awareness is granted once; a second setting is refused
+// as on Windows.
+BOOL SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT value) {
+  intptr_t v = (intptr_t)value;
+  if (v > -1 || v < -5) {
+    plat__setlasterror(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (g_dpiset.exchange(true)) {
+    plat__setlasterror(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetGuiResources(HANDLE process, DWORD flags) {
+  if (process != (HANDLE)(intptr_t)-1) {
+    plat__setlasterror(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (flags == GR_GDIOBJECTS) {
+    auto f = g_gdicount.load();
+    return f ? (DWORD)f() : 0;
+  }
+  if (flags == GR_USEROBJECTS) return (DWORD)plat__windowcount();
+  plat__setlasterror(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+BOOL GetCursorPos(LPPOINT p) {
+  if (!p) {
+    plat__setlasterror(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *p = plat__pointerpos();
+  return TRUE;
+}
+
+}  // namespace user32
+
+namespace {
+const int reg = (plat__registerexports("user32", {PLAT_EXPORT(user32, GetSystemMetrics),
+                                                  PLAT_EXPORT(user32, GetDpiForSystem),
+                                                  PLAT_EXPORT(user32, GetDpiForWindow),
+                                                  PLAT_EXPORT(user32, SetProcessDpiAwarenessContext),
+                                                  PLAT_EXPORT(user32, GetGuiResources),
+                                                  PLAT_EXPORT(user32, GetCursorPos)}),
+                 0);
+}  // namespace
