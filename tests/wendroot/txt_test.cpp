@@ -16,7 +16,9 @@ TEST(txt, copy_delete_and_charat_clamp_positions) {
               {7, 1, ""},    {1, 6, "abcdef"}, {3, INT32_MAX, "cdef"}, {INT32_MIN, 1, "a"}, {INT32_MAX, 1, ""}};
   for (auto& c : copy) {
     EXPECT_EQ(txt__copy("abcdef", c.pos, c.count), c.want) << c.pos << "," << c.count;
-    if (c.pos > INT32_MIN) EXPECT_EQ(txt__copy0("abcdef", c.pos - 1, c.count), c.want) << c.pos << "," << c.count;
+    if (c.pos > INT32_MIN) {
+      EXPECT_EQ(txt__copy0("abcdef", c.pos - 1, c.count), c.want) << c.pos << "," << c.count;
+    }
   }
   EXPECT_EQ(txt__copy0("abcdef", 1, 2), "bc");
   EXPECT_EQ(txt__copy("", 1, 5), "");
