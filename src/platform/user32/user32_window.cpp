@@ -298,8 +298,11 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (w->destroying.exchange(true)) return TRUE;  // already on its way out
   w->style &= ~(LONG)WS_VISIBLE;
+  // Owned windows go first, then the window hears WM_DESTROY, then its children go; WM_NCDESTROY
+  // comes last, as on Windows.
+  for (auto& c : plat__allwindows())
+    if (c->parent == hwnd && !(c->style & (LONG)WS_CHILD)) DestroyWindow(c->hwnd);
   plat__callproc(w, WM_DESTROY, 0, 0);
-  // Child and owned windows go with it.
   for (auto& c : plat__allwindows())
     if (c->parent == hwnd) DestroyWindow(c->hwnd);
   plat__callproc(w, WM_NCDESTROY, 0, 0);
