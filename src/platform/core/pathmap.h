@@ -1,0 +1,64 @@
+// Windows paths on Linux. Drive "C:" is the Linux root; "\" and "/" both separate on the way in and
+// "\" separates on the way out. Names are Windows-1252 text on the Windows side: a Linux name whose
+// UTF-8 maps wholly into 1252 is converted, any other passes as its raw bytes, so every file stays
+// reachable. Lookups try the path exactly as given first, then the converted form, then each
+// component ignoring ASCII case (the first match in byte order), as Windows would.
+#pragma once
+#include <string>
+#include <vector>
+#include "platform/win32_base.h"
+
+// A Windows path taken apart: `parts` are the components below the root (1252 bytes, "." and ".."
+// already applied), `trailing` tells that the text ended with a separator.
+struct plat__winpath {
+  std::vector<std::string> parts;
+  bool trailing = false;
+};
+
+// Splits a Windows path. Relative paths are taken against the current folder. Gives 0, or
+// ERROR_PATH_NOT_FOUND (empty text, a drive other than C:), ERROR_BAD_NETPATH (a "\\server" name)
+// or ERROR_INVALID_NAME (control characters, `"<>|` anywhere, "*?" when `wildlast` does not allow
+// them in the last component, a ":" past the drive).
+DWORD plat__pathsplit(const std::string& win, plat__winpath& out, bool wildlast = false);
+
+// Name conversions for one component.
+std::string plat__nametowin(const std::string& linuxname);
+std::string plat__nametolinux(const std::string& winname);
+// False for Linux names a listing leaves out: names with "\", ":" or control characters, and names
+// whose Windows form does not fit MAX_PATH.
+bool plat__namelistable(const std::string& linuxname);
+// ASCII case-insensitive equality, the rule for name matching.
+bool plat__sameasciinocase(const std::string& a, const std::string& b);
+
+// Outcome of a lookup. `linux` is the path to use: the existing entry when `exists`, else the spelling
+// to create (existing folders reused, the new last name converted). `parent` is the Linux folder that
+// holds it.
+struct plat__resolved {
+  std::string linux;
+  std::string parent;
+  bool exists = false;
+};
+
+// Looks a split path up. Gives 0 when the folder holding the last component exists (whether or not
+// the entry itself does), ERROR_PATH_NOT_FOUND when a folder on the way is missing or is not a folder,
+// ERROR_ACCESS_DENIED when a folder cannot be searched.
+DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out);
+// Split and resolve in one step; the error is that of either step. `exists` false with result 0
+// means the last component is missing (callers report ERROR_FILE_NOT_FOUND).
+DWORD plat__pathlookup(const std::string& win, plat__resolved& out);
+// As plat__pathlookup, and a missing "Name.lnk" is looked up as "Name.desktop": shortcuts are kept as
+// desktop entries, and existence tests and deletion follow them.
+DWORD plat__pathlookuplink(const std::string& win, plat__resolved& out);
+
+// Windows form ("C:\...") of an absolute Linux path.
+std::string plat__pathtowin(const std::string& linuxpath);
+// Linux form of a Windows path without looking at the disk (drive, separators, dots, names
+// converted); empty when the path cannot be mapped.
+std::string plat__pathtolinuxlexical(const std::string& win);
+
+// The executable's path in Windows form. Tests may replace it (core/testing_files.h).
+std::string plat__exepath();
+// The user's home folder (Linux form): $HOME when absolute, else the password database, else "/".
+std::string plat__homedir();
+// The temporary folder (Linux form): $TMPDIR when it is an absolute path, else "/tmp".
+std::string plat__tempdir();

@@ -1,0 +1,581 @@
+// kernel32 files on Linux: file objects with Windows sharing rules kept inside the process,
+// attributes from the Linux status, and folders.
+#include "platform/kernel32/kernel32_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/core/handles.h"
+#include "platform/core/lasterror.h"
+#include "platform/core/pathmap.h"
+#include "platform/core/registry.h"
+#include "platform/core/testing_files.h"
+
+namespace {
+
+constexpr DWORD kReadData = 0x0001;
+constexpr DWORD kWriteData = 0x0002;
+constexpr DWORD kAppendData = 0x0004;
+constexpr DWORD kDeleteAccess = 0x00010000;
+constexpr int64_t kEpochDiff = 11644473600LL;  // seconds from 1601-01-01 to 1970-01-01
+
+// One open of a file, as the sharing rules see it.
+struct shareentry {
+  bool read, write, del;
+  DWORD share;
+};
+
+std::mutex g_sharelock;
+std::multimap<std::pair<dev_t, ino_t>, const shareentry*> g_shares;
+
+bool shareconflict(const shareentry& a, const shareentry& b) {
+  return (a.read && !(b.share & FILE_SHARE_READ)) || (a.write && !(b.share & FILE_SHARE_WRITE)) ||
+         (a.del && !(b.share & FILE_SHARE_DELETE)) || (b.read && !(a.share & FILE_SHARE_READ)) ||
+         (b.write && !(a.share & FILE_SHARE_WRITE)) || (b.del && !(a.share & FILE_SHARE_DELETE));
+}
+
+// Enters an open unless it conflicts with another open of the same file.
+bool sharetake(dev_t dev, ino_t ino, const shareentry* e) {
+  std::lock_guard<std::mutex> g(g_sharelock);
+  auto range = g_shares.equal_range({dev, ino});
+  for (auto it = range.first; it != range.second; ++it)
+    if (shareconflict(*e, *it->second)) return false;
+  g_shares.emplace(std::make_pair(dev, ino), e);
+  return true;
+}
+
+void sharegive(dev_t dev, ino_t ino, const shareentry* e) {
+  std::lock_guard<std::mutex> g(g_sharelock);
+  auto range = g_shares.equal_range({dev, ino});
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == e) {
+      g_shares.erase(it);
+      return;
+    }
+}
+
+struct fileobject : plat__object {
+  int fd = -1;
+  shareentry share{};
+  bool shared = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string linux;
+  bool deleteonclose = false;
+  std::mutex io;  // a seek and the transfer after it belong together
+
+  fileobject() { plat__fileobjectcount(1); }
+  ~fileobject() override {
+    if (shared) sharegive(dev, ino, &share);
+    if (deleteonclose && !linux.empty()) ::unlink(linux.c_str());
+    if (fd >= 0) ::close(fd);
+    plat__fileobjectcount(-1);
+  }
+};
+
+std::shared_ptr<fileobject> getfile(HANDLE h) {
+  auto f = plat__handleas<fileobject>(h);
+  if (!f) plat__setlasterror(ERROR_INVALID_HANDLE);
+  return f;
+}
+
+DWORD fail(DWORD code) {
+  plat__setlasterror(code);
+  return code;
+}
+
+bool injected(const char* fn, const std::string& name) {
+  DWORD e = 0;
+  if (!plat__filemustfail(fn, name, e)) return false;
+  plat__setlasterror(e);
+  return true;
+}
+
+// Read-only: the file cannot be written, or it has no write permission at all (which the
+// superuser, who may write anything, would otherwise never see).
+bool readonlyfile(const std::string& linux) {
+  struct stat st;
+  if (::stat(linux.c_str(), &st) == 0 && !(st.st_mode & 0222)) return true;
+  return ::faccessat(AT_FDCWD, linux.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Would deleting this file break the sharing of an open handle?
+bool deleteblocked(const struct stat& st) {
+  shareentry del{false, false, true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+  std::lock_guard<std::mutex> g(g_sharelock);
+  auto range = g_shares.equal_range({st.st_dev, st.st_ino});
+  for (auto it = range.first; it != range.second; ++it)
+    if (shareconflict(del, *it->second)) return true;
+  return false;
+}
+
+int64_t floordiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Days since 1970-01-01 to a civil date.
+void civilfromdays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = (unsigned)(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = (int64_t)yoe + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+}
+
+uint64_t ftvalue(const FILETIME& f) { return ((uint64_t)f.dwHighDateTime << 32) | f.dwLowDateTime; }
+FILETIME ftmake(uint64_t v) { return FILETIME{(DWORD)(v & 0xFFFFFFFFu), (DWORD)(v >> 32)}; }
+
+}  // namespace
+
+FILETIME plat__filetime(const struct timespec& t) {
+  int64_t s = (int64_t)t.tv_sec + kEpochDiff;
+  if (s < 0) return FILETIME{0, 0};
+  return ftmake((uint64_t)s * 10000000u + (uint64_t)(t.tv_nsec / 100));
+}
+
+FILETIME plat__filecreationtime(const std::string& linux, const struct stat& st) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, linux.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    struct timespec t{(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
+    return plat__filetime(t);
+  }
+  return plat__filetime(st.st_mtim);
+}
+
+bool plat__fileattributes(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st) {
+  attributes = 0;
+  if (::lstat(linux.c_str(), &st) != 0) return false;
+  DWORD a = 0;
+  if (S_ISLNK(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_REPARSE_POINT;
+    struct stat target;
+    if (::stat(linux.c_str(), &target) == 0) st = target;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_DIRECTORY;
+  } else if (S_ISREG(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_ARCHIVE;
+    if (readonlyfile(linux)) a |= FILE_ATTRIBUTE_READONLY;
+  } else if (!S_ISLNK(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_SYSTEM;
+  }
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
+  attributes = a ? a : FILE_ATTRIBUTE_NORMAL;
+  return true;
+}
+
+namespace kernel32 {
+
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+  try {
+    if (!lpFileName) return (fail(ERROR_PATH_NOT_FOUND), INVALID_HANDLE_VALUE);
+    std::string name = lpFileName;
+    if (injected("CreateFileA", name)) return INVALID_HANDLE_VALUE;
+    if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
+      return (fail(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE);
+    shareentry want{};
+    want.read = (dwDesiredAccess & (GENERIC_READ | GENERIC_ALL | kReadData)) != 0;
+    want.write = (dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL | kWriteData | kAppendData)) != 0;
+    want.del = (dwDesiredAccess & (GENERIC_ALL | kDeleteAccess)) != 0;
+    want.share = dwShareMode & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (dwCreationDisposition == TRUNCATE_EXISTING && !want.write)
+      return (fail(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE);
+
+    plat__winpath wp;
+    if (DWORD e = plat__pathsplit(name, wp)) return (fail(e), INVALID_HANDLE_VALUE);
+    plat__resolved r;
+    if (DWORD e = plat__pathresolve(wp, r)) return (fail(e), INVALID_HANDLE_VALUE);
+    if (wp.parts.empty()) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+
+    bool exists = false;
+    struct stat st;
+    if (r.exists) {
+      if (::stat(r.linux.c_str(), &st) != 0) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+      // Only regular files open as files: a FIFO, device or socket could hang the caller.
+      if (!S_ISREG(st.st_mode)) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+      // Writing a read-only file is refused for everyone, as on Windows.
+      if ((want.write || dwCreationDisposition == CREATE_ALWAYS) && readonlyfile(r.linux))
+        return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+      exists = true;
+    }
+    if (wp.trailing) return (fail(ERROR_INVALID_NAME), INVALID_HANDLE_VALUE);
+
+    bool create = false, truncate = false;
+    switch (dwCreationDisposition) {
+      case CREATE_NEW:
+        if (exists) return (fail(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE);
+        create = true;
+        break;
+      case CREATE_ALWAYS:
+        create = !exists;
+        truncate = exists;
+        break;
+      case OPEN_EXISTING:
+        if (!exists) return (fail(ERROR_FILE_NOT_FOUND), INVALID_HANDLE_VALUE);
+        break;
+      case OPEN_ALWAYS:
+        create = !exists;
+        break;
+      case TRUNCATE_EXISTING:
+        if (!exists) return (fail(ERROR_FILE_NOT_FOUND), INVALID_HANDLE_VALUE);
+        truncate = true;
+        break;
+    }
+
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    flags |= want.read && want.write ? O_RDWR : want.write ? O_WRONLY : O_RDONLY;
+    mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    int fd = ::open(r.linux.c_str(), flags | (create ? O_CREAT | O_EXCL : 0), mode);
+    if (fd < 0) return (fail(plat__errnotowin32(errno)), INVALID_HANDLE_VALUE);
+
+    auto obj = std::make_shared<fileobject>();
+    obj->fd = fd;
+    obj->linux = r.linux;
+    obj->share = want;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (create) ::unlink(r.linux.c_str());
+      return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+    }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    obj->dev = st.st_dev;
+    obj->ino = st.st_ino;
+    if (!sharetake(st.st_dev, st.st_ino, &obj->share)) {
+      if (create) ::unlink(r.linux.c_str());
+      return (fail(ERROR_SHARING_VIOLATION), INVALID_HANDLE_VALUE);
+    }
+    obj->shared = true;
+    if (truncate) {
+      int rc = want.write ? ::ftruncate(fd, 0) : ::truncate(("/proc/self/fd/" + std::to_string(fd)).c_str(), 0);
+      if (rc != 0) return (fail(plat__errnotowin32(errno)), INVALID_HANDLE_VALUE);
+    }
+    obj->deleteonclose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    uintptr_t h = plat__handleadd(obj);
+    bool told = exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
+    plat__setlasterror(told ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return plat__tohandle<HANDLE>(h);
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  auto f = getfile(hFile);
+  if (!f) return FALSE;
+  if (!lpBuffer && nNumberOfBytesToRead) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  if (!f->share.read) return (fail(ERROR_ACCESS_DENIED), FALSE);
+  if (injected("ReadFile", f->linux)) return FALSE;
+  std::lock_guard<std::mutex> g(f->io);
+  if (lpOverlapped) {
+    off_t at = (off_t)(((uint64_t)lpOverlapped->u.s.OffsetHigh << 32) | lpOverlapped->u.s.Offset);
+    if (::lseek(f->fd, at, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), FALSE);
+  }
+  DWORD done = 0;
+  char* p = static_cast<char*>(lpBuffer);
+  while (done < nNumberOfBytesToRead) {
+    ssize_t n = ::read(f->fd, p + done, nNumberOfBytesToRead - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      DWORD e = errno == EIO ? ERROR_READ_FAULT : plat__errnotowin32(errno);
+      if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+      return (fail(e), FALSE);
+    }
+    if (n == 0) break;
+    done += (DWORD)n;
+  }
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+  plat__setlasterror(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  auto f = getfile(hFile);
+  if (!f) return FALSE;
+  if (!lpBuffer && nNumberOfBytesToWrite) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  if (!f->share.write) return (fail(ERROR_ACCESS_DENIED), FALSE);
+  if (injected("WriteFile", f->linux)) return FALSE;
+  std::lock_guard<std::mutex> g(f->io);
+  if (lpOverlapped) {
+    off_t at = (off_t)(((uint64_t)lpOverlapped->u.s.OffsetHigh << 32) | lpOverlapped->u.s.Offset);
+    if (::lseek(f->fd, at, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), FALSE);
+  }
+  DWORD injectederror = 0;
+  DWORD allowed = (DWORD)plat__filewriteallowance(nNumberOfBytesToWrite, injectederror);
+  DWORD done = 0;
+  const char* p = static_cast<const char*>(lpBuffer);
+  while (done < allowed) {
+    ssize_t n = ::write(f->fd, p + done, allowed - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      DWORD e = errno == EIO ? ERROR_WRITE_FAULT : plat__errnotowin32(errno);
+      if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+      return (fail(e), FALSE);
+    }
+    if (n == 0) break;
+    done += (DWORD)n;
+  }
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+  if (done < nNumberOfBytesToWrite) return (fail(injectederror ? injectederror : ERROR_DISK_FULL), FALSE);
+  plat__setlasterror(ERROR_SUCCESS);
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+  auto f = getfile(hFile);
+  if (!f) return INVALID_SET_FILE_POINTER;
+  if (injected("SetFilePointer", f->linux)) return INVALID_SET_FILE_POINTER;
+  int64_t dist = lpDistanceToMoveHigh
+                     ? (int64_t)(((uint64_t)(uint32_t)*lpDistanceToMoveHigh << 32) | (uint32_t)lDistanceToMove)
+                     : (int64_t)lDistanceToMove;
+  std::lock_guard<std::mutex> g(f->io);
+  int64_t base;
+  if (dwMoveMethod == FILE_BEGIN) {
+    base = 0;
+  } else if (dwMoveMethod == FILE_CURRENT) {
+    base = (int64_t)::lseek(f->fd, 0, SEEK_CUR);
+  } else if (dwMoveMethod == FILE_END) {
+    struct stat st;
+    base = ::fstat(f->fd, &st) == 0 ? (int64_t)st.st_size : -1;
+  } else {
+    return (fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
+  }
+  if (base < 0) return (fail(plat__errnotowin32(errno)), INVALID_SET_FILE_POINTER);
+  if ((dist > 0 && base > INT64_MAX - dist)) return (fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
+  int64_t pos = base + dist;
+  if (pos < 0) return (fail(ERROR_NEGATIVE_SEEK), INVALID_SET_FILE_POINTER);
+  // Without a high part the caller can only be told a position below 4 GiB.
+  if (!lpDistanceToMoveHigh && pos > 0xFFFFFFFFLL) return (fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
+  if (::lseek(f->fd, (off_t)pos, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), INVALID_SET_FILE_POINTER);
+  if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = (LONG)(uint32_t)((uint64_t)pos >> 32);
+  // A low part of 0xFFFFFFFF is a real position: callers tell it apart by the last error.
+  plat__setlasterror(ERROR_SUCCESS);
+  return (DWORD)((uint64_t)pos & 0xFFFFFFFFu);
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  auto f = getfile(hFile);
+  if (!f) return INVALID_FILE_SIZE;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return (fail(plat__errnotowin32(errno)), INVALID_FILE_SIZE);
+  uint64_t size = (uint64_t)st.st_size;
+  if (lpFileSizeHigh) *lpFileSizeHigh = (DWORD)(size >> 32);
+  plat__setlasterror(ERROR_SUCCESS);
+  return (DWORD)(size & 0xFFFFFFFFu);
+}
+
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info) {
+  auto f = getfile(hFile);
+  if (!f) return FALSE;
+  if (!info) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
+  std::memset(info, 0, sizeof(*info));
+  size_t slash = f->linux.find_last_of('/');
+  std::string name = slash == std::string::npos ? f->linux : f->linux.substr(slash + 1);
+  std::string self = "/proc/self/fd/" + std::to_string(f->fd);
+  DWORD a = FILE_ATTRIBUTE_ARCHIVE;
+  if (readonlyfile(self)) a |= FILE_ATTRIBUTE_READONLY;
+  if (!name.empty() && name[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
+  info->dwFileAttributes = a;
+  info->ftCreationTime = plat__filecreationtime(self, st);
+  info->ftLastAccessTime = plat__filetime(st.st_atim);
+  info->ftLastWriteTime = plat__filetime(st.st_mtim);
+  info->dwVolumeSerialNumber = (DWORD)(uint64_t)st.st_dev;
+  info->nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+  info->nFileSizeLow = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
+  info->nNumberOfLinks = (DWORD)st.st_nlink;
+  info->nFileIndexHigh = (DWORD)((uint64_t)st.st_ino >> 32);
+  info->nFileIndexLow = (DWORD)((uint64_t)st.st_ino & 0xFFFFFFFFu);
+  plat__setlasterror(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE hFile) {
+  auto f = getfile(hFile);
+  if (!f) return FALSE;
+  if (!f->share.write) return (fail(ERROR_ACCESS_DENIED), FALSE);
+  if (injected("FlushFileBuffers", f->linux)) return FALSE;
+  if (::fsync(f->fd) != 0) return (fail(errno == EIO ? ERROR_WRITE_FAULT : plat__errnotowin32(errno)), FALSE);
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR lpFileName) {
+  try {
+    if (!lpFileName) return (fail(ERROR_PATH_NOT_FOUND), INVALID_FILE_ATTRIBUTES);
+    std::string name = lpFileName;
+    if (injected("GetFileAttributesA", name)) return INVALID_FILE_ATTRIBUTES;
+    plat__resolved r;
+    if (DWORD e = plat__pathlookuplink(name, r)) return (fail(e), INVALID_FILE_ATTRIBUTES);
+    if (!r.exists) return (fail(ERROR_FILE_NOT_FOUND), INVALID_FILE_ATTRIBUTES);
+    size_t slash = r.linux.find_last_of('/');
+    DWORD a;
+    struct stat st;
+    if (!plat__fileattributes(r.linux, r.linux.substr(slash + 1), a, st))
+      return (fail(ERROR_FILE_NOT_FOUND), INVALID_FILE_ATTRIBUTES);
+    plat__winpath wp;
+    plat__pathsplit(name, wp);
+    if (wp.trailing && !(a & FILE_ATTRIBUTE_DIRECTORY)) return (fail(ERROR_INVALID_NAME), INVALID_FILE_ATTRIBUTES);
+    plat__setlasterror(ERROR_SUCCESS);
+    return a;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+}
+
+BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
+  try {
+    if (!lpFileName) return (fail(ERROR_PATH_NOT_FOUND), FALSE);
+    std::string name = lpFileName;
+    if (injected("SetFileAttributesA", name)) return FALSE;
+    if (dwFileAttributes == INVALID_FILE_ATTRIBUTES) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+    plat__resolved r;
+    if (DWORD e = plat__pathlookuplink(name, r)) return (fail(e), FALSE);
+    if (!r.exists) return (fail(ERROR_FILE_NOT_FOUND), FALSE);
+    struct stat st;
+    if (::stat(r.linux.c_str(), &st) != 0) return (fail(ERROR_FILE_NOT_FOUND), FALSE);
+    // Only a regular file's read-only state maps onto Linux (its write bits); the other attributes
+    // have no Linux form and folders keep their permissions.
+    if (!S_ISREG(st.st_mode)) return TRUE;
+    mode_t m = st.st_mode & 07777;
+    mode_t want = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (m & ~(mode_t)0222) : (m | S_IWUSR);
+    if (want != m && ::chmod(r.linux.c_str(), want) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
+    return TRUE;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+BOOL DeleteFileA(LPCSTR lpFileName) {
+  try {
+    if (!lpFileName) return (fail(ERROR_PATH_NOT_FOUND), FALSE);
+    std::string name = lpFileName;
+    if (injected("DeleteFileA", name)) return FALSE;
+    plat__resolved r;
+    if (DWORD e = plat__pathlookuplink(name, r)) return (fail(e), FALSE);
+    if (!r.exists) return (fail(ERROR_FILE_NOT_FOUND), FALSE);
+    struct stat st;
+    if (::lstat(r.linux.c_str(), &st) != 0) return (fail(ERROR_FILE_NOT_FOUND), FALSE);
+    if (S_ISDIR(st.st_mode)) return (fail(ERROR_ACCESS_DENIED), FALSE);
+    if (S_ISREG(st.st_mode)) {
+      // A read-only file stays, as on Windows: callers clear the attribute first.
+      if (readonlyfile(r.linux)) return (fail(ERROR_ACCESS_DENIED), FALSE);
+      if (deleteblocked(st)) return (fail(ERROR_SHARING_VIOLATION), FALSE);
+    }
+    if (::unlink(r.linux.c_str()) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
+    return TRUE;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  try {
+    if (!lpPathName) return (fail(ERROR_PATH_NOT_FOUND), FALSE);
+    std::string name = lpPathName;
+    if (injected("CreateDirectoryA", name)) return FALSE;
+    plat__resolved r;
+    if (DWORD e = plat__pathlookup(name, r)) return (fail(e), FALSE);
+    if (r.exists) return (fail(ERROR_ALREADY_EXISTS), FALSE);
+    if (::mkdir(r.linux.c_str(), 0777) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
+    return TRUE;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+BOOL RemoveDirectoryA(LPCSTR lpPathName) {
+  try {
+    if (!lpPathName) return (fail(ERROR_PATH_NOT_FOUND), FALSE);
+    std::string name = lpPathName;
+    if (injected("RemoveDirectoryA", name)) return FALSE;
+    plat__resolved r;
+    if (DWORD e = plat__pathlookup(name, r)) return (fail(e), FALSE);
+    if (!r.exists) return (fail(ERROR_FILE_NOT_FOUND), FALSE);
+    if (r.linux == "/") return (fail(ERROR_ACCESS_DENIED), FALSE);
+    struct stat st;
+    if (::lstat(r.linux.c_str(), &st) != 0) return (fail(ERROR_FILE_NOT_FOUND), FALSE);
+    if (!S_ISDIR(st.st_mode)) return (fail(ERROR_DIRECTORY), FALSE);
+    if (::rmdir(r.linux.c_str()) != 0) {
+      DWORD e = (errno == ENOTEMPTY || errno == EEXIST) ? ERROR_DIR_NOT_EMPTY : plat__errnotowin32(errno);
+      return (fail(e), FALSE);
+    }
+    return TRUE;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime) {
+  if (!lpFileTime || !lpLocalFileTime) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  uint64_t v = ftvalue(*lpFileTime);
+  if (v > (uint64_t)INT64_MAX) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  // The offset in force at that moment, so a summer date reads the same in winter.
+  time_t secs = (time_t)(floordiv((int64_t)v, 10000000) - kEpochDiff);
+  struct tm tmv;
+  if (!::localtime_r(&secs, &tmv)) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  int64_t shifted = (int64_t)v + (int64_t)tmv.tm_gmtoff * 10000000;
+  if (shifted < 0) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  *lpLocalFileTime = ftmake((uint64_t)shifted);
+  return TRUE;
+}
+
+BOOL FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD lpFatTime) {
+  if (!lpFileTime || !lpFatDate || !lpFatTime) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  uint64_t v = ftvalue(*lpFileTime);
+  if (v > (uint64_t)INT64_MAX) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  int64_t secs = (int64_t)(v / 10000000u) - kEpochDiff;
+  int64_t days = floordiv(secs, 86400);
+  int64_t sod = secs - days * 86400;
+  int64_t y;
+  unsigned m, d;
+  civilfromdays(days, y, m, d);
+  if (y < 1980 || y > 2107) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+  *lpFatDate = (WORD)(((y - 1980) << 9) | (m << 5) | d);
+  *lpFatTime = (WORD)(((sod / 3600) << 11) | (((sod / 60) % 60) << 5) | ((sod % 60) / 2));
+  return TRUE;
+}
+
+}  // namespace kernel32
+
+static const int reg = (plat__registerexports("kernel32", {
+  PLAT_EXPORT(kernel32, CreateFileA),
+  PLAT_EXPORT(kernel32, ReadFile),
+  PLAT_EXPORT(kernel32, WriteFile),
+  PLAT_EXPORT(kernel32, SetFilePointer),
+  PLAT_EXPORT(kernel32, GetFileSize),
+  PLAT_EXPORT(kernel32, GetFileInformationByHandle),
+  PLAT_EXPORT(kernel32, FlushFileBuffers),
+  PLAT_EXPORT(kernel32, GetFileAttributesA),
+  PLAT_EXPORT(kernel32, SetFileAttributesA),
+  PLAT_EXPORT(kernel32, DeleteFileA),
+  PLAT_EXPORT(kernel32, CreateDirectoryA),
+  PLAT_EXPORT(kernel32, RemoveDirectoryA),
+  PLAT_EXPORT(kernel32, FileTimeToLocalFileTime),
+  PLAT_EXPORT(kernel32, FileTimeToDosDateTime),
+}), 0);

@@ -1,0 +1,211 @@
+// Folder listings. A search reads the folder's names once (no descriptor stays open between calls)
+// and gives them in a stable order: "." and "..", then names ignoring case. Each entry's status is
+// taken when it is handed out, so an entry removed meanwhile is passed over.
+#include "platform/kernel32/kernel32_find.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/core/handles.h"
+#include "platform/core/lasterror.h"
+#include "platform/core/pathmap.h"
+#include "platform/core/registry.h"
+#include "platform/core/testing_files.h"
+#include "platform/kernel32/kernel32_files.h"
+
+namespace {
+
+char lowerascii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
+
+struct entry {
+  std::string linux;  // path to take the status from
+  std::string name;   // name handed out (1252)
+};
+
+struct findobject : plat__object {
+  std::vector<entry> entries;
+  size_t next = 0;
+};
+
+bool fill(const entry& e, WIN32_FIND_DATAA* data) {
+  DWORD a;
+  struct stat st;
+  size_t slash = e.linux.find_last_of('/');
+  std::string lname = slash == std::string::npos ? e.linux : e.linux.substr(slash + 1);
+  if (e.name == "." || e.name == "..") lname = e.name;
+  if (!plat__fileattributes(e.linux, lname, a, st)) return false;
+  std::memset(data, 0, sizeof(*data));
+  data->dwFileAttributes = a;
+  data->ftCreationTime = plat__filecreationtime(e.linux, st);
+  data->ftLastAccessTime = plat__filetime(st.st_atim);
+  data->ftLastWriteTime = plat__filetime(st.st_mtim);
+  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+    data->nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+    data->nFileSizeLow = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
+  }
+  size_t n = std::min(e.name.size(), (size_t)MAX_PATH - 1);
+  std::memcpy(data->cFileName, e.name.data(), n);
+  return true;
+}
+
+// Hands out the next entry that still exists.
+bool advance(findobject& f, WIN32_FIND_DATAA* data) {
+  while (f.next < f.entries.size()) {
+    const entry& e = f.entries[f.next++];
+    if (fill(e, data)) return true;
+  }
+  return false;
+}
+
+bool matchfrom(const std::string& n, const std::string& p, size_t i, size_t j, std::vector<signed char>& memo) {
+  const size_t cols = p.size() + 1;
+  signed char& m = memo[i * cols + j];
+  if (m >= 0) return m != 0;
+  bool r;
+  if (j == p.size()) {
+    r = i == n.size();
+  } else if (p[j] == '*') {
+    r = matchfrom(n, p, i, j + 1, memo) || (i < n.size() && matchfrom(n, p, i + 1, j, memo));
+  } else if (p[j] == '?') {
+    // One character; none at the end of the name or before a dot.
+    r = (i < n.size() && matchfrom(n, p, i + 1, j + 1, memo)) ||
+        ((i == n.size() || n[i] == '.') && matchfrom(n, p, i, j + 1, memo));
+  } else {
+    r = i < n.size() && lowerascii(n[i]) == lowerascii(p[j]) && matchfrom(n, p, i + 1, j + 1, memo);
+  }
+  m = r ? 1 : 0;
+  return r;
+}
+
+bool plainmatch(const std::string& name, const std::string& pattern) {
+  std::vector<signed char> memo((name.size() + 1) * (pattern.size() + 1), -1);
+  return matchfrom(name, pattern, 0, 0, memo);
+}
+
+bool sortsbefore(const entry& a, const entry& b) {
+  auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
+  int ra = rank(a.name), rb = rank(b.name);
+  if (ra != rb) return ra < rb;
+  size_t n = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < n; ++i) {
+    char x = lowerascii(a.name[i]), y = lowerascii(b.name[i]);
+    if (x != y) return (unsigned char)x < (unsigned char)y;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.linux < b.linux;
+}
+
+HANDLE failed(DWORD code) {
+  plat__setlasterror(code);
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool plat__wildmatch(const std::string& name, const std::string& pattern) {
+  // Names and patterns are single path components; longer texts are never a match.
+  if (name.size() > 1024 || pattern.size() > 1024) return false;
+  if (plainmatch(name, pattern)) return true;
+  // "x.*" also takes a name with no dot at all ("*.*" is everything).
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
+    return plainmatch(name, pattern.substr(0, pattern.size() - 2));
+  // "x." takes names without an extension.
+  if (!pattern.empty() && pattern.back() == '.' && name.find('.') == std::string::npos)
+    return plainmatch(name, pattern.substr(0, pattern.size() - 1));
+  return false;
+}
+
+namespace kernel32 {
+
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+  try {
+    if (!lpFileName || !lpFindFileData) return failed(ERROR_INVALID_PARAMETER);
+    std::string pattern = lpFileName;
+    DWORD inj = 0;
+    if (plat__filemustfail("FindFirstFileA", pattern, inj)) return failed(inj);
+    plat__winpath wp;
+    if (DWORD e = plat__pathsplit(pattern, wp, true)) return failed(e);
+    if (wp.parts.empty() || wp.trailing) return failed(ERROR_FILE_NOT_FOUND);
+    std::string last = wp.parts.back();
+    if (last.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
+    plat__winpath folderpath = wp;
+    folderpath.parts.pop_back();
+    folderpath.trailing = false;
+    plat__resolved folder;
+    DWORD e = plat__pathresolve(folderpath, folder);
+    if (e) return failed(e == ERROR_ACCESS_DENIED ? e : ERROR_PATH_NOT_FOUND);
+    struct stat st;
+    if (!folder.exists || ::stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return failed(ERROR_PATH_NOT_FOUND);
+
+    auto obj = std::make_shared<findobject>();
+    if (last.find_first_of("*?") == std::string::npos) {
+      // One name: the entry itself, found as lookups find it (a missing "Name.lnk" may be a
+      // "Name.desktop" shortcut).
+      plat__resolved r;
+      plat__resolved found;
+      if (plat__pathresolve(wp, r) == 0 && r.exists) {
+        size_t slash = r.linux.find_last_of('/');
+        obj->entries.push_back({r.linux, plat__nametowin(r.linux.substr(slash + 1))});
+      } else if (plat__pathlookuplink(pattern, found) == 0 && found.exists) {
+        obj->entries.push_back({found.linux, last});
+      } else {
+        return failed(ERROR_FILE_NOT_FOUND);
+      }
+    } else {
+      DIR* d = ::opendir(folder.linux.c_str());
+      if (!d) return failed(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      std::string base = folder.linux == "/" ? "" : folder.linux;
+      if (!base.empty()) {
+        // Every folder but a drive's root lists itself and its parent.
+        size_t slash = base.find_last_of('/');
+        std::string up = slash == 0 ? "/" : base.substr(0, slash);
+        if (plat__wildmatch(".", last)) obj->entries.push_back({base, "."});
+        if (plat__wildmatch("..", last)) obj->entries.push_back({up, ".."});
+      }
+      while (dirent* de = ::readdir(d)) {
+        std::string n = de->d_name;
+        if (n == "." || n == ".." || !plat__namelistable(n)) continue;
+        std::string w = plat__nametowin(n);
+        if (plat__wildmatch(w, last)) obj->entries.push_back({base + "/" + n, w});
+      }
+      ::closedir(d);
+      std::sort(obj->entries.begin(), obj->entries.end(), sortsbefore);
+    }
+    if (!advance(*obj, lpFindFileData)) return failed(ERROR_FILE_NOT_FOUND);
+    uintptr_t h = plat__handleadd(obj);
+    plat__setlasterror(ERROR_SUCCESS);
+    return plat__tohandle<HANDLE>(h);
+  } catch (...) {
+    return failed(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
+  auto f = plat__handleas<findobject>(hFindFile);
+  if (!f) return (plat__setlasterror(ERROR_INVALID_HANDLE), FALSE);
+  if (!lpFindFileData) return (plat__setlasterror(ERROR_INVALID_PARAMETER), FALSE);
+  if (!advance(*f, lpFindFileData)) return (plat__setlasterror(ERROR_NO_MORE_FILES), FALSE);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE hFindFile) {
+  uintptr_t v = plat__handlevalue(hFindFile);
+  if (!plat__handleas<findobject>(hFindFile) || !plat__handleremove(v))
+    return (plat__setlasterror(ERROR_INVALID_HANDLE), FALSE);
+  return TRUE;
+}
+
+}  // namespace kernel32
+
+static const int reg = (plat__registerexports("kernel32", {
+  PLAT_EXPORT(kernel32, FindFirstFileA),
+  PLAT_EXPORT(kernel32, FindNextFileA),
+  PLAT_EXPORT(kernel32, FindClose),
+}), 0);

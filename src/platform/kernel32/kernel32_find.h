@@ -1,0 +1,15 @@
+// kernel32 folder listings: FindFirstFileA / FindNextFileA / FindClose over real folders, with
+// Windows wildcards ("*", "?", "*.*" also matching names without a dot) compared ignoring case.
+#pragma once
+#include <string>
+
+#include "platform/win32.h"
+
+namespace kernel32 {
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL FindClose(HANDLE hFindFile);
+}  // namespace kernel32
+
+// Windows wildcard match of a name (1252 text) against a pattern, ignoring ASCII case.
+bool plat__wildmatch(const std::string& name, const std::string& pattern);

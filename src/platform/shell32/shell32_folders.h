@@ -1,0 +1,21 @@
+// shell32 special folders: the user's desktop, documents, music, pictures and videos from the XDG
+// user dirs (~/.config/user-dirs.dirs, falling back to $HOME/Desktop and so on), application data
+// in $XDG_CONFIG_HOME (or ~/.config), programs and Start menu in ~/.local/share/applications,
+// Startup in ~/.config/autostart. Item lists are our own: one item holding the Linux path.
+#pragma once
+#include <string>
+
+#include "platform/win32.h"
+
+namespace shell32 {
+HRESULT SHGetSpecialFolderLocation(HWND hwnd, INT csidl, PIDLIST_ABSOLUTE* ppidl);
+BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);
+HRESULT SHGetMalloc(IMalloc** ppMalloc);
+}  // namespace shell32
+
+// Linux path of a special folder, or empty when the id has none here or the folder is missing.
+// Folders the desktop keeps for launchers (programs, Start menu, Startup) and the configuration
+// folders are made when missing, as Windows always has them.
+std::string plat__specialfolder(int csidl);
+// Memory of the shell's allocator (what SHGetMalloc's Free releases).
+void* plat__shellalloc(size_t size);
