@@ -34,6 +34,7 @@ typedef LONG PFN_GetCurrentPackageFullName(UINT32* packageFullNameLength, PWSTR 
 typedef HANDLE PFN_CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName);
 typedef BOOL PFN_SetEvent(HANDLE hEvent);
 typedef BOOL PFN_ResetEvent(HANDLE hEvent);
+typedef BOOL PFN_PulseEvent(HANDLE hEvent);
 typedef HANDLE PFN_CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
 typedef BOOL PFN_ReleaseMutex(HANDLE hMutex);
 typedef DWORD PFN_WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
