@@ -86,7 +86,27 @@ long double num__parsenumber(const std::string& text, char decimal, bool withfra
   return negative ? -sum : sum;
 }
 
-int64_t num__texttoint64raw(const std::string& text) { return num__round64(num__parsenumber(text, '.', false)); }
+// The integer part alone sums at most 18 digits, which extended precision holds exactly, so 64-bit
+// integer arithmetic gives the same value as the core parser, without the floating point.
+int64_t num__texttoint64raw(const std::string& text) {
+  const size_t cut = text.find('.');
+  const size_t intend = cut == std::string::npos ? text.size() : cut;
+  int64_t sum = 0, place = 1;
+  int counter = 0;
+  bool negative = false;
+  for (size_t i = intend; i-- > 0;) {
+    const char c = text[i];
+    if (isdigit8(c)) {
+      if (++counter <= 18) {
+        sum += (int64_t)(c - '0') * place;
+        if (counter < 18) place *= 10;
+      }
+    } else if (c == '-') {
+      negative = true;
+    }
+  }
+  return negative ? -sum : sum;
+}
 int64_t num__texttoint64(const std::string& text) { return num__texttoint64raw(text); }
 int32_t num__texttoint(const std::string& text) { return num__int64toint(num__texttoint64raw(text)); }
 long double num__texttofloat(const std::string& text) { return num__parsenumber(text, '.', true); }

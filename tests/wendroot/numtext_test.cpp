@@ -54,6 +54,16 @@ TEST(numtext, parsing_is_lenient_and_reads_18_digits_from_the_right) {
   EXPECT_EQ(num__texttofloat("1234567890123456.789"), num__texttofloat("1234567890123456.78"));
   EXPECT_EQ(num__parsenumber("1,5", ',', true), num__texttofloat("1.5"));
 
+  // The integer reading agrees with the core parser on arbitrary byte texts.
+  std::mt19937 rng(11);
+  const char alphabet[] = "0123456789-.,e x\xA0";
+  for (int i = 0; i < 5000; ++i) {
+    std::string t;
+    const int n = (int)(rng() % 30);
+    for (int k = 0; k < n; ++k) t += (rng() % 4 == 0) ? (char)rng() : alphabet[rng() % (sizeof alphabet - 1)];
+    ASSERT_EQ(num__texttoint64raw(t), num__round64(num__parsenumber(t, '.', false))) << t;
+  }
+
   EXPECT_FALSE(num__texttobool(""));
   EXPECT_FALSE(num__texttobool("0"));
   EXPECT_FALSE(num__texttobool("no"));
