@@ -1,0 +1,391 @@
+#include "platform/core/fonts.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_SYNTHESIS_H
+#include FT_SIZES_H
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/core/codepage.h"
+
+namespace {
+
+// One lock for FreeType and fontconfig: a face and its sizes may not be used by two threads at
+// once. Recursive, because dropping the last reference to a font inside a cache sweep frees its size.
+std::recursive_mutex& fontlock() {
+  static std::recursive_mutex* m = new std::recursive_mutex;
+  return *m;
+}
+
+struct facerec {
+  FT_Face face = nullptr;
+  std::string family;  // UTF-8, as fontconfig names it
+  std::string file;
+  bool symbolmap = false;  // no Unicode map: bytes index the symbol map
+  double winascent = 0;    // font units
+  double windescent = 0;
+};
+
+struct matchrec {
+  std::shared_ptr<facerec> face;
+  bool embolden = false;
+  bool oblique = false;
+};
+
+// Process-wide state; kept for the whole run (never destroyed), since fonts may be released
+// during static destruction.
+struct fontstate {
+  FT_Library ft = nullptr;
+  bool fcok = false;
+  std::map<std::pair<std::string, int>, std::shared_ptr<facerec>> faces;
+  std::unordered_map<std::string, matchrec> matches;
+  std::unordered_map<std::string, std::shared_ptr<plat__font>> sized;
+  std::unordered_map<std::string, std::string> cutnames;  // lower-case cut 1252 name -> full UTF-8 family
+};
+
+fontstate& state() {
+  static fontstate* s = [] {
+    auto* st = new fontstate;
+    if (FT_Init_FreeType(&st->ft) != 0) st->ft = nullptr;
+    st->fcok = FcInit() == FcTrue;
+    // fontconfig keeps its configuration and caches until told to let go; no fontconfig object
+    // outlives a call here, so releasing them at exit is safe.
+    if (st->fcok) std::atexit([] { FcFini(); });
+    return st;
+  }();
+  return *s;
+}
+
+std::string lowerascii(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+int32_t roundpx(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+std::shared_ptr<facerec> openface(const std::string& file, int index, const std::string& family) {
+  auto& st = state();
+  auto key = std::make_pair(file, index);
+  auto it = st.faces.find(key);
+  if (it != st.faces.end()) return it->second;
+  if (!st.ft) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(st.ft, file.c_str(), index, &face) != 0 || !face) return nullptr;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  auto rec = std::make_shared<facerec>();
+  rec->face = face;
+  rec->family = family;
+  rec->file = file;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+    rec->symbolmap = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+  }
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFFu && os2->usWinAscent + os2->usWinDescent > 0) {
+    rec->winascent = os2->usWinAscent;
+    rec->windescent = os2->usWinDescent;
+  } else {
+    rec->winascent = face->ascender;
+    rec->windescent = -face->descender;
+  }
+  if (rec->winascent + rec->windescent <= 0) {
+    rec->winascent = face->units_per_EM * 0.8;
+    rec->windescent = face->units_per_EM * 0.2;
+  }
+  st.faces.emplace(key, rec);
+  return rec;
+}
+
+// Asks fontconfig for the best face of a family; an empty family gives the default face.
+bool fcmatch(const std::string& familyutf8, bool bold, bool italic, matchrec& out) {
+  auto& st = state();
+  if (!st.fcok) return false;
+  FcPattern* p = FcPatternCreate();
+  if (!p) return false;
+  if (!familyutf8.empty())
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyutf8.c_str()));
+  FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult res = FcResultNoMatch;
+  FcPattern* m = FcFontMatch(nullptr, p, &res);
+  FcPatternDestroy(p);
+  if (!m) return false;
+  FcChar8* file = nullptr;
+  FcChar8* fam = nullptr;
+  int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  FcBool embolden = FcFalse;
+  bool ok = FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file;
+  if (ok) {
+    FcPatternGetInteger(m, FC_INDEX, 0, &index);
+    FcPatternGetString(m, FC_FAMILY, 0, &fam);
+    FcPatternGetInteger(m, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(m, FC_SLANT, 0, &slant);
+    FcPatternGetBool(m, FC_EMBOLDEN, 0, &embolden);
+    out.face = openface(reinterpret_cast<const char*>(file), index,
+                        fam ? reinterpret_cast<const char*>(fam) : std::string());
+    out.embolden = bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
+    out.oblique = italic && slant == FC_SLANT_ROMAN;
+    ok = out.face != nullptr;
+  }
+  FcPatternDestroy(m);
+  return ok;
+}
+
+bool resolve(const std::string& face1252, bool bold, bool italic, matchrec& out) {
+  auto& st = state();
+  std::string lower = lowerascii(face1252);
+  std::string key = lower + (bold ? "|b" : "|r") + (italic ? "i" : "n");
+  auto it = st.matches.find(key);
+  if (it != st.matches.end()) {
+    out = it->second;
+    return true;
+  }
+  std::string family;
+  auto cut = st.cutnames.find(lower);
+  family = cut != st.cutnames.end() ? cut->second : plat__1252toutf8(face1252);
+  bool ok = fcmatch(family, bold, italic, out);
+  if (!ok) ok = fcmatch("sans-serif", bold, italic, out);
+  if (!ok) ok = fcmatch("DejaVu Sans", bold, italic, out);
+  if (ok) st.matches.emplace(key, out);
+  return ok;
+}
+
+}  // namespace
+
+class plat__font {
+ public:
+  std::shared_ptr<facerec> face;
+  FT_Size size = nullptr;
+  bool embolden = false;
+  bool oblique = false;
+  bool mono = false;
+  plat__fontmetrics metrics;
+  std::unique_ptr<plat__glyph> glyphs[256];
+
+  ~plat__font() {
+    std::lock_guard<std::recursive_mutex> g(fontlock());
+    if (size) FT_Done_Size(size);
+  }
+};
+
+namespace {
+
+void loadglyph(plat__font& f, unsigned char c, plat__glyph& g) {
+  FT_Face face = f.face->face;
+  if (FT_Activate_Size(f.size) != 0) return;
+  FT_UInt gi;
+  if (f.face->symbolmap) {
+    gi = FT_Get_Char_Index(face, 0xF000u + c);
+    if (gi == 0) gi = FT_Get_Char_Index(face, c);
+  } else {
+    gi = FT_Get_Char_Index(face, plat__1252tounicode(c));
+  }
+  FT_Int32 flags = FT_LOAD_DEFAULT | (f.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+  if (FT_Load_Glyph(face, gi, flags) != 0) return;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (f.embolden) FT_GlyphSlot_Embolden(slot);
+    if (f.oblique) FT_GlyphSlot_Oblique(slot);
+  }
+  g.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+  if (FT_Render_Glyph(slot, f.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return;
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.width == 0 || bm.rows == 0 || !bm.buffer) return;
+  if (bm.width > 16384 || bm.rows > 16384) return;
+  g.left = slot->bitmap_left;
+  g.top = slot->bitmap_top;
+  g.width = static_cast<int32_t>(bm.width);
+  g.rows = static_cast<int32_t>(bm.rows);
+  g.coverage.assign(static_cast<size_t>(g.width) * g.rows, 0);
+  int grays = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+  for (int32_t y = 0; y < g.rows; ++y) {
+    const unsigned char* row = bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
+                                             : bm.buffer + static_cast<ptrdiff_t>(g.rows - 1 - y) * -bm.pitch;
+    uint8_t* out = g.coverage.data() + static_cast<size_t>(y) * g.width;
+    for (int32_t x = 0; x < g.width; ++x) {
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+        out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+      } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        out[x] = grays == 255 ? row[x] : static_cast<uint8_t>(std::min(255, row[x] * 255 / grays));
+      }
+    }
+  }
+}
+
+std::shared_ptr<plat__font> makefont(const plat__fontrequest& req) {
+  bool bold = req.weight >= 600;
+  matchrec m;
+  std::string face = req.face.substr(0, std::min<size_t>(req.face.size(), 31));
+  if (!resolve(face, bold, req.italic, m)) return nullptr;
+  FT_Face ftf = m.face->face;
+  auto f = std::make_shared<plat__font>();
+  f->face = m.face;
+  f->embolden = m.embolden;
+  f->oblique = m.oblique;
+  f->mono = req.mono;
+  if (FT_New_Size(ftf, &f->size) != 0) {
+    f->size = nullptr;
+    return nullptr;
+  }
+  FT_Activate_Size(f->size);
+  double upem = ftf->units_per_EM;
+  double wa = m.face->winascent, wd = m.face->windescent;
+  int32_t h = req.height == 0 ? -16 : req.height;
+  auto& mt = f->metrics;
+  int32_t ppem;
+  if (h < 0) {
+    ppem = std::min<int32_t>(h == INT32_MIN ? 4096 : -h, 4096);
+    mt.ascent = roundpx(wa * ppem / upem);
+    mt.descent = roundpx(wd * ppem / upem);
+  } else {
+    int32_t cell = std::min<int32_t>(h, 4096);
+    ppem = std::max<int32_t>(1, roundpx(cell * upem / (wa + wd)));
+    mt.ascent = roundpx(wa * cell / (wa + wd));
+    mt.descent = cell - mt.ascent;
+  }
+  if (FT_Set_Pixel_Sizes(ftf, 0, static_cast<FT_UInt>(ppem)) != 0) return nullptr;
+  mt.ppem = ppem;
+  mt.height = mt.ascent + mt.descent;
+  mt.internalleading = mt.height - ppem;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ftf, FT_SFNT_OS2));
+  double scale = ppem / upem;
+  mt.avecharwidth = os2 && os2->xAvgCharWidth > 0 ? roundpx(os2->xAvgCharWidth * scale)
+                                                  : roundpx(ftf->max_advance_width * scale / 2);
+  mt.maxcharwidth = roundpx(ftf->max_advance_width * scale);
+  mt.weight = bold ? 700 : (req.weight > 0 ? req.weight : 400);
+  mt.italic = req.italic;
+  mt.fixedpitch = FT_IS_FIXED_WIDTH(ftf);
+  mt.underlinesize = std::max<int32_t>(1, roundpx(ftf->underline_thickness * scale));
+  mt.underlinepos = std::max<int32_t>(1, roundpx(-ftf->underline_position * scale) - mt.underlinesize / 2);
+  if (mt.underlinepos + mt.underlinesize > mt.descent)
+    mt.underlinepos = std::max<int32_t>(0, mt.descent - mt.underlinesize);
+  if (os2 && os2->version != 0xFFFFu && os2->yStrikeoutSize > 0) {
+    mt.strikesize = std::max<int32_t>(1, roundpx(os2->yStrikeoutSize * scale));
+    mt.strikepos = roundpx(os2->yStrikeoutPosition * scale);
+  } else {
+    mt.strikesize = mt.underlinesize;
+    mt.strikepos = roundpx(mt.ascent / 3.0);
+  }
+  return f;
+}
+
+}  // namespace
+
+std::shared_ptr<plat__font> plat__fontget(const plat__fontrequest& req) {
+  try {
+    std::lock_guard<std::recursive_mutex> g(fontlock());
+    auto& st = state();
+    std::string key = lowerascii(req.face) + "|" + std::to_string(req.height) + "|" +
+                      (req.weight >= 600 ? "b" : "r") + (req.italic ? "i" : "n") + (req.mono ? "m" : "a");
+    auto it = st.sized.find(key);
+    if (it != st.sized.end()) return it->second;
+    auto f = makefont(req);
+    if (!f) return nullptr;
+    if (st.sized.size() >= 512) st.sized.clear();  // fonts in use stay alive through their owners
+    st.sized.emplace(key, f);
+    return f;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+const plat__fontmetrics& plat__fontmetricsof(const plat__font& f) { return f.metrics; }
+
+const plat__glyph* plat__fontglyph(plat__font& f, unsigned char c) {
+  std::lock_guard<std::recursive_mutex> g(fontlock());
+  if (!f.glyphs[c]) {
+    auto gl = std::make_unique<plat__glyph>();
+    try {
+      loadglyph(f, c, *gl);
+    } catch (...) {
+      *gl = plat__glyph();
+    }
+    f.glyphs[c] = std::move(gl);
+  }
+  return f.glyphs[c].get();
+}
+
+std::string plat__fontfamily(const plat__font& f) { return f.face ? f.face->family : std::string(); }
+std::string plat__fontfile(const plat__font& f) { return f.face ? f.face->file : std::string(); }
+
+std::vector<plat__fontfamilyinfo> plat__fontfamilies() {
+  std::vector<plat__fontfamilyinfo> out;
+  try {
+    std::lock_guard<std::recursive_mutex> g(fontlock());
+    auto& st = state();
+    if (!st.fcok) return out;
+    FcPattern* p = FcPatternCreate();
+    if (!p) return out;
+    FcPatternAddBool(p, FC_OUTLINE, FcTrue);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_SPACING, nullptr);
+    FcFontSet* fs = os ? FcFontList(nullptr, p, os) : nullptr;
+    FcPatternDestroy(p);
+    if (os) FcObjectSetDestroy(os);
+    if (!fs) return out;
+    std::map<std::string, size_t> index;  // lower-case cut name -> position in out
+    for (int i = 0; i < fs->nfont; ++i) {
+      FcPattern* pat = fs->fonts[i];
+      FcChar8* fam = nullptr;
+      if (FcPatternGetString(pat, FC_FAMILY, 0, &fam) != FcResultMatch || !fam) continue;
+      std::string full = reinterpret_cast<const char*>(fam);
+      std::string name;
+      if (full.empty() || !plat__utf8to1252(full, name)) continue;
+      if (name.size() > 31) {
+        name.resize(31);
+        st.cutnames[lowerascii(name)] = full;
+      }
+      plat__fontstyle style;
+      FcChar8* sty = nullptr;
+      std::string s1252;
+      if (FcPatternGetString(pat, FC_STYLE, 0, &sty) == FcResultMatch && sty &&
+          plat__utf8to1252(reinterpret_cast<const char*>(sty), s1252))
+        style.style = s1252.substr(0, std::min<size_t>(s1252.size(), 31));
+      else
+        style.style = "Regular";
+      int w = FC_WEIGHT_REGULAR, sl = FC_SLANT_ROMAN, sp = FC_PROPORTIONAL;
+      FcPatternGetInteger(pat, FC_WEIGHT, 0, &w);
+      FcPatternGetInteger(pat, FC_SLANT, 0, &sl);
+      FcPatternGetInteger(pat, FC_SPACING, 0, &sp);
+      style.weight = w >= FC_WEIGHT_BOLD ? 700 : w >= FC_WEIGHT_DEMIBOLD ? 600 : w <= FC_WEIGHT_LIGHT ? 300 : 400;
+      style.italic = sl != FC_SLANT_ROMAN;
+      style.fixedpitch = sp == FC_MONO || sp == FC_CHARCELL;
+      std::string lower = lowerascii(name);
+      auto it = index.find(lower);
+      if (it == index.end()) {
+        it = index.emplace(lower, out.size()).first;
+        out.push_back(plat__fontfamilyinfo{name, {}});
+      }
+      auto& styles = out[it->second].styles;
+      bool dup = std::any_of(styles.begin(), styles.end(),
+                             [&](const plat__fontstyle& s) { return s.style == style.style; });
+      if (!dup) styles.push_back(style);
+    }
+    FcFontSetDestroy(fs);
+    std::sort(out.begin(), out.end(), [](const plat__fontfamilyinfo& a, const plat__fontfamilyinfo& b) {
+      return lowerascii(a.name) < lowerascii(b.name);
+    });
+    for (auto& fam : out) {
+      std::stable_sort(fam.styles.begin(), fam.styles.end(), [](const plat__fontstyle& a, const plat__fontstyle& b) {
+        if (a.italic != b.italic) return !a.italic;
+        return a.weight < b.weight;
+      });
+    }
+  } catch (...) {
+    out.clear();
+  }
+  return out;
+}

@@ -1,0 +1,71 @@
+// Font faces for the layer's text output: fontconfig resolves a face name to a font file,
+// FreeType sizes and renders it. Faces, sizes and glyphs are cached, since the drawing engine
+// recreates fonts for every glyph it makes. Safe to call from any thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What a font object asks for (the fields of a LOGFONTA that choose the face and its size).
+struct plat__fontrequest {
+  std::string face;      // 1252 bytes, at most 31 (longer names are cut as the enumeration cuts them)
+  int32_t height = 0;    // negative: character (em) height in pixels; positive: cell height; 0: default
+  int32_t weight = 0;    // 0 or below 600: regular; 600 and above: bold
+  bool italic = false;
+  bool mono = false;     // bilevel glyphs (no anti-aliasing)
+};
+
+// Cell metrics in whole pixels, as a text-metric record gives them.
+struct plat__fontmetrics {
+  int32_t height = 0;           // ascent + descent
+  int32_t ascent = 0;           // baseline below the cell top
+  int32_t descent = 0;
+  int32_t internalleading = 0;  // height - em size
+  int32_t avecharwidth = 0;
+  int32_t maxcharwidth = 0;
+  int32_t weight = 400;
+  int32_t ppem = 0;
+  bool italic = false;
+  bool fixedpitch = false;
+  int32_t underlinepos = 0;     // top of the underline, below the baseline (pixels, positive down)
+  int32_t underlinesize = 1;
+  int32_t strikepos = 0;        // top of the strike-out line, above the baseline (pixels, positive up)
+  int32_t strikesize = 1;
+};
+
+// One rendered glyph: coverage 0..255 per pixel, rows top-down, `left`/`top` from the pen
+// position on the baseline (top positive upwards).
+struct plat__glyph {
+  int32_t advance = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t rows = 0;
+  std::vector<uint8_t> coverage;
+};
+
+class plat__font;
+
+// The sized font for a request (cached); null only when no font at all can be loaded.
+std::shared_ptr<plat__font> plat__fontget(const plat__fontrequest& req);
+const plat__fontmetrics& plat__fontmetricsof(const plat__font& f);
+// The glyph of a 1252 byte; never null for a loaded font (a failed glyph is empty with no advance).
+const plat__glyph* plat__fontglyph(plat__font& f, unsigned char c);
+// Family name (UTF-8) and file of the face that was chosen.
+std::string plat__fontfamily(const plat__font& f);
+std::string plat__fontfile(const plat__font& f);
+
+// One installed style of a family, for the font enumerations.
+struct plat__fontstyle {
+  std::string style;  // 1252, as fontconfig names it ("Regular", "Bold Italic")
+  int32_t weight = 400;
+  bool italic = false;
+  bool fixedpitch = false;
+};
+struct plat__fontfamilyinfo {
+  std::string name;  // 1252, cut to 31 bytes
+  std::vector<plat__fontstyle> styles;
+};
+// The installed scalable families whose names exist in 1252, sorted ignoring ASCII case.
+std::vector<plat__fontfamilyinfo> plat__fontfamilies();
