@@ -210,7 +210,12 @@ std::string num__formatdecimals(const std::string& numbertext, int32_t decimals,
     const size_t dot = numbertext.find('.');
     std::string intpart = dot == std::string::npos ? numbertext : numbertext.substr(0, dot);
     const std::string frac = dot == std::string::npos ? std::string() : numbertext.substr(dot + 1);
-    if (thousands) intpart = num__fixed4tocommas(num__round64(num__texttofloat(intpart) * 10000.0L));
+    if (thousands) {
+      const bool negative = intpart.find('-') != std::string::npos;
+      intpart = num__fixed4tocommas(num__round64(num__texttofloat(intpart) * 10000.0L));
+      // "-0" groups as "0": keep the sign of a value between -1 and 0.
+      if (negative && (intpart.empty() || intpart[0] != '-')) intpart.insert(0, 1, '-');
+    }
     if (decimals > 10) decimals = 10;
     if (decimals < 1) return intpart;
     return intpart + "." + (frac + "0000000000").substr(0, (size_t)decimals);

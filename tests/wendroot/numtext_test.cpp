@@ -139,6 +139,8 @@ TEST(numtext, decimals_groups_and_padding) {
       {"1.5", 12, false, "1.5000000000"},  // at most 10
       {"-1234", 1, true, "-1,234.0"},     {"999", 0, true, "999"},
       {"1000", 0, true, "1,000"},
+      {"-0.5", 2, true, "-0.50"},  // the sign of a value between -1 and 0 survives the grouping
+      {"-0.5", 2, false, "-0.50"},
   };
   for (auto& c : dec) EXPECT_EQ(num__formatdecimals(c.text, c.decimals, c.thousands), c.want) << c.text;
 
@@ -174,6 +176,7 @@ TEST(numtext, decimals_groups_and_padding) {
   EXPECT_EQ(num__fixed4totext(2, false, 12345), "1.23");
   EXPECT_EQ(num__fixed4totext(2, true, 123456789), "12,345.67");
   EXPECT_EQ(num__fixed4totext(0, false, 5000), "0");
+  EXPECT_EQ(num__fixed4totext(2, true, -5000), "-0.50");
 
   EXPECT_EQ(num__booltotext(true), "1");
   EXPECT_EQ(num__booltotextalt(false), "0");
