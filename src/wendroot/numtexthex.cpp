@@ -18,7 +18,10 @@ bool hexbuf(tstrvar source, tstrvar target, F convert) {
       const std::string in = src->text();
       std::string out;
       convert(in, out);
-      ok = dst->clear() && (out.empty() || dst->addtext(out));
+      // An empty paged string reports false for a length change that changes nothing: judge
+      // the emptying by the length.
+      dst->clear();
+      ok = dst->len64() == 0 && (out.empty() || dst->addtext(out));
     }
   } catch (...) {
     ok = false;
