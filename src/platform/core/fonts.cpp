@@ -248,9 +248,10 @@ std::shared_ptr<plat__font> makefont(const plat__fontrequest& req) {
   auto& mt = f->metrics;
   int32_t ppem;
   if (h < 0) {
+    // The cell is rounded outwards so that every glyph's ink fits inside it.
     ppem = std::min<int32_t>(h == INT32_MIN ? 4096 : -h, 4096);
-    mt.ascent = roundpx(wa * ppem / upem);
-    mt.descent = roundpx(wd * ppem / upem);
+    mt.ascent = static_cast<int32_t>(std::ceil(wa * ppem / upem - 1e-6));
+    mt.descent = static_cast<int32_t>(std::ceil(wd * ppem / upem - 1e-6));
   } else {
     int32_t cell = std::min<int32_t>(h, 4096);
     ppem = std::max<int32_t>(1, roundpx(cell * upem / (wa + wd)));

@@ -1,0 +1,154 @@
+// Font faces: names resolved through fontconfig, and the installed families listed for choosers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/lasterror.h"
+#include "platform/core/testing_gdi.h"
+#include "platform/gdi32/gdi32_dc.h"
+#include "platform/gdi32/gdi32_text.h"
+
+namespace {
+
+HFONT makefont(const char* face, LONG height, LONG weight = 0, BYTE italic = 0) {
+  LOGFONTA lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = ANTIALIASED_QUALITY;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return gdi32::CreateFontIndirectA(&lf);
+}
+
+std::string basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// What fc-match, Debian's own tool, says a name resolves to.
+std::string fcmatch(const std::string& pattern) {
+  std::string cmd = "fc-match --format='%{family[0]}' '" + pattern + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  std::string out;
+  char buf[256];
+  while (p && fgets(buf, sizeof buf, p.get())) out += buf;
+  return out;
+}
+
+struct seen {
+  std::vector<std::string> faces;
+  std::vector<std::string> styles;
+  std::vector<DWORD> types;
+  int stopafter = -1;
+};
+
+int CALLBACK collect(const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD type, LPARAM data) {
+  auto* s = reinterpret_cast<seen*>(data);
+  // The face name sits at byte 28 of the record, and the full record is an ENUMLOGFONTEXA.
+  const char* face = reinterpret_cast<const char*>(lf) + 28;
+  s->faces.emplace_back(face, strnlen(face, 32));
+  s->styles.emplace_back(reinterpret_cast<const char*>(reinterpret_cast<const ENUMLOGFONTEXA*>(lf)->elfStyle));
+  s->types.push_back(type);
+  EXPECT_GT(tm->tmHeight, 0);
+  if (s->stopafter >= 0 && static_cast<int>(s->faces.size()) >= s->stopafter) return 0;
+  return 1;
+}
+
+}  // namespace
+
+TEST(Fonts, NamesResolveToTheMetricCompatibleFaces) {
+  struct c {
+    const char* face;
+    LONG weight;
+    BYTE italic;
+    const char* family;
+    const char* file;
+  };
+  for (c t : {c{"Arial", 0, 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
+              c{"arial", 0, 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
+              c{"Arial", FW_BOLD, 0, "Liberation Sans", "LiberationSans-Bold.ttf"},
+              c{"Arial", FW_BOLD, 1, "Liberation Sans", "LiberationSans-BoldItalic.ttf"},
+              c{"Courier New", 0, 0, "Liberation Mono", "LiberationMono-Regular.ttf"},
+              c{"Times New Roman", 0, 0, "Liberation Serif", "LiberationSerif-Regular.ttf"}}) {
+    HFONT f = makefont(t.face, -16, t.weight, t.italic);
+    ASSERT_NE(f, nullptr) << t.face;
+    EXPECT_EQ(plat__testfontfamily(f), t.family) << t.face;
+    EXPECT_EQ(basename(plat__testfontfile(f)), t.file) << t.face << " " << t.weight;
+    gdi32::DeleteObject(f);
+  }
+  // Other names go where fontconfig's own matching sends them.
+  for (const char* face : {"DejaVu Sans Mono", "System", "No Such Face At All"}) {
+    HFONT f = makefont(face, 12);
+    ASSERT_NE(f, nullptr) << face;
+    EXPECT_EQ(plat__testfontfamily(f), fcmatch(face)) << face;
+    gdi32::DeleteObject(f);
+  }
+  EXPECT_EQ(gdi32::CreateFontIndirectA(nullptr), nullptr);
+}
+
+TEST(Fonts, EqualRequestsShareOneFaceButStayIndependentObjects) {
+  HFONT a = makefont("Arial", -20), b = makefont("Arial", -20);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(plat__testfontfile(a), plat__testfontfile(b));
+  EXPECT_TRUE(gdi32::DeleteObject(a));
+  HDC dc = gdi32::CreateCompatibleDC(nullptr);
+  gdi32::SelectObject(dc, b);
+  SIZE sz{};
+  EXPECT_TRUE(gdi32::GetTextExtentPointA(dc, "Hello", 5, &sz));
+  EXPECT_GT(sz.cx, 0);
+  gdi32::DeleteDC(dc);
+  gdi32::DeleteObject(b);
+}
+
+TEST(Fonts, FamilyEnumerationListsInstalledFaces) {
+  HDC dc = plat__screendc();
+  LOGFONTA lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  seen s;
+  int r = gdi32::EnumFontFamiliesExA(dc, &lf, collect, reinterpret_cast<LPARAM>(&s), 0);
+  EXPECT_EQ(r, 1);
+  auto has = [&](const char* name) {
+    return std::find(s.faces.begin(), s.faces.end(), name) != s.faces.end();
+  };
+  EXPECT_TRUE(has("Liberation Sans"));
+  EXPECT_TRUE(has("Liberation Mono"));
+  EXPECT_TRUE(has("DejaVu Sans"));
+  // One entry per family, TrueType, names within 31 bytes.
+  EXPECT_EQ(std::count(s.faces.begin(), s.faces.end(), "Liberation Sans"), 1);
+  for (size_t i = 0; i < s.faces.size(); ++i) {
+    EXPECT_LE(s.faces[i].size(), 31u);
+    EXPECT_EQ(s.types[i], TRUETYPE_FONTTYPE);
+  }
+
+  // A face name lists that family's styles; a zero answer stops at once.
+  std::strcpy(lf.lfFaceName, "liberation sans");
+  seen styles;
+  gdi32::EnumFontFamiliesExA(dc, &lf, collect, reinterpret_cast<LPARAM>(&styles), 0);
+  EXPECT_EQ(styles.faces.size(), 4u);
+  EXPECT_NE(std::find(styles.styles.begin(), styles.styles.end(), "Bold Italic"), styles.styles.end());
+  seen one;
+  one.stopafter = 1;
+  lf.lfFaceName[0] = 0;
+  EXPECT_EQ(gdi32::EnumFontFamiliesExA(dc, &lf, collect, reinterpret_cast<LPARAM>(&one), 0), 0);
+  EXPECT_EQ(one.faces.size(), 1u);
+  // Other character sets have no faces; bad arguments fail.
+  lf.lfCharSet = 204;
+  seen none;
+  EXPECT_EQ(gdi32::EnumFontFamiliesExA(dc, &lf, collect, reinterpret_cast<LPARAM>(&none), 0), 1);
+  EXPECT_TRUE(none.faces.empty());
+  EXPECT_EQ(gdi32::EnumFontFamiliesExA(nullptr, &lf, collect, 0, 0), 0);
+  EXPECT_EQ(gdi32::EnumFontFamiliesExA(dc, nullptr, collect, 0, 0), 0);
+
+  // The older enumeration gives the same families.
+  seen old;
+  gdi32::EnumFontsA(dc, nullptr, collect, reinterpret_cast<LPARAM>(&old));
+  EXPECT_EQ(old.faces, s.faces);
+  seen mono;
+  gdi32::EnumFontsA(dc, "Liberation Mono", collect, reinterpret_cast<LPARAM>(&mono));
+  EXPECT_EQ(mono.faces.size(), 4u);
+}
