@@ -186,7 +186,9 @@ bool str__add(tstrvar dest, tstrvar source) {
       return false;
     }
   }
-  return str__insrange(dest, source, str__len64(dest), 0, kmax32);
+  // The length is read without holding: a held read would already free a temporary destination.
+  tstrbase* d = dest.str();
+  return str__insrange(dest, source, d ? d->len64() : 0, 0, kmax32);
 }
 
 bool str__addpart(tstrvar dest, tstrvar source, int64_t pos, int64_t count) {
@@ -354,7 +356,10 @@ bool str__dropcontrolchars(tstrvar s) {
 
 // ---- Plain routines -------------------------------------------------------------------------
 
-bool str__addbuf(tstrvar s, const void* buf, int64_t count) { return str__insbufrange(s, buf, count, str__len64(s), 0, count - 1); }
+bool str__addbuf(tstrvar s, const void* buf, int64_t count) {
+  tstrbase* b = s.str();
+  return str__insbufrange(s, buf, count, b ? b->len64() : 0, 0, count - 1);
+}
 
 bool str__addbytes(tstrvar s, const void* buf, int64_t count) {
   if (count <= 0) return true;

@@ -110,6 +110,14 @@ TEST_F(Str, AddConsumesTemporarySources) {
   EXPECT_EQ(str__text(keep), "adef");
   EXPECT_EQ(str__lenof(keep), 4);
 
+  tstr8* td = str__newtemptext("ab");
+  EXPECT_TRUE(str__add(td, n));  // a temporary destination lives until the append is done
+  EXPECT_EQ(td, nullptr);
+  tstr9* t9 = str__new9();
+  t9->temporary = true;
+  EXPECT_TRUE(str__addbuf(t9, "xyz", 3));
+  EXPECT_EQ(t9, nullptr);
+
   str__free(d);
   str__free(empty);
   str__free(keep);
