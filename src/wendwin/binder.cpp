@@ -14,20 +14,20 @@ namespace {
 // per slot); counters are diagnostics and use relaxed loads and stores, so a racing update may
 // be lost but nothing is torn.
 struct fnslot {
-  std::atomic<uint8_t> tried;  // published last, after the fields below
-  void* address;
-  int32_t status;
-  int32_t dll;
-  int32_t resultwhenmissing;
-  uint16_t resultword;  // the same value clamped to 0..65535
-  std::atomic<int64_t> calls;
+  std::atomic<uint8_t> tried{0};  // published last, after the fields below
+  void* address = nullptr;
+  int32_t status = 0;
+  int32_t dll = 0;
+  int32_t resultwhenmissing = 0;
+  uint16_t resultword = 0;  // the same value clamped to 0..65535
+  std::atomic<int64_t> calls{0};
 };
 
 struct dllslot {
-  uint8_t tried;
-  HMODULE handle;
-  int32_t status;
-  std::atomic<int64_t> calls;
+  uint8_t tried = 0;
+  HMODULE handle = nullptr;
+  int32_t status = 0;
+  std::atomic<int64_t> calls{0};
 };
 
 struct binderstate {
@@ -40,10 +40,9 @@ struct binderstate {
   std::mutex bindlock;
 };
 
-binderstate& bs() {
-  static binderstate* s = new binderstate();  // never freed: wrappers may run during exit
-  return *s;
-}
+// Constant-initialised: usable from any static constructor, and nothing in it needs tearing down.
+constinit binderstate g_state;
+inline binderstate& bs() { return g_state; }
 
 std::atomic<win__showerrorproc> g_showerror{nullptr};
 std::atomic<win__loaderproc> g_loader{nullptr};
@@ -218,16 +217,25 @@ void win__countcall(int32_t number) {
   if (f.dll >= 1 && f.dll < win__dllcount) up64(s.dlls[f.dll].calls);
 }
 
-void win__calldone() {}
-
 namespace {
 // Shared part of the wrapper steps: availability, address and the count.
+// The number is in range. After the first call this is the slot's flag, its address and the
+// three counters; win__apiready and win__countcall do the same work on the slow path.
 inline bool bindstep(int32_t number, void*& address, int32_t& missing) {
-  bool ready = win__apiready(number);
-  const fnslot& f = bs().fns[number];
+  auto& s = bs();
+  fnslot& f = s.fns[number];
+  bool ready;
+  if (s.started.load(std::memory_order_relaxed) && f.tried.load(std::memory_order_acquire))
+    ready = f.address != nullptr;
+  else
+    ready = win__apiready(number);
   address = ready ? f.address : nullptr;
   missing = f.resultwhenmissing;
-  win__countcall(number);
+  if (f.tried.load(std::memory_order_acquire)) {
+    up64(f.calls);
+    up64(s.totalcalls);
+    if (f.dll >= 1 && f.dll < win__dllcount) up64(s.dlls[f.dll].calls);
+  }
   return ready;
 }
 }  // namespace
@@ -414,6 +422,12 @@ bool win__reportrow(int32_t row, std::string& name, std::string& status, std::st
     heading = false;
   }
   return false;
+}
+
+bool win__reportrow(int32_t row, std::string& name, std::string& status, bool& heading,
+                    std::string& spare, std::string& calls) {
+  spare.clear();
+  return win__reportrow(row, name, status, calls, heading);
 }
 
 void win__setshowerror(win__showerrorproc proc) { g_showerror.store(proc); }

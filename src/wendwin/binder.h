@@ -44,8 +44,8 @@ bool win__bindproc(int32_t number, void*& address);
 
 // Counts one call of a tried slot (whether bound or not), its DLL and the total.
 void win__countcall(int32_t number);
-// Closing step of every wrapper.
-void win__calldone();
+// Closing step of every wrapper (nothing depends on it).
+inline void win__calldone() {}
 
 // Diagnostics.
 int32_t win__apicount();  // rows in the function table (346)
@@ -75,6 +75,9 @@ void win__bindstatustext(int32_t status, std::string& text);
 int32_t win__reportrowcount();
 bool win__reportrow(int32_t row, std::string& name, std::string& status, std::string& calls,
                     bool& heading);
+// The same row in the order the GUI's pages read it; the spare text stays empty.
+bool win__reportrow(int32_t row, std::string& name, std::string& status, bool& heading,
+                    std::string& spare, std::string& calls);
 
 // How the binder shows its one error box. The shell points this at its own error display;
 // until then the box is a native message box with caption "Error".

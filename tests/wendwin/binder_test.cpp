@@ -183,6 +183,13 @@ TEST_F(Binder, BoundWrappersPassArgumentsAndResultsAndReportInNumberOrder) {
   }
   EXPECT_FALSE(reportrow(9).ok);
   EXPECT_FALSE(reportrow(-1).ok);
+
+  // The GUI's form of the same row.
+  std::string name, status, spare = "x", calls;
+  bool heading = true;
+  EXPECT_TRUE(win__reportrow(6, name, status, heading, spare, calls));
+  EXPECT_EQ(name + "|" + status + "|" + calls + "|" + spare, "MulDiv|OK|1,234,567|");
+  EXPECT_FALSE(heading);
 }
 
 TEST_F(Binder, NumbersOutsideTheTable) {
@@ -254,6 +261,7 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
   EXPECT_EQ(win____HeapAlloc(nullptr, 0, 16), nullptr);
   win__testreset();
   win__apistart();
+  g_loads.clear();
 
     EXPECT_TRUE(isdefault(win____SetMetaFileBitsEx({}, {}), 0)) << "SetMetaFileBitsEx";
     EXPECT_TRUE(isdefault(win____SetMapMode({}, {}), 0)) << "SetMapMode";
@@ -467,6 +475,11 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
   EXPECT_EQ(c.dllsfailed, 14);
   EXPECT_EQ(c.procstried, 205);
   EXPECT_EQ(c.procsfound, 0);
+  // Bare names (the loader adds ".dll"); the print spooler by its file name.
+  EXPECT_EQ(loadsof("winspool.drv"), 1);
+  EXPECT_EQ(loadsof("Shcore"), 1);
+  EXPECT_EQ(loadsof("kernel32"), 1);
+  EXPECT_EQ(g_loads.size(), 14u);
   for (int32_t r = 2; r < 16; ++r) EXPECT_EQ(reportrow(r).status, "FAIL: DLL not loaded") << r;
 }
 
