@@ -6,6 +6,7 @@
 #include "platform/core/testing_clock.h"
 #include "platform/core/testing_memory.h"
 #include "platform/core/testing_gdi.h"
+#include "platform/core/testing_files.h"
 
 // Hide a whole module (LoadLibraryA answers 0) or one export (GetProcAddress answers nil).
 void plat__testhidemodule(const char* module, bool hide);
