@@ -386,3 +386,40 @@ TEST(Blit, ClipsToBothSurfacesAndCopiesOverlapsExactly) {
   d = pixels(dst.dc, w, h);
   for (auto v : d) ASSERT_EQ(v, 0xFFFFFFu);
 }
+
+TEST(Dib, SixteenBitSectionsReadTheirMasks) {
+  struct c {
+    DWORD compression;
+    DWORD masks[3];
+    uint16_t red;
+    bool ok;
+  };
+  for (c t : {c{BI_RGB, {0, 0, 0}, 0x7C00, true}, c{BI_BITFIELDS, {0x7C00, 0x3E0, 0x1F}, 0x7C00, true},
+              c{BI_BITFIELDS, {0xF800, 0x7E0, 0x1F}, 0xF800, true}, c{BI_BITFIELDS, {0xF00, 0xF0, 0xF}, 0, false}}) {
+    struct {
+      BITMAPINFOHEADER h;
+      DWORD masks[3];
+    } bi{};
+    bi.h.biSize = sizeof(BITMAPINFOHEADER);
+    bi.h.biWidth = 3;
+    bi.h.biHeight = -1;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 16;
+    bi.h.biCompression = t.compression;
+    std::memcpy(bi.masks, t.masks, sizeof(bi.masks));
+    void* bits = nullptr;
+    HBITMAP bm = gdi32::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_EQ(bm != nullptr, t.ok) << std::hex << t.masks[0];
+    if (!bm) continue;
+    auto* px = static_cast<uint16_t*>(bits);
+    px[0] = t.red;
+    px[1] = 0x1F;  // blue in both layouts
+    std::vector<uint32_t> got;
+    int32_t w, h;
+    ASSERT_TRUE(plat__testbitmappixels(bm, got, w, h));
+    EXPECT_EQ(got[0], 0xFF0000u);
+    EXPECT_EQ(got[1], 0x0000FFu);
+    EXPECT_EQ(got[2], 0u);
+    gdi32::DeleteObject(bm);
+  }
+}

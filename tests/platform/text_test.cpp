@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -270,4 +272,25 @@ TEST(Text, UnderlineMonochromeAndTwentyFourBitTargets) {
   EXPECT_GE(r.left, 2);
   EXPECT_LE(r.right, 2 + sz.cx + 1);
   for (uint32_t v : glyph.pixels()) ASSERT_EQ((v >> 16) & 0xFF, v & 0xFF) << "grey levels only";
+}
+
+TEST(Text, ThreadsMayMeasureAndDrawAtOnce) {
+  // Each thread draws into its own DC, as Win32 allows; fonts and faces are shared underneath.
+  auto draw = [](int size) {
+    canvas c(120, 40, makefont("Arial", -size));
+    gdi32::SetBkMode(c.dc, TRANSPARENT);
+    gdi32::TextOutA(c.dc, 2, 2, "Parallel 42", 11);
+    return std::make_pair(c.extent("Parallel 42").cx, c.pixels());
+  };
+  std::vector<std::pair<LONG, std::vector<uint32_t>>> want;
+  for (int t = 0; t < 4; ++t) want.push_back(draw(12 + t));
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i)
+        if (draw(12 + t) != want[t]) ++mismatches;
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }

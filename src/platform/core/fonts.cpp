@@ -49,6 +49,7 @@ struct fontstate {
   std::unordered_map<std::string, matchrec> matches;
   std::unordered_map<std::string, std::shared_ptr<plat__font>> sized;
   std::unordered_map<std::string, std::string> cutnames;  // lower-case cut 1252 name -> full UTF-8 family
+  bool listed = false;  // the families were listed once, so cutnames is filled
 };
 
 fontstate& state() {
@@ -155,6 +156,7 @@ bool resolve(const std::string& face1252, bool bold, bool italic, matchrec& out)
     return true;
   }
   std::string family;
+  if (face1252.size() >= 31 && !st.listed) plat__fontfamilies();  // learn which names were cut
   auto cut = st.cutnames.find(lower);
   family = cut != st.cutnames.end() ? cut->second : plat__1252toutf8(face1252);
   bool ok = fcmatch(family, bold, italic, out);
@@ -376,6 +378,7 @@ std::vector<plat__fontfamilyinfo> plat__fontfamilies() {
       if (!dup) styles.push_back(style);
     }
     FcFontSetDestroy(fs);
+    st.listed = true;
     std::sort(out.begin(), out.end(), [](const plat__fontfamilyinfo& a, const plat__fontfamilyinfo& b) {
       return lowerascii(a.name) < lowerascii(b.name);
     });

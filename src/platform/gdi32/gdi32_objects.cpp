@@ -301,7 +301,9 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppv
       plat__setlasterror(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    const auto* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const uint8_t*>(pbmi) + h.biSize);
+    // Colour masks sit right after the 40-byte header: after it in memory for the basic header,
+    // as the next fields of the longer headers.
+    const auto* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const uint8_t*>(pbmi) + sizeof(BITMAPINFOHEADER));
     if (h.biCompression == BI_BITFIELDS) {
       bool ok = (bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF) ||
                 (bpp == 16 && ((masks[0] == 0xF800 && masks[1] == 0x7E0 && masks[2] == 0x1F) ||
