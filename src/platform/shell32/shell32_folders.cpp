@@ -62,51 +62,7 @@ std::string readsmall(const std::string& p) {
 // One entry of user-dirs.dirs: KEY="$HOME/Name" or KEY="/absolute". Empty when absent or not in
 // either form.
 std::string userdir(const std::string& key) {
-  std::string text = readsmall(confighome() + "/user-dirs.dirs");
-  std::string home = plat__homedir();
-  size_t i = 0;
-  std::string found;
-  while (i < text.size()) {
-    size_t e = text.find('\n', i);
-    if (e == std::string::npos) e = text.size();
-    std::string line = text.substr(i, e - i);
-    i = e + 1;
-    size_t k = line.find_first_not_of(" \t");
-    if (k == std::string::npos || line[k] == '#') continue;
-    line = line.substr(k);
-    if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() || line[key.size()] != '=') continue;
-    std::string v = line.substr(key.size() + 1);
-    std::string val;
-    if (!v.empty() && v[0] == '"') {
-      bool closed = false;
-      for (size_t j = 1; j < v.size(); ++j) {
-        if (v[j] == '\\' && j + 1 < v.size()) {
-          val += v[++j];
-        } else if (v[j] == '"') {
-          closed = true;
-          break;
-        } else {
-          val += v[j];
-        }
-      }
-      if (!closed) continue;
-    } else {
-      val = v.substr(0, v.find_last_not_of(" \t\r") + 1);
-    }
-    std::string path;
-    if (val.compare(0, 5, "$HOME") == 0 && (val.size() == 5 || val[5] == '/')) {
-      path = home + val.substr(5);
-    } else if (!val.empty() && val[0] == '/') {
-      path = val;
-    } else {
-      continue;
-    }
-    for (char c : path)
-      if ((unsigned char)c < 32) path.clear();
-    if (!path.empty()) found = path;  // the last entry of a key wins, as for a shell script
-  }
-  while (found.size() > 1 && found.back() == '/') found.pop_back();
-  return found;
+  return plat__userdirsentry(readsmall(confighome() + "/user-dirs.dirs"), key, plat__homedir());
 }
 
 std::string xdgfolder(const char* key, const char* fallback) {
@@ -166,6 +122,52 @@ struct shellmalloc final : IMalloc {
 shellmalloc g_malloc;
 
 }  // namespace
+
+std::string plat__userdirsentry(const std::string& text, const std::string& key, const std::string& home) {
+  size_t i = 0;
+  std::string found;
+  while (i < text.size()) {
+    size_t e = text.find('\n', i);
+    if (e == std::string::npos) e = text.size();
+    std::string line = text.substr(i, e - i);
+    i = e + 1;
+    size_t k = line.find_first_not_of(" \t");
+    if (k == std::string::npos || line[k] == '#') continue;
+    line = line.substr(k);
+    if (line.compare(0, key.size(), key) != 0 || line.size() <= key.size() || line[key.size()] != '=') continue;
+    std::string v = line.substr(key.size() + 1);
+    std::string val;
+    if (!v.empty() && v[0] == '"') {
+      bool closed = false;
+      for (size_t j = 1; j < v.size(); ++j) {
+        if (v[j] == '\\' && j + 1 < v.size()) {
+          val += v[++j];
+        } else if (v[j] == '"') {
+          closed = true;
+          break;
+        } else {
+          val += v[j];
+        }
+      }
+      if (!closed) continue;
+    } else {
+      val = v.substr(0, v.find_last_not_of(" \t\r") + 1);
+    }
+    std::string path;
+    if (val.compare(0, 5, "$HOME") == 0 && (val.size() == 5 || val[5] == '/')) {
+      path = home + val.substr(5);
+    } else if (!val.empty() && val[0] == '/') {
+      path = val;
+    } else {
+      continue;
+    }
+    for (char c : path)
+      if ((unsigned char)c < 32) path.clear();
+    if (!path.empty()) found = path;  // the last entry of a key wins, as for a shell script
+  }
+  while (found.size() > 1 && found.back() == '/') found.pop_back();
+  return found;
+}
 
 void* plat__shellalloc(size_t size) { return g_malloc.Alloc(size); }
 

@@ -17,5 +17,8 @@ HRESULT SHGetMalloc(IMalloc** ppMalloc);
 // Folders the desktop keeps for launchers (programs, Start menu, Startup) and the configuration
 // folders are made when missing, as Windows always has them.
 std::string plat__specialfolder(int csidl);
+// The folder one key of a user-dirs.dirs text names (KEY="$HOME/Name" or KEY="/absolute"; the last
+// entry of a key wins), or empty when the key is absent or in neither form.
+std::string plat__userdirsentry(const std::string& text, const std::string& key, const std::string& home);
 // Memory of the shell's allocator (what SHGetMalloc's Free releases).
 void* plat__shellalloc(size_t size);
