@@ -192,6 +192,37 @@ TEST_F(Binder, BoundWrappersPassArgumentsAndResultsAndReportInNumberOrder) {
   EXPECT_FALSE(heading);
 }
 
+TEST_F(Binder, BoundResultsOfEveryKindComeBackWhole) {
+  static char block[16];
+  static DWORD slept = 0;
+  struct fakes {
+    static LRESULT send(HWND, UINT m, WPARAM w, LPARAM l) { return (LRESULT)0x123456789LL + m + (LRESULT)w + l; }
+    static ATOM regclass(const WNDCLASSA*) { return 0xC001; }
+    static LPVOID heapalloc(HANDLE, DWORD, SIZE_T) { return block; }
+    static UINT drivetype(LPCSTR) { return 3; }
+    static BOOL closehandle(HANDLE) { return FALSE; }
+    static SIZE_T globalsize(HGLOBAL) { return (SIZE_T)1 << 40; }
+    static VOID sleep(DWORD ms) { slept = ms; }
+  };
+  plat__registerexports("user32", {{"SendMessageA", plat__fn<PFN_SendMessageA>(&fakes::send)},
+                                   {"RegisterClassA", plat__fn<PFN_RegisterClassA>(&fakes::regclass)}});
+  plat__registerexports("kernel32", {{"HeapAlloc", plat__fn<PFN_HeapAlloc>(&fakes::heapalloc)},
+                                     {"GetDriveTypeA", plat__fn<PFN_GetDriveTypeA>(&fakes::drivetype)},
+                                     {"CloseHandle", plat__fn<PFN_CloseHandle>(&fakes::closehandle)},
+                                     {"GlobalSize", plat__fn<PFN_GlobalSize>(&fakes::globalsize)},
+                                     {"Sleep", plat__fn<PFN_Sleep>(&fakes::sleep)}});
+  // Kinds shape only the defaults: a bound function's result passes at its full width.
+  EXPECT_EQ(win____SendMessageA(nullptr, 1, 2, 3), (LRESULT)0x123456789LL + 6);
+  EXPECT_EQ(win____RegisterClassA(nullptr), 0xC001);
+  EXPECT_EQ(win____HeapAlloc(nullptr, 0, 1), block);
+  EXPECT_EQ(win____GetDriveTypeA("C:\\"), 3u);
+  EXPECT_EQ(win____CloseHandle(nullptr), FALSE);
+  EXPECT_EQ(win____GlobalSize(nullptr), (SIZE_T)1 << 40);
+  win____Sleep(17);
+  EXPECT_EQ(slept, 17u);
+  EXPECT_EQ(win__slotcalls(256), 1);
+}
+
 TEST_F(Binder, NumbersOutsideTheTable) {
   // 346..999: a slot without a row fails as a bad DLL and is listed.
   EXPECT_FALSE(win__apiready(500));
