@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/pathmap.h"
 #include "platform/core/process.h"
 #include "wendroot/numtext.h"
 
@@ -332,6 +333,8 @@ std::string txt__param(int32_t index) {
   try {
     if (index < 0) index = 0;
     if (index >= 256) return {};
+    // Parameter 0 is the program's own full path in Windows form, whatever the shell passed.
+    if (index == 0) return plat__exepath();
     return plat__arg(index);
   } catch (...) {
     return {};

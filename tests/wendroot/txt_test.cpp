@@ -209,11 +209,14 @@ TEST(txt, trimming_and_removing) {
 }
 
 TEST(txt, command_line_parameters) {
-  char a0[] = "/opt/tw/tunewick", a1[] = "first", a2[] = "";
+  char a0[] = "./tunewick", a1[] = "first", a2[] = "";
   char* argv[] = {a0, a1, a2};
   plat__setargs(3, argv);
-  EXPECT_EQ(txt__param(-5), "/opt/tw/tunewick");
-  EXPECT_EQ(txt__param(0), "/opt/tw/tunewick");
+  // Parameter 0 is the program's full path in Windows form, not what the shell passed.
+  const std::string self = txt__param(0);
+  EXPECT_EQ(self.substr(0, 3), "C:\\");
+  EXPECT_NE(self.find("t_wendroot_txt_test"), std::string::npos) << self;
+  EXPECT_EQ(txt__param(-5), self);
   EXPECT_EQ(txt__param1(), "first");
   EXPECT_EQ(txt__param(2), "");
   EXPECT_EQ(txt__param(3), "");
