@@ -294,3 +294,17 @@ TEST(Text, ThreadsMayMeasureAndDrawAtOnce) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(mismatches.load(), 0);
 }
+
+TEST(Text, HugeGlyphsAreDrawnWithoutBeingKept) {
+  canvas c(64, 64, makefont("Arial", -1500));
+  // Arial's W advances 1933 of 2048 units.
+  EXPECT_NEAR(c.extent("W").cx, 1416, 2);
+  gdi32::SetBkMode(c.dc, TRANSPARENT);
+  for (int i = 0; i < 3; ++i) {
+    c.clear(0xFFFFFF);
+    // The stem of an I more than covers the canvas when the letter starts left of it.
+    ASSERT_TRUE(gdi32::TextOutA(c.dc, -120, -300, "I", 1));
+    auto px = c.pixels();
+    EXPECT_EQ(px[32 * 64 + 32], 0u);
+  }
+}

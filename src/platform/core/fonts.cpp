@@ -176,7 +176,9 @@ class plat__font {
   bool oblique = false;
   bool mono = false;
   plat__fontmetrics metrics;
-  std::unique_ptr<plat__glyph> glyphs[256];
+  std::shared_ptr<const plat__glyph> glyphs[256];
+  int32_t advances[256];
+  bool hasadvance[256] = {};
 
   ~plat__font() {
     std::lock_guard<std::recursive_mutex> g(fontlock());
@@ -186,7 +188,10 @@ class plat__font {
 
 namespace {
 
-void loadglyph(plat__font& f, unsigned char c, plat__glyph& g) {
+// Glyphs with more coverage bytes than this are not kept, so huge text cannot pile up memory.
+constexpr size_t kmaxcachedglyph = 64 * 1024;
+
+void loadglyph(plat__font& f, unsigned char c, plat__glyph& g, bool render) {
   FT_Face face = f.face->face;
   if (FT_Activate_Size(f.size) != 0) return;
   FT_UInt gi;
@@ -204,6 +209,7 @@ void loadglyph(plat__font& f, unsigned char c, plat__glyph& g) {
     if (f.oblique) FT_GlyphSlot_Oblique(slot);
   }
   g.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+  if (!render) return;
   if (FT_Render_Glyph(slot, f.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return;
   const FT_Bitmap& bm = slot->bitmap;
   if (bm.width == 0 || bm.rows == 0 || !bm.buffer) return;
@@ -308,18 +314,34 @@ std::shared_ptr<plat__font> plat__fontget(const plat__fontrequest& req) {
 
 const plat__fontmetrics& plat__fontmetricsof(const plat__font& f) { return f.metrics; }
 
-const plat__glyph* plat__fontglyph(plat__font& f, unsigned char c) {
+std::shared_ptr<const plat__glyph> plat__fontglyph(plat__font& f, unsigned char c) {
   std::lock_guard<std::recursive_mutex> g(fontlock());
-  if (!f.glyphs[c]) {
-    auto gl = std::make_unique<plat__glyph>();
-    try {
-      loadglyph(f, c, *gl);
-    } catch (...) {
-      *gl = plat__glyph();
-    }
-    f.glyphs[c] = std::move(gl);
+  if (f.glyphs[c]) return f.glyphs[c];
+  auto gl = std::make_shared<plat__glyph>();
+  try {
+    loadglyph(f, c, *gl, true);
+  } catch (...) {
+    *gl = plat__glyph();
   }
-  return f.glyphs[c].get();
+  f.advances[c] = gl->advance;
+  f.hasadvance[c] = true;
+  if (gl->coverage.size() <= kmaxcachedglyph) f.glyphs[c] = gl;
+  return gl;
+}
+
+int32_t plat__fontadvance(plat__font& f, unsigned char c) {
+  std::lock_guard<std::recursive_mutex> g(fontlock());
+  if (!f.hasadvance[c]) {
+    plat__glyph gl;
+    try {
+      loadglyph(f, c, gl, false);
+    } catch (...) {
+      gl.advance = 0;
+    }
+    f.advances[c] = gl.advance;
+    f.hasadvance[c] = true;
+  }
+  return f.advances[c];
 }
 
 std::string plat__fontfamily(const plat__font& f) { return f.face ? f.face->family : std::string(); }

@@ -50,8 +50,11 @@ class plat__font;
 // The sized font for a request (cached); null only when no font at all can be loaded.
 std::shared_ptr<plat__font> plat__fontget(const plat__fontrequest& req);
 const plat__fontmetrics& plat__fontmetricsof(const plat__font& f);
-// The glyph of a 1252 byte; never null for a loaded font (a failed glyph is empty with no advance).
-const plat__glyph* plat__fontglyph(plat__font& f, unsigned char c);
+// The glyph of a 1252 byte; never null (a glyph that fails to load is empty with no advance).
+// Small glyphs are cached; very large ones are rendered for each call and not kept.
+std::shared_ptr<const plat__glyph> plat__fontglyph(plat__font& f, unsigned char c);
+// The advance of a 1252 byte in whole pixels (cached; renders nothing).
+int32_t plat__fontadvance(plat__font& f, unsigned char c);
 // Family name (UTF-8) and file of the face that was chosen.
 std::string plat__fontfamily(const plat__font& f);
 std::string plat__fontfile(const plat__font& f);

@@ -42,7 +42,7 @@ plat__font* dcfont(const plat__dc& dc) { return dc.font ? dc.font->font.get() : 
 int64_t textwidth(plat__font& f, const char* s, int64_t n, const INT* dx) {
   int64_t w = 0;
   for (int64_t i = 0; i < n; ++i)
-    w += dx ? dx[i] : plat__fontglyph(f, static_cast<unsigned char>(s[i]))->advance;
+    w += dx ? dx[i] : plat__fontadvance(f, static_cast<unsigned char>(s[i]));
   return w;
 }
 
@@ -257,7 +257,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR
     int64_t pen = x;
     int64_t base = int64_t(y) + m.ascent;
     for (UINT i = 0; i < c; ++i) {
-      const plat__glyph* gl = plat__fontglyph(*f, static_cast<unsigned char>(lpString[i]));
+      std::shared_ptr<const plat__glyph> gl = plat__fontglyph(*f, static_cast<unsigned char>(lpString[i]));
       int64_t gx = pen + gl->left, gy = base - gl->top;
       pen += lpDx ? lpDx[i] : gl->advance;
       if (gl->coverage.empty()) continue;
