@@ -7,7 +7,13 @@
 #include <random>
 #include <string>
 
+#include "support/testutil.h"
 #include "wendroot/num.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 TEST(numtext, parsing_is_lenient_and_reads_18_digits_from_the_right) {
   struct {
@@ -250,4 +256,45 @@ TEST(numtext, hex_text_lines_and_lenient_decoding) {
   std::string all;
   for (int i = 0; i < 256; ++i) all += (char)i;
   for (int w : {0, 2, 7, 64}) EXPECT_EQ(txt__fromhex(txt__tohex(all, w, w % 2 == 0)), all) << w;
+}
+
+namespace {
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void writefile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+std::string withoutcr(std::string s) {
+  std::string out;
+  for (char c : s)
+    if (c != '\r') out += c;
+  return out;
+}
+}  // namespace
+
+// Our hex text against the system's own base16 coder (coreutils), both ways.
+TEST(numtext, hex_text_matches_the_system_base16_coder) {
+  if (std::system("basenc --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "basenc not available";
+  const std::string dir = tw__testdir("numtext_base16");
+  std::mt19937 rng(5);
+  for (size_t n : {1u, 31u, 32u, 1000u, 4096u}) {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) bytes += (char)rng();
+    writefile(dir + "/in.bin", bytes);
+    // Their text, our reading (their lines end in LF, which our decoder skips).
+    ASSERT_EQ(std::system(("basenc --base16 -w 64 " + dir + "/in.bin > " + dir + "/theirs.txt").c_str()), 0);
+    const std::string theirs = readfile(dir + "/theirs.txt");
+    EXPECT_EQ(txt__fromhex(theirs), bytes) << n;
+    // Our text, line for line the same apart from CR; a break after the last byte only on a full line.
+    std::string ours = withoutcr(txt__tohex(bytes, 64, true));
+    if (ours.empty() || ours.back() != '\n') ours += '\n';
+    EXPECT_EQ(ours, theirs) << n;
+    // Our text, their reading.
+    writefile(dir + "/ours.txt", txt__tohex(bytes, 64, true));
+    ASSERT_EQ(std::system(("basenc --base16 -d -i " + dir + "/ours.txt > " + dir + "/back.bin").c_str()), 0);
+    EXPECT_EQ(readfile(dir + "/back.bin"), bytes) << n;
+  }
 }
