@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/testing.h"
+
 namespace {
 constexpr int64_t L = num__limit64;
 constexpr int32_t MX = INT32_MAX;
@@ -284,4 +286,19 @@ TEST(num, nozero_guards_divisors_and_reports_bad_location_codes) {
   EXPECT_EQ(g_reports[0], "Invalid no zero location value 5");
   EXPECT_EQ(g_reports[1], "Invalid no zero location value -12");
   EXPECT_EQ(app__setshowerrorhook(old), &recordreport);
+}
+
+TEST(num, error_report_defaults_to_an_ownerless_error_box) {
+  std::vector<plat__msgbox> boxes;
+  plat__testmsgboxsink([&](const plat__msgbox& b) {
+    boxes.push_back(b);
+    return 1;
+  });
+  app__showerror("Disk full");
+  plat__testmsgboxsink({});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[0].text, "Disk full");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].type & 0xF0u, MB_ICONERROR);
 }
