@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "wendroot/num.h"
+
+// The digits of number text depend on the 64-bit mantissa of extended precision.
+static_assert(std::numeric_limits<long double>::digits == 64, "number text needs 80-bit extended precision");
 
 namespace {
 
