@@ -308,3 +308,21 @@ TEST(Text, HugeGlyphsAreDrawnWithoutBeingKept) {
     EXPECT_EQ(px[32 * 64 + 32], 0u);
   }
 }
+
+TEST(Text, EveryByteMeasuresOnOneCellHeight) {
+  canvas mono(40, 40, makefont("Courier New", -18));
+  LONG cy = mono.extent("M").cy, cx = mono.extent("M").cx;
+  for (int b = 0; b < 256; ++b) {
+    char ch = static_cast<char>(b);
+    SIZE sz{};
+    ASSERT_TRUE(gdi32::GetTextExtentPointA(mono.dc, &ch, 1, &sz)) << b;
+    EXPECT_EQ(sz.cy, cy) << b;
+    if ((b >= 0x20 && b < 0x7F) || b >= 0xA0) {
+      EXPECT_EQ(sz.cx, cx) << "monospaced: " << b;
+    }
+  }
+  gdi32::SetBkMode(mono.dc, TRANSPARENT);
+  ASSERT_TRUE(gdi32::TextOutA(mono.dc, 2, 2, "  ", 2));
+  RECT r = mono.ink();
+  EXPECT_GE(r.left, r.right) << "spaces leave no ink";
+}
