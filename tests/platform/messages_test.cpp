@@ -375,3 +375,72 @@ TEST_F(Messages, TerminationSignalBecomesQuit) {
       if (m.message == WM_QUIT) quit = true;
   EXPECT_TRUE(quit);
 }
+
+namespace {
+std::thread::id g_ranon;
+HWND g_other = nullptr;
+LRESULT CALLBACK answering(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_USER + 20) {
+    g_ranon = std::this_thread::get_id();
+    // Sending back to a window of the waiting thread must not lock up.
+    if (g_other) return SendMessageA(g_other, WM_USER + 21, 0, 0) + (LRESULT)w;
+    return (LRESULT)w * 2;
+  }
+  if (m == WM_USER + 21) return 100;
+  return DefWindowProcA(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(Messages, SendsFromOtherThreadsRunOnTheWindowsOwnThread) {
+  WNDCLASSA c{};
+  c.lpfnWndProc = answering;
+  c.lpszClassName = "msgtest.answering";
+  RegisterClassA(&c);
+  HWND w = CreateWindowExA(0, "msgtest.answering", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  made.push_back(w);
+  g_other = nullptr;
+  std::atomic<LRESULT> result{0};
+  std::atomic<bool> finished{false};
+  std::thread sender([&] {
+    result = SendMessageA(w, WM_USER + 20, 21, 0);
+    finished = true;
+    PostMessageA(w, WM_USER + 22, 0, 0);  // wakes the waiting thread once more
+  });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!finished && std::chrono::steady_clock::now() < deadline) {
+    WaitMessage();
+    pumpall();
+  }
+  sender.join();
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(g_ranon, std::this_thread::get_id());
+
+  // Other threads may not destroy the window.
+  std::thread([&] {
+    plat__setlasterror(0);
+    EXPECT_FALSE(DestroyWindow(w));
+    EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_ACCESS_DENIED);
+  }).join();
+
+  // A worker's window answering the main thread's send, which sends back meanwhile.
+  std::atomic<HWND> workerwin{nullptr};
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    HWND mine = CreateWindowExA(0, "msgtest.answering", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    workerwin = mine;
+    MSG m;
+    while (!stop) {
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    DestroyWindow(mine);
+  });
+  while (!workerwin) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  g_other = w;  // the worker's procedure sends back to the main thread's window
+  EXPECT_EQ(SendMessageA(workerwin, WM_USER + 20, 5, 0), 105);
+  EXPECT_EQ(g_ranon, worker.get_id());
+  g_other = nullptr;
+  stop = true;
+  worker.join();
+}

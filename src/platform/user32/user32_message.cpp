@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
@@ -17,8 +18,20 @@
 
 namespace {
 
+// A message sent from another thread, waiting for the window's own thread.
+struct sentmsg {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  std::thread::id thread;  // the window's thread
+  LRESULT result = 0;
+  bool done = false;
+};
+
 struct queue {
   std::mutex lock;
+  std::deque<sentmsg*> sent;
   std::condition_variable cv;
   std::deque<MSG> posted;
   std::deque<MSG> input;  // translated input, filled and read on the main thread
@@ -82,7 +95,7 @@ bool takefrom(std::deque<MSG>& d, LPMSG out, HWND hwnd, UINT lo, UINT hi, bool r
 
 bool post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto& s = q();
-  MSG m{hwnd, msg, wp, lp, nowms(), plat__pointerpos()};
+  MSG m{hwnd, msg, wp, lp, nowms(), plat__pointerlast()};
   {
     std::lock_guard<std::mutex> g(s.lock);
     if (s.posted.size() >= plat__maxposted) {
@@ -147,7 +160,7 @@ bool findpaint(LPMSG out, HWND hwnd, UINT lo, UINT hi) {
   for (auto& w : plat__allwindows()) {
     if (!w->invalid || w->destroying || !user32::IsWindowVisible(w->hwnd)) continue;
     if (!forwindow(hwnd, w->hwnd)) continue;
-    *out = MSG{w->hwnd, WM_PAINT, 0, 0, nowms(), plat__pointerpos()};
+    *out = MSG{w->hwnd, WM_PAINT, 0, 0, nowms(), plat__pointerlast()};
     return true;
   }
   return false;
@@ -189,6 +202,74 @@ void plat__wakepump() {
   wakesdl();
 }
 
+LRESULT plat__sendacross(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto w = plat__getwindow(hwnd);
+  if (!w) {
+    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  auto& s = q();
+  sentmsg m{hwnd, msg, wp, lp, w->thread};
+  std::unique_lock<std::mutex> g(s.lock);
+  s.sent.push_back(&m);
+  ++s.seq;
+  s.cv.notify_all();
+  g.unlock();
+  wakesdl();
+  g.lock();
+  auto me = std::this_thread::get_id();
+  while (!m.done) {
+    // Messages sent to this thread's windows meanwhile run here, so two threads sending to each
+    // other do not lock up.
+    bool mine = false;
+    for (auto* x : s.sent) mine |= x->thread == me;
+    if (mine) {
+      g.unlock();
+      plat__receivesent();
+      g.lock();
+      continue;
+    }
+    s.cv.wait_for(g, std::chrono::milliseconds(50));
+    if (m.done) break;
+    auto alive = plat__getwindow(hwnd);
+    if (!alive || alive->destroying) {
+      // The window went away before its thread took the message: withdraw it.
+      for (auto it = s.sent.begin(); it != s.sent.end(); ++it)
+        if (*it == &m) {
+          s.sent.erase(it);
+          return 0;
+        }
+    }
+  }
+  return m.result;
+}
+
+void plat__receivesent() {
+  auto& s = q();
+  auto me = std::this_thread::get_id();
+  for (;;) {
+    sentmsg* m = nullptr;
+    {
+      std::lock_guard<std::mutex> g(s.lock);
+      for (auto it = s.sent.begin(); it != s.sent.end(); ++it)
+        if ((*it)->thread == me) {
+          m = *it;
+          s.sent.erase(it);
+          break;
+        }
+    }
+    if (!m) return;
+    auto w = plat__getwindow(m->hwnd);
+    LRESULT r = w ? plat__callproc(w, m->msg, m->wp, m->lp) : 0;
+    {
+      std::lock_guard<std::mutex> g(s.lock);
+      m->result = r;
+      m->done = true;
+    }
+    s.cv.notify_all();
+  }
+}
+
 void plat__setkeydown(int vk, bool down) {
   if (vk >= 0 && vk < 256) q().keys[vk] = down;
 }
@@ -228,6 +309,7 @@ BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   try {
     bool remove = (flags & PM_REMOVE) != 0;
     auto& s = q();
+    plat__receivesent();
     bool main = plat__ismainthread();
     if (main) plat__sdlevents();  // a quit signal becomes WM_QUIT even without windows on screen
     for (int pass = 0; pass < 2; ++pass) {
@@ -301,6 +383,11 @@ BOOL WaitMessage(void) {
   if (main) plat__sdlevents();
   std::unique_lock<std::mutex> g(s.lock);
   for (;;) {
+    if (!s.sent.empty()) {  // messages sent from other threads run inside the wait
+      g.unlock();
+      plat__receivesent();
+      g.lock();
+    }
     if (s.seq != s.seen) {
       s.seen = s.seq;
       return TRUE;

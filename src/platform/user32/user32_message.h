@@ -23,6 +23,11 @@ void plat__requestquit(int exitcode);
 void plat__purgemessages(HWND hwnd);
 // Wakes a WaitMessage (an update region appeared).
 void plat__wakepump();
+// Sends a message to a window of another thread: the request waits until that thread's pump
+// (PeekMessageA or WaitMessage) calls the procedure, as on Windows; 0 when the window goes away.
+LRESULT plat__sendacross(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs the procedures of messages other threads sent to windows of the calling thread.
+void plat__receivesent();
 // Keyboard state kept by input translation: TranslateMessage uses Ctrl for control characters.
 void plat__setkeydown(int vk, bool down);
 bool plat__iskeydown(int vk);

@@ -52,6 +52,11 @@ POINT plat__pointerpos() {
   return g_last;
 }
 
+POINT plat__pointerlast() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_pointerfixed ? g_fixed : g_last;
+}
+
 void plat__setlastpointer(POINT p) {
   std::lock_guard<std::mutex> g(g_lock);
   g_last = p;

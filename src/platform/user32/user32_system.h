@@ -12,6 +12,9 @@ constexpr int32_t plat__fallbackscreenheight = 1080;
 // The pointer position in screen coordinates: the test seam's when set, else SDL's global mouse
 // state on the main thread with video up, else the last position input translation reported.
 POINT plat__pointerpos();
+// The same without asking the display: the seam's or the last reported position (cheap, any
+// thread; stamped on queued messages).
+POINT plat__pointerlast();
 // Kept by input translation with every mouse event.
 void plat__setlastpointer(POINT p);
 

@@ -235,6 +235,7 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR classname, LPCSTR windowname, DWORD s
     }
     w->rect = RECT{x, y, (LONG)((int64_t)x + width), (LONG)((int64_t)y + height)};
     w->extra.assign((size_t)c.wndextra, 0);
+    w->thread = std::this_thread::get_id();
     uintptr_t hv = plat__handleadd(w);
     if (!hv) {
       plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
@@ -296,6 +297,10 @@ BOOL DestroyWindow(HWND hwnd) {
     plat__setlasterror(w ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  if (w->thread != std::this_thread::get_id()) {  // only the window's own thread may destroy it
+    plat__setlasterror(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (w->destroying.exchange(true)) return TRUE;  // already on its way out
   w->style &= ~(LONG)WS_VISIBLE;
   // Owned windows go first, then the window hears WM_DESTROY, then its children go; WM_NCDESTROY
@@ -355,9 +360,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto me = std::this_thread::get_id();
   if (hwnd == HWND_BROADCAST) {
-    for (auto& w : plat__toplevelwindows())
-      if (!w->destroyed) plat__callproc(w, msg, wp, lp);
+    for (auto& w : plat__toplevelwindows()) {
+      if (w->destroyed) continue;
+      if (w->thread == me)
+        plat__callproc(w, msg, wp, lp);
+      else
+        plat__sendacross(w->hwnd, msg, wp, lp);
+    }
     return 0;
   }
   auto w = plat__getwindow(hwnd);
@@ -365,6 +376,8 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  // A window's procedure runs on its own thread: a send from elsewhere waits for that thread.
+  if (w->thread != me && w->thread != std::thread::id()) return plat__sendacross(hwnd, msg, wp, lp);
   return plat__callproc(w, msg, wp, lp);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/handles.h"
@@ -28,6 +29,7 @@ struct plat__window : plat__object {
   RECT rect{0, 0, 0, 0};  // screen coordinates; client area = window area (no frame)
   std::vector<uint8_t> extra;  // cbWndExtra bytes
   uint64_t order = 0;          // creation order: paint and broadcast order
+  std::thread::id thread;      // the creating thread: its procedure runs there
   // Update region, kept as its bounding rectangle; WM_PAINT comes while it is not empty.
   bool invalid = false;
   bool erase = false;
