@@ -4,11 +4,13 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "platform/core/handles.h"
 #include "platform/core/registry.h"
 #include "platform/kernel32/kernel32_sync.h"
 
@@ -36,6 +38,7 @@ struct timerstate {
   UINT nextid = 1;
   UINT running = 0;  // id whose callback runs now, 0 for none
   bool started = false;
+  bool stopping = false;  // the process is ending: no callback may start any more
   std::thread::id thread;
   std::map<UINT, UINT> periods;  // timeBeginPeriod counts by period
 };
@@ -63,6 +66,7 @@ void timerthread() {
   auto& s = state();
   std::unique_lock<std::mutex> l(s.lock);
   for (;;) {
+    if (s.stopping) return;
     if (s.timers.empty()) {
       s.wake.wait(l);
       continue;
@@ -95,6 +99,17 @@ void timerthread() {
   }
 }
 
+// At exit, before the layer's tables are destroyed: drop every timer and wait for a callback in
+// progress, so that no callback runs against objects already gone.
+void stoptimers() {
+  auto& s = state();
+  std::unique_lock<std::mutex> l(s.lock);
+  s.stopping = true;
+  s.timers.clear();
+  s.wake.notify_all();
+  if (std::this_thread::get_id() != s.thread) s.ended.wait(l, [&] { return s.running == 0; });
+}
+
 }  // namespace
 
 namespace winmm {
@@ -107,7 +122,12 @@ MMRESULT timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK fptc, DWORD_PTR dwUser, 
   try {
     auto& s = state();
     std::lock_guard<std::mutex> g(s.lock);
+    if (s.stopping) return 0;
     if (!s.started) {
+      // The handle table must exist before the exit handler is registered, so that the handler
+      // runs before the table is destroyed.
+      plat__handlecount();
+      std::atexit(stoptimers);
       std::thread t(timerthread);
       s.thread = t.get_id();
       t.detach();
