@@ -72,12 +72,15 @@ struct Windows : ::testing::Test {
 }  // namespace
 
 TEST_F(Windows, ClassesRegisterOnceByName) {
+  static int run = 0;  // classes live as long as the process: a fresh name per run
+  std::string name = "wintest.once" + std::to_string(++run), upper = name;
+  for (auto& ch : upper) ch = (char)std::toupper((unsigned char)ch);
   WNDCLASSA c{};
   c.lpfnWndProc = DefWindowProcA;
-  c.lpszClassName = "wintest.once";
+  c.lpszClassName = name.c_str();
   ATOM a = RegisterClassA(&c);
   EXPECT_GE(a, 0xC000);
-  c.lpszClassName = "WINTEST.ONCE";
+  c.lpszClassName = upper.c_str();
   plat__setlasterror(0);
   EXPECT_EQ(RegisterClassA(&c), 0);
   EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
