@@ -161,17 +161,19 @@ TEST_F(Binder, BoundWrappersPassArgumentsAndResultsAndReportInNumberOrder) {
   EXPECT_EQ(win__apicount(), 346);
 
   win__testsetcalls(51, 1234567, 1234568);
+  win__testsetcalls(192, 12345, 1234568);
+  win__testsetcalls(341, 999, 1000);
   ASSERT_EQ(win__reportrowcount(), 9);
   const char* want[][3] = {
       {"DLL Name", "Status", "Calls"},
       {"Total", "-", "4"},
-      {"user32.dll", "OK", "1"},  // DLLs in number order: user32 is 1, kernel32 6
+      {"user32.dll", "OK", "1,000"},  // DLLs in number order: user32 is 1, kernel32 6
       {"kernel32.dll", "OK", "1,234,568"},
       {"", "", ""},
       {"API Name", "Status", "Calls"},
       {"MulDiv", "OK", "1,234,567"},  // functions in number order: 51, 192, 341
-      {"GetCurrentProcessId", "OK", "1"},
-      {"GetDpiForSystem", "OK", "1"},
+      {"GetCurrentProcessId", "OK", "12,345"},
+      {"GetDpiForSystem", "OK", "999"},
   };
   for (int i = 0; i < 9; ++i) {
     Row r = reportrow(i);
@@ -221,6 +223,46 @@ TEST_F(Binder, BoundResultsOfEveryKindComeBackWhole) {
   win____Sleep(17);
   EXPECT_EQ(slept, 17u);
   EXPECT_EQ(win__slotcalls(256), 1);
+}
+
+TEST_F(Binder, EachStepShapesTheRowDefaultByKind) {
+  for (const char* m : {"shcore", "kernel32", "gdi32"}) plat__testhidemodule(m, true);
+  struct {
+    int32_t row;
+    BOOL b;
+    WORD w;
+    int32_t i;
+    uint32_t u;
+    intptr_t h;
+  } want[] = {
+      {332, -1, 0, (int32_t)0x80004005, 0, (intptr_t)(int32_t)0x80004005},  // E_FAIL
+      {339, -1, 15700, 15700, 15700, 15700},                                // no package
+      {0, 0, 0, 0, 0, 0},
+  };
+  for (auto& x : want) {
+    void* a = &a;
+    BOOL b = 9;
+    WORD w = 9;
+    int32_t i = 9;
+    uint32_t u = 9;
+    intptr_t h = 9;
+    void* p = &p;
+    EXPECT_FALSE(win__bindbool(b, x.row, a));
+    EXPECT_EQ(a, nullptr);
+    EXPECT_FALSE(win__bindword(w, x.row, a));
+    EXPECT_FALSE(win__bindint(i, x.row, a));
+    EXPECT_FALSE(win__binduint(u, x.row, a));
+    EXPECT_FALSE(win__bindhandle(h, x.row, a));
+    EXPECT_FALSE(win__bindptr(p, x.row, a));
+    EXPECT_FALSE(win__bindproc(x.row, a));
+    EXPECT_EQ(b, x.b) << x.row;
+    EXPECT_EQ(w, x.w) << x.row;
+    EXPECT_EQ(i, x.i) << x.row;
+    EXPECT_EQ(u, x.u) << x.row;
+    EXPECT_EQ(h, x.h) << x.row;
+    EXPECT_EQ(p, nullptr) << x.row;
+    EXPECT_EQ(win__slotcalls(x.row), 7) << x.row;  // every step counts
+  }
 }
 
 TEST_F(Binder, NumbersOutsideTheTable) {
