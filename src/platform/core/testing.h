@@ -7,6 +7,7 @@
 #include "platform/core/testing_memory.h"
 #include "platform/core/testing_gdi.h"
 #include "platform/core/testing_files.h"
+#include "platform/core/testing_user.h"
 
 // Hide a whole module (LoadLibraryA answers 0) or one export (GetProcAddress answers nil).
 void plat__testhidemodule(const char* module, bool hide);
