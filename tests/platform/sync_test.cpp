@@ -103,6 +103,17 @@ TEST(Handles, BadHandlesFailWithInvalidHandle) {
   EXPECT_TRUE(CloseHandle(m));
 }
 
+TEST(Handles, ClosingWhileAnotherThreadWaitsKeepsTheObjectAlive) {
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<DWORD> result{0xFFFF};
+  std::thread waiter([&] { result = WaitForSingleObject(e, 150); });
+  Sleep(30);
+  EXPECT_TRUE(CloseHandle(e));
+  EXPECT_FALSE(SetEvent(e));  // unreachable through the closed handle
+  waiter.join();
+  EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+}
+
 TEST(Mutexes, RecursiveOwnershipAndOwnerOnlyRelease) {
   HANDLE m = CreateMutexA(nullptr, TRUE, nullptr);
   ASSERT_NE(m, nullptr);
