@@ -14,7 +14,10 @@
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
 #include "platform/core/testing_user.h"
+#include "platform/gdi32/gdi32_dc.h"
+#include "platform/gdi32/gdi32_objects.h"
 #include "platform/user32/user32_message.h"
+#include "platform/user32/user32_paint.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
 
@@ -301,6 +304,47 @@ TEST_F(Windows, ExportsAreBoundByName) {
                         "GetDesktopWindow"})
     EXPECT_NE(GetProcAddress(u, n), nullptr) << n;
   EXPECT_EQ(GetProcAddress(u, "PostQuitMessage"), nullptr);
+}
+
+TEST_F(Windows, DeviceContextsOfScreenAndWindows) {
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(GetDC(nullptr), screen);  // one shared screen DC
+  EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+  EXPECT_EQ(gdi32::GetDeviceCaps(screen, LOGPIXELSX), 96);  // still alive after the release
+
+  HWND w = CreateWindowExA(0, logclass(), "", 0, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(w);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_NE(dc, screen);
+  RECT r{0, 0, 10, 10};
+  user32::FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));  // a hidden window: drawing goes nowhere
+  EXPECT_EQ(ReleaseDC(w, dc), 1);
+  EXPECT_EQ(ReleaseDC(w, dc), 0);  // released once only
+  HDC wdc = GetWindowDC(w);
+  EXPECT_NE(wdc, nullptr);
+  EXPECT_EQ(ReleaseDC(w, wdc), 1);
+  DestroyWindow(w);
+  plat__setlasterror(0);
+  EXPECT_EQ(GetDC(w), nullptr);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Windows, SystemColoursAndTheirBrushes) {
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0xFFFFFFu);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), 0u);
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), 0xD77800u);  // blue 215, green 120, red 0
+  EXPECT_EQ(GetSysColor(-1), 0u);
+  EXPECT_EQ(GetSysColor(31), 0u);
+  HBRUSH b = GetSysColorBrush(COLOR_BTNFACE);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), b);
+  COLORREF c = 1;
+  ASSERT_TRUE(plat__brushcolor(b, c));
+  EXPECT_EQ(c, GetSysColor(COLOR_BTNFACE));
+  EXPECT_TRUE(gdi32::DeleteObject(b));  // refused silently: the brush stays
+  EXPECT_TRUE(plat__brushcolor(b, c));
+  EXPECT_EQ(GetSysColorBrush(99), nullptr);
 }
 
 // Screen metrics come from SDL once video is up; before that a fixed 1920 x 1080 screen stands in.
