@@ -35,6 +35,9 @@ bool vars__isbreak(char c) { return c == '\r' || c == '\n'; }
 // The text form
 
 void vars__writeentry(std::string& out, const std::string& name, const std::string& value) {
+  // A name that begins with ':' or holds a line break can never be read back; written out it would
+  // only add lines that change other settings, so such an entry is left out of the text.
+  if (name.empty() || name[0] == ':' || name.find_first_of("\r\n") != std::string::npos) return;
   out += name;
   out += ": ";
   size_t i = 0;

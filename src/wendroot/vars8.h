@@ -9,7 +9,8 @@
 // CR, no trailing empty line. A value that holds CR or LF bytes is written as its first line
 // followed by continuation lines, each ':' + one letter per line-break byte ('r' CR, 'n' LF) + ' ' +
 // the text up to the next break; a line that begins with ':' stores nothing under the plain rules,
-// so such a value reads back exactly and can never turn into further settings.
+// so such a value reads back exactly and can never turn into further settings. An entry whose name
+// begins with ':' or holds a line break cannot be read back by any rule and is not written.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -188,6 +188,13 @@ TEST(Vars8, ValuesWithLineBreaksReadBackAsTheyWere) {
   EXPECT_EQ(written(v), "k: a\n:n b: 1\n");
   v->settext("k", "one\r\n\r\ntwo");
   EXPECT_EQ(written(v), "k: one\n:rnrn two\n");
+  // Names that could never be read back are left out rather than split into other settings.
+  v->clear();
+  v->settext("a", "1");
+  v->settext("x\nautoplay", "1");
+  v->settext(":rn x", "y");
+  v->settext("b", "2");
+  EXPECT_EQ(written(v), "a: 1\nb: 2\n");
   // Continuation lines with nothing before them, or not in the exact form, store nothing.
   readtext(w, ":n orphan\nk: 1\n:x no\n:n\n:rn yes");
   EXPECT_EQ(dump(w), (entries{{"k", "1"}}));
