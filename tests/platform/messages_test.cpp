@@ -444,3 +444,29 @@ TEST_F(Messages, SendsFromOtherThreadsRunOnTheWindowsOwnThread) {
   stop = true;
   worker.join();
 }
+
+TEST_F(Messages, EachThreadPumpsOnlyItsOwnWindowsAndThreadMessages) {
+  HWND mine = make(WS_VISIBLE, nullptr, 10, 10);
+  pumpall();
+  take();
+  PostMessageA(mine, WM_USER + 30, 0, 0);
+  InvalidateRect(mine, nullptr, FALSE);
+  std::vector<UINT> workergot;
+  std::thread worker([&] {
+    HWND theirs = makewindow(0, HWND_MESSAGE);
+    PostMessageA(theirs, WM_USER + 31, 0, 0);
+    PostMessageA(nullptr, WM_USER + 32, 0, 0);  // a thread message of the worker
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) workergot.push_back(m.message);
+    DestroyWindow(theirs);
+  });
+  worker.join();
+  EXPECT_EQ(workergot, (std::vector<UINT>{WM_USER + 31, WM_USER + 32}));
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER + 30);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  DispatchMessageA(&m);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}

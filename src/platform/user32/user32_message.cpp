@@ -29,11 +29,18 @@ struct sentmsg {
   bool done = false;
 };
 
+// A posted message and the thread whose pump takes it (the window's thread; for a thread message
+// the poster's own).
+struct queued {
+  MSG m;
+  std::thread::id thread;
+};
+
 struct queue {
   std::mutex lock;
   std::deque<sentmsg*> sent;
   std::condition_variable cv;
-  std::deque<MSG> posted;
+  std::deque<queued> posted;
   std::deque<MSG> input;  // translated input, filled and read on the main thread
   uint64_t seq = 0;       // raised by every post, paint request and quit request
   uint64_t seen = 0;      // seq when the queue was last looked at (WaitMessage waits for more)
@@ -93,7 +100,18 @@ bool takefrom(std::deque<MSG>& d, LPMSG out, HWND hwnd, UINT lo, UINT hi, bool r
   return false;
 }
 
-bool post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+bool takeposted(std::deque<queued>& d, LPMSG out, HWND hwnd, UINT lo, UINT hi, bool remove) {
+  auto me = std::this_thread::get_id();
+  for (auto it = d.begin(); it != d.end(); ++it) {
+    if (it->thread != me || !inrange(it->m.message, lo, hi) || !forwindow(hwnd, it->m.hwnd)) continue;
+    *out = it->m;
+    if (remove) d.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, std::thread::id thread) {
   auto& s = q();
   MSG m{hwnd, msg, wp, lp, nowms(), plat__pointerlast()};
   {
@@ -102,7 +120,7 @@ bool post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       plat__setlasterror(ERROR_NOT_ENOUGH_QUOTA);
       return false;
     }
-    s.posted.push_back(m);
+    s.posted.push_back(queued{m, thread});
     ++s.seq;
   }
   s.cv.notify_all();
@@ -157,7 +175,9 @@ void pumpsdl() {
 
 bool findpaint(LPMSG out, HWND hwnd, UINT lo, UINT hi) {
   if (!inrange(WM_PAINT, lo, hi)) return false;
+  auto me = std::this_thread::get_id();
   for (auto& w : plat__allwindows()) {
+    if (w->thread != me) continue;  // each thread paints its own windows
     if (!w->invalid || w->destroying || !user32::IsWindowVisible(w->hwnd)) continue;
     if (!forwindow(hwnd, w->hwnd)) continue;
     *out = MSG{w->hwnd, WM_PAINT, 0, 0, nowms(), plat__pointerlast()};
@@ -170,7 +190,7 @@ bool findpaint(LPMSG out, HWND hwnd, UINT lo, UINT hi) {
 
 void plat__broadcast(UINT msg, WPARAM wp, LPARAM lp) {
   for (auto& w : plat__toplevelwindows())
-    if (!w->destroying) post(w->hwnd, msg, wp, lp);
+    if (!w->destroying) post(w->hwnd, msg, wp, lp, w->thread);
 }
 
 void plat__requestquit(int exitcode) {
@@ -188,8 +208,8 @@ void plat__requestquit(int exitcode) {
 void plat__purgemessages(HWND hwnd) {
   auto& s = q();
   std::lock_guard<std::mutex> g(s.lock);
-  for (auto* d : {&s.posted, &s.input})
-    for (auto it = d->begin(); it != d->end();) it = it->hwnd == hwnd ? d->erase(it) : it + 1;
+  for (auto it = s.posted.begin(); it != s.posted.end();) it = it->m.hwnd == hwnd ? s.posted.erase(it) : it + 1;
+  for (auto it = s.input.begin(); it != s.input.end();) it = it->hwnd == hwnd ? s.input.erase(it) : it + 1;
 }
 
 void plat__wakepump() {
@@ -290,7 +310,7 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    return post(hwnd, msg, wp, lp) ? TRUE : FALSE;
+    return post(hwnd, msg, wp, lp, w ? w->thread : std::this_thread::get_id()) ? TRUE : FALSE;
   } catch (...) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
@@ -316,7 +336,7 @@ BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
       {
         std::lock_guard<std::mutex> g(s.lock);
         s.seen = s.seq;
-        if (takefrom(s.posted, out, hwnd, lo, hi, remove)) return TRUE;
+        if (takeposted(s.posted, out, hwnd, lo, hi, remove)) return TRUE;
         if (main && takefrom(s.input, out, hwnd, lo, hi, remove)) return TRUE;
       }
       // Only the main thread reads SDL; translation may post (display changes): look again.
@@ -328,7 +348,7 @@ BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     }
     if (findpaint(out, hwnd, lo, hi)) return TRUE;
     std::lock_guard<std::mutex> g(s.lock);
-    if (s.quit && inrange(WM_QUIT, lo, hi)) {
+    if (main && s.quit && inrange(WM_QUIT, lo, hi)) {  // a quit request is the main thread's
       *out = MSG{nullptr, WM_QUIT, (WPARAM)(intptr_t)s.quitcode, 0, nowms(), POINT{0, 0}};
       if (remove) s.quit = false;
       return TRUE;
@@ -361,7 +381,7 @@ BOOL TranslateMessage(const MSG* m) {
     auto& s = q();
     MSG c{m->hwnd, k == WM_SYSKEYDOWN ? (UINT)WM_SYSCHAR : (UINT)WM_CHAR, ch, m->lParam, m->time, m->pt};
     std::lock_guard<std::mutex> g(s.lock);
-    s.posted.push_front(c);  // the character comes right after its key
+    s.posted.push_front(queued{c, std::this_thread::get_id()});  // right after its key
     ++s.seq;
   }
   return TRUE;

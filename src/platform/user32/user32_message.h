@@ -1,5 +1,6 @@
 // The layer's message core (user32): one process queue of posted messages (PostMessageA is safe
-// from any thread; the main thread pumps), input translated from SDL events on the main thread,
+// from any thread); each message is taken by the pump of its window's thread (thread messages by
+// the poster's), normally the main thread. Input translated from SDL events on the main thread,
 // WM_PAINT for windows with an update region, and WM_QUIT, in Windows' order. PeekMessageA never
 // blocks and holds no lock while a window procedure runs, so procedures may pump re-entrantly.
 #pragma once
