@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+class tstrbase;
+
 class tobjectex {
  public:
   // Self-reference slot: `obj__selfref` stores the object here and hands out the slot's address,
@@ -35,6 +37,10 @@ class tobjectex {
   // Block lookup used by `mem__blockof` (paged and plain containers override it): the memory block
   // that holds `index`, the index of its first element and its last valid element.
   virtual bool memblockof(int64_t index, void*& block, int64_t& first, int64_t& last);
+
+  // The byte string this object is, nil for any other object (a cheap class test for the
+  // byte-string routines, which run per byte in places).
+  virtual tstrbase* asbytestring() { return nullptr; }
 };
 
 // Makes a counted object in both phases; nil when construction fails. Extra arguments go to the

@@ -496,13 +496,13 @@ bool str__resolve(tstrvar s, tstr8*& s8, tstr9*& s9) {
 // ---- Over an object ---------------------------------------------------------------------------
 
 int64_t str__lenofcomp(tobjectex* o) {
-  tstrbase* b = o ? dynamic_cast<tstrbase*>(o) : nullptr;
+  tstrbase* b = o ? o->asbytestring() : nullptr;
   return b ? b->len64() : 0;
 }
 int32_t str__lenof(tobjectex* o) { return to32(str__lenofcomp(o)); }
 
 std::string str__subtext1(tobjectex* o, int64_t pos1, int64_t count) {
-  tstrbase* b = o ? dynamic_cast<tstrbase*>(o) : nullptr;
+  tstrbase* b = o ? o->asbytestring() : nullptr;
   if (!b) return std::string();
   std::string r;
   try {
@@ -514,7 +514,7 @@ std::string str__subtext1(tobjectex* o, int64_t pos1, int64_t count) {
 }
 
 void str__del1(tobjectex* o, int64_t pos1, int64_t count) {
-  tstrbase* b = o ? dynamic_cast<tstrbase*>(o) : nullptr;
+  tstrbase* b = o ? o->asbytestring() : nullptr;
   if (!b) return;
   try {
     if (pos1 > 0 && count > 0) b->delrange(pos1 - 1, pos1 + count - 2);

@@ -70,6 +70,10 @@ class tstrvar {
 // The interface both byte strings share; the str__ routines dispatch through it.
 class tstrbase : public tobjectex {
  public:
+  tstrbase* asbytestring() final { return this; }
+  // 8 for a plain byte string, 9 for a paged one.
+  virtual int32_t strkind() const = 0;
+
   int32_t lockcount = 0;   // usage lock count of the hold/release protocol, never below 0
   bool temporary = false;  // freed by the first release that sees it unlocked
   int32_t user1 = 0, user2 = 0, user3 = 0, user4 = 0;  // free for the owner
@@ -141,6 +145,7 @@ class tstr8 : public tstrbase {
   uint8_t usertag = 0;       // free for the owner
 
   const char* classname() const override { return "tstr8"; }
+  int32_t strkind() const final { return 8; }
   void create(int64_t initlen = 0);
   void destroy() override;
   bool memblockof(int64_t index, void*& block, int64_t& first, int64_t& last) override;

@@ -10,6 +10,7 @@
 class tstr9 : public tstrbase {
  public:
   const char* classname() const override { return "tstr9"; }
+  int32_t strkind() const final { return 9; }
   void create(int64_t initlen = 0);
   void destroy() override;
   bool memblockof(int64_t index, void*& block, int64_t& first, int64_t& last) override;

@@ -17,17 +17,17 @@ tstrvar::tstrvar(std::nullptr_t)
 
 tstrbase* tstrvar::str() const {
   tobjectex* o = obj();
-  return o ? dynamic_cast<tstrbase*>(o) : nullptr;
+  return o ? o->asbytestring() : nullptr;
 }
 
 tstr8* tstrvar::s8() const {
-  tobjectex* o = obj();
-  return o ? dynamic_cast<tstr8*>(o) : nullptr;
+  tstrbase* b = str();
+  return b && b->strkind() == 8 ? static_cast<tstr8*>(b) : nullptr;
 }
 
 tstr9* tstrvar::s9() const {
-  tobjectex* o = obj();
-  return o ? dynamic_cast<tstr9*>(o) : nullptr;
+  tstrbase* b = str();
+  return b && b->strkind() == 9 ? static_cast<tstr9*>(b) : nullptr;
 }
 
 void tstrvar::freeandnil() const {
