@@ -89,6 +89,15 @@ TEST(DynamicList, GrowthInWholeStepsAndZeroFill) {
   l->setshape(3, 3, 1);
   EXPECT_EQ(l->itemsize, 4);
 
+  // Memory given back and taken again comes back zero-filled.
+  ASSERT_TRUE(l->setexact(600));
+  for (int32_t i = 0; i < 600; ++i) l->setitem(i, -1);
+  l->setcapacity(10);
+  l->setcapacity(600);
+  EXPECT_EQ(l->getitem(9), -1);
+  l->setcount(600);
+  for (int32_t i = 10; i < 600; ++i) ASSERT_EQ(l->getitem(i), 0) << i;
+
   EXPECT_TRUE(l->setexact(-5));
   EXPECT_EQ(l->count, 0);
   EXPECT_EQ(l->capacity, 0);
