@@ -342,6 +342,20 @@ TEST_F(Str, SmallBufferPool) {
   EXPECT_EQ(other, nullptr);
   tstr8* none = nullptr;
   fd__freebuffer(none);
+
+  // With every slot taken the pool hands out unpooled buffers, freed outright when given back.
+  std::vector<tstr8*> all;
+  while (fd__buffersinuse() < fd__bufferpoolsize) all.push_back(fd__newbuffer());
+  const int32_t live = track__count(track__str8);
+  tstr8* extra = fd__newbuffer();
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra->capacity64(), 512);
+  EXPECT_EQ(fd__buffersinuse(), fd__bufferpoolsize);
+  EXPECT_EQ(track__count(track__str8), live + 1);
+  fd__freebuffer(extra);
+  EXPECT_EQ(track__count(track__str8), live);
+  for (tstr8*& b : all) fd__freebuffer(b);
+  EXPECT_EQ(fd__buffersinuse(), used);
   // Pool buffers live for the whole run: count them out of the balance.
   b8_ = track__count(track__str8);
 }
