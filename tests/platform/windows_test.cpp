@@ -17,6 +17,7 @@
 #include "platform/gdi32/gdi32_dc.h"
 #include "platform/gdi32/gdi32_objects.h"
 #include "platform/user32/user32_message.h"
+#include "platform/user32/user32_monitor.h"
 #include "platform/user32/user32_paint.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
@@ -387,4 +388,82 @@ TEST_F(Windows, ZScreenMetricsFollowVideo) {
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) found |= m.message == WM_USER + 8;
   EXPECT_TRUE(found);
   DestroyWindow(w);
+}
+
+namespace {
+struct enumlog {
+  std::vector<std::pair<HMONITOR, RECT>> seen;
+  int stopafter = 100;
+};
+BOOL CALLBACK onmonitor(HMONITOR m, HDC, LPRECT r, LPARAM data) {
+  auto* log = (enumlog*)data;
+  log->seen.push_back({m, *r});
+  return (int)log->seen.size() < log->stopafter;
+}
+}  // namespace
+
+// Monitors are SDL's displays (the dummy driver has one); runs after video is up.
+TEST_F(Windows, ZMonitorsAreTheDisplays) {
+  auto set = plat__monitors();
+  ASSERT_GE(set.size(), 1u);
+  EXPECT_TRUE(set[0].primary);
+  if (plat__sdlvideoup()) {
+    SDL_Rect b;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &b), 0);
+    EXPECT_EQ(set[0].area.right - set[0].area.left, b.w);
+    EXPECT_EQ(set[0].area.bottom - set[0].area.top, b.h);
+  }
+  enumlog log;
+  EXPECT_TRUE(EnumDisplayMonitors(nullptr, nullptr, onmonitor, (LPARAM)&log));
+  ASSERT_EQ(log.seen.size(), set.size());
+  EXPECT_EQ(log.seen[0].second.right, set[0].area.right);
+  enumlog stop;
+  stop.stopafter = 1;
+  EnumDisplayMonitors(nullptr, nullptr, onmonitor, (LPARAM)&stop);
+  EXPECT_EQ(stop.seen.size(), 1u);
+  enumlog none;
+  RECT far{-100000, -100000, -99990, -99990};
+  EnumDisplayMonitors(nullptr, &far, onmonitor, (LPARAM)&none);
+  EXPECT_TRUE(none.seen.empty());
+
+  MONITORINFOEXA mi{};
+  mi.cbSize = sizeof mi;
+  ASSERT_TRUE(GetMonitorInfoA(log.seen[0].first, (LPMONITORINFO)&mi));
+  EXPECT_EQ(mi.dwFlags, (DWORD)MONITORINFOF_PRIMARY);
+  EXPECT_STREQ(mi.szDevice, "\\\\.\\DISPLAY1");
+  EXPECT_EQ(mi.rcMonitor.right, set[0].area.right);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.right, mi.rcWork.right);
+  EXPECT_EQ(work.bottom, mi.rcWork.bottom);
+
+  struct row {
+    HMONITOR m;
+    DWORD size;
+    DWORD error;
+  } bad[] = {{log.seen[0].first, 12, ERROR_INVALID_PARAMETER},
+             {(HMONITOR)(uintptr_t)999, sizeof(MONITORINFO), ERROR_INVALID_MONITOR_HANDLE},
+             {nullptr, sizeof(MONITORINFO), ERROR_INVALID_MONITOR_HANDLE}};
+  for (auto& r : bad) {
+    MONITORINFO m{};
+    m.cbSize = r.size;
+    plat__setlasterror(0);
+    EXPECT_FALSE(GetMonitorInfoA(r.m, &m));
+    EXPECT_EQ(plat__lasterror(), r.error);
+  }
+  plat__setlasterror(0);
+  EXPECT_FALSE(SystemParametersInfoA(0x1234, 0, &work, 0));
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Windows, OpacityNeedsALayeredWindow) {
+  HWND w = CreateWindowExA(0, logclass(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  plat__setlasterror(0);
+  EXPECT_FALSE(SetLayeredWindowAttributes(w, 0, 128, LWA_ALPHA));
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_PARAMETER);
+  SetWindowLongA(w, GWL_EXSTYLE, GetWindowLongA(w, GWL_EXSTYLE) | WS_EX_LAYERED);
+  EXPECT_TRUE(SetLayeredWindowAttributes(w, 0, 128, LWA_ALPHA));
+  EXPECT_EQ(plat__getwindow(w)->alpha, 128);
+  DestroyWindow(w);
+  EXPECT_FALSE(SetLayeredWindowAttributes(w, 0, 128, LWA_ALPHA));
 }

@@ -37,6 +37,10 @@ struct plat__window : plat__object {
   // Life: created until WM_NCDESTROY has been sent; destroying from the first DestroyWindow call.
   std::atomic<bool> destroying{false};
   std::atomic<bool> destroyed{false};
+  // Layered-window attributes (SetLayeredWindowAttributes): applied to the display surface.
+  BYTE alpha = 255;
+  DWORD layeredflags = 0;
+  COLORREF colorkey = 0;
   // Display surface of a shown top-level window (an SDL window), null while there is none.
   void* native = nullptr;
 };

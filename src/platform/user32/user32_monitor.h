@@ -1,0 +1,27 @@
+// Monitors (user32): the displays SDL reports, or one 1920 x 1080 monitor when no display can be
+// opened; window opacity for layered windows.
+#pragma once
+#include <vector>
+
+#include "platform/win32_api.h"
+
+#define ERROR_INVALID_MONITOR_HANDLE 1461
+
+struct plat__monitor {
+  RECT area;  // right and bottom exclusive
+  RECT work;
+  bool primary;
+};
+// The current monitor set (display 0 is the primary). Starts SDL video on the main thread.
+std::vector<plat__monitor> plat__monitors();
+
+// Applies a window's opacity to its display surface; installed by the windowing part of the layer.
+typedef bool (*plat__opacityapplier)(HWND hwnd, BYTE alpha);
+void plat__setopacityapplier(plat__opacityapplier fn);
+
+namespace user32 {
+BOOL EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData);
+BOOL GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi);
+BOOL SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+}  // namespace user32
