@@ -340,7 +340,8 @@ TEST_F(ShellOpen, ProgramsAndOtherNamesAreRefused) {
 }
 
 TEST(Drop, NamesInWindowsForm) {
-  HDROP d = plat__dropcreate({"/tmp/a b.mp3", "/home/x/caf\xC3\xA9.flac", ""});
+  HDROP d = plat__dropcreate({"/tmp/a b.mp3", "/home/x/caf\xC3\xA9.flac", "", "relative.mp3",
+                              "/tmp/line\nbreak.mp3", "/tmp/a:b/c.mp3"});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(shell32::DragQueryFileA(d, 0xFFFFFFFFu, nullptr, 0), 2u);
   EXPECT_EQ(shell32::DragQueryFileA(d, 0, nullptr, 0), 14u);

@@ -45,7 +45,8 @@ bool fill(const entry& e, WIN32_FIND_DATAA* data) {
   data->ftCreationTime = plat__filecreationtime(e.linux, st);
   data->ftLastAccessTime = plat__filetime(st.st_atim);
   data->ftLastWriteTime = plat__filetime(st.st_mtim);
-  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+  // Sizes only for regular files: a device or FIFO has no size a reader could rely on.
+  if (S_ISREG(st.st_mode)) {
     data->nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
     data->nFileSizeLow = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
   }

@@ -16,6 +16,20 @@ struct dropobject : plat__object {
 };
 
 std::mutex g_lock;
+
+// A dropped name is passed on only when every part of it is one a listing would show: names with
+// control characters (a line break would split a settings line), "\" or ":" have no safe Windows form.
+bool droppable(const std::string& p) {
+  if (p.empty() || p[0] != '/') return false;
+  size_t i = 1;
+  while (i < p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    if (j > i && !plat__namelistable(p.substr(i, j - i))) return false;
+    i = j + 1;
+  }
+  return true;
+}
 std::set<uintptr_t> g_accepting;
 
 }  // namespace
@@ -24,7 +38,7 @@ HDROP plat__dropcreate(const std::vector<std::string>& linuxpaths) {
   try {
     auto d = std::make_shared<dropobject>();
     for (const auto& p : linuxpaths)
-      if (!p.empty()) d->names.push_back(plat__pathtowin(p));
+      if (droppable(p)) d->names.push_back(plat__pathtowin(p));
     return plat__tohandle<HDROP>(plat__handleadd(d));
   } catch (...) {
     return nullptr;

@@ -11,8 +11,9 @@ VOID DragFinish(HDROP hDrop);
 VOID DragAcceptFiles(HWND hWnd, BOOL fAccept);
 }  // namespace shell32
 
-// Makes an HDROP from dropped Linux paths (UTF-8 bytes as the desktop gives them); each is mapped to
-// its Windows form. The receiver frees it with DragFinish.
+// Makes an HDROP from dropped Linux paths (absolute, UTF-8 bytes as the desktop gives them); each is
+// mapped to its Windows form. Names a listing would leave out (control characters, "\", ":") are
+// left out here too. The receiver frees it with DragFinish.
 HDROP plat__dropcreate(const std::vector<std::string>& linuxpaths);
 // Whether a window asked for dropped files (DragAcceptFiles).
 bool plat__dropaccepts(HWND hwnd);
