@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,37 @@ TEST_F(Files, NoDescriptorLeaks) {
   }
   EXPECT_EQ(tw__openfds(), before);
   EXPECT_EQ(plat__testopenfiles(), objects);
+}
+
+TEST_F(Files, SeveralThreadsOpenWriteReadAndClose) {
+  size_t objects = plat__testopenfiles();
+  int before = tw__openfds();
+  std::vector<std::thread> threads;
+  std::vector<int> bad(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([this, t, &bad] {
+      std::string mine = "t" + std::to_string(t) + ".bin", shared = "shared.bin";
+      for (int i = 0; i < 100; ++i) {
+        std::string data = pattern((size_t)(t * 1000 + i));
+        HANDLE h = open(mine, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+        DWORD n = 0;
+        if (h == INVALID_HANDLE_VALUE || !WriteFile(h, data.data(), (DWORD)data.size(), &n, nullptr)) ++bad[t];
+        std::string back(data.size(), '\0');
+        if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) != 0 || !ReadFile(h, back.data(), (DWORD)back.size(), &n, nullptr) ||
+            back != data)
+          ++bad[t];
+        tw__closehandle(h);
+        // All threads race to open-or-make the same new file: each must get it, none may fail.
+        HANDLE r = open(shared + std::to_string(i), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+        if (r == INVALID_HANDLE_VALUE) ++bad[t];
+        tw__closehandle(r);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad, std::vector<int>(4, 0));
+  EXPECT_EQ(plat__testopenfiles(), objects);
+  EXPECT_EQ(tw__openfds(), before);
 }
 
 }  // namespace

@@ -242,7 +242,18 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     flags |= want.read && want.write ? O_RDWR : want.write ? O_WRONLY : O_RDONLY;
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     int fd = ::open(r.linux.c_str(), flags | (create ? O_CREAT | O_EXCL : 0), mode);
-    if (fd < 0) return (fail(plat__errnotowin32(errno)), INVALID_HANDLE_VALUE);
+    if (fd < 0 && errno == EEXIST && create && dwCreationDisposition != CREATE_NEW) {
+      // Made by someone else in the meantime: open it as the existing file it now is.
+      if (::stat(r.linux.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+      create = false;
+      exists = true;
+      truncate = dwCreationDisposition == CREATE_ALWAYS;
+      fd = ::open(r.linux.c_str(), flags);
+    }
+    if (fd < 0) {
+      DWORD e = errno == EEXIST ? ERROR_FILE_EXISTS : plat__errnotowin32(errno);
+      return (fail(e), INVALID_HANDLE_VALUE);
+    }
 
     auto obj = std::make_shared<fileobject>();
     obj->fd = fd;
