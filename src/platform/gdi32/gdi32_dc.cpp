@@ -156,6 +156,11 @@ void plat__dcfill(const plat__dc& dc, const plat__surface& s, RECT r, COLORREF c
       for (int32_t x = r.left; x < r.right; ++x, p += 4) std::memcpy(p, &argb, 4);
       continue;
     }
+    if (!dc.hasclip && s.bpp == 24) {
+      uint8_t* p = s.bits + s.stride * y + r.left * 3;
+      for (int32_t x = r.left; x < r.right; ++x, p += 3) std::memcpy(p, &argb, 3);
+      continue;
+    }
     for (int32_t x = r.left; x < r.right; ++x)
       if (plat__dcclipped(dc, x, y)) plat__surfaceset(s, x, y, argb);
   }
