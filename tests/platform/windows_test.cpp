@@ -467,3 +467,26 @@ TEST_F(Windows, OpacityNeedsALayeredWindow) {
   DestroyWindow(w);
   EXPECT_FALSE(SetLayeredWindowAttributes(w, 0, 128, LWA_ALPHA));
 }
+
+namespace {
+std::vector<HWND> g_ended;
+void onend(plat__window& w) {
+  EXPECT_FALSE(w.destroyed.load());  // still whole while the hook releases its surface
+  g_ended.push_back(w.hwnd);
+}
+}  // namespace
+
+TEST_F(Windows, EveryEndingWindowPassesTheEndHook) {
+  g_ended.clear();
+  plat__setwindowendhook(onend);
+  HWND a = CreateWindowExA(0, logclass(), "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExA(0, logclass(), "", WS_CHILD, 0, 0, 0, 0, a, nullptr, nullptr, nullptr);
+  g_create = -1;
+  EXPECT_EQ(CreateWindowExA(0, logclass(), "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+  g_create = 0;
+  DestroyWindow(a);
+  plat__setwindowendhook(nullptr);
+  ASSERT_EQ(g_ended.size(), 3u);
+  EXPECT_EQ(g_ended[1], b);
+  EXPECT_EQ(g_ended[2], a);
+}

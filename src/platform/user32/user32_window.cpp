@@ -106,8 +106,16 @@ void unlist(const std::shared_ptr<plat__window>& w) {
   v.erase(std::remove(v.begin(), v.end(), w), v.end());
 }
 
+std::atomic<plat__windowendhook> g_endhook{nullptr};
+
 // Last step of a window's life: it leaves the list, its posted messages and its handle.
 void finish(const std::shared_ptr<plat__window>& w) {
+  if (auto hook = g_endhook.load()) {
+    try {
+      hook(*w);
+    } catch (...) {
+    }
+  }
   w->destroyed = true;
   unlist(w);
   plat__purgemessages(w->hwnd);
@@ -133,6 +141,8 @@ void setstyle(const std::shared_ptr<plat__window>& w, LONG v) {
 }
 
 }  // namespace
+
+void plat__setwindowendhook(plat__windowendhook fn) { g_endhook = fn; }
 
 std::shared_ptr<plat__window> plat__getwindow(HWND hwnd) {
   if (!hwnd) return nullptr;

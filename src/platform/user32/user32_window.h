@@ -31,7 +31,7 @@ struct plat__window : plat__object {
   uint64_t order = 0;          // creation order: paint and broadcast order
   std::thread::id thread;      // the creating thread: its procedure runs there
   // Update region, kept as its bounding rectangle; WM_PAINT comes while it is not empty.
-  bool invalid = false;
+  std::atomic<bool> invalid{false};
   bool erase = false;
   RECT update{0, 0, 0, 0};
   // Life: created until WM_NCDESTROY has been sent; destroying from the first DestroyWindow call.
@@ -44,6 +44,11 @@ struct plat__window : plat__object {
   // Display surface of a shown top-level window (an SDL window), null while there is none.
   void* native = nullptr;
 };
+
+// Called on the window's thread as a window's life ends (after WM_NCDESTROY), so the windowing
+// part of the layer can release its display surface.
+typedef void (*plat__windowendhook)(plat__window& w);
+void plat__setwindowendhook(plat__windowendhook fn);
 
 // The live window behind a handle (not yet destroyed), or null.
 std::shared_ptr<plat__window> plat__getwindow(HWND hwnd);
