@@ -1,5 +1,6 @@
 // The byte-string routines over a caller's variable and the hold/release protocol.
 #include "wendroot/str.h"
+#include "wendroot/b64.h"
 
 #include <algorithm>
 #include <cstring>
@@ -525,48 +526,20 @@ void str__del1(tobjectex* o, int64_t pos1, int64_t count) {
 
 // ---- Base64 with line feeds -----------------------------------------------------------------
 
-bool b64__encodelf(tstrvar source, tstrvar dest, int32_t, int32_t linelen) {
-  static const char kalpha[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  holder hs(source);
-  holder hd(dest);
-  tstrbase* src = source.str();
-  tstrbase* dst = dest.str();
-  if (!src || !dst) return false;
-  try {
-    // Read the source first: source and destination may be the same string.
-    const std::string in = src->text();
-    if (linelen < 0) linelen = 0;
-    std::string out;
-    out.reserve(in.size() / 3 * 4 + 4 + (linelen > 0 ? in.size() / 3 * 4 / static_cast<size_t>(linelen) + 1 : 0));
-    int32_t counter = 0;
-    const size_t n = in.size();
-    for (size_t i = 0; i < n; i += 3) {
-      const size_t k = std::min<size_t>(3, n - i);
-      const uint32_t b0 = static_cast<uint8_t>(in[i]);
-      const uint32_t b1 = k > 1 ? static_cast<uint8_t>(in[i + 1]) : 0;
-      const uint32_t b2 = k > 2 ? static_cast<uint8_t>(in[i + 2]) : 0;
-      const uint32_t v = (b0 << 16) | (b1 << 8) | b2;
-      out += kalpha[(v >> 18) & 63];
-      out += kalpha[(v >> 12) & 63];
-      out += k > 1 ? kalpha[(v >> 6) & 63] : '=';
-      out += k > 2 ? kalpha[v & 63] : '=';
-      if (linelen > 0) {
-        counter += 4;
-        if (counter >= linelen && i + 3 < n) {
-          out += '\n';
-          counter = 0;
-        }
-      }
+bool b64__encodelf(tstrvar source, tstrvar dest, int32_t spare, int32_t linelen) {
+  // The general encoder with LF breaks; a break after the last line is taken off again.
+  const bool held = str__hold(dest);
+  bool ok = b64__encode(source, dest, spare, linelen, false, true, false);
+  if (ok && held) {
+    tstrbase* d = dest.str();
+    const int64_t n = d ? d->len64() : 0;
+    if (n > 0 && d->getbyte(n - 1) == '\n' && !d->setlen(n - 1)) {
+      d->clear();
+      ok = false;
     }
-    if (!dst->settext(out)) {
-      dst->clear();
-      return false;
-    }
-    return true;
-  } catch (...) {
-    dst->clear();
-    return false;
   }
+  if (held) str__release(dest);
+  return ok;
 }
 
 bool b64__encodetask(tstrvar source, tstrvar dest, int32_t linelen, std::string& e) {
