@@ -470,3 +470,37 @@ TEST_F(Messages, EachThreadPumpsOnlyItsOwnWindowsAndThreadMessages) {
   DispatchMessageA(&m);
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
+
+namespace {
+HWND g_inputwindow = nullptr;
+// Stands in for the windowing part's translation: a key press becomes WM_KEYDOWN for one window.
+void translatekeys(const void* ev, std::vector<MSG>& out) {
+  auto* e = static_cast<const SDL_Event*>(ev);
+  if (e->type == SDL_KEYDOWN)
+    out.push_back(MSG{g_inputwindow, WM_KEYDOWN, (WPARAM)e->key.keysym.sym, 1, 0, {0, 0}});
+}
+}  // namespace
+
+TEST_F(Messages, InputComesAfterPostedMessagesAndBeforePaints) {
+  HWND w = make(WS_VISIBLE, nullptr, 20, 20);
+  pumpall();
+  take();
+  ASSERT_TRUE(plat__sdlevents());
+  g_inputwindow = w;
+  plat__setinputtranslator(translatekeys);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = 'q';
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  InvalidateRect(w, nullptr, FALSE);
+  plat__requestquit(0);
+  PostMessageA(w, WM_USER + 40, 0, 0);
+  std::vector<UINT> order;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    order.push_back(m.message);
+    if (m.message != WM_QUIT) DispatchMessageA(&m);
+  }
+  plat__setinputtranslator(nullptr);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 40, WM_KEYDOWN, WM_PAINT, WM_QUIT}));
+}
