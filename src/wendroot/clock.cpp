@@ -293,6 +293,7 @@ int32_t time__yearatleast(int32_t minyear) {
   try {
     const SYSTEMTIME st = localnow();
     const int32_t year = st.wYear;
+    if (year == 0) return minyear;  // no local clock
     return year > minyear ? year : minyear;
   } catch (...) {
     return minyear;

@@ -258,6 +258,16 @@ TEST_F(fakeclock, local_date_and_time) {
   EXPECT_EQ(time__yearatleast(2020), 2024);
   EXPECT_EQ(time__yearatleast(2025), 2025);
   EXPECT_EQ(time__yearatleasttext(2030), "2030");
+
+  // Without a local clock the year asked for stands.
+  plat__testhideexport("kernel32", "GetLocalTime", true);
+  win__testreset();
+  win__apistart();
+  EXPECT_EQ(time__yearatleast(-5), -5);
+  plat__testhideexport("kernel32", "GetLocalTime", false);
+  win__testreset();
+  win__apistart();
+  EXPECT_EQ(time__yearatleast(-5), 2024);
 }
 
 // A local clock that moves past midnight between two readings: the date and the time of day still
