@@ -1,0 +1,209 @@
+#include "wendzip/zip.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "wendroot/mem.h"
+#include "wendroot/obj.h"
+#include "wendroot/str.h"
+#include "wendroot/str9.h"
+
+namespace {
+
+constexpr uInt kchunk = 4096;
+// Largest input slice handed to the library at once (its counts are 32-bit).
+constexpr int64_t kmaxslice = 1 << 30;
+
+// The library's stream with its end call made on every way out.
+class zstream {
+ public:
+  explicit zstream(bool compress) : compress_(compress) {
+    std::memset(&s, 0, sizeof s);
+    s.zalloc = zip__alloc;
+    s.zfree = zip__free;
+    s.opaque = nullptr;
+  }
+  ~zstream() {
+    if (!ready_) return;
+    if (compress_)
+      deflateEnd(&s);
+    else
+      inflateEnd(&s);
+  }
+  zstream(const zstream&) = delete;
+  zstream& operator=(const zstream&) = delete;
+
+  bool init(int level) {
+    const int r = compress_ ? deflateInit(&s, level) : inflateInit(&s);
+    ready_ = r == Z_OK;
+    return ready_;
+  }
+
+  z_stream s;
+
+ private:
+  bool compress_;
+  bool ready_ = false;
+};
+
+// Hands the stream the next input slice (a block of the string, without copying) when it has none.
+// False when the string gives no block for the next unread index.
+bool feed(tstrbase* src, z_stream& s, int64_t& next, int64_t len) {
+  if (s.avail_in > 0 || next >= len) return true;
+  void* block = nullptr;
+  int64_t first = -1, last = -2;
+  if (!mem__blockof(src, block, first, last, next) || !block || next < first || next > last) return false;
+  int64_t count = last - next + 1;
+  if (count > kmaxslice) count = kmaxslice;
+  s.next_in = static_cast<Bytef*>(block) + (next - first);
+  s.avail_in = static_cast<uInt>(count);
+  next += count;
+  return true;
+}
+
+bool deflaterun(tstrbase* src, int64_t len, int level, tstr9* out) {
+  zstream z(true);
+  if (!z.init(level)) return false;
+  Bytef chunk[kchunk];
+  int64_t next = 0;
+  // Each input block is compressed with a sync flush (so the output stays decodable block by block);
+  // the last pass finishes the stream.
+  for (;;) {
+    if (!feed(src, z.s, next, len)) return false;
+    const bool last = next >= len;
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+      z.s.next_out = chunk;
+      z.s.avail_out = kchunk;
+      const int r = deflate(&z.s, flush);
+      if (r == Z_STREAM_ERROR) return false;
+      const uInt got = kchunk - z.s.avail_out;
+      if (got > 0 && !str__addbytes(out, chunk, got)) return false;
+      if (r == Z_STREAM_END) return true;
+      // The pass for this flush is complete once the library left room in the chunk and took all input.
+      if (z.s.avail_out > 0 && z.s.avail_in == 0) break;
+      if (r == Z_BUF_ERROR && got == 0) return false;  // no progress possible
+    }
+    if (last) return false;  // Z_FINISH always ends in Z_STREAM_END when room is given
+  }
+}
+
+bool inflaterun(tstrbase* src, int64_t len, tstr9* out, int64_t maxout, bool lenient) {
+  zstream z(false);
+  if (!z.init(0)) return false;
+  Bytef chunk[kchunk];
+  int64_t next = 0;
+  int64_t total = 0;
+  for (;;) {
+    if (!feed(src, z.s, next, len)) return false;
+    const uInt inbefore = z.s.avail_in;
+    z.s.next_out = chunk;
+    z.s.avail_out = kchunk;
+    const int r = inflate(&z.s, Z_NO_FLUSH);
+    const uInt got = kchunk - z.s.avail_out;
+    if (got > 0) {
+      total += got;
+      if (total > maxout) return false;
+      if (!str__addbytes(out, chunk, got)) return false;
+    }
+    if (r == Z_STREAM_END) {
+      // The stream ends here; anything after it is not part of it.
+      const bool trailing = z.s.avail_in > 0 || next < len;
+      return lenient || !trailing;
+    }
+    if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_STREAM_ERROR || r == Z_MEM_ERROR) return false;
+    if (r != Z_OK && r != Z_BUF_ERROR) return false;
+    const bool progress = got > 0 || z.s.avail_in != inbefore;
+    if (!progress) {
+      // All input used and the stream is not finished: it was cut short.
+      if (z.s.avail_in == 0 && next >= len) return lenient;
+      return false;
+    }
+  }
+}
+
+std::string lower(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+}  // namespace
+
+void* zip__alloc(void*, unsigned items, unsigned size) {
+  const uint64_t n = static_cast<uint64_t>(items) * size;
+  if (n == 0 || n > static_cast<uint64_t>(str__maxlen)) return nullptr;
+  return mem__heapnew(static_cast<int64_t>(n));
+}
+
+void zip__free(void*, void* block) {
+  if (block) mem__heapfree(block);
+}
+
+void zip__fill(void* block, uint8_t v, size_t count) {
+  if (block && count > 0) std::memset(block, v, count);
+}
+
+void zip__move(void* dest, const void* source, size_t count) {
+  if (dest && source && count > 0) std::memmove(dest, source, count);
+}
+
+bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout, bool lenient) {
+  if (!str__hold(buffer)) return false;
+  tstrbase* b = buffer.str();
+  tstr9* out = nullptr;
+  bool ok = false;
+  try {
+    const int64_t len = b->len64();
+    if (len <= 0) {
+      ok = true;
+    } else {
+      out = str__new9();
+      if (out) {
+        const bool done = compress ? deflaterun(b, len, fast ? 1 : 9, out)
+                                   : inflaterun(b, len, out, maxout < 0 ? 0 : maxout, lenient);
+        if (done) {
+          tstr9* o = out;
+          ok = str__clear(buffer) && str__add(buffer, o);
+        }
+      }
+    }
+  } catch (...) {
+    ok = false;
+  }
+  if (out) str__free9(out);
+  if (!ok) {
+    try {
+      b->clear();
+    } catch (...) {
+    }
+  }
+  str__release(buffer);
+  return ok;
+}
+
+bool zip__inplace(tstrvar buffer, bool compress, bool fast, int64_t maxout, bool lenient) {
+  if (!str__valid(buffer)) return false;
+  return zip__inplacerun(buffer, compress, fast, maxout, lenient);
+}
+
+bool zip__compress(tstrvar buffer) { return zip__inplace(buffer, true, true); }
+
+bool zip__decompress(tstrvar buffer, int64_t maxout) { return zip__inplace(buffer, false, true, maxout, false); }
+
+bool zip__decompresspart(tstrvar buffer, int64_t maxout) { return zip__inplace(buffer, false, true, maxout, true); }
+
+void zip__unitinfo(const std::string& key, std::string& value) {
+  value.clear();
+  const std::string k = lower(key);
+  if (k.compare(0, 8, "wendzip.") != 0 || k.size() < 8) return;
+  const std::string rest = k.substr(8);
+  if (rest == "ver")
+    value = "4.00.185";
+  else if (rest == "date")
+    value = "18jun2025";
+  else if (rest == "name")
+    value = "Zip";
+}

@@ -1,0 +1,36 @@
+// In-place compression of byte strings: the whole contents of a tstr8 or tstr9 become their zlib
+// stream (header, deflate data, Adler-32), or back. The buffer is replaced only by a complete result;
+// every failure leaves it empty. Both directions hold and release the buffer, so a temporary passed
+// in is freed by the call.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include "wendroot/str8.h"
+
+// The largest output a caller can ask for: the largest byte string.
+constexpr int64_t zip__nolimit = str__maxlen;
+
+// Compresses at level 1 (fastest).
+bool zip__compress(tstrvar buffer);
+// Inflates a complete zlib stream. Fails on a damaged or truncated stream, on bytes after the end of
+// the stream, on a stream that needs a preset dictionary, and when the output would pass maxout bytes.
+bool zip__decompress(tstrvar buffer, int64_t maxout);
+// As zip__decompress, but lenient for callers that tolerate damage at the tail: a stream cut short
+// gives the bytes of its complete part, and bytes after the end of the stream are ignored.
+bool zip__decompresspart(tstrvar buffer, int64_t maxout);
+
+// The common entry: false when the variable holds no byte string. Compression uses level 1 when
+// fast is set and level 9 otherwise; maxout and lenient apply to decompression.
+bool zip__inplace(tstrvar buffer, bool compress, bool fast, int64_t maxout = zip__nolimit, bool lenient = false);
+bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout = zip__nolimit, bool lenient = false);
+
+// Memory hooks given to the library: blocks from the process heap (counted in the memory
+// statistics), and its fill and copy primitives.
+void* zip__alloc(void* opaque, unsigned items, unsigned size);
+void zip__free(void* opaque, void* block);
+void zip__fill(void* block, uint8_t v, size_t count);
+void zip__move(void* dest, const void* source, size_t count);
+
+// The unit's information answer: "wendzip." followed by "ver", "date" or "name" (any case).
+void zip__unitinfo(const std::string& key, std::string& value);
