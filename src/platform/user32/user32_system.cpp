@@ -62,6 +62,8 @@ void plat__setlastpointer(POINT p) {
   g_last = p;
 }
 
+UINT plat__systemdpi() { return user32::GetDpiForSystem(); }
+
 void plat__setgdiobjectcounter(size_t (*count)()) { g_gdicount = count; }
 
 namespace user32 {

@@ -18,6 +18,9 @@ POINT plat__pointerlast();
 // Kept by input translation with every mouse event.
 void plat__setlastpointer(POINT p);
 
+// The system DPI (GetDpiForSystem): the one density the layer reports, for every part that scales.
+UINT plat__systemdpi();
+
 // Counters behind GetGuiResources: the GDI part registers its object count here.
 void plat__setgdiobjectcounter(size_t (*count)());
 
