@@ -1,5 +1,8 @@
 #include "platform/core/process.h"
 
+#include "platform/core/codepage.h"
+#include "platform/core/pathmap.h"
+
 #include <mutex>
 #include <vector>
 
@@ -20,7 +23,15 @@ int plat__argcount() {
 }
 
 std::string plat__arg(int index) {
-  std::lock_guard<std::mutex> g(g_lock);
-  if (index < 0 || index >= (int)g_args.size()) return {};
-  return g_args[index];
+  // Parameter 0 is the program in its mapped form ("C:\...").
+  if (index == 0) return plat__exepath();
+  std::string raw;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (index < 0 || index >= (int)g_args.size()) return {};
+    raw = g_args[index];
+  }
+  // Parameters are 1252 text where they map wholly; anything else passes as its raw bytes.
+  std::string text;
+  return plat__utf8to1252(raw, text) ? text : raw;
 }

@@ -4,6 +4,6 @@
 
 // Kept by main() before anything else runs.
 void plat__setargs(int argc, char** argv);
-// Parameters as given (index 0 is the program); empty beyond the last.
+// Parameters in Windows-1252 (index 0 is the program's mapped path); empty beyond the last.
 int plat__argcount();
 std::string plat__arg(int index);
