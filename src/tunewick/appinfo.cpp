@@ -1,0 +1,158 @@
+// The player's information answers and shell hooks.
+#include "tunewick/appinfo.h"
+
+#include "platform/core/pathmap.h"
+#include "wendroot/numtext.h"
+#include "wendshell/wendshell.h"
+#include "wendwin/wendwin.h"
+
+namespace {
+
+const char* const portal = "https://www.arduntools.example";
+
+std::string lowerascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+std::string ask(const std::string& key) {
+  std::string v;
+  info__app(key, v);
+  return v;
+}
+
+std::string exesize() {
+  std::string v;
+  app__infodefaults("size", v);
+  return v;
+}
+
+bool inhooktimer = false;
+
+}  // namespace
+
+void app__askinfo(const std::string& key, std::string& value) { app__infochain(key, value); }
+
+void info__app(const std::string& key, std::string& value) {
+  value.clear();
+  try {
+    const std::string k = lowerascii(key);
+    if (k == "slogan")
+      value = ask("name") + " by Ardun Tools";
+    else if (k == "width")
+      value = "1500";
+    else if (k == "height")
+      value = "980";
+    else if (k == "language")
+      value = "english-australia";
+    else if (k == "codepage")
+      value = "1252";
+    else if (k == "msix.tags")
+      value = "-";
+    else if (k == "msstore.name")
+      value = "ArdunTunewick";
+    else if (k == "ver")
+      value = "1.00.972";
+    else if (k == "date")
+      value = "05dec2026";
+    else if (k == "name")
+      value = "Tunewick";
+    else if (k == "web.name")
+      value = "tunewick";
+    else if (k == "des")
+      value = "Plays the music files on this computer, from a folder or a playlist, offline.";
+    else if (k == "infoline") {
+      std::string v;
+      app__askinfo("ver", v);
+      value = ask("name") + " " + ask("des") + " v" + v + "  (c) Ardun Tools. All rights reserved.";
+    } else if (k == "size")
+      value = exesize();
+    else if (k == "diskname")
+      value = app__exename();
+    else if (k == "service.name")
+      value = ask("name");
+    else if (k == "service.displayname")
+      value = ask("service.name");
+    else if (k == "service.description")
+      value = ask("des");
+    else if (k == "linkname")
+      value = ask("name") + " by Ardun Tools.lnk";
+    else if (k == "author.shortname")
+      value = "Ardun";
+    else if (k == "author.name")
+      value = "Ardun Tools";
+    else if (k == "portal.name")
+      value = "Ardun Tools Portal";
+    else if (k == "portal.tep")
+      value = "35";
+    else if (k == "url.software")
+      value = ask("url.portal") + "/" + ask("web.name") + ".html";
+    else if (k == "url.software.zip")
+      value = ask("url.portal") + "/" + ask("web.name") + ".zip";
+    else if (k == "url.portal")
+      value = portal;
+    else if (k == "url.contact")
+      value = ask("url.portal") + "/contact.html";
+    else if (k == "url.facebook")
+      value = "https://social.example/ardun.facebook";
+    else if (k == "url.mastodon")
+      value = "https://social.example/ardun.mastodon";
+    else if (k == "url.twitter")
+      value = "https://social.example/ardun.twitter";
+    else if (k == "url.instagram")
+      value = "https://social.example/ardun.instagram";
+    else if (k == "url.sourceforge")
+      value = "https://code.example/ardun.sourceforge";
+    else if (k == "url.github")
+      value = "https://code.example/ardun.github";
+    else if (k == "url.x")
+      value = ask("url.twitter");
+    else if (k == "splash.web") {
+      std::string v;
+      app__askinfo("url.portal", v);
+      value = "Web Portal: " + v;
+    }
+  } catch (...) {
+  }
+}
+
+bool app__savesettingssafe() {
+  try {
+    app__savesettings();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The application object comes with the player's window; until then nothing is made here, and
+// the shell reports the missing main window and halts.
+void app__hookcreate() {}
+void app__hookremove() {}
+
+void app__hookclose() {
+  try {
+    app__savesettingssafe();
+  } catch (...) {
+  }
+}
+
+void app__hooktimer() {
+  if (inhooktimer) return;
+  inhooktimer = true;
+  (void)app__isclosing();
+  (void)app__isrunning();
+  (void)app__isstarting();
+  inhooktimer = false;
+}
+
+void tw__installhooks() {
+  app__hooktable t = app__gethooks();
+  t.infoapp = &info__app;
+  t.hookcreate = &app__hookcreate;
+  t.hookremove = &app__hookremove;
+  t.hookclose = &app__hookclose;
+  t.hooktimer = &app__hooktimer;
+  app__sethooks(t);
+}

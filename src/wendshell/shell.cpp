@@ -1,0 +1,512 @@
+// Boot, run, main loop, housekeeping and the stop sequence.
+#include "wendshell/shell.h"
+
+#include <algorithm>
+#include <cfenv>
+
+#include "platform/core/process.h"
+#include "wendroot/clock.h"
+#include "wendroot/num.h"
+#include "wendroot/track.h"
+#include "wendroot/vars8.h"
+#include "wendshell/hooks.h"
+#include "wendshell/info.h"
+#include "wendshell/pacer.h"
+#include "wendshell/storage.h"
+#include "wendshell/wproc.h"
+#include "wendwin/wendwin.h"
+#include "wendwin2/wendwin2.h"
+
+std::atomic<int32_t> appmode{0};
+std::atomic<int32_t> apprunstate{0};
+bool apppaced = false;
+tstophere* apppacer = nullptr;
+bool appquitrequest = false;
+bool appquithold = false;
+bool apphalting = false;
+bool appguirunning = false;
+std::atomic<bool> appconsolestop{false};
+std::atomic<bool> apppaused{false};
+bool appconsolerun = false;
+bool appconsoleon = false;
+bool appstarting = false;
+bool appclosing = false;
+bool appbusy = false;
+int64_t appbusyuntil = 0;
+tdelegate<void(tobjectex*)> apptimerslots[5];
+bool appusestorage = true;
+bool appwipestorage = false;
+bool apppackaged = false;
+bool appdpiaware = false;
+int64_t appstarttime = 0;
+double appstartdate = 0.0;
+tvars8* appsettings = nullptr;
+tvars8* appsettingsdecl = nullptr;
+
+namespace {
+
+bool removerun = false;
+bool bootdone = false;  // app__boot ran (once per process)
+HANDLE stdinhandle = nullptr;
+int64_t nexthousekeeping = 0;
+int64_t nextminutes = 0;
+bool lastbusy = false;
+bool rootstarted = false;
+
+// Row of a function in the binder's table, -1 when absent.
+int32_t rowof(const std::string& fn) {
+  for (int32_t i = 0; i < win__tablesize; i++) {
+    int32_t dll = 0, def = 0;
+    std::string name, spare;
+    win__apientry(i, dll, def, name, spare);
+    if (name == fn) return i;
+  }
+  return -1;
+}
+
+// The root unit's own start and stop: nothing to prepare beyond the flag.
+void app__rootstart() { rootstarted = true; }
+void app__rootstop() { rootstarted = false; }
+
+// Showing codes of the window placement.
+void placewindow(void* system) {
+  const app__hooktable& h = app__hooks();
+  tvars8* sys = h.guisyssettings();
+  try {
+    int32_t l = 0, t = 0, w = 0, hh = 0;
+    if (app__placementbounds(sys, h.guiscale(), l, t, w, hh)) h.guisetbounds(system, l, t, w, hh);
+  } catch (...) {
+  }
+  try {
+    const int32_t style = sys ? sys->getint("startstyle") : 0;
+    h.guisetshowstate(system, app__showcode(style));
+  } catch (...) {
+  }
+}
+
+void stopsequence(bool afterloop) {
+  const app__hooktable& h = app__hooks();
+  if (afterloop) {
+    // 1-3: closing, pacer freed, closing housekeeping, close hook.
+    apprunstate = app__stateclosing;
+    obj__freeandnil(apppacer);
+    appclosing = true;
+    app__housekeeping();
+    appclosing = false;
+    if (!removerun) {
+      try {
+        h.hookclose();
+      } catch (...) {
+      }
+    }
+  }
+  // 4: console input released; closed.
+  win__resethandle(stdinhandle);
+  if (afterloop || removerun) {
+    apprunstate = app__stateclosed;
+    appconsolerun = false;
+  }
+  // 5: stopping units; root settings saved; network log flushed; hidden window freed.
+  apprunstate = app__statestopping;
+  try {
+    app__savesettings();
+  } catch (...) {
+  }
+  try {
+    h.netlogflush();
+  } catch (...) {
+  }
+  app__freewproc();
+  // 6: units stop in their order.
+  auto guard = [](app__voidproc p) {
+    try {
+      p();
+    } catch (...) {
+    }
+  };
+  guard(h.guistop);
+  guard(h.sndstop);
+  guard(h.netstop);
+  guard([] { win__endtimerperiod(); });
+  guard(h.textstop);
+  guard(h.tepsstop);
+  guard(h.iostop);
+  guard(h.imgstop);
+  guard(h.fdstop);
+  guard([] { win__stop(); });
+  guard(app__rootstop);
+  // 7: done.
+  apprunstate = app__statedone;
+  obj__freeandnil(appsettings);
+  obj__freeandnil(appsettingsdecl);
+  // 8.
+  if (appwipestorage && appusestorage) app__removestorage();
+}
+
+void installlowerhooks() {
+  win__apphooks w = win__getapphooks();
+  w.infochain = &app__infochain;
+  w.isgui = &app__isgui;
+  w.halt = &app__halt;
+  w.setpaused = [](bool p) { apppaused = p; };
+  w.setmode = [](int32_t m) { appmode = m; };
+  w.run = &app__run;
+  win__setapphooks(w);
+  app__setshowerrorhook([](const std::string& text) { app__errorbox(text); });
+}
+
+void runbody() {
+  const app__hooktable& h = app__hooks();
+  // 2: the clean-up road.
+  removerun = app__isremoveparam(plat__arg(1));
+  const bool gui = app__isgui();
+  // 3: console input (none in GUI mode).
+  win__resethandle(stdinhandle);
+  if (!gui) stdinhandle = win__stdin();
+  // 4: usage counters cleared.
+  track__reset();
+  // 7: clocks.
+  time__refreshuptime();
+  appstarttime = time__ms64();
+  appstartdate = time__now();
+  // 8: units start in their order; the GUI starts later.
+  app__rootstart();
+  win__start();
+  h.imgstart();
+  h.iostart();
+  h.netstart();
+  h.sndstart();
+  h.fdstart();
+  h.tepsstart();
+  h.textstart();
+  // 9-10.
+  if (!app__checkevaluation()) {
+    apprunstate = app__statestopping;
+    stopsequence(false);
+    return;
+  }
+  app__checkmultithread();
+  // 11: root settings.
+  appsettings = vars__new(0);
+  appsettingsdecl = vars__new(0);
+  app__loadsettings();
+  // 12.
+  apprunstate = app__staterunning;
+  app__checkparams();
+  // 13: console and service modes create the application before the monitors.
+  if (!gui && !removerun) h.hookcreate();
+  // 14.
+  h.monscan();
+  h.guistart();
+  h.guiapplysettings();
+  // 15.
+  if (gui && !removerun) h.hookcreate();
+  // 16: the clean-up road: defaults back, shortcuts gone, no loop and no close hook.
+  if (removerun) {
+    h.hookremove();
+    if (gui) {
+      h.guiusecursor("default", nullptr);
+      h.guisetsyssettingstext(nullptr);
+      h.guicommitsettings(true);
+    }
+    stopsequence(false);
+    return;
+  }
+  // 17-18. Without a main window a GUI run could never be closed: it halts after the box.
+  void* mainsystem = h.guimainsystem();
+  bool nowindow = false;
+  if (!mainsystem) {
+    app__errorbox("Main form failed to create correctly");
+    nowindow = gui;
+  }
+  h.guiapplysettings();
+  if (mainsystem) placewindow(mainsystem);
+  if (nowindow) app__halt();
+  // 19-20.
+  appstarting = true;
+  app__housekeeping();
+  appstarting = false;
+  if (apppaced && !nowindow) apppacer = obj__make<tstophere>();
+  // 21: the main loop.
+  while (appguirunning && apprunstate == app__staterunning && !appconsolestop) {
+    if (apppaused) {
+      app__sleep(1000);
+      continue;
+    }
+    if (time__due(nextminutes)) {
+      time__refreshuptime();
+      h.netlogtick();
+      time__setdue(nextminutes, 30000);
+    }
+    app__waitturn();
+    if (appbusy != lastbusy) {
+      lastbusy = appbusy;
+      if (appbusy)
+        win__timerperiod(1);
+      else
+        win__endtimerperiod();
+      if (win__isrealtime() != appbusy) win__setrealtime(appbusy);
+    }
+    if (appquitrequest && !appquithold) app__halt();
+  }
+  stopsequence(true);
+}
+
+}  // namespace
+
+bool app__isremoveparam(const std::string& param) {
+  static const char want[] = "/remove";
+  if (param.size() != sizeof want - 1) return false;
+  for (size_t i = 0; i < param.size(); i++) {
+    char c = param[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != want[i]) return false;
+  }
+  return true;
+}
+
+bool app__isremoverun() { return removerun; }
+
+int app__main() {
+  app__boot(true, false, true);
+  return 0;
+}
+
+void app__boot(bool paced, bool largecache, bool guibuild) {
+  try {
+    if (appmode > app__modenone || bootdone) return;
+    bootdone = true;
+    appmode = app__modebooting;
+    // All exceptions masked and round to nearest: the SSE defaults, restated.
+    std::fesetround(FE_TONEAREST);
+    win__apistart();
+    installlowerhooks();
+    win____CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (win__apiready(rowof("SetProcessDpiAwarenessContext")))
+      appdpiaware = win____SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) != 0;
+    apppaced = paced;
+    app__hooks().iosetcachesize(largecache ? 200 : 20);
+    UINT32 len = 0;
+    apppackaged = win____GetCurrentPackageFullName(&len, nullptr) != 15700;
+    if (guibuild) {
+      appmode = app__modegui;
+      app__run();
+    } else {
+      win__servicedispatch();
+      if (appmode != app__modeservice) {
+        appmode = app__modeconsole;
+        app__run();
+      }
+    }
+    win____CoUninitialize();
+  } catch (...) {
+  }
+}
+
+void app__run() {
+  if (apprunstate != app__statenone) return;
+  apprunstate = app__statestarting;
+  try {
+    runbody();
+  } catch (...) {
+  }
+}
+
+bool app__pumpmessages() {
+  bool took = false;
+  try {
+    LARGE_INTEGER f{}, start{}, now{};
+    win____QueryPerformanceFrequency(&f);
+    win____QueryPerformanceCounter(&start);
+    const int64_t budget = f.QuadPart > 0 ? f.QuadPart * 5 / 1000 : 0;
+    MSG msg{};
+    for (;;) {
+      if (!win____PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return took;
+      took = true;
+      if (msg.message == WM_QUIT) {
+        appquitrequest = true;
+        return true;
+      }
+      win____TranslateMessage(&msg);
+      win____DispatchMessageA(&msg);
+      win____QueryPerformanceCounter(&now);
+      if (budget > 0 && now.QuadPart - start.QuadPart > budget) return true;
+    }
+  } catch (...) {
+  }
+  return took;
+}
+
+bool app__pumpall() {
+  bool took = false;
+  try {
+    MSG msg{};
+    for (;;) {
+      if (!win____PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return took;
+      took = true;
+      if (msg.message == WM_QUIT) {
+        appquitrequest = true;
+        return true;
+      }
+      win____TranslateMessage(&msg);
+      win____DispatchMessageA(&msg);
+    }
+  } catch (...) {
+  }
+  return took;
+}
+
+void app__waitturn() {
+  try {
+    if (apppaced) {
+      const bool pumped = app__pumpmessages();
+      if (!pumped && apprunstate == app__staterunning && !appconsolestop) {
+        if (apppacer)
+          apppacer->wait(app__isbusy() ? 1 : 15);
+        else
+          win____WaitMessage();
+      }
+    } else {
+      app__pumpmessages();
+    }
+    app__housekeeping();
+    if (!apppaced && !appbusy) app__sleep(15);
+    time__ms64();
+  } catch (...) {
+  }
+}
+
+void app__housekeeping() {
+  const app__hooktable& h = app__hooks();
+  try {
+    if (time__due(nexthousekeeping)) {
+      appbusy = time__ms64() <= appbusyuntil;
+      h.iosweepcache();
+      time__setdue(nexthousekeeping, 500);
+    }
+  } catch (...) {
+  }
+  try {
+    h.hooktimer();
+  } catch (...) {
+  }
+  for (auto& slot : apptimerslots) {
+    try {
+      if (slot) slot(nullptr);
+    } catch (...) {
+    }
+  }
+  try {
+    h.guiruntimers();
+  } catch (...) {
+  }
+  try {
+    h.fdtick();
+  } catch (...) {
+  }
+}
+
+void app__keepbusy() {
+  appbusy = true;
+  appbusyuntil = time__ms64() + 5000;
+}
+
+bool app__isbusy() { return appbusy || time__ms64() <= appbusyuntil; }
+void app__setquit() { appquitrequest = true; }
+
+void app__halt() {
+  if (apprunstate != app__staterunning) return;
+  app__setquit();
+  apphalting = true;
+  appguirunning = false;
+  appconsolerun = false;
+}
+
+bool app__isrunning() { return apprunstate == app__staterunning; }
+bool app__isgui() { return appmode == app__modegui; }
+bool app__isstarting() { return appstarting; }
+bool app__isclosing() { return appclosing; }
+
+void app__sleep(int32_t ms) {
+  if (apprunstate == app__staterunning && ms > 0) win____Sleep(static_cast<DWORD>(ms));
+}
+
+void app__removestorage() {
+  // Shortcuts and the storage tree belong to the file system's routines; with only the wrappers
+  // at hand the shell removes nothing it did not make itself.
+}
+
+bool app__checkevaluation() {
+  // Short-circuit evaluation is a language guarantee here; the check stays as the run's gate.
+  std::string marker;
+  auto op = [&marker](const char* d, bool r) {
+    marker += d;
+    return r;
+  };
+  bool ok = true;
+  if (!(op("1", false) || op("2", false) || op("3", true)) || marker != "123") {
+    app__errorbox("Boolean OR logic failure - must evaluate left-to-right: \"" + marker + "\" should be \"123\"");
+    ok = false;
+  }
+  marker.clear();
+  if ((op("1", true) && op("2", true) && op("3", true)) && marker != "123") {
+    if (ok) app__errorbox("Boolean AND logic failure - must evaluate left-to-right: \"" + marker + "\" should be \"123\"");
+    ok = false;
+  }
+  return ok;
+}
+
+void app__checkmultithread() {
+  // The allocator is always thread safe here, so there is nothing to warn about.
+}
+
+bool app__placementbounds(tvars8* sys, double scale, int32_t& left, int32_t& top, int32_t& width,
+                          int32_t& height) {
+  left = top = width = height = 0;
+  if (!sys || !sys->getbool("retainpos")) return false;
+  for (const char* k : {"left", "top", "width", "height"})
+    if (!sys->exists(k)) return false;
+  int32_t s = 100;
+  if (sys->exists("wh.scale")) s = std::clamp(sys->getint("wh.scale"), 60, 1600);
+  s = std::max(s, 1);
+  double f = scale * 100.0 / s;
+  f = std::clamp(f, 0.6, 16.0);
+  left = sys->getint("left");
+  top = sys->getint("top");
+  width = num__roundtoint(static_cast<long double>(sys->getint("width")) * f);
+  height = num__roundtoint(static_cast<long double>(sys->getint("height")) * f);
+  return true;
+}
+
+char app__showcode(int32_t startstyle) {
+  switch (startstyle) {
+    case 1:
+      return '-';
+    case 2:
+      return '+';
+    case 3:
+      return 'f';
+    default:
+      return 'n';
+  }
+}
+
+void app__testreset() {
+  obj__freeandnil(apppacer);
+  obj__freeandnil(appsettings);
+  obj__freeandnil(appsettingsdecl);
+  app__freewproc();
+  appmode = 0;
+  apprunstate = 0;
+  bootdone = false;
+  removerun = false;
+  appquitrequest = appquithold = apphalting = appguirunning = false;
+  appconsolestop = false;
+  apppaused = false;
+  appconsolerun = appstarting = appclosing = appbusy = false;
+  appbusyuntil = 0;
+  nexthousekeeping = nextminutes = 0;
+  lastbusy = false;
+  for (auto& s : apptimerslots) s.clear();
+  app__storagetestreset();
+}

@@ -1,0 +1,218 @@
+// Storage folders and the root settings file.
+#include "wendshell/storage.h"
+
+#include <algorithm>
+
+#include "platform/core/pathmap.h"
+#include "wendroot/str.h"
+#include "wendroot/vars8.h"
+#include "wendshell/hooks.h"
+#include "wendshell/shell.h"
+#include "wendwin/wendwin.h"
+
+namespace {
+
+bool settingsloaded = false;
+bool settingsvalidated = false;
+bool fellback = false;
+
+std::string lowerascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+bool isfolder(const std::string& path) {
+  const DWORD a = win____GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void make(const std::string& path) {
+  try {
+    app__hooks().makefolder(path);
+  } catch (...) {
+  }
+}
+
+std::string packagedroot() {
+  std::string base;
+  app__hooks().appdatafolder(base);
+  if (base.empty()) return std::string();
+  return base + app__exename() + "_storage\\";
+}
+
+}  // namespace
+
+std::string app__exename() {
+  const std::string exe = plat__exepath();
+  const size_t cut = exe.find_last_of("\\/:");
+  return cut == std::string::npos ? exe : exe.substr(cut + 1);
+}
+
+void app__exefolder(bool, std::string& path) {
+  path.clear();
+  try {
+    const std::string exe = plat__exepath();
+    const size_t cut = exe.find_last_of("\\/:");
+    if (cut != std::string::npos) path = exe.substr(0, cut + 1);
+  } catch (...) {
+  }
+}
+
+bool app__storagefellback() { return fellback; }
+
+void app__folderpath(const std::string& subname, bool create, bool exeonly, std::string& path) {
+  path.clear();
+  try {
+    if (apppackaged || fellback) {
+      path = packagedroot();
+      if (path.empty()) return;
+      if (create) make(path);
+    } else {
+      app__exefolder(false, path);
+      if (!exeonly) {
+        path += app__exename() + "_storage\\";
+        if (create) {
+          make(path);
+          // The program's own folder cannot take the storage (an installed program): use the
+          // application-data location from now on.
+          if (!isfolder(path)) {
+            const std::string alt = packagedroot();
+            if (!alt.empty()) {
+              make(alt);
+              if (isfolder(alt)) {
+                fellback = true;
+                path = alt;
+              }
+            }
+          }
+        } else if (!isfolder(path)) {
+          const std::string alt = packagedroot();
+          if (!alt.empty() && isfolder(alt)) path = alt;
+        }
+      }
+    }
+    if (!subname.empty()) {
+      path += subname + "\\";
+      if (create) make(path);
+    }
+  } catch (...) {
+  }
+}
+
+void app__storageroot(bool create, std::string& path) { app__folderpath("", create, false, path); }
+void app__storage(std::string& path) { app__folderpath("", true, false, path); }
+void app__storagesub(const std::string& subname, bool create, std::string& path) {
+  app__folderpath(subname, create, false, path);
+}
+void app__storagefolder(const std::string& subname, std::string& path) { app__folderpath(subname, true, false, path); }
+void app__storagefolderex(const std::string& subname, bool exeonly, std::string& path) {
+  app__folderpath(subname, true, exeonly, path);
+}
+void app__tempfolder(bool create, std::string& path) { app__folderpath("temp", create, false, path); }
+void app__settingsfolder(bool create, std::string& path) { app__folderpath("settings", create, false, path); }
+void app__schemesfolder(bool create, std::string& path) { app__folderpath("schemes", create, false, path); }
+void app__cursorsfolder(bool create, std::string& path) { app__folderpath("cursors", create, false, path); }
+void app__imagesfolder(bool create, std::string& path) { app__folderpath("images", create, false, path); }
+
+void app__settingsfileex(const std::string& file, bool create, std::string& path) {
+  path.clear();
+  try {
+    app__settingsfolder(create, path);
+    // Only the name part: "..\..\x.ini" stays inside the settings folder.
+    const size_t cut = file.find_last_of("\\/:");
+    std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+    if (name == "." || name == "..") name.clear();
+    path += name;
+  } catch (...) {
+  }
+}
+
+void app__settingsfile(const std::string& file, std::string& path) { app__settingsfileex(file, true, path); }
+
+bool app__loadsettings() {
+  try {
+    if (!appsettings) return false;
+    std::string path;
+    app__storagefolder("settings", path);
+    path += "settings.ini";
+    std::string data;
+    if (!app__hooks().readfile(path, data)) data.clear();
+    appsettings->fromtext(obj__selfref(str__newtemptext(data)));
+    settingsloaded = true;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool app__savesettings() {
+  try {
+    if (!appsettings || !settingsloaded) return false;
+    app__validatesettings();
+    std::string path;
+    app__storagefolder("settings", path);
+    path += "settings.ini";
+    tstr8* text = appsettings->astext();
+    std::string data = str__text(text);
+    str__free(text);
+    return app__hooks().writefile(path, data);
+  } catch (...) {
+    return false;
+  }
+}
+
+void app__validatesettings() {
+  if (settingsvalidated || !appsettings || !appsettingsdecl) return;
+  tvars8* t = nullptr;
+  try {
+    settingsvalidated = true;
+    t = vars__new(0);
+    if (!t) return;
+    int32_t pos = 0;
+    std::string name;
+    while (appsettingsdecl->nextname(pos, name)) {
+      if (name.size() <= 4 || lowerascii(name.substr(0, 4)) != "nam.") continue;
+      const std::string x = name.substr(4);
+      const int32_t cls = appsettingsdecl->getint("cla." + x);
+      const bool stored = appsettings->exists(x);
+      switch (cls) {
+        case 0:
+          t->setbool(x, stored ? appsettings->getbool(x) : appsettingsdecl->getbool("def." + x));
+          break;
+        case 1: {
+          int32_t v = stored ? appsettings->getint(x) : appsettingsdecl->getint("def." + x);
+          v = std::max(v, appsettingsdecl->getint("min." + x));
+          v = std::min(v, appsettingsdecl->getint("max." + x));
+          t->setint(x, v);
+          break;
+        }
+        case 2: {
+          std::string v = stored ? appsettings->gettext(x) : std::string();
+          if (v.empty()) v = appsettingsdecl->gettext("def." + x);
+          t->settext(x, v);
+          break;
+        }
+        case 3: {
+          int64_t v = stored ? appsettings->getint64(x) : appsettingsdecl->getint64("def." + x);
+          v = std::max(v, appsettingsdecl->getint64("min." + x));
+          v = std::min(v, appsettingsdecl->getint64("max." + x));
+          t->setint64(x, v);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    tstr8* text = t->astext();
+    appsettings->fromtext(text);
+  } catch (...) {
+  }
+  obj__freeandnil(t);
+}
+
+void app__storagetestreset() {
+  settingsloaded = false;
+  settingsvalidated = false;
+  fellback = false;
+}
