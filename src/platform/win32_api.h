@@ -79,6 +79,7 @@ typedef BOOL PFN_FindClose(HANDLE hFindFile);
 typedef BOOL PFN_FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime);
 typedef BOOL PFN_FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD lpFatTime);
 typedef DWORD PFN_GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+typedef BOOL PFN_MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 // ---- end kernel32
 
 // ---- user32
