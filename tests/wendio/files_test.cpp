@@ -1,0 +1,541 @@
+#include "wendio/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/testing_clock.h"
+#include "platform/core/testing_files.h"
+#include "support/testutil.h"
+#include "wendio/filecache.h"
+#include "wendio/folders.h"
+#include "wendio/iohooks.h"
+#include "wendio/paths.h"
+#include "wendroot/clock.h"
+#include "wendroot/obj.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+const int started = (win__apistart(), io__start(), 0);
+
+// Windows form of a Linux path (drive C is the Linux root).
+std::string win(const std::string& linux) {
+  std::string w = "C:" + linux;
+  for (char& c : w)
+    if (c == '/') c = '\\';
+  return w;
+}
+
+int openfds() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+std::string slurp(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void put(const std::string& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Names in a folder, sorted.
+std::vector<std::string> listing(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.' || e->d_name[1] > '.') out.push_back(e->d_name);
+    ::closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string randombytes(size_t n, unsigned seed) {
+  std::mt19937 r(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(r());
+  return s;
+}
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat__testfailreset();
+    dir = tw__testdir("wendio_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    wdir = win(dir) + "\\";
+    fds = openfds();
+    layerfiles = plat__testopenfiles();
+  }
+  void TearDown() override {
+    plat__testfailreset();
+    // No handle outlives its operation in the small mode.
+    EXPECT_EQ(io__cacheopencount(), 0);
+    EXPECT_EQ(plat__testopenfiles(), layerfiles);
+    EXPECT_EQ(openfds(), fds);
+  }
+  std::string dir, wdir;
+  int fds = 0;
+  size_t layerfiles = 0;
+};
+
+TEST_F(Files, WholeFileRoundTripsAtBlockEdges) {
+  const size_t sizes[] = {0, 1, 65535, 65536, 65537, 5000001};
+  for (size_t n : sizes) {
+    SCOPED_TRACE(n);
+    const std::string data = randombytes(n, static_cast<unsigned>(n));
+    std::string e;
+    // Written from a tstr8, read back into both kinds.
+    tstr8* w8 = str__newtext(data);
+    ASSERT_TRUE(io__writefile(wdir + "a8.bin", w8, e)) << e;
+    EXPECT_EQ(slurp(dir + "/a8.bin"), data);
+    tstr8* r8 = str__new();
+    tstr9* r9 = str__new9();
+    ASSERT_TRUE(io__readfile(wdir + "a8.bin", r8, e) || n == 0) << e;
+    ASSERT_TRUE(io__readfile(wdir + "a8.bin", r9, e) || n == 0) << e;
+    EXPECT_TRUE(r8->text() == data);
+    EXPECT_TRUE(r9->text() == data);
+    // Written from a tstr9 over the old file, read back.
+    tstr9* w9 = str__new9();
+    w9->settext(data);
+    ASSERT_TRUE(io__writefile(wdir + "a8.bin", w9, e)) << e;
+    EXPECT_TRUE(slurp(dir + "/a8.bin") == data);
+    EXPECT_EQ(io__filesize(wdir + "a8.bin"), static_cast<int64_t>(n));
+    obj__freeandnil(w8);
+    obj__freeandnil(w9);
+    obj__freeandnil(r8);
+    obj__freeandnil(r9);
+  }
+  // Only the target is left: no temporary beside it.
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"a8.bin"});
+}
+
+TEST_F(Files, RangeReads) {
+  put(dir + "/12.bin", "0123456789AB");
+  put(dir + "/empty.bin", "");
+  struct c {
+    int64_t pos, limit;
+    bool ok;
+    const char* text;
+    int64_t posafter;
+  };
+  const c cases[] = {
+      {5, 10, true, "56789AB", 12},   // the limit is lowered to the whole size, the read stops at the end
+      {0, -1, true, "0123456789AB", 12},
+      {-3, 4, true, "0123", 4},        // a negative position counts as 0
+      {12, 5, true, "", 12},           // at the end: nothing read, still a success
+      {40, 5, true, "", 40},
+      {3, 0, true, "", 3},             // limit 0: nothing read
+      {11, 1, true, "B", 12},
+  };
+  for (const auto& x : cases) {
+    SCOPED_TRACE(x.pos);
+    tstr8* b = str__newtext("old");
+    std::string e;
+    int64_t size = 0, pos = x.pos;
+    double date = 0;
+    EXPECT_EQ(io__readfilerange(wdir + "12.bin", b, e, size, pos, x.limit, date), x.ok);
+    EXPECT_EQ(b->text(), x.text);
+    EXPECT_EQ(size, 12);
+    EXPECT_EQ(pos, x.posafter);
+    EXPECT_GT(date, 40000.0);  // a date of this century
+    obj__freeandnil(b);
+  }
+  // Append mode adds after what is there.
+  tstr9* b = str__new9();
+  b->settext("xy");
+  std::string e;
+  int64_t size = 0, pos = 10;
+  double date = 0;
+  EXPECT_TRUE(io__readfilepart(wdir + "12.bin", b, true, e, size, pos, 100, date));
+  EXPECT_EQ(b->text(), "xyAB");
+  EXPECT_TRUE(io__readfilex(wdir + "empty.bin", b, true, e));
+  EXPECT_EQ(b->text(), "xyAB");
+  EXPECT_TRUE(io__readfile(wdir + "empty.bin", b, e));
+  EXPECT_EQ(b->text(), "");
+  obj__freeandnil(b);
+}
+
+TEST_F(Files, ReadErrorsAndTheBufferLeftBehind) {
+  struct c {
+    std::string name;
+    const char* error;
+  };
+  const c cases[] = {
+      {wdir + "missing.txt", "Task failed"},
+      {wdir, "File not found"},             // no file-name part
+      {"@special", "Bad file name"},
+      {wdir + "a*.txt", "Bad file name"},
+      {wdir + "a?.txt", "Bad file name"},
+      {"!:\\ram.txt", "File not found"},    // the RAM disk is off
+      {"Q:\\a.txt", "Task failed"},         // a drive that is not there
+  };
+  for (const auto& x : cases) {
+    SCOPED_TRACE(x.name);
+    tstr8* b = str__newtext("keep");
+    std::string e;
+    EXPECT_FALSE(io__readfilex(x.name, b, true, e));
+    EXPECT_EQ(e, x.error);
+    EXPECT_EQ(b->text(), "keep");  // append mode: the buffer stays as it was
+    EXPECT_FALSE(io__readfile(x.name, b, e));
+    EXPECT_EQ(b->text(), "");      // replace mode: the buffer ends empty
+    obj__freeandnil(b);
+  }
+  // A temporary buffer is freed by the reader and its variable cleared.
+  put(dir + "/t.txt", "abc");
+  tstr8* t = str__newtemp();
+  std::string e;
+  EXPECT_TRUE(io__readfile(wdir + "t.txt", t, e));
+  EXPECT_EQ(t, nullptr);
+  // A variable that holds no byte string fails without touching anything.
+  tstr8* none = nullptr;
+  EXPECT_FALSE(io__readfile(wdir + "t.txt", none, e));
+  EXPECT_FALSE(io__writefile(wdir + "t.txt", none, e));
+  EXPECT_EQ(slurp(dir + "/t.txt"), "abc");
+}
+
+TEST_F(Files, ReadFailuresMidFileAreFailures) {
+  put(dir + "/big.bin", randombytes(200000, 7));
+  plat__testfail("ReadFile", ERROR_READ_FAULT, 1);
+  tstr8* b = str__new();
+  std::string e;
+  EXPECT_FALSE(io__readfile(wdir + "big.bin", b, e));
+  EXPECT_EQ(b->len64(), 0);
+  obj__freeandnil(b);
+}
+
+TEST_F(Files, WritesMakeFoldersAndWriteAtOffsets) {
+  std::string e;
+  // Two missing levels are made.
+  ASSERT_TRUE(io__writetextfile(wdir + "one\\two\\f.txt", "hello", e)) << e;
+  EXPECT_EQ(slurp(dir + "/one/two/f.txt"), "hello");
+  // An empty buffer leaves an empty file.
+  ASSERT_TRUE(io__writetextfile(wdir + "one\\two\\f.txt", "", e));
+  EXPECT_TRUE(exists(dir + "/one/two/f.txt"));
+  EXPECT_EQ(slurp(dir + "/one/two/f.txt"), "");
+  // Offsets change only the bytes written; the file grows where the range passes its end.
+  put(dir + "/o.txt", "0123456789");
+  tstr8* b = str__newtext("ab");
+  EXPECT_TRUE(io__writefilepart(wdir + "o.txt", b, false, 3, e));
+  EXPECT_EQ(slurp(dir + "/o.txt"), "012ab56789");
+  EXPECT_TRUE(io__writefilepart(wdir + "o.txt", b, false, 9, e));
+  EXPECT_EQ(slurp(dir + "/o.txt"), "012ab5678ab");
+  // A new file made at an offset starts at 0.
+  EXPECT_TRUE(io__writefilepart(wdir + "new.txt", b, false, 50, e));
+  EXPECT_EQ(slurp(dir + "/new.txt"), "ab");
+  obj__freeandnil(b);
+  // Names that are refused, and a drive that does not exist.
+  struct c {
+    std::string name;
+    const char* error;
+  };
+  const c cases[] = {
+      {"Q:\\x\\y.txt", "Path not found"},
+      {wdir, "Bad file name"},
+      {wdir + "a*.txt", "Bad file name"},
+      {"@x", "Bad file name"},
+  };
+  for (const auto& x : cases) {
+    SCOPED_TRACE(x.name);
+    EXPECT_FALSE(io__writetextfile(x.name, "z", e));
+    EXPECT_EQ(e, x.error);
+  }
+}
+
+TEST_F(Files, ReplacingAReadOnlyFile) {
+  put(dir + "/ro.txt", "old");
+  ::chmod((dir + "/ro.txt").c_str(), 0444);
+  std::string e;
+  EXPECT_TRUE(io__writetextfile(wdir + "ro.txt", "new", e)) << e;
+  EXPECT_EQ(slurp(dir + "/ro.txt"), "new");
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"ro.txt"});
+}
+
+TEST_F(Files, FailedSavesLeaveTheOldFile) {
+  const std::string old = randombytes(70000, 1);
+  const std::string fresh = randombytes(300000, 2);
+  struct c {
+    const char* what;
+    std::function<void()> arm;
+    const char* error;
+  };
+  const c cases[] = {
+      {"disk full part-way", [] { plat__testfailwriteafter(100000, ERROR_DISK_FULL); }, "Out of disk space"},
+      {"access denied on open", [] { plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 100); },
+       "File in use / access denied"},
+      {"flush fails", [] { plat__testfail("FlushFileBuffers", ERROR_DISK_FULL, 1); }, "Out of disk space"},
+      {"rename fails", [] { plat__testfail("MoveFileExA", ERROR_ACCESS_DENIED, 1); },
+       "File in use / access denied"},
+  };
+  for (const auto& x : cases) {
+    SCOPED_TRACE(x.what);
+    put(dir + "/keep.bin", old);
+    tstr8* b = str__newtext(fresh);
+    std::string e;
+    x.arm();
+    EXPECT_FALSE(io__writefile(wdir + "keep.bin", b, e));
+    plat__testfailreset();
+    EXPECT_EQ(e, x.error);
+    EXPECT_TRUE(slurp(dir + "/keep.bin") == old);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"keep.bin"});  // no stray temporary
+    obj__freeandnil(b);
+  }
+  // A file this call was making goes again when the write fails.
+  plat__testfailwriteafter(10, ERROR_DISK_FULL);
+  std::string e;
+  EXPECT_FALSE(io__writetextfile(wdir + "sub\\fresh.txt", fresh, e));
+  plat__testfailreset();
+  EXPECT_EQ(e, "Out of disk space");
+  EXPECT_EQ(listing(dir + "/sub"), std::vector<std::string>{});
+}
+
+TEST_F(Files, AccessDeniedOnRead) {
+  put(dir + "/locked.txt", "x");
+  plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 4, "locked.txt");
+  tstr8* b = str__new();
+  std::string e;
+  EXPECT_FALSE(io__readfile(wdir + "locked.txt", b, e));
+  EXPECT_EQ(e, "File in use / access denied");
+  // Three failures: both share modes, then the first again after the cache was cleared; the fourth
+  // open works.
+  plat__testfailreset();
+  plat__testfail("CreateFileA", ERROR_SHARING_VIOLATION, 3, "locked.txt");
+  EXPECT_TRUE(io__readfile(wdir + "locked.txt", b, e)) << e;
+  EXPECT_EQ(b->text(), "x");
+  obj__freeandnil(b);
+}
+
+TEST_F(Files, CopiesInPasses) {
+  const std::string data = randombytes(5000001, 3);
+  put(dir + "/src.bin", data);
+  put(dir + "/dst.bin", "old target");
+  std::string e;
+  ASSERT_TRUE(io__copyfile(wdir + "src.bin", wdir + "dst.bin", e)) << e;
+  EXPECT_TRUE(slurp(dir + "/dst.bin") == data);
+  // Exactly two passes of 5,000,000 bytes for 10,000,000 bytes.
+  put(dir + "/ten.bin", randombytes(10000000, 4));
+  int64_t reads = win__slotcalls(237);
+  ASSERT_TRUE(io__copyfile(wdir + "ten.bin", wdir + "ten2.bin", e)) << e;
+  // ReadFile is asked for 65,536 bytes at a time: 77 calls fill each 5,000,000-byte pass.
+  EXPECT_EQ(win__slotcalls(237) - reads, 2 * 77);
+  EXPECT_TRUE(slurp(dir + "/ten2.bin") == slurp(dir + "/ten.bin"));
+  // An empty source makes an empty target.
+  put(dir + "/empty.bin", "");
+  ASSERT_TRUE(io__copyfile(wdir + "empty.bin", wdir + "dst.bin", e)) << e;
+  EXPECT_TRUE(exists(dir + "/dst.bin"));
+  EXPECT_EQ(slurp(dir + "/dst.bin"), "");
+  EXPECT_FALSE(io__copyfile(wdir + "nothing.bin", wdir + "dst.bin", e));
+  EXPECT_EQ(e, "File not found");
+  auto names = listing(dir);
+  EXPECT_EQ(names, (std::vector<std::string>{"dst.bin", "empty.bin", "src.bin", "ten.bin", "ten2.bin"}));
+}
+
+TEST_F(Files, CopyOntoItselfUnderAnotherSpelling) {
+  const std::string data = randombytes(5000001, 5);
+  put(dir + "/self.bin", data);
+  ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0777), 0);
+  ASSERT_EQ(::link((dir + "/self.bin").c_str(), (dir + "/sub/hard.bin").c_str()), 0);
+  std::string e;
+  // The same text in another case: nothing to do.
+  EXPECT_TRUE(io__copyfile(wdir + "self.bin", wdir + "SELF.BIN", e));
+  // The same file through another folder spelling and through a hard link: refused, source intact.
+  for (const std::string& other : {wdir + "sub\\..\\self.bin", wdir + ".\\self.bin", wdir + "sub\\hard.bin"}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(io__copyfile(wdir + "self.bin", other, e));
+    EXPECT_TRUE(slurp(dir + "/self.bin") == data);
+  }
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"self.bin", "sub"}));
+}
+
+TEST_F(Files, FailedCopyLeavesTheTargetAsItWas) {
+  put(dir + "/src.bin", randombytes(6000000, 6));
+  put(dir + "/dst.bin", "old target");
+  plat__testfailwriteafter(5500000, ERROR_DISK_FULL);
+  std::string e;
+  EXPECT_FALSE(io__copyfile(wdir + "src.bin", wdir + "dst.bin", e));
+  plat__testfailreset();
+  EXPECT_EQ(e, "Out of disk space");
+  EXPECT_TRUE(slurp(dir + "/dst.bin") == "old target");
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"dst.bin", "src.bin"}));
+}
+
+TEST_F(Files, ExistenceSizeAndDeletion) {
+  put(dir + "/a.txt", "12345");
+  put(dir + "/empty.txt", "");
+  ASSERT_EQ(::mkdir((dir + "/folder").c_str(), 0777), 0);
+  EXPECT_TRUE(io__fileexists(wdir + "a.txt"));
+  EXPECT_TRUE(io__fileexists(wdir + "A.TXT"));  // names match without case, as the system expects
+  EXPECT_FALSE(io__fileexists(wdir + "*.txt"));  // never a wildcard search
+  EXPECT_FALSE(io__fileexists(wdir + "folder"));
+  EXPECT_FALSE(io__fileexists(""));
+  EXPECT_FALSE(io__fileexists("@a.txt"));
+  EXPECT_FALSE(io__fileexists("!:\\a.txt"));
+  EXPECT_TRUE(io__findfile(wdir + "a.txt"));
+  EXPECT_FALSE(io__findfile(wdir + "folder"));
+  EXPECT_TRUE(io__hasfilename(wdir + "a.txt"));
+  EXPECT_FALSE(io__hasfilename(wdir));
+  EXPECT_EQ(io__filesize(wdir + "a.txt"), 5);
+  EXPECT_EQ(io__filesize(wdir + "empty.txt"), 0);
+  EXPECT_EQ(io__filesize(wdir + "missing.txt"), -1);
+  EXPECT_TRUE(io__deletefile(wdir + "missing.txt"));
+  EXPECT_TRUE(io__deletefile(wdir + "folder\\"));
+  EXPECT_TRUE(exists(dir + "/folder"));
+  ::chmod((dir + "/a.txt").c_str(), 0444);
+  EXPECT_TRUE(io__deletefile(wdir + "a.txt"));
+  EXPECT_FALSE(exists(dir + "/a.txt"));
+  EXPECT_FALSE(io__deletefile(wdir + "x*.txt"));
+}
+
+TEST_F(Files, SmallModeClosesEveryHandle) {
+  put(dir + "/r.txt", "abc");
+  tstr8* b = str__new();
+  std::string e;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(io__readfile(wdir + "r.txt", b, e));
+    EXPECT_EQ(io__cacheopencount(), 0);
+    EXPECT_EQ(plat__testopenfiles(), layerfiles);
+  }
+  EXPECT_FALSE(io__cachekeepsopen());
+  obj__freeandnil(b);
+}
+
+TEST_F(Files, LargeModeReusesHandlesAndSweepsThem) {
+  put(dir + "/r.txt", "abc");
+  plat__testsetcounter(1000LL * 10000000);
+  io__setcachesize(true);
+  EXPECT_TRUE(io__cachekeepsopen());
+  tstr8* b = str__new();
+  std::string e;
+  int64_t opens = win__slotcalls(229);
+  EXPECT_TRUE(io__readfile(wdir + "r.txt", b, e));
+  EXPECT_EQ(io__cacheopencount(), 1);
+  EXPECT_TRUE(io__readfile(wdir + "R.TXT", b, e));  // the same name without case: no second open
+  EXPECT_EQ(win__slotcalls(229) - opens, 1);
+  EXPECT_EQ(b->text(), "abc");
+  int32_t i = -1;
+  ASSERT_TRUE(io__cachefind(wdir + "r.txt", true, false, i));
+  EXPECT_EQ(io__cacheslot(i).usecount, 0);
+  // 59 s after the last use the sweep keeps it; after 61 s it goes.
+  plat__testadvancecounter(59LL * 10000000);
+  io__sweepcache();
+  EXPECT_EQ(io__cacheopencount(), 1);
+  plat__testadvancecounter(6LL * 10000000);  // past the next sweep time as well
+  io__sweepcache();
+  EXPECT_EQ(io__cacheopencount(), 0);
+  // Writing keeps the handle too; deleting closes it first.
+  EXPECT_TRUE(io__writefilepart(wdir + "r.txt", b, false, 0, e));
+  EXPECT_EQ(io__cacheopencount(), 1);
+  EXPECT_TRUE(io__deletefile(wdir + "r.txt"));
+  EXPECT_EQ(io__cacheopencount(), 0);
+  io__closeall();
+  io__setcachesize(false);
+  plat__testclearcounter();
+  obj__freeandnil(b);
+}
+
+TEST_F(Files, CacheSlotChoice) {
+  // Direct checks of the slot choice: free first, then the earliest deadline among the unused,
+  // then the earliest deadline of all.
+  for (int32_t i = 0; i < io__cachesize(); ++i) {
+    tfilecache& s = io__cacheslot(i);
+    io__cacheslotinit(s, i);
+    s.used = true;
+    s.usecount = 1;
+    s.deadline = 1000 + i;
+  }
+  io__cacheslot(7).usecount = 0;
+  io__cacheslot(7).deadline = 5000;
+  io__cacheslot(9).usecount = 0;
+  io__cacheslot(9).deadline = 4000;
+  EXPECT_EQ(io__cachefreeslot(), 9);
+  EXPECT_FALSE(io__cacheslot(9).used);
+  EXPECT_EQ(io__cachefreeslot(), 9);  // now free
+  io__cacheslot(9).used = true;
+  io__cacheslot(9).usecount = 1;
+  io__cacheslot(9).deadline = 1;
+  io__cacheslot(7).usecount = 2;
+  EXPECT_EQ(io__cachefreeslot(), 9);  // everyone busy: the earliest deadline
+  EXPECT_EQ(io__cacheslot(9).slotindex, 9);
+  io__closeall();
+}
+
+TEST_F(Files, BackupNames) {
+  io__hooks saved = io__gethooks();
+  static std::string root;
+  root = dir;
+  io__hooks h = saved;
+  h.storagefolder = [](const std::string& sub) {
+    std::string w = win(root) + "\\" + sub;
+    return io__makepath(w) ? io__addslash(w) : std::string();
+  };
+  io__sethooks(h);
+  SYSTEMTIME st = {};
+  st.wYear = 2025;
+  st.wMonth = 1;
+  st.wDay = 1;
+  st.wHour = 12;
+  st.wMinute = 34;
+  st.wSecond = 56;
+  st.wMilliseconds = 789;
+  plat__testsetlocaltime(st);
+  std::string p;
+  ASSERT_TRUE(io__backupname("C:\\music\\a.txt", p));
+  EXPECT_EQ(p, win(dir) + "\\backups\\2025-01-01\\2025-01-01--12-34-56-0789C--music-a.txt");
+  // Every name taken (the clock stands still): no name rather than an existing backup.
+  put(dir + "/backups/2025-01-01/2025-01-01--12-34-56-0789C--music-a.txt", "x");
+  EXPECT_FALSE(io__backupname("C:\\music\\a.txt", p));
+  EXPECT_EQ(p, "");
+  plat__testclearlocaltime();
+  // With the real clock the next name is a later one.
+  ASSERT_TRUE(io__backupname("C:\\music\\a.txt", p));
+  EXPECT_NE(p.find("backups\\"), std::string::npos);
+  // Without a storage folder there is no backup name.
+  io__sethooks(saved);
+  EXPECT_FALSE(io__backupname("C:\\music\\a.txt", p));
+}
+
+TEST_F(Files, FileTimes) {
+  put(dir + "/t.txt", "x");
+  struct timespec ts[2] = {{0, 0}, {0, 0}};
+  struct tm tmv = {};
+  tmv.tm_year = 2024 - 1900;
+  tmv.tm_mon = 2;
+  tmv.tm_mday = 5;
+  tmv.tm_hour = 13;
+  tmv.tm_min = 45;
+  tmv.tm_sec = 31;  // DOS times keep two-second steps: 31 becomes 30
+  tmv.tm_isdst = -1;
+  ts[0].tv_sec = ts[1].tv_sec = ::mktime(&tmv);
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/t.txt").c_str(), ts, 0), 0);
+  tstr8* b = str__new();
+  std::string e;
+  int64_t size = 0, pos = 0;
+  double date = 0;
+  ASSERT_TRUE(io__readfilerange(wdir + "t.txt", b, e, size, pos, -1, date));
+  // 2024-03-05 is day 45,356 of the day count; 13:45:30 is 49,530 s into it.
+  EXPECT_NEAR(date, 45356 + 49530.0 / 86400.0, 1e-9);
+  FILETIME bad = {0xFFFFFFFFu, 0xFFFFFFFFu};  // far outside the DOS range: the current time
+  EXPECT_NEAR(io__filetimetodate(bad), time__now(), 1.0 / 86400 * 5);
+  EXPECT_NEAR(io__handledate(0), time__now(), 1.0 / 86400 * 5);
+  obj__freeandnil(b);
+}
+
+}  // namespace
