@@ -22,6 +22,7 @@ void guistopflag() { appguirunning = false; }
 LRESULT zeromsg(UINT, WPARAM, LPARAM) { return 0; }
 void noinfo(const std::string&, std::string& value) { value.clear(); }
 void noconsolepaint(int32_t, int32_t) {}
+void norunstate(int32_t) {}
 void nocachesize(int32_t) {}
 bool nonet() { return false; }
 int32_t zeroint() { return 0; }
@@ -160,6 +161,7 @@ app__hooktable filled(app__hooktable t) {
   fill(t.hookwproc, &zeromsg);
   fill(t.hookconsoleoff, &noop);
   fill(t.hookconsolepaint, &noconsolepaint);
+  fill(t.runstate, &norunstate);
   fill(t.imgstart, &noop);
   fill(t.imgstop, &noop);
   fill(t.imgunitinfo, &imginfo);

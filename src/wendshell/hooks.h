@@ -25,6 +25,8 @@ struct app__hooktable {
   app__msgproc hookwproc = nullptr;
   app__voidproc hookconsoleoff = nullptr;
   void (*hookconsolepaint)(int32_t columns, int32_t rows) = nullptr;
+  // Told of every change of the run state (diagnostics and recordings).
+  void (*runstate)(int32_t state) = nullptr;
 
   // Unit starts, stops and information answers.
   app__voidproc imgstart = nullptr, imgstop = nullptr;

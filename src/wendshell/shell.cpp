@@ -53,6 +53,14 @@ int64_t nextminutes = 0;
 bool lastbusy = false;
 bool rootstarted = false;
 
+void setstate(int32_t state) {
+  apprunstate = state;
+  try {
+    app__hooks().runstate(state);
+  } catch (...) {
+  }
+}
+
 // Row of a function in the binder's table, -1 when absent.
 int32_t rowof(const std::string& fn) {
   for (int32_t i = 0; i < win__tablesize; i++) {
@@ -88,7 +96,7 @@ void stopsequence(bool afterloop) {
   const app__hooktable& h = app__hooks();
   if (afterloop) {
     // 1-3: closing, pacer freed, closing housekeeping, close hook.
-    apprunstate = app__stateclosing;
+    setstate(app__stateclosing);
     obj__freeandnil(apppacer);
     appclosing = true;
     app__housekeeping();
@@ -103,11 +111,11 @@ void stopsequence(bool afterloop) {
   // 4: console input released; closed.
   win__resethandle(stdinhandle);
   if (afterloop || removerun) {
-    apprunstate = app__stateclosed;
+    setstate(app__stateclosed);
     appconsolerun = false;
   }
   // 5: stopping units; root settings saved; network log flushed; hidden window freed.
-  apprunstate = app__statestopping;
+  setstate(app__statestopping);
   try {
     app__savesettings();
   } catch (...) {
@@ -136,7 +144,7 @@ void stopsequence(bool afterloop) {
   guard([] { win__stop(); });
   guard(app__rootstop);
   // 7: done.
-  apprunstate = app__statedone;
+  setstate(app__statedone);
   obj__freeandnil(appsettings);
   obj__freeandnil(appsettingsdecl);
   // 8.
@@ -181,7 +189,6 @@ void runbody() {
   h.textstart();
   // 9-10.
   if (!app__checkevaluation()) {
-    apprunstate = app__statestopping;
     stopsequence(false);
     return;
   }
@@ -191,7 +198,7 @@ void runbody() {
   appsettingsdecl = vars__new(0);
   app__loadsettings();
   // 12.
-  apprunstate = app__staterunning;
+  setstate(app__staterunning);
   app__checkparams();
   // 13: console and service modes create the application before the monitors.
   if (!gui && !removerun) h.hookcreate();
@@ -305,7 +312,7 @@ void app__boot(bool paced, bool largecache, bool guibuild) {
 
 void app__run() {
   if (apprunstate != app__statenone) return;
-  apprunstate = app__statestarting;
+  setstate(app__statestarting);
   try {
     runbody();
   } catch (...) {
