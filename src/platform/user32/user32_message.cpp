@@ -146,18 +146,18 @@ void pumpsdl() {
   SDL_PumpEvents();
   SDL_Event ev[64];
   std::vector<MSG> out;
-  for (;;) {
+  // At most 1,024 events a look, so a flood of input cannot hold the pump.
+  for (int round = 0; round < 16; ++round) {
     int n = SDL_PeepEvents(ev, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) {
       const SDL_Event& e = ev[i];
+      if (e.type == plat__sdlwakeevent()) continue;  // only wakes a waiter
       if (e.type == SDL_QUIT) {
         plat__requestquit(0);
       } else if (e.type == SDL_DISPLAYEVENT ||
                  (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)) {
         displaychanged();
-      } else if (e.type == plat__sdlwakeevent()) {
-        // only wakes a waiter
       }
       if (auto t = s.translator.load()) {
         try {
