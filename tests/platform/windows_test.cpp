@@ -159,13 +159,17 @@ TEST_F(Windows, CreationFailsHonestly) {
     DWORD error;
   } rows[] = {{"wintest.nosuchclass", 0, nullptr, ERROR_CANNOT_FIND_WND_CLASS},
               {logclass(), WS_CHILD, nullptr, ERROR_TLW_WITH_WSCHILD},
-              {logclass(), WS_CHILD, HWND_MESSAGE, ERROR_TLW_WITH_WSCHILD},
               {logclass(), 0, gone, ERROR_INVALID_WINDOW_HANDLE}};
   for (auto& r : rows) {
     plat__setlasterror(0);
     EXPECT_EQ(CreateWindowExA(0, r.cls, "", r.style, 0, 0, 0, 0, r.parent, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(plat__lasterror(), r.error) << r.cls << " " << r.style;
   }
+  // A message-only window takes no child style.
+  HWND m = CreateWindowExA(0, logclass(), "", WS_CHILD, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetWindowLongA(m, GWL_STYLE) & (LONG)WS_CHILD, 0);
+  DestroyWindow(m);
 }
 
 TEST_F(Windows, ChildrenAndOwnedWindowsGoWithTheirParent) {

@@ -215,7 +215,7 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR classname, LPCSTR windowname, DWORD s
       plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
-    if ((style & WS_CHILD) && (!parent || messageonly)) {
+    if ((style & WS_CHILD) && !parent) {
       plat__setlasterror(ERROR_TLW_WITH_WSCHILD);
       return nullptr;
     }
@@ -225,6 +225,7 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR classname, LPCSTR windowname, DWORD s
     w->classstyle = c.style;
     w->instance = instance;
     w->parent = messageonly ? nullptr : parent;
+    if (messageonly) style &= ~WS_CHILD;  // a message-only window is never anyone's child
     w->messageonly = messageonly;
     w->menu = menu;
     w->proc = c.proc;
