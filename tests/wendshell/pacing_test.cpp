@@ -1,0 +1,249 @@
+// Pacing of the main loop on the real clock (loose bounds): idle and busy turn rates, the busy
+// window after the last request, the pump's time budget under a flood, and the pacer itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/core/process.h"
+#include "platform/core/testing.h"
+#include "support/testutil.h"
+#include "wendroot/track.h"
+#include "wendshell/wendshell.h"
+#include "wendwin/testing.h"
+#include "wendwin/wendwin.h"
+#include "wendwin2/wendwin2.h"
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+double msince(clk::time_point t0) { return std::chrono::duration<double, std::milli>(clk::now() - t0).count(); }
+
+std::function<void()> onturn;  // called from the player's per-turn hook while running
+std::function<void()> oncreate;
+
+class Pacing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app__testreset();
+    plat__testsetexepath(tw__testdir("pacing") + "/tunewick.exe");
+    plat__testmsgboxsink([](const plat__msgbox&) { return IDOK; });
+    static char a0[] = "tunewick";
+    static char* argv[] = {a0};
+    plat__setargs(1, argv);
+    app__hooktable t;
+    t.infoapp = [](const std::string& key, std::string& v) { v = (key == "ver" || key == "date" || key == "name") ? "x" : ""; };
+    t.hooktimer = [] {
+      if (app__isrunning() && !app__isstarting() && onturn) onturn();
+    };
+    t.hookcreate = [] {
+      if (oncreate) oncreate();
+    };
+    static int sys = 0;
+    t.guimainsystem = [] { return static_cast<void*>(&sys); };
+    t.writefile = [](const std::string&, const std::string&) { return true; };
+    app__sethooks(t);
+  }
+  void TearDown() override {
+    onturn = nullptr;
+    oncreate = nullptr;
+    plat__testmsgboxsink({});
+    plat__testsetexepath("");
+    app__sethooks(app__hooktable{});
+    app__testreset();
+  }
+};
+
+std::vector<double> gaps(const std::vector<double>& stamps) {
+  std::vector<double> g;
+  for (size_t i = 1; i < stamps.size(); i++) g.push_back(stamps[i] - stamps[i - 1]);
+  return g;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+TEST_F(Pacing, IdleTurnsFollowThePacerTick) {
+  std::vector<double> stamps;
+  const clk::time_point t0 = clk::now();
+  onturn = [&] {
+    stamps.push_back(msince(t0));
+    if (msince(t0) > 1500) app__setquit();
+  };
+  app__boot(true, false, true);
+  ASSERT_GT(stamps.size(), 10u);
+  const std::vector<double> g = gaps(stamps);
+  // About 15 ms a turn; never two turns within one tick (a loop that does not reset the event
+  // before waiting would turn thousands of times a second).
+  EXPECT_NEAR(median(g), 15.0, 3.0);
+  // A late turn makes the next gap short, but two gaps together always span two ticks.
+  for (size_t i = 0; i + 1 < g.size(); i++) EXPECT_GT(g[i] + g[i + 1], 20.0) << "turns " << i;
+  EXPECT_GT(stamps.size(), 60u);
+  EXPECT_LT(stamps.size(), 130u);
+}
+
+TEST_F(Pacing, BusyModeTurnsEveryMillisecondAndEndsAfterFiveSeconds) {
+  std::vector<double> stamps;
+  clk::time_point t0 = clk::now();
+  double lastrequest = -1, busyend = -1;
+  int32_t periodwhilebusy = -1;
+  bool realtimewhilebusy = false;
+  int requests = 0;
+  onturn = [&] {
+    const double now = msince(t0);
+    stamps.push_back(now);
+    // Requests for the first 300 ms, then watch busy mode run out.
+    if (now < 300) {
+      app__keepbusy();
+      lastrequest = now;
+      requests++;
+    } else if (now > 1000 && now < 1100) {
+      periodwhilebusy = win__timerperiodms();
+      realtimewhilebusy = win__isrealtime();
+    }
+    if (busyend < 0 && lastrequest >= 0 && !app__isbusy() && !appbusy) busyend = now;
+    if (busyend >= 0 && now > busyend + 200) app__setquit();
+    if (now > 9000) app__setquit();
+  };
+  app__boot(true, false, true);
+  ASSERT_GT(requests, 0);
+  // Busy turns: between 400 and 1100 ms only busy waits ran.
+  int busyturns = 0;
+  for (double s : stamps)
+    if (s > 400 && s < 1400) busyturns++;
+  EXPECT_GT(busyturns, 400) << "busy turns in one second";
+  EXPECT_EQ(periodwhilebusy, 1);
+  EXPECT_TRUE(realtimewhilebusy);
+  ASSERT_GE(busyend, 0) << "busy mode never ended";
+  const double after = busyend - lastrequest;
+  EXPECT_GE(after, 5000.0);
+  EXPECT_LE(after, 5700.0);
+  EXPECT_FALSE(win__isrealtime());
+  EXPECT_EQ(win__timerperiodms(), 0);
+}
+
+// A window whose handler takes a millisecond per message, flooded from the start.
+std::vector<int> arrived;
+LRESULT CALLBACK slowproc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 100) {
+    arrived.push_back(static_cast<int>(wp));
+    std::this_thread::sleep_for(std::chrono::microseconds(1000));
+    return 0;
+  }
+  return win____DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(Pacing, PumpBudgetHoldsUnderAFloodInOrder) {
+  constexpr int flood = 1500;
+  arrived.clear();
+  static HWND w = nullptr;
+  oncreate = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &slowproc;
+    wc.lpszClassName = "pacingflood";
+    win____RegisterClassA(&wc);
+    w = win____CreateWindowExA(0, "pacingflood", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < flood; i++) win____PostMessageA(w, WM_USER + 100, static_cast<WPARAM>(i), 0);
+  };
+  std::vector<double> stamps;
+  const clk::time_point t0 = clk::now();
+  onturn = [&] {
+    stamps.push_back(msince(t0));
+    if (static_cast<int>(arrived.size()) == flood || msince(t0) > 20000) app__setquit();
+  };
+  app__boot(true, false, true);
+  win____DestroyWindow(w);
+  ASSERT_EQ(static_cast<int>(arrived.size()), flood);
+  for (int i = 0; i < flood; i++) ASSERT_EQ(arrived[i], i) << "messages out of order";
+  const std::vector<double> g = gaps(stamps);
+  ASSERT_GT(g.size(), 50u);
+  // 5 ms of handling at most, plus the one message that crossed the line and the turn itself; a
+  // pump without the budget would leave one gap of the whole flood (over a second). A loaded
+  // machine oversleeps now and then, so the bound is on nearly every gap.
+  std::vector<double> sorted = g;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_LT(sorted[sorted.size() * 95 / 100], 10.0);
+  EXPECT_LT(sorted.back(), 100.0);
+  EXPECT_NEAR(median(g), 6.0, 2.0);
+}
+
+TEST(Pacer, ArmsOnceKeepsThenRearmsAndCloses) {
+  tstophere* p = obj__make<tstophere>();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->event, nullptr);
+  p->wait(15);
+  const UINT first = p->timer;
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(p->lastwaitkind, 0);
+  p->wait(15);
+  EXPECT_EQ(p->timer, first);  // same period: the timer stays
+  p->wait(1);
+  EXPECT_NE(p->timer, first);
+  EXPECT_EQ(p->interval, 1);
+  p->close();
+  EXPECT_EQ(p->timer, 0u);
+  const clk::time_point t0 = clk::now();
+  for (int i = 0; i < 100; i++) p->wait(15);
+  EXPECT_LT(msince(t0), 50.0);  // every wait after close returns at once
+  obj__freeandnil(p);
+}
+
+TEST(Pacer, CountsUnderOtherAndRepairsAfterTenMinutes) {
+  const int32_t before = track__count(129);
+  tstophere* p = obj__make<tstophere>();
+  EXPECT_EQ(track__count(129), before + 1);
+  const int32_t corrections = track__count(21);
+  p->wait(2);
+  EXPECT_EQ(track__count(21), corrections);  // the first wait never repairs
+  p->repairdeadline = 1;                     // long past
+  HANDLE old = p->event;
+  p->wait(2);
+  EXPECT_EQ(track__count(21), corrections + 1);
+  EXPECT_NE(p->event, old);
+  obj__freeandnil(p);
+  EXPECT_EQ(track__count(129), before);
+}
+
+TEST(Pacer, WithoutTheTimerFunctionEachWaitSleeps) {
+  plat__testhideexport("winmm", "timeSetEvent", true);
+  win__testreset();
+  win__apistart();
+  tstophere* p = obj__make<tstophere>();
+  const clk::time_point t0 = clk::now();
+  for (int i = 0; i < 5; i++) p->wait(15);
+  const double took = msince(t0);
+  EXPECT_EQ(p->timer, 0u);
+  EXPECT_EQ(p->lastwaitkind, 1);
+  EXPECT_GE(took, 70.0);
+  EXPECT_LT(took, 200.0);
+  obj__freeandnil(p);
+  plat__testhideexport("winmm", "timeSetEvent", false);
+  win__testreset();
+  win__apistart();
+}
+
+TEST(FlagWait, ReturnsOnceAnotherThreadSetsTheFlag) {
+  std::atomic<uint8_t> a{0}, b{0};
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    b = 1;
+  });
+  const clk::time_point t0 = clk::now();
+  thread__waitflags(a, b, true);
+  EXPECT_GE(msince(t0), 20.0);
+  t.join();
+  std::thread t2([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    a = 1;
+  });
+  thread__waitflag(a, false);
+  t2.join();
+  EXPECT_EQ(a.load(), 1);
+}
+
+}  // namespace
