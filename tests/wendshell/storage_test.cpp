@@ -1,0 +1,146 @@
+// Storage folders and the root settings file on real folders under the build tree.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/core/pathmap.h"
+#include "platform/core/testing.h"
+#include "support/testutil.h"
+#include "wendroot/vars8.h"
+#include "wendshell/wendshell.h"
+#include "wendwin/wendwin.h"
+
+namespace {
+
+std::string appdata;  // Windows form, ends with "\"
+
+std::string slurp(const std::string& linuxpath) {
+  std::ifstream f(linuxpath, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class Storage : public ::testing::Test {
+ protected:
+  std::string exedir;   // Linux form
+  std::string exewin;   // program folder, Windows form with "\"
+  void SetUp() override {
+    app__testreset();
+    win__apistart();
+    plat__testmsgboxsink([](const plat__msgbox&) { return IDOK; });
+    exedir = tw__testdir("storageexe");
+    plat__testsetexepath(exedir + "/tunewick.exe");
+    exewin = plat__pathtowin(exedir) + "\\";
+    appdata = plat__pathtowin(tw__testdir("storageappdata")) + "\\";
+    app__hooktable t;
+    t.appdatafolder = [](std::string& p) { p = appdata; };
+    app__sethooks(t);
+  }
+  void TearDown() override {
+    plat__testfailreset();
+    plat__testmsgboxsink({});
+    plat__testsetexepath("");
+    app__sethooks(app__hooktable{});
+    app__testreset();
+  }
+  static std::string path(void (*fn)(bool, std::string&), bool create) {
+    std::string p;
+    fn(create, p);
+    return p;
+  }
+};
+
+TEST_F(Storage, OrdinaryPackagedAndProgramFolderPaths) {
+  std::string p;
+  app__exefolder(false, p);
+  EXPECT_EQ(p, exewin);
+  EXPECT_EQ(path(&app__storageroot, false), exewin + "tunewick.exe_storage\\");
+  app__settingsfile("settings.ini", p);
+  EXPECT_EQ(p, exewin + "tunewick.exe_storage\\settings\\settings.ini");
+  app__settingsfile("..\\..\\x.ini", p);  // only the name part counts
+  EXPECT_EQ(p, exewin + "tunewick.exe_storage\\settings\\x.ini");
+  app__storagefolderex("logs", true, p);
+  EXPECT_EQ(p, exewin + "logs\\");
+  EXPECT_EQ(path(&app__schemesfolder, false), exewin + "tunewick.exe_storage\\schemes\\");
+  apppackaged = true;
+  EXPECT_EQ(path(&app__storageroot, true), appdata + "tunewick.exe_storage\\");
+  app__storagefolderex("logs", true, p);
+  EXPECT_EQ(p, appdata + "tunewick.exe_storage\\logs\\");
+  apppackaged = false;
+}
+
+TEST_F(Storage, UnwritableProgramFolderFallsBackToApplicationData) {
+  // Every folder creation inside the program folder is refused, as for an installed program.
+  plat__testfail("CreateDirectoryA", ERROR_ACCESS_DENIED, 100, "storageexe");
+  std::string p;
+  app__settingsfolder(true, p);
+  EXPECT_EQ(p, appdata + "tunewick.exe_storage\\settings\\");
+  EXPECT_TRUE(app__storagefellback());
+  plat__testfailreset();
+  // The decision holds for the rest of the run.
+  EXPECT_EQ(path(&app__storageroot, true), appdata + "tunewick.exe_storage\\");
+  // The settings file is saved there.
+  appsettings = vars__new(0);
+  appsettingsdecl = vars__new(0);
+  ASSERT_TRUE(app__loadsettings());
+  ASSERT_TRUE(app__savesettings());
+  EXPECT_EQ(slurp(plat__pathtolinuxlexical(appdata + "tunewick.exe_storage\\settings\\settings.ini")), "");
+}
+
+TEST_F(Storage, SaveIsRefusedBeforeALoad) {
+  appsettings = vars__new(0);
+  appsettingsdecl = vars__new(0);
+  std::string p;
+  app__settingsfile("settings.ini", p);
+  const std::string lin = plat__pathtolinuxlexical(p);
+  std::ofstream(lin, std::ios::binary) << "keep: me\n";
+  EXPECT_FALSE(app__savesettings());
+  EXPECT_EQ(slurp(lin), "keep: me\n");
+  ASSERT_TRUE(app__loadsettings());
+  EXPECT_EQ(appsettings->gettext("keep"), "me");
+  // A missing file loads as an empty store.
+  std::remove(lin.c_str());
+  ASSERT_TRUE(app__loadsettings());
+  EXPECT_FALSE(appsettings->exists("keep"));
+}
+
+TEST_F(Storage, ValidationRebuildsFromTheDeclaredListOnce) {
+  appsettings = vars__new(0);
+  appsettingsdecl = vars__new(0);
+  std::string p;
+  app__settingsfile("settings.ini", p);
+  const std::string lin = plat__pathtolinuxlexical(p);
+  std::ofstream(lin, std::ios::binary) << "undeclared: 1\nbig: 900\nlabel: \nflag: 1\nwide: -5\nnobounds: 77\n";
+  ASSERT_TRUE(app__loadsettings());
+  tvars8* d = appsettingsdecl;
+  auto declare = [d](const std::string& x, int cls) {
+    d->settext("nam." + x, "");
+    d->setint("cla." + x, cls);
+  };
+  declare("flag", 0);
+  declare("missingflag", 0);
+  declare("big", 1);
+  d->setint("min.big", 0);
+  d->setint("max.big", 100);
+  declare("label", 2);
+  d->settext("def.label", "untitled");
+  declare("wide", 3);
+  d->setint64("min.wide", -2);
+  d->setint64("max.wide", 5000000000LL);
+  declare("nobounds", 1);
+  declare("odd", 7);
+  d->settext("NAM.upper", "");
+  d->setint("cla.upper", 2);
+  d->settext("def.upper", "U");
+  ASSERT_TRUE(app__savesettings());
+  EXPECT_EQ(slurp(lin), "flag: 1\nmissingflag: 0\nbig: 100\nlabel: untitled\nwide: -2\nnobounds: 0\nupper: U\n");
+  // A second save does not validate again: a later addition is written as it is.
+  appsettings->settext("later", "x");
+  ASSERT_TRUE(app__savesettings());
+  EXPECT_NE(slurp(lin).find("later: x\n"), std::string::npos);
+}
+
+}  // namespace
