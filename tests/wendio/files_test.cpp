@@ -477,6 +477,51 @@ TEST_F(Files, CacheSlotChoice) {
   io__closeall();
 }
 
+TEST(FileUnit, InformationAndStartStop) {
+  struct c {
+    const char* key;
+    const char* value;
+  };
+  const c cases[] = {
+      {"wendio.ver", "4.00.5378"}, {"WendIO.VER", "4.00.5378"}, {"wendio.date", "18nov2026"},
+      {"wendio.name", "IO"},       {"wendio.other", ""},        {"wendio.", ""},
+      {"wendiox.ver", ""},         {"ver", ""},                 {"", ""},
+  };
+  for (const auto& x : cases) {
+    std::string v = "stale";
+    io__unitinfo(x.key, v);
+    EXPECT_EQ(v, x.value) << x.key;
+  }
+  // Stopping closes every cached handle; starting again gives clear slots that know their index.
+  io__setcachesize(true);
+  std::string d = tw__testdir("wendio_unit");
+  std::ofstream(d + "/a.txt") << "a";
+  tstr8* b = str__new();
+  std::string e;
+  EXPECT_TRUE(io__readfile(win(d) + "\\a.txt", b, e));
+  EXPECT_EQ(io__cacheopencount(), 1);
+  io__stop();
+  EXPECT_FALSE(io__started());
+  EXPECT_EQ(io__cacheopencount(), 0);
+  io__setcachesize(false);
+  io__start();
+  EXPECT_TRUE(io__started());
+  for (int32_t i = 0; i < io__cachesize(); ++i) EXPECT_EQ(io__cacheslot(i).slotindex, i);
+  // Refused names never reach the layer's open.
+  int64_t opens = win__slotcalls(229);
+  for (const char* n : {"@x", "C:\\a*.txt", "C:\\a?.txt", "C:\\a\\..\\b.txt"}) {
+    tfilecache* slot = nullptr;
+    EXPECT_FALSE(io__openreadnew(n, slot, e));
+    EXPECT_EQ(e, "Bad file name");
+    bool created = true;
+    EXPECT_FALSE(io__openwrite(n, false, created, slot, e));
+    EXPECT_EQ(e, "Bad file name");
+    EXPECT_FALSE(created);
+  }
+  EXPECT_EQ(win__slotcalls(229), opens);
+  obj__freeandnil(b);
+}
+
 TEST_F(Files, BackupNames) {
   io__hooks saved = io__gethooks();
   static std::string root;
