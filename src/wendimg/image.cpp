@@ -178,7 +178,10 @@ bool trawimage::setformatex(int32_t nbits, int32_t nwidth, int32_t nheight, bool
     if (!rowlist || !scratch || !img__sizeallowed(nwidth, nheight, nbits)) return false;
     const int64_t nstride = img__rowstride64(nwidth, nbits);
     if (!scratch->setlen(nstride)) return false;
-    if (rowlist->count != nheight && (!rowlist->setcount(nheight) || rowlist->count != nheight)) return false;
+    if (rowlist->count != nheight) {
+      if (rowlist->capacity < nheight && !rowlist->makeroom(nheight - 1)) return false;
+      if (!rowlist->setcount(nheight) || rowlist->count != nheight) return false;
+    }
     for (int32_t i = 0; i < nheight; ++i) {
       tstr8* r = rowlist->getitem(i);
       if (!r) return false;
@@ -277,11 +280,21 @@ bool twinbmp::makesection(bool createflag) {
   section = nullptr;
   sectionbits = nullptr;
   if (createflag) {
-    BITMAPINFO bi;
+    // The header followed by a full colour table: an 8-bit section gets a grey ramp.
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD colours[256];
+    } bi;
     std::memset(&bi, 0, sizeof(bi));
-    bi.bmiHeader = header;
+    bi.h = header;
+    for (int32_t i = 0; i < 256; ++i) {
+      const BYTE v = static_cast<BYTE>(i);
+      bi.colours[i].rgbBlue = v;
+      bi.colours[i].rgbGreen = v;
+      bi.colours[i].rgbRed = v;
+    }
     void* p = nullptr;
-    section = win____CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    section = win____CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&bi), DIB_RGB_COLORS, &p, nullptr, 0);
     if (section) {
       sectionbits = p;
       if (dc) prevbitmap = win____SelectObject(dc, section);

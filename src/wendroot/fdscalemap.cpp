@@ -27,6 +27,7 @@ cache& c() {
 }
 
 bool fill(tdynamicinteger* list, int32_t count, int32_t first, int32_t span, int32_t last) {
+  if (list->capacity < count && !list->makeroom(count - 1)) return false;
   if (!list->setcount(count) || list->count != count || !list->value) return false;
   const int64_t div = count - 1 > 1 ? count - 1 : 1;
   for (int32_t j = 0; j < count; ++j) {
