@@ -151,7 +151,9 @@ void stopsequence(bool afterloop) {
   if (appwipestorage && appusestorage) app__removestorage();
 }
 
-void installlowerhooks() {
+}  // namespace
+
+void app__installlowerhooks() {
   win__apphooks w = win__getapphooks();
   w.infochain = &app__infochain;
   w.isgui = &app__isgui;
@@ -162,6 +164,8 @@ void installlowerhooks() {
   win__setapphooks(w);
   app__setshowerrorhook([](const std::string& text) { app__errorbox(text); });
 }
+
+namespace {
 
 void runbody() {
   const app__hooktable& h = app__hooks();
@@ -287,7 +291,7 @@ void app__boot(bool paced, bool largecache, bool guibuild) {
     // All exceptions masked and round to nearest: the SSE defaults, restated.
     std::fesetround(FE_TONEAREST);
     win__apistart();
-    installlowerhooks();
+    app__installlowerhooks();
     win____CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (win__apiready(rowof("SetProcessDpiAwarenessContext")))
       appdpiaware = win____SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) != 0;

@@ -90,5 +90,9 @@ bool app__placementbounds(tvars8* sys, double scale, int32_t& left, int32_t& top
 // Show code for the "startstyle" value: '-', '+', 'f' or 'n'.
 char app__showcode(int32_t startstyle);
 
+// Hands the lower units what they ask of the shell (the information chain, halt, the common
+// error report); the boot does it first.
+void app__installlowerhooks();
+
 // Tests only: puts the shell back to "not booted" so one test process can run it again.
 void app__testreset();
