@@ -1,5 +1,6 @@
 #include "wendio/sniff.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wendroot/str.h"
