@@ -119,12 +119,16 @@ bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std:
   bool ok = false;
   int64_t base = append ? b->len64() : 0;
   tfilecache* slot = nullptr;
+  // In replace mode the old content goes, but its block is kept for the new bytes: a reader that
+  // reads the same file again sets the same length and needs no new memory.
+  bool filled = false;
   try {
-    if (!append) b->clear();
     if (!io__hasfilename(name)) {
       error = "File not found";
     } else if (io__isrampath(name)) {
       auto ramread = io__gethooks().ramread;
+      if (!append) b->clear();
+      filled = true;
       if (!ramread || !ramenabled()) error = "File not found";
       else ok = ramread(name, buffer, pos, limit, size, error);
     } else if (io__openreadnew(name, slot, error)) {
@@ -146,6 +150,7 @@ bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std:
         if (base + limit > io__maxread || !b->setlen(base + limit)) {
           error = "Out of memory";
         } else {
+          filled = true;
           tstr8* s8 = dynamic_cast<tstr8*>(b);
           tstr9* s9 = s8 ? nullptr : dynamic_cast<tstr9*>(b);
           static thread_local uint8_t staging[io__staging];
@@ -178,11 +183,10 @@ bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std:
     ok = false;
   }
   if (slot) io__cacherelease(*slot);
-  if (!ok) {
-    try {
-      b->setlen(append ? base : 0);
-    } catch (...) {
-    }
+  try {
+    if (!ok) b->setlen(append ? base : 0);
+    else if (!filled) b->setlen(base);
+  } catch (...) {
   }
   return ok;
 }
