@@ -1,0 +1,58 @@
+// The built program, run headless as a user would: the clean-up run exits 0 and leaves its
+// settings file; the player answers its information keys through the chain.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tunewick/appinfo.h"
+#include "wendshell/wendshell.h"
+
+namespace {
+
+TEST(Program, CleanUpRunExitsZero) {
+  namespace fs = std::filesystem;
+  const fs::path exe = fs::path(TW_BUILD_DIR) / "src" / "tunewick" / "tunewick";
+  ASSERT_TRUE(fs::exists(exe)) << exe;
+  const fs::path ini = fs::path(TW_BUILD_DIR) / "src" / "tunewick" / "tunewick_storage" / "settings" / "settings.ini";
+  std::error_code ec;
+  fs::remove(ini, ec);
+  const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe.string() + "' /remove </dev/null >/dev/null 2>&1";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 0);
+  EXPECT_TRUE(fs::exists(ini));  // the stop sequence saved the root settings
+}
+
+TEST(Program, InformationAnswers) {
+  tw__installhooks();
+  struct row {
+    const char* key;
+    const char* want;
+  };
+  const row rows[] = {
+      {"WIDTH", "1500"}, {"Height", "980"}, {"name", "Tunewick"}, {"ver", "1.00.972"},
+      {"service.displayname", "Tunewick"}, {"msix.tags", "-"}, {"mode", ""},
+  };
+  for (const row& r : rows) {
+    std::string v;
+    info__app(r.key, v);
+    EXPECT_EQ(v, r.want) << r.key;
+  }
+  std::string a, b;
+  info__app("url.x", a);
+  info__app("url.twitter", b);
+  EXPECT_EQ(a, b);
+  info__app("url.software", a);
+  EXPECT_EQ(a.substr(a.size() - 14), "/tunewick.html");
+  // Through the chain: the player's height wins over the shell's default, and unknown keys fall
+  // through to the units.
+  app__info("height", a);
+  EXPECT_EQ(a, "980");
+  app__info("wendroot.name", a);
+  EXPECT_EQ(a, "Root");
+  app__sethooks(app__hooktable{});
+}
+
+}  // namespace
