@@ -1,9 +1,12 @@
 // Least forms of the shell's neighbours, and the table in force.
 #include "wendshell/hooks.h"
 
-#include <vector>
 
 #include "wendshell/shell.h"
+#include "wendio/filecache.h"
+#include "wendio/files.h"
+#include "wendio/folders.h"
+#include "wendroot/str.h"
 #include "wendwin/wendwin.h"
 
 namespace {
@@ -23,7 +26,7 @@ LRESULT zeromsg(UINT, WPARAM, LPARAM) { return 0; }
 void noinfo(const std::string&, std::string& value) { value.clear(); }
 void noconsolepaint(int32_t, int32_t) {}
 void norunstate(int32_t) {}
-void nocachesize(int32_t) {}
+void cachesize(int32_t slots) { io__setcachesize(slots > 20); }
 bool nonet() { return false; }
 int32_t zeroint() { return 0; }
 int32_t handlelimit() { return 10000; }
@@ -42,7 +45,6 @@ void nosetshowstate(void*, char) {}
 #define UNITINFO(fn, unit, ver, date, name) \
   void fn(const std::string& key, std::string& value) { app__unitanswer(unit, ver, date, name, key, value); }
 UNITINFO(imginfo, "wendimg", "4.00.16542", "07nov2026", "Graphics")
-UNITINFO(ioinfo, "wendio", "4.00.5378", "18nov2026", "IO")
 UNITINFO(netinfo, "wendnet", "4.00.960", "20nov2026", "Network")
 UNITINFO(sndinfo, "wendsnd", "4.00.9930", "22nov2026", "Sound")
 UNITINFO(fdinfo, "wendfast", "4.00.5811", "01jul2026", "RovoViza")
@@ -54,97 +56,29 @@ UNITINFO(jpginfo, "wendjpg", "4.00.254", "03dec2025", "Jpeg")
 UNITINFO(guiinfo, "wendgui", "4.00.33841", "22nov2026", "GUI")
 #undef UNITINFO
 
-// --- File services through the wrappers ----------------------------------------------------------
+// --- File services through the file system unit ---------------------------------------------------
 
 bool readfiledefault(const std::string& path, std::string& data) {
   data.clear();
-  HANDLE h = win____CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
-  bool ok = true;
-  char buf[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!win____ReadFile(h, buf, sizeof buf, &got, nullptr)) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    data.append(buf, got);
-  }
-  win____CloseHandle(h);
-  if (!ok) data.clear();
+  if (!io__fileexists(path)) return false;
+  tstr8* buf = str__new();
+  std::string error;
+  const bool ok = buf && io__readfile(path, buf, error);
+  if (ok) data = str__text(buf);
+  str__free(buf);
   return ok;
 }
 
-bool writeall(const std::string& path, const std::string& data) {
-  HANDLE h = win____CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
-  bool ok = true;
-  size_t pos = 0;
-  while (pos < data.size()) {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - pos, 1u << 20));
-    DWORD put = 0;
-    if (!win____WriteFile(h, data.data() + pos, want, &put, nullptr) || put == 0) {
-      ok = false;
-      break;
-    }
-    pos += put;
-  }
-  if (ok && !win____FlushFileBuffers(h)) ok = false;
-  win____CloseHandle(h);
-  return ok;
-}
-
-// A full copy is written beside the target first, so a disk that cannot take the new text fails
-// before the old file is touched.
+// The file system writes beside the target and renames over it: a failed save keeps the old file.
 bool writefiledefault(const std::string& path, const std::string& data) {
-  const std::string temp = path + ".new";
-  if (!writeall(temp, data)) {
-    win____DeleteFileA(temp.c_str());
-    return false;
-  }
-  const bool ok = writeall(path, data);
-  win____DeleteFileA(temp.c_str());
-  return ok;
+  std::string error;
+  return io__writetextfile(path, data, error);
 }
 
-bool isfolder(const std::string& path) {
-  const DWORD a = win____GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool makefolderdefault(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 3 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
-  if (p.empty()) return false;
-  if (isfolder(p)) return true;
-  // Make each missing level from the top down.
-  std::vector<std::string> levels;
-  std::string cur = p;
-  while (!cur.empty() && !isfolder(cur)) {
-    levels.push_back(cur);
-    const size_t cut = cur.find_last_of("\\/");
-    if (cut == std::string::npos || cut < 3) break;
-    cur = cur.substr(0, cut);
-  }
-  for (auto it = levels.rbegin(); it != levels.rend(); ++it) win____CreateDirectoryA(it->c_str(), nullptr);
-  return isfolder(p);
-}
+bool makefolderdefault(const std::string& path) { return io__makefolder(path); }
 
 void appdatadefault(std::string& path) {
-  path.clear();
-  PIDLIST_ABSOLUTE pidl = nullptr;
-  if (win____SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &pidl) != 0 || !pidl) return;
-  char buf[1024] = {0};
-  if (win____SHGetPathFromIDListA(pidl, buf)) path = buf;
-  IMalloc* m = nullptr;
-  if (win____SHGetMalloc(&m) == 0 && m) {
-    m->Free(pidl);
-    m->Release();
-  }
-  if (!path.empty() && path.back() != '\\') path += '\\';
+  if (!io__appdatafolder(path)) path.clear();
 }
 
 template <class F>
@@ -165,9 +99,9 @@ app__hooktable filled(app__hooktable t) {
   fill(t.imgstart, &noop);
   fill(t.imgstop, &noop);
   fill(t.imgunitinfo, &imginfo);
-  fill(t.iostart, &noop);
-  fill(t.iostop, &noop);
-  fill(t.iounitinfo, &ioinfo);
+  fill(t.iostart, &io__start);
+  fill(t.iostop, &io__stop);
+  fill(t.iounitinfo, &io__unitinfo);
   fill(t.netstart, &noop);
   fill(t.netstop, &noop);
   fill(t.netunitinfo, &netinfo);
@@ -189,8 +123,8 @@ app__hooktable filled(app__hooktable t) {
   fill(t.guistart, &guistartflag);
   fill(t.guistop, &guistopflag);
   fill(t.guiunitinfo, &guiinfo);
-  fill(t.iosetcachesize, &nocachesize);
-  fill(t.iosweepcache, &noop);
+  fill(t.iosetcachesize, &cachesize);
+  fill(t.iosweepcache, &io__sweepcache);
   fill(t.netlogtick, &noop);
   fill(t.netlogflush, &noop);
   fill(t.netactive, &nonet);

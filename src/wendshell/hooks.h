@@ -87,7 +87,7 @@ struct app__hooktable {
   void (*guisetbounds)(void* system, int32_t left, int32_t top, int32_t width, int32_t height) = nullptr;
   void (*guisetshowstate)(void* system, char code) = nullptr;
 
-  // File services of the storage code. Defaults go through the Win32 wrappers.
+  // File services of the storage code. Defaults go through the file system unit.
   bool (*readfile)(const std::string& path, std::string& data) = nullptr;    // false when unreadable
   bool (*writefile)(const std::string& path, const std::string& data) = nullptr;  // replaces the file
   bool (*makefolder)(const std::string& path) = nullptr;                    // every missing level

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <vector>
 
 #include "platform/core/process.h"
+#include "wendio/files.h"
+#include "wendio/folders.h"
+#include "wendio/iohooks.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/track.h"
@@ -163,6 +167,14 @@ void app__installlowerhooks() {
   w.run = &app__run;
   win__setapphooks(w);
   app__setshowerrorhook([](const std::string& text) { app__errorbox(text); });
+  io__hooks io = io__gethooks();
+  io.storagefolder = [](const std::string& sub) {
+    std::string s = sub, path;
+    while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.pop_back();
+    app__storagefolder(s, path);
+    return path;
+  };
+  io__sethooks(io);
 }
 
 namespace {
@@ -442,9 +454,52 @@ void app__sleep(int32_t ms) {
   if (apprunstate == app__staterunning && ms > 0) win____Sleep(static_cast<DWORD>(ms));
 }
 
+namespace {
+// Every file below the folder, then every sub-folder (deepest last in list order), both recursive.
+void liststorage(const std::string& folder, std::vector<std::string>& files, std::vector<std::string>& folders,
+                 int depth) {
+  if (depth > 64) return;
+  TSearchRec rec;
+  if (win__findfirst(folder + "*", 0x16, rec) != 0) return;
+  std::vector<std::string> subs;
+  do {
+    if (rec.name == "." || rec.name == "..") continue;
+    if (rec.attributes & FILE_ATTRIBUTE_DIRECTORY)
+      subs.push_back(folder + rec.name + "\\");
+    else
+      files.push_back(folder + rec.name);
+  } while (win__findnext(rec) == 0);
+  win__findclose(rec);
+  for (const std::string& sub : subs) {
+    folders.push_back(sub);
+    liststorage(sub, files, folders, depth + 1);
+  }
+}
+
+std::string lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+}  // namespace
+
 void app__removestorage() {
-  // Shortcuts and the storage tree belong to the file system's routines; with only the wrappers
-  // at hand the shell removes nothing it did not make itself.
+  try {
+    io__programslink(2);
+    io__desktoplink(2);
+    io__startuplink(2);
+    std::string root, program;
+    app__storageroot(false, root);
+    app__exefolder(false, program);
+    if (root.empty() || lowered(root) == lowered(program)) return;
+    std::vector<std::string> files, folders;
+    liststorage(root, files, folders, 0);
+    for (const std::string& f : files) io__deletefile(f);
+    // Deepest first, so each folder is empty when its turn comes.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) io__removefolder(*it);
+    io__removefolder(root);
+  } catch (...) {
+  }
 }
 
 bool app__checkevaluation() {

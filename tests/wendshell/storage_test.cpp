@@ -1,6 +1,7 @@
 // Storage folders and the root settings file on real folders under the build tree.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -141,6 +142,24 @@ TEST_F(Storage, ValidationRebuildsFromTheDeclaredListOnce) {
   appsettings->settext("later", "x");
   ASSERT_TRUE(app__savesettings());
   EXPECT_NE(slurp(lin).find("later: x\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Storage, RemovalDeletesTheWholeStorageTreeOnly) {
+  std::string p;
+  app__storagefolder("settings", p);
+  app__storagefolder("schemes", p);
+  const std::string root = exedir + "/tunewick.exe_storage";
+  std::filesystem::create_directories(root + "/schemes/deep/er");
+  std::ofstream(root + "/settings/settings.ini") << "a: 1\n";
+  std::ofstream(root + "/schemes/deep/er/x.txt") << "x";
+  std::ofstream(exedir + "/keep.txt") << "k";
+  app__removestorage();
+  EXPECT_FALSE(std::filesystem::exists(root));
+  EXPECT_TRUE(std::filesystem::exists(exedir + "/keep.txt"));
 }
 
 }  // namespace
