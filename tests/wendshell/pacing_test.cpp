@@ -81,8 +81,9 @@ TEST_F(Pacing, IdleTurnsFollowThePacerTick) {
   // About 15 ms a turn; never two turns within one tick (a loop that does not reset the event
   // before waiting would turn thousands of times a second).
   EXPECT_NEAR(median(g), 15.0, 3.0);
-  // A late turn makes the next gap short, but two gaps together always span two ticks.
-  for (size_t i = 0; i + 1 < g.size(); i++) EXPECT_GT(g[i] + g[i + 1], 20.0) << "turns " << i;
+  // A late wake makes the next gap short, but three turns always lie on three different ticks,
+  // so two gaps together span at least one whole period.
+  for (size_t i = 0; i + 1 < g.size(); i++) EXPECT_GT(g[i] + g[i + 1], 12.0) << "turns " << i;
   EXPECT_GT(stamps.size(), 60u);
   EXPECT_LT(stamps.size(), 130u);
 }
