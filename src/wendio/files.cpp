@@ -422,13 +422,15 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
     }
     // The same file under another spelling: copying would destroy it.
     if (io__fileexists(target) && io__samefile(source, target)) return false;
-    if (io__isrampath(target) || !io__cachename(target) || !io__hasfilename(target)) {
-      error = io__isrampath(target) ? "Task failed" : "Bad file name";
+    // A disk copy is made under a temporary name beside the target and renamed over it at the end,
+    // so a failed copy leaves the old target as it was. The RAM disk has no renames: its target is
+    // replaced in place.
+    const bool ram = io__isrampath(target);
+    if (!ram && (!io__cachename(target) || !io__hasfilename(target))) {
+      error = "Bad file name";
       return false;
     }
-    // The copy is made under a temporary name beside the target and renamed over it at the end,
-    // so a failed copy leaves the old target as it was.
-    temp = tempbeside(target);
+    temp = ram ? target : tempbeside(target);
     if (!io__deletefile(temp)) {
       error = "File in use / access denied";
       return false;
@@ -449,7 +451,7 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
       if (pos <= from) break;  // no progress: never loop
     }
     if (done) {
-      ok = replacewith(temp, target);
+      ok = ram || replacewith(temp, target);
       if (!ok) error = "File in use / access denied";
     }
   } catch (...) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -520,6 +521,60 @@ TEST(FileUnit, InformationAndStartStop) {
   }
   EXPECT_EQ(win__slotcalls(229), opens);
   obj__freeandnil(b);
+}
+
+// A stand-in RAM disk: names go to the hooks and never to the layer.
+std::map<std::string, std::string>& ramfiles() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+
+TEST_F(Files, RamDiskNamesGoToTheRamDisk) {
+  io__hooks saved = io__gethooks();
+  io__hooks h = saved;
+  h.ramenabled = [] { return true; };
+  h.ramexists = [](const std::string& n) { return ramfiles().count(n) > 0; };
+  h.ramread = [](const std::string& n, tstrvar b, int64_t& pos, int64_t limit, int64_t& size, std::string& e) {
+    auto it = ramfiles().find(n);
+    if (it == ramfiles().end()) {
+      e = "File not found";
+      return false;
+    }
+    size = static_cast<int64_t>(it->second.size());
+    if (pos < 0) pos = 0;
+    if (limit < 0) limit = size;
+    std::string part = pos < size ? it->second.substr(pos, limit) : std::string();
+    pos = std::min(size, pos + limit);
+    return str__addtext(b, part);
+  };
+  h.ramstore = [](const std::string& n, tstrvar b, std::string&) {
+    ramfiles()[n] = str__text(b);
+    return true;
+  };
+  h.ramdelete = [](const std::string& n) {
+    ramfiles().erase(n);
+    return true;
+  };
+  io__sethooks(h);
+  int64_t opens = win__slotcalls(229);
+  std::string e;
+  EXPECT_TRUE(io__writetextfile("!:\\a.txt", "ram bytes", e)) << e;
+  EXPECT_TRUE(io__fileexists("!:\\a.txt"));
+  EXPECT_EQ(io__readtext("!:\\a.txt"), "ram bytes");
+  EXPECT_TRUE(io__copyfile("!:\\a.txt", "!:\\b.txt", e)) << e;
+  EXPECT_EQ(ramfiles()["!:\\b.txt"], "ram bytes");
+  EXPECT_TRUE(io__deletefile("!:\\a.txt"));
+  EXPECT_FALSE(io__fileexists("!:\\a.txt"));
+  tstr8* b = str__newtext("x");
+  EXPECT_FALSE(io__readfile("!:\\a.txt", b, e));
+  EXPECT_EQ(e, "File not found");
+  EXPECT_EQ(win__slotcalls(229), opens);  // the layer never saw a "!" name
+  // A copy between the RAM disk and the disk.
+  EXPECT_TRUE(io__copyfile("!:\\b.txt", wdir + "fromram.txt", e)) << e;
+  EXPECT_EQ(slurp(dir + "/fromram.txt"), "ram bytes");
+  obj__freeandnil(b);
+  io__sethooks(saved);
+  ramfiles().clear();
 }
 
 TEST_F(Files, BackupNames) {
