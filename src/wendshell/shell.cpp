@@ -80,7 +80,8 @@ int32_t rowof(const std::string& fn) {
 void app__rootstart() { rootstarted = true; }
 void app__rootstop() { rootstarted = false; }
 
-// Showing codes of the window placement.
+// Places the main window from the GUI's system settings and shows it by "startstyle"; a failure
+// in either step only skips that step.
 void placewindow(void* system) {
   const app__hooktable& h = app__hooks();
   tvars8* sys = h.guisyssettings();
