@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/process.h"
@@ -156,6 +157,23 @@ void stopsequence(bool afterloop) {
   if (appwipestorage && appusestorage) app__removestorage();
 }
 
+// The storage folder for the file system: a sub-folder path such as "backups\2026-12-14" (a
+// trailing separator is allowed) below the storage root, created.
+std::string storagesub(const std::string& sub) {
+  std::string s = sub, path;
+  while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.pop_back();
+  app__storagefolder(s, path);
+  return path;
+}
+
+template <class F>
+void setstoragehook(F& slot) {
+  if constexpr (std::is_same_v<F, void (*)(const std::string&, std::string&)>)
+    slot = [](const std::string& sub, std::string& path) { path = storagesub(sub); };
+  else
+    slot = [](const std::string& sub) { return storagesub(sub); };
+}
+
 }  // namespace
 
 void app__installlowerhooks() {
@@ -169,12 +187,7 @@ void app__installlowerhooks() {
   win__setapphooks(w);
   app__setshowerrorhook([](const std::string& text) { app__errorbox(text); });
   io__hooks io = io__gethooks();
-  io.storagefolder = [](const std::string& sub) {
-    std::string s = sub, path;
-    while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.pop_back();
-    app__storagefolder(s, path);
-    return path;
-  };
+  setstoragehook(io.storagefolder);
   io__sethooks(io);
 }
 

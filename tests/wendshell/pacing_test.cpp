@@ -212,6 +212,26 @@ TEST(Pacer, CountsUnderOtherAndRepairsAfterTenMinutes) {
   EXPECT_EQ(track__count(129), before);
 }
 
+TEST(Pacer, ATimerThatStopsSignallingCannotHangTheLoop) {
+  tstophere* p = obj__make<tstophere>();
+  p->wait(15);
+  ASSERT_NE(p->timer, 0u);
+  win____timeKillEvent(p->timer);  // the timer dies behind the pacer's back
+  const int32_t corrections = track__count(21);
+  clk::time_point t0 = clk::now();
+  p->wait(15);
+  const double stalled = msince(t0);
+  EXPECT_GE(stalled, 900.0);
+  EXPECT_LT(stalled, 2000.0);
+  EXPECT_EQ(track__count(21), corrections + 1);
+  // The next wait arms a new timer and paces normally again.
+  t0 = clk::now();
+  for (int i = 0; i < 5; i++) p->wait(15);
+  EXPECT_LT(msince(t0), 200.0);
+  EXPECT_NE(p->timer, 0u);
+  obj__freeandnil(p);
+}
+
 TEST(Pacer, WithoutTheTimerFunctionEachWaitSleeps) {
   plat__testhideexport("winmm", "timeSetEvent", true);
   win__testreset();
