@@ -471,7 +471,8 @@ bool io__backupname(const std::string& name, std::string& path) {
     static uint32_t seed = 0x2545F491u;
     for (int32_t tries = 0; tries < 100; ++tries) {
       double now = time__now();
-      std::string folder = storage("backups\\" + time__datetext(now));
+      std::string folder;
+      storage("backups\\" + time__datetext(now), folder);
       if (folder.empty()) return false;
       std::string p = io__addslash(folder) + time__stamptext(now) + safe;
       if (!io__fileexists(p)) {

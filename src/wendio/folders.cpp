@@ -139,7 +139,7 @@ void io__settingsfolder(std::string& path) {
   path.clear();
   try {
     auto f = io__gethooks().storagefolder;
-    if (f) path = f("settings");
+    if (f) f("settings", path);
     if (!path.empty()) path = io__addslash(path);
   } catch (...) {
     path.clear();
@@ -150,7 +150,7 @@ void io__tempfolder(std::string& path) {
   path.clear();
   try {
     auto f = io__gethooks().storagefolder;
-    if (f) path = f("temp");
+    if (f) f("temp", path);
     if (!path.empty()) path = io__addslash(path);
   } catch (...) {
     path.clear();

@@ -7,9 +7,10 @@
 #include "wendroot/str.h"
 
 struct io__hooks {
-  // A storage sub-folder ("backups\2026-12-14\") below the program's storage folder, created when
-  // missing, with "\" at the end; empty when it cannot be had. Default: none (backups unavailable).
-  std::string (*storagefolder)(const std::string& subfolder) = nullptr;
+  // A storage sub-folder ("backups\2026-12-14") below the program's storage folder, created when
+  // missing, with "\" at the end; empty when it cannot be had. The shell's app__storagefolder fits.
+  // Default: none (no backups, no settings or temp folder).
+  void (*storagefolder)(const std::string& subname, std::string& path) = nullptr;
   // True when at least one printer is listed. Default: false.
   bool (*hasprinters)() = nullptr;
   // The RAM disk on "!:\". Defaults: the disk is off, holds nothing and stores nothing.

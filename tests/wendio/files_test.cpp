@@ -582,9 +582,9 @@ TEST_F(Files, BackupNames) {
   static std::string root;
   root = dir;
   io__hooks h = saved;
-  h.storagefolder = [](const std::string& sub) {
+  h.storagefolder = [](const std::string& sub, std::string& path) {
     std::string w = win(root) + "\\" + sub;
-    return io__makepath(w) ? io__addslash(w) : std::string();
+    path = io__makepath(w) ? io__addslash(w) : std::string();
   };
   io__sethooks(h);
   SYSTEMTIME st = {};

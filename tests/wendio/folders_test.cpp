@@ -124,6 +124,15 @@ TEST_F(Folders, FixedFolders) {
   EXPECT_EQ(f, "");
   io__tempfolder(f);
   EXPECT_EQ(f, "");
+  io__hooks saved = io__gethooks();
+  io__hooks h = saved;
+  h.storagefolder = [](const std::string& sub, std::string& path) { path = "C:\\store\\" + sub; };
+  io__sethooks(h);
+  io__settingsfolder(f);
+  EXPECT_EQ(f, "C:\\store\\settings\\");
+  io__tempfolder(f);
+  EXPECT_EQ(f, "C:\\store\\temp\\");
+  io__sethooks(saved);
   plat__testsetexepath("/opt/tw/tunewick");
   EXPECT_EQ(io__exepath(), "C:\\opt\\tw\\tunewick");
   plat__testsetexepath("");
