@@ -194,6 +194,18 @@ TEST_F(ShellRun, CleanUpRunByFirstParameter) {
   }
 }
 
+TEST_F(ShellRun, ConsoleBuildCreatesTheApplicationBeforeTheMonitorScan) {
+  std::vector<std::string> args = {"tunewick"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  plat__setargs(1, argv.data());
+  app__boot(true, false, false);  // no service dispatcher here: a console run
+  EXPECT_EQ(appmode, app__modeconsole);
+  EXPECT_EQ(only({"hookcreate", "mon.scan", "gui.start"}),
+            (std::vector<std::string>{"hookcreate", "mon.scan", "gui.start"}));
+  EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(ShellRun, NoMainWindowHaltsAfterTheBox) {
   makewindow = false;
   quitafter = 1000000;  // the app never asks: only the halt can end the run
