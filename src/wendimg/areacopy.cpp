@@ -2,6 +2,7 @@
 #include "wendimg/areacopy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "wendimg/access.h"
@@ -114,6 +115,33 @@ void rowkernel(const uint8_t* srow, uint8_t* drow, int32_t first, const int32_t*
 
 using tkernel = void (*)(const uint8_t*, uint8_t*, int32_t, const int32_t*, size_t, int32_t);
 
+// The unscaled, unmirrored 32-bit to 32-bit case: source columns run one by one, so the loops go
+// straight through both rows (the same arithmetic as rowkernel).
+void run32opaque(const uint8_t* s, uint8_t* d, size_t n, int32_t) { std::memcpy(d, s, n * 4); }
+
+void run32blend(const uint8_t* s, uint8_t* d, size_t n, int32_t o) {
+  const uint32_t wt = static_cast<uint32_t>(o), iw = 255 - wt;
+  for (size_t i = 0; i < n * 4; ++i) d[i] = static_cast<uint8_t>((d[i] * iw + s[i] * wt) >> 8);
+}
+
+void run32alpha(const uint8_t* s, uint8_t* d, size_t n, int32_t o) {
+  const uint32_t op = static_cast<uint32_t>(o);
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
+    const uint32_t wt = (op * s[3]) >> 8, iw = 255 - wt;
+    d[0] = static_cast<uint8_t>((d[0] * iw + s[0] * wt) >> 8);
+    d[1] = static_cast<uint8_t>((d[1] * iw + s[1] * wt) >> 8);
+    d[2] = static_cast<uint8_t>((d[2] * iw + s[2] * wt) >> 8);
+  }
+}
+
+// Scaled opaque 32-bit to 32-bit: whole pixels moved by index.
+void rowcopy32(const uint8_t* srow, uint8_t* drow, int32_t first, const int32_t* scol, size_t n, int32_t) {
+  uint8_t* d = drow + int64_t(first) * 4;
+  for (size_t k = 0; k < n; ++k) std::memcpy(d + 4 * k, srow + int64_t(scol[k]) * 4, 4);
+}
+
+using truner = void (*)(const uint8_t*, uint8_t*, size_t, int32_t);
+
 template <int MODE>
 tkernel kernelfor(int32_t code) {
   switch (code) {
@@ -169,11 +197,26 @@ bool engine(int mode, const tarea& clip, const tarea& sarea, int32_t x, int32_t 
     // Nothing of the source falls into the visible range: the copy is done.
     if (!buildaxis(cols, c0, c1, x, w, flipx, sarea.left, sarea.right, sw)) return true;
     if (!buildaxis(rows, r0, r1, y, h, flipy, sarea.top, sarea.bottom, sh)) return true;
+    // Source columns one by one from the first: a straight run.
+    const size_t n = cols.source.size();
+    truner straight = nullptr;
+    if (code == 0 && size_t(cols.source.back() - cols.source.front()) + 1 == n && cols.source.back() >= cols.source.front())
+      straight = mode == kopaque ? &run32opaque : (mode == kblend ? &run32blend : &run32alpha);
+    if (code == 0 && mode == kopaque) k = &rowcopy32;
+    const size_t dbytes = n * size_t(dbits / 8);
+    uint8_t* prevd = nullptr;
     for (size_t i = 0; i < rows.source.size(); ++i) {
       const uint8_t* srow = si->rowat(rows.source[i]);
       uint8_t* drow = di->rowat(rows.first + static_cast<int32_t>(i));
       if (!srow || !drow) return false;
-      k(srow, drow, cols.first, cols.source.data(), cols.source.size(), o);
+      // An opaque copy of the same source row as the row before (scaling up) repeats that row.
+      if (mode == kopaque && prevd && si != di && rows.source[i] == rows.source[i - 1]) {
+        std::memcpy(drow + int64_t(cols.first) * (dbits / 8), prevd + int64_t(cols.first) * (dbits / 8), dbytes);
+      } else if (straight && srow != drow)
+        straight(srow + int64_t(cols.source.front()) * 4, drow + int64_t(cols.first) * 4, n, o);
+      else
+        k(srow, drow, cols.first, cols.source.data(), n, o);
+      prevd = drow;
     }
     return true;
   } catch (...) {
