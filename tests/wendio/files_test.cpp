@@ -441,6 +441,14 @@ TEST_F(Files, LargeModeReusesHandlesAndSweepsThem) {
   plat__testadvancecounter(6LL * 10000000);  // past the next sweep time as well
   io__sweepcache();
   EXPECT_EQ(io__cacheopencount(), 0);
+  // A save replaces the file under a cached handle: the next read sees the new content, not the
+  // old file the handle still held.
+  EXPECT_TRUE(io__readfile(wdir + "r.txt", b, e));
+  EXPECT_EQ(io__cacheopencount(), 1);
+  EXPECT_TRUE(io__writetextfile(wdir + "r.txt", "new", e)) << e;
+  EXPECT_TRUE(io__readfile(wdir + "r.txt", b, e));
+  EXPECT_EQ(b->text(), "new");
+  io__closeall();
   // Writing keeps the handle too; deleting closes it first.
   EXPECT_TRUE(io__writefilepart(wdir + "r.txt", b, false, 0, e));
   EXPECT_EQ(io__cacheopencount(), 1);
