@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "wendimg/access.h"
 #include "wendroot/fdscalemap.h"
 
@@ -126,7 +130,29 @@ void run32blend(const uint8_t* s, uint8_t* d, size_t n, int32_t o) {
 
 void run32alpha(const uint8_t* s, uint8_t* d, size_t n, int32_t o) {
   const uint32_t op = static_cast<uint32_t>(o);
-  for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes: the alpha lane gets weight 0 against 256, so it is kept.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opv = _mm_set1_epi16(static_cast<int16_t>(op));
+  const __m128i colourmask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  const __m128i full = _mm_set_epi16(256, 255, 255, 255, 256, 255, 255, 255);
+  for (; i + 4 <= n; i += 4, s += 16, d += 16) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    // Weight per pixel: (o x alpha) >> 8, in each 32-bit lane, then doubled into both 16-bit halves.
+    const __m128i wt = _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(sv, 24), opv), 8);
+    const __m128i w16 = _mm_or_si128(wt, _mm_slli_epi32(wt, 16));
+    const __m128i wlo = _mm_and_si128(_mm_unpacklo_epi32(w16, w16), colourmask);
+    const __m128i whi = _mm_and_si128(_mm_unpackhi_epi32(w16, w16), colourmask);
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(full, wlo)),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), wlo)), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(full, whi)),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), whi)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i, s += 4, d += 4) {
     const uint32_t wt = (op * s[3]) >> 8, iw = 255 - wt;
     d[0] = static_cast<uint8_t>((d[0] * iw + s[0] * wt) >> 8);
     d[1] = static_cast<uint8_t>((d[1] * iw + s[1] * wt) >> 8);

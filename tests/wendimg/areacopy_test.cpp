@@ -265,3 +265,25 @@ TEST(areacopy, scaling_offsets_and_mirrors) {
   EXPECT_TRUE(img__drawex(area__max(), src, 0, 0, -2147483647 - 1, 1, s, four, 255, false, false, false));
   for (tbasicimage* im : {s, d, four, w16}) obj__freeandnil(im);
 }
+
+TEST(areacopy, wide_rows_match_the_model_at_every_alpha) {
+  // Rows long enough for the wide loops, with every alpha value met, at several opacities and offsets.
+  for (int32_t opacity : {255, 254, 128, 1})
+    for (int32_t x : {0, 3}) {
+      timagebase* src = makeimage(0, 32, 67, 4);
+      timagebase* dst = makeimage(1, 32, 70, 4);
+      for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 67; ++c) src->rowat(r)[4 * c + 3] = uint8_t(r * 67 + c);
+      pic expect = snapshot(dst);
+      const tarea sarea{0, 0, 66, 3};
+      ASSERT_TRUE(model(malpha, area__max(), sarea, x, 0, 67, 4, snapshot(src), expect, opacity, false, false));
+      ASSERT_TRUE(img__drawalpha(area__max(), sarea, x, 0, 67, 4, src, dst, opacity, false, false));
+      EXPECT_TRUE(snapshot(dst).px == expect.px) << opacity << " at " << x;
+      expect = snapshot(dst);
+      ASSERT_TRUE(model(mblend, area__max(), sarea, x, 0, 67, 4, snapshot(src), expect, opacity, false, false));
+      ASSERT_TRUE(img__drawblend(area__max(), sarea, x, 0, 67, 4, src, dst, opacity, false, false));
+      EXPECT_TRUE(snapshot(dst).px == expect.px) << opacity << " at " << x;
+      obj__freeandnil(src);
+      obj__freeandnil(dst);
+    }
+}
