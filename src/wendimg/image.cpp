@@ -177,17 +177,27 @@ bool trawimage::setformatex(int32_t nbits, int32_t nwidth, int32_t nheight, bool
     if (!force && nbits == bits && nwidth == width && nheight == height && rows8) return true;
     if (!rowlist || !scratch || !img__sizeallowed(nwidth, nheight, nbits)) return false;
     const int64_t nstride = img__rowstride64(nwidth, nbits);
+    // When memory runs out part way, rows may have moved or shrunk: the table is relinked to what
+    // is left, and rows that no longer hold a whole row of the old format read as missing.
+    auto relink = [this]() {
+      if (!rows8 || !rowbuffer || rowbuffer->len64() < int64_t(height) * int64_t(sizeof(uint8_t*))) return false;
+      for (int32_t i = 0; i < height; ++i) {
+        tstr8* r = i < rowlist->count && rowlist->value ? rowlist->value[i] : nullptr;
+        rows8[i] = r && r->len64() >= stride ? r->pbytes() : nullptr;
+      }
+      return false;
+    };
     if (!scratch->setlen(nstride)) return false;
     if (rowlist->count != nheight) {
-      if (rowlist->capacity < nheight && !rowlist->makeroom(nheight - 1)) return false;
-      if (!rowlist->setcount(nheight) || rowlist->count != nheight) return false;
+      if (rowlist->capacity < nheight && !rowlist->makeroom(nheight - 1)) return relink();
+      if (!rowlist->setcount(nheight) || rowlist->count != nheight) return relink();
     }
     for (int32_t i = 0; i < nheight; ++i) {
       tstr8* r = rowlist->getitem(i);
-      if (!r) return false;
-      if (r->len64() != nstride && (!r->setlen(nstride) || r->len64() != nstride)) return false;
+      if (!r) return relink();
+      if (r->len64() != nstride && (!r->setlen(nstride) || r->len64() != nstride)) return relink();
     }
-    if (!resizetable(nheight)) return false;
+    if (!resizetable(nheight)) return relink();
     bits = nbits;
     width = nwidth;
     height = nheight;
@@ -310,6 +320,8 @@ bool twinbmp::setformatex(int32_t nbits, int32_t nwidth, int32_t nheight) {
     nheight = atleast1(nheight);
     if (nbits == bits && nwidth == width && nheight == height && rows8) return true;
     if (!img__sizeallowed(nwidth, nheight, nbits)) return false;
+    // The table is sized first: when that fails nothing has changed.
+    if (!resizetable(nheight)) return false;
     win____GdiFlush();
     bits = nbits;
     width = nwidth;
@@ -322,7 +334,6 @@ bool twinbmp::setformatex(int32_t nbits, int32_t nwidth, int32_t nheight) {
     header.biPlanes = 1;
     header.biBitCount = static_cast<WORD>(nbits);
     makesection(true);
-    if (!resizetable(nheight)) return false;
     uint8_t* base = static_cast<uint8_t*>(sectionbits);
     for (int32_t i = 0; i < nheight; ++i) rows8[i] = base ? base + int64_t(i) * stride : nullptr;
     return true;
