@@ -151,25 +151,24 @@ int32_t rgb__scale(int32_t colour, int32_t factor) {
   return pack(sc(ch(colour, 0)), sc(ch(colour, 8)), sc(ch(colour, 16)), ch(colour, 24));
 }
 namespace {
-int32_t shadeonce(int32_t colour, int32_t amount) {
-  auto sh = [amount](int32_t c) { return clampbyte(static_cast<int32_t>(std::clamp<int64_t>(int64_t(c) + amount, 0, 255))); };
+int32_t shadeonce(int32_t colour, int64_t amount) {
+  auto sh = [amount](int32_t c) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t(c) + amount, 0, 255)); };
   return pack(sh(ch(colour, 0)), sh(ch(colour, 8)), sh(ch(colour, 16)), ch(colour, 24));
 }
 }  // namespace
 int32_t rgb__shadeex(int32_t colour, int32_t amount, bool guard) {
   if (amount == 0) return colour;
-  // Amounts beyond a full channel act as a full channel (and negate safely).
-  amount = std::clamp(amount, -255, 255);
-  const int32_t out = shadeonce(colour, amount);
+  const int64_t a = amount;  // 64-bit so that the most negative amount negates
+  const int32_t out = shadeonce(colour, a);
   if (!guard) return out;
-  const int32_t near = std::abs(amount) / 2;
+  const int64_t near = (a < 0 ? -a : a) / 2;
   bool toosmall = std::abs(rgb__maxchannel(out) - rgb__maxchannel(colour)) <= near;
   if (!toosmall) {
     toosmall = true;
     for (int shift = 0; shift <= 16; shift += 8)
       if (std::abs(ch(out, shift) - ch(colour, shift)) > near) toosmall = false;
   }
-  return toosmall ? shadeonce(colour, -amount) : out;
+  return toosmall ? shadeonce(colour, -a) : out;
 }
 int32_t rgb__shade(int32_t colour, int32_t amount) { return rgb__shadeex(colour, amount, true); }
 

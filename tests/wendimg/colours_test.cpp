@@ -102,6 +102,10 @@ TEST(colours, scale_shade_invert_contrast) {
   EXPECT_EQ(rgb__shadeex(0xFFFFFF, 40, false), 0xFFFFFF);
   EXPECT_EQ(rgb__shade(rgb__make(100, 100, 100), 40), rgb__make(140, 140, 140));
   EXPECT_EQ(rgb__shade(c, 0), c);
+  // A shade far past a channel's range moves little compared with its size: shaded back instead.
+  EXPECT_EQ(rgb__shade(0, 1000), 0);
+  EXPECT_EQ(rgb__shadeex(0, 1000, false), 0xFFFFFF);
+  EXPECT_EQ(rgb__shade(0xFFFFFF, -2147483647 - 1), 0xFFFFFF);
 
   EXPECT_EQ(rgb__invertgrey(0x808080, true), 0xFFFFFF);
   EXPECT_EQ(rgb__invertgrey(0x808080, false), 0x7F7F7F);
