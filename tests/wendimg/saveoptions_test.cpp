@@ -136,7 +136,7 @@ class SaveOptionsCatalogue : public ::testing::Test {
     std::filesystem::create_directories(g_settings);
     g_mapped = "C:" + g_settings;
     io__hooks h = saved_;
-    h.storagefolder = [](const std::string&) { return g_mapped; };
+    h.storagefolder = [](const std::string&, std::string& path) { path = g_mapped; };
     io__sethooks(h);
   }
   void TearDown() override {
