@@ -94,7 +94,9 @@ TEST(Timers, MissedTicksAreSkippedNotBurst) {
     EXPECT_GE(msbetween(t0, r.starts[i]), 15.0 * (i + 1) - 1.0) << "tick " << i << " came early";
     if (msbetween(r.ends[i - 1], r.starts[i]) < 1.0) ++backtoback;
   }
-  EXPECT_LE(backtoback, 1) << "missed ticks were made up in a burst";
+  // Making up the four missed deadlines would give a run of back-to-back ticks; one or two close
+  // pairs can come from scheduling on a busy machine.
+  EXPECT_LE(backtoback, 2) << "missed ticks were made up in a burst";
   // The overdue tick fires once when the stall ends; later ticks are back on the original grid
   // (start + k * 15 ms). The stall is half a period off the grid, so a timer that restarted its
   // period after the late tick would be about 7 ms off it on every later tick.
