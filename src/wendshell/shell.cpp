@@ -77,9 +77,10 @@ int32_t rowof(const std::string& fn) {
   return -1;
 }
 
-// The root unit's own start and stop: nothing to prepare beyond the flag.
-void app__rootstart() { rootstarted = true; }
-void app__rootstop() { rootstarted = false; }
+// The root unit's start and stop as the run sees them: its flag. The root unit's services hang off
+// these two calls.
+void rootunitstart() { rootstarted = true; }
+void rootunitstop() { rootstarted = false; }
 
 // Places the main window from the GUI's system settings and shows it by "startstyle"; a failure
 // in either step only skips that step.
@@ -148,7 +149,7 @@ void stopsequence(bool afterloop) {
   guard(h.imgstop);
   guard(h.fdstop);
   guard([] { win__stop(); });
-  guard(app__rootstop);
+  guard(rootunitstop);
   // 7: done.
   setstate(app__statedone);
   obj__freeandnil(appsettings);
@@ -208,7 +209,7 @@ void runbody() {
   appstarttime = time__ms64();
   appstartdate = time__now();
   // 8: units start in their order; the GUI starts later.
-  app__rootstart();
+  rootunitstart();
   win__start();
   h.imgstart();
   h.iostart();
