@@ -272,3 +272,25 @@ TEST_F(Scan, PlacesPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A RAM-disk folder is listed from the disk's own elements: no size range, masks on files only.
+TEST_F(Scan, RamDiskFolder) {
+  io__listhooks h = io__getlisthooks();
+  h.ramlist = [](const std::string& folder, std::vector<io__ramentry>& out) {
+    if (folder != "!:\\music\\") return false;
+    out.push_back({"b.mp3", false, 3, 45000.5});
+    out.push_back({"inner", true, 99, 45000.0});
+    out.push_back({"a.txt", false, 1, 45000.0});
+    return true;
+  };
+  io__setlisthooks(h);
+  ASSERT_TRUE(io__listfolder(t, 0, "!:\\music", "*.mp3", "", false, true, true, 1000, 2000, ""));
+  const auto got = rows(t);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], (row{1, 1000 + 15, 0, "inner", "", 2023, 3, 15, 0, 0, 0}));
+  EXPECT_EQ(got[1], (row{2, 5, 3, "b.mp3", "", 2023, 3, 15, 12, 0, 0}));
+}
+
+}  // namespace
