@@ -123,9 +123,11 @@ void tstoprun::setstarted() {
 }
 
 void tstoprun::setfinished() {
+  // The flag is the thread's last touch of the block: once it is seen the owner may free the
+  // block, so it is stored after the mutex is let go, never under it.
   lock();
-  finished = 1;
   unlock();
+  finished = 1;
 }
 
 void tstoprun::waitstarted() { thread__waitflags(started, finished, true); }
