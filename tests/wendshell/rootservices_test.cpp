@@ -250,14 +250,15 @@ TEST_F(Root, FakeEnumerationsDropRepeatsAndReadPrinterRecords) {
   sys__fontlist(buf, true, false, false);
   EXPECT_EQ(buf->text(), "Alpha\nBeta\nDefault\nGamma\n");
   obj__freeandnil(buf);
-  if (sys__version().platform == 2) {
-    ASSERT_EQ(sys__printerscan(true), 2);
-    EXPECT_TRUE(sys__hasprinters());
-    EXPECT_EQ(sys__printers()[0].name, "Laser");
-    EXPECT_EQ(sys__printers()[0].server, "\\\\srv");
-    EXPECT_EQ(sys__printers()[0].attributes, 0x40);
-    EXPECT_EQ(sys__printers()[1].server, "");
-  }
+  ASSERT_EQ(sys__version().platform, 2);  // NT: level 4 with local and connected printers
+  EXPECT_EQ(sys__printerscan(true), 2);
+  EXPECT_TRUE(sys__hasprinters());
+  ASSERT_EQ(sys__printers().size(), 2u);
+  EXPECT_EQ(sys__printers()[0].name, "Laser");
+  EXPECT_EQ(sys__printers()[0].server, "\\\\srv");
+  EXPECT_EQ(sys__printers()[0].attributes, 0x40);
+  EXPECT_EQ(sys__printers()[1].server, "");
+  EXPECT_EQ(sys__printers()[1].notselectedtimeout, 0);
   plat__registerexports("gdi32", {PLAT_EXPORT(gdi32, EnumFontFamiliesExA)});
   plat__testhideexport("winspool", "EnumPrintersA", false);
   plat__registerexports("winspool", {plat__export{"EnumPrintersA", nullptr}});
