@@ -6,7 +6,9 @@
 #include "wendio/filecache.h"
 #include "wendio/files.h"
 #include "wendio/folders.h"
+#include "wendnet/net.h"
 #include "wendroot/str.h"
+#include "wendshell/monitors.h"
 #include "wendwin/wendwin.h"
 
 namespace {
@@ -19,6 +21,8 @@ std::string lowerascii(const std::string& s) {
 }
 
 void noop() {}
+void netlogtick() { net__logtick(); }
+void netlogflush() { net__logflush(); }
 // The GUI unit's least form keeps only its running flag, which keeps the loop turning.
 void guistartflag() { appguirunning = true; }
 void guistopflag() { appguirunning = false; }
@@ -45,7 +49,6 @@ void nosetshowstate(void*, char) {}
 #define UNITINFO(fn, unit, ver, date, name) \
   void fn(const std::string& key, std::string& value) { app__unitanswer(unit, ver, date, name, key, value); }
 UNITINFO(imginfo, "wendimg", "4.00.16542", "07nov2026", "Graphics")
-UNITINFO(netinfo, "wendnet", "4.00.960", "20nov2026", "Network")
 UNITINFO(sndinfo, "wendsnd", "4.00.9930", "22nov2026", "Sound")
 UNITINFO(fdinfo, "wendfast", "4.00.5811", "01jul2026", "RovoViza")
 UNITINFO(tepsinfo, "wendteps", "4.00.455", "22nov2026", "TEPs")
@@ -102,9 +105,9 @@ app__hooktable filled(app__hooktable t) {
   fill(t.iostart, &io__start);
   fill(t.iostop, &io__stop);
   fill(t.iounitinfo, &io__unitinfo);
-  fill(t.netstart, &noop);
-  fill(t.netstop, &noop);
-  fill(t.netunitinfo, &netinfo);
+  fill(t.netstart, &net__start);
+  fill(t.netstop, &net__stop);
+  fill(t.netunitinfo, &net__unitinfo);
   fill(t.sndstart, &noop);
   fill(t.sndstop, &noop);
   fill(t.sndunitinfo, &sndinfo);
@@ -125,8 +128,8 @@ app__hooktable filled(app__hooktable t) {
   fill(t.guiunitinfo, &guiinfo);
   fill(t.iosetcachesize, &cachesize);
   fill(t.iosweepcache, &io__sweepcache);
-  fill(t.netlogtick, &noop);
-  fill(t.netlogflush, &noop);
+  fill(t.netlogtick, &netlogtick);
+  fill(t.netlogflush, &netlogflush);
   fill(t.netactive, &nonet);
   fill(t.sndonmediaevent, &zeromsg);
   fill(t.sndonmcinotify, &zeromsg);
@@ -136,7 +139,7 @@ app__hooktable filled(app__hooktable t) {
   fill(t.fdhandlelimit, &handlelimit);
   fill(t.fdpixelrate, &zerorate);
   fill(t.fdframerate, &zerorate);
-  fill(t.monscan, &noop);
+  fill(t.monscan, &mon__scan);
   fill(t.guiapplysettings, &noop);
   fill(t.guimainsystem, &nosystem);
   fill(t.guiactivewindow, &nowindow);

@@ -14,7 +14,9 @@
 #include "wendroot/num.h"
 #include "wendroot/track.h"
 #include "wendroot/vars8.h"
+#include "wendshell/consolemode.h"
 #include "wendshell/hooks.h"
+#include "wendshell/rootservices.h"
 #include "wendshell/info.h"
 #include "wendshell/pacer.h"
 #include "wendshell/storage.h"
@@ -79,8 +81,14 @@ int32_t rowof(const std::string& fn) {
 
 // The root unit's start and stop as the run sees them: its flag. The root unit's services hang off
 // these two calls.
-void rootunitstart() { rootstarted = true; }
-void rootunitstop() { rootstarted = false; }
+void rootunitstart() {
+  rootstarted = true;
+  app__rootstart();
+}
+void rootunitstop() {
+  app__rootstop();
+  rootstarted = false;
+}
 
 // Places the main window from the GUI's system settings and shows it by "startstyle"; a failure
 // in either step only skips that step.
@@ -202,8 +210,9 @@ void runbody() {
   // 3: console input (none in GUI mode).
   win__resethandle(stdinhandle);
   if (!gui) stdinhandle = win__stdin();
-  // 4: usage counters cleared.
+  // 4: usage counters cleared; 6: a blank console screen.
   track__reset();
+  app__consolereset();
   // 7: clocks.
   time__refreshuptime();
   appstarttime = time__ms64();
@@ -231,8 +240,12 @@ void runbody() {
   // 12.
   setstate(app__staterunning);
   app__checkparams();
+  app__consoletitle("");
   // 13: console and service modes create the application before the monitors.
-  if (!gui && !removerun) h.hookcreate();
+  if (!gui) {
+    if (!removerun) h.hookcreate();
+    win____SetConsoleCtrlHandler(&app__consolectrlhandler, TRUE);
+  }
   // 14.
   h.monscan();
   h.guistart();
