@@ -10,6 +10,7 @@
 #include "wendio/files.h"
 #include "wendio/folders.h"
 #include "wendio/iohooks.h"
+#include "wendnet/net.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/track.h"
@@ -198,6 +199,12 @@ void app__installlowerhooks() {
   io__hooks io = io__gethooks();
   setstoragehook(io.storagefolder);
   io__sethooks(io);
+  net__hooks net;
+  net.storagefolder = [](const std::string& name, std::string& folder) {
+    folder = storagesub(name);
+    return !folder.empty();
+  };
+  net__sethooks(net);
 }
 
 namespace {
