@@ -1,5 +1,6 @@
 // The three image classes, the animation record and the unit's start, stop and info.
 #include "wendimg/image.h"
+#include "wendimg/gif.h"
 
 #include <cstring>
 
@@ -440,6 +441,7 @@ void img__start() {
   if (started) return;
   started = true;
   try {
+    img__registergif();
     for (int32_t i = 0; i < 65026; ++i) img__div255[i] = static_cast<uint8_t>(i / 255);
     HDC sdc = win____GetDC(nullptr);
     if (sdc) {

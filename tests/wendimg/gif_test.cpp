@@ -1,0 +1,295 @@
+// GIF reading and writing: animations made by ImageMagick and gifsicle at test time compared with
+// ImageMagick's own composition, our written files read back by those tools, and hand-made streams
+// for the composition rules and damaged input.
+#include "wendimg/gif.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/testutil.h"
+#include "wendimg/access.h"
+#include "wendimg/lzw.h"
+#include "wendimg/ops.h"
+#include "wendroot/str.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+struct binderstart : ::testing::Environment {
+  void SetUp() override { win__apistart(); }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
+
+std::string readall(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+void writeall(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+std::string capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+struct readresult {
+  bool ok = false;
+  std::string error;
+  trawimage* img = nullptr;
+};
+readresult readbytes(const std::string& bytes, int32_t bits = 32) {
+  readresult r;
+  r.img = img__newraw(bits, 1, 1);
+  tstr8* s = str__newtext(bytes);
+  r.ok = gif__read(r.img, s, r.error);
+  str__free(s);
+  return r;
+}
+
+// Compares cell n of a 32-bit strip with raw RGBA bytes of one frame: pixels transparent in both
+// match whatever their colour.
+int32_t cellmismatches(trawimage* img, int32_t n, int32_t w, int32_t h, const std::string& rgba) {
+  int32_t bad = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const tcolor32 p = img->rows32[y][n * w + x];
+      const uint8_t* q = reinterpret_cast<const uint8_t*>(rgba.data()) + (size_t(y) * w + x) * 4;
+      if (p.a == 0 && q[3] == 0) continue;
+      if (p.r != q[0] || p.g != q[1] || p.b != q[2] || p.a != q[3]) ++bad;
+    }
+  return bad;
+}
+
+// Stream helpers for hand-made files.
+std::string w16(int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string screen(int w, int h, const std::string& table) {
+  int bits = 0;
+  while ((2 << bits) * 3 < int(table.size())) ++bits;
+  return "GIF89a" + w16(w) + w16(h) + std::string(1, char(0x80 | bits)) + std::string(2, '\0') + table;
+}
+std::string gce(int disposal, int delay, int trans) {
+  return std::string("\x21\xF9\x04", 3) + char((disposal << 2) | (trans >= 0 ? 1 : 0)) + w16(delay) +
+         char(trans >= 0 ? trans : 0) + '\0';
+}
+std::string frame(int l, int t, int w, int h, const std::vector<uint8_t>& idx, uint8_t flags = 0) {
+  std::string enc;
+  gif__lzwencodebytes(idx.data(), int64_t(idx.size()), enc);
+  return "\x2C" + w16(l) + w16(t) + w16(w) + w16(h) + std::string(1, char(flags)) + enc;
+}
+// Table: 0 black, 1 red, 2 green, 3 blue.
+const std::string table4("\0\0\0\xFF\0\0\0\xFF\0\0\0\xFF", 12);
+
+uint32_t px(trawimage* img, int x, int y) {  // 0xAARRGGBB
+  const tcolor32 p = img->rows32[y][x];
+  return uint32_t(p.a) << 24 | uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
+}
+
+TEST(Gif, ToolMadeAnimationsComposeAsTheToolShowsThem) {
+  const std::string d = tw__testdir("gif_tools");
+  ASSERT_EQ(run("cd " + d + " && /usr/bin/convert -size 16x12 xc:red -size 6x4 xc:blue -size 5x5 xc:none -fill lime "
+                "-draw 'rectangle 0,0 2,4' f%d.png && /usr/bin/convert -delay 20 -dispose none f0.png -dispose "
+                "background -delay 40 -page +3+2 f1.png -dispose none -page +8+5 f2.png -page +1+1 f1.png -loop 0 "
+                "im.gif && gifsicle -i im.gif -o inter.gif && gifsicle --disposal background im.gif -o bg.gif"),
+            0);
+  for (const char* name : {"im", "inter", "bg"}) {
+    const std::string gif = d + "/" + name + ".gif";
+    ASSERT_EQ(run("cd " + d + " && rm -f ref_*.rgba && /usr/bin/convert " + gif +
+                  " -coalesce -depth 8 rgba:ref_%d.rgba"),
+              0);
+    auto r = readbytes(readall(gif));
+    ASSERT_TRUE(r.ok) << name << r.error;
+    EXPECT_EQ(r.img->ai.count, 4) << name;
+    EXPECT_EQ(r.img->width, 64);
+    EXPECT_EQ(r.img->ai.cellwidth, 16u);
+    EXPECT_EQ(r.img->ai.delay, (20 + 40 * 3) / 4 * 10);
+    EXPECT_EQ(r.img->ai.transparent, 1);
+    EXPECT_EQ(r.img->ai.format, "GIF");
+    for (int n = 0; n < 4; ++n) {
+      const std::string ref = readall(d + "/ref_" + std::to_string(n) + ".rgba");
+      ASSERT_EQ(ref.size(), size_t(16 * 12 * 4));
+      EXPECT_EQ(cellmismatches(r.img, n, 16, 12, ref), 0) << name << " frame " << n;
+    }
+    obj__freeandnil(r.img);
+  }
+}
+
+TEST(Gif, WrittenStripReadsBackInTheTools) {
+  const std::string d = tw__testdir("gif_write");
+  // Three 10 x 8 cells: a gradient of 300 colours, the same with a block turned transparent (which
+  // forces the whole canvas and disposal 2 on the first frame), then an opaque change.
+  const int W = 10, H = 8;
+  trawimage* img = img__newraw32(W * 3, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W * 3; ++x) {
+      tcolor32& p = img->rows32[y][x];
+      const int c = x % W;
+      p.r = uint8_t(c * 25), p.g = uint8_t(y * 30), p.b = uint8_t((c * 7 + y * 13) % 256), p.a = 255;
+      if (x >= W && x < 2 * W && c < 3 && y < 3) p.a = 0;
+      if (x >= 2 * W && y == 7) p.r = 1, p.g = 2, p.b = 3;
+    }
+  img->ai.count = 3;
+  img->ai.delay = 250;
+  tstr8* out = str__new();
+  std::string opts, err;
+  ASSERT_TRUE(gif__write(img, out, opts, err));
+  writeall(d + "/ours.gif", out->text());
+  const std::string info = capture("gifsicle --info " + d + "/ours.gif");
+  EXPECT_NE(info.find("3 images"), std::string::npos) << info;
+  EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
+  EXPECT_NE(info.find("disposal background delay 0.25s"), std::string::npos) << info;
+  ASSERT_EQ(run("cd " + d + " && /usr/bin/convert ours.gif -coalesce -depth 8 rgba:o_%d.rgba"), 0);
+  // Our reader gives the same cells as the tool.
+  auto r = readbytes(out->text());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.img->ai.count, 3);
+  for (int n = 0; n < 3; ++n) {
+    const std::string ref = readall(d + "/o_" + std::to_string(n) + ".rgba");
+    ASSERT_EQ(ref.size(), size_t(W * H * 4));
+    EXPECT_EQ(cellmismatches(r.img, n, W, H, ref), 0) << n;
+    // Cells 1 and 3 hold at most 256 colours after coarsening; cell 2 is exact where opaque.
+    int32_t far = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const tcolor32 a = img->rows32[y][n * W + x];
+        const uint8_t* q = reinterpret_cast<const uint8_t*>(ref.data()) + (size_t(y) * W + x) * 4;
+        if (a.a == 0) {
+          far += q[3] != 0;
+          continue;
+        }
+        far += std::abs(a.r - q[0]) > 2 || std::abs(a.g - q[1]) > 2 || std::abs(a.b - q[2]) > 2 || q[3] != 255;
+      }
+    EXPECT_EQ(far, 0) << n;
+  }
+  obj__freeandnil(r.img);
+  // Options: no loop block, delays in hundredths, truncated toward zero.
+  struct tcase {
+    std::string opts;
+    bool loop;
+    std::string delay;
+  };
+  for (const auto& c : std::vector<tcase>{{"loop:0", false, "0.25s"}, {"delay:70", true, "0.07s"}, {"delay:5", true, "0s"}}) {
+    std::string o = c.opts;
+    ASSERT_TRUE(gif__write(img, out, o, err)) << c.opts;
+    writeall(d + "/opt.gif", out->text());
+    const std::string i2 = capture("gifsicle --info " + d + "/opt.gif");
+    EXPECT_EQ(i2.find("loop forever") != std::string::npos, c.loop) << c.opts;
+    if (c.delay == "0s") EXPECT_EQ(i2.find("delay"), std::string::npos) << c.opts << i2;
+    else EXPECT_NE(i2.find("delay " + c.delay), std::string::npos) << c.opts << i2;
+  }
+  str__free(out);
+  obj__freeandnil(img);
+}
+
+TEST(Gif, CompositionRules) {
+  // 16 x 4 screen. Frame 1: full red, delay 20, disposal 2. Frame 2: at left 10, 10 wide (only 6
+  // columns show), blue with a transparent index 0 in its first column, delay 40.
+  std::vector<uint8_t> f1(16 * 4, 1), f2(10 * 2, 3);
+  for (int y = 0; y < 2; ++y) f2[y * 10] = 0;
+  const std::string s = screen(16, 4, table4) + gce(2, 20, -1) + frame(0, 0, 16, 4, f1) + gce(1, 40, 0) +
+                        frame(10, 1, 10, 2, f2) + gce(0, 0, -1) + frame(0, 0, 1, 1, {2}) + "\x3B";
+  auto r = readbytes(s);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.img->ai.count, 3);
+  EXPECT_EQ(r.img->ai.delay, 200);  // (20 + 40) div 3 x 10
+  EXPECT_EQ(r.img->ai.bpp, 4);
+  EXPECT_EQ(r.img->width, 48);
+  EXPECT_EQ(px(r.img, 0, 0), 0xFFFF0000u);
+  // Cell 2: disposal 2 cleared the whole previous rectangle; the transparent column stays clear.
+  EXPECT_EQ(px(r.img, 16 + 10, 1), 0u);
+  EXPECT_EQ(px(r.img, 16 + 11, 1), 0xFF0000FFu);
+  EXPECT_EQ(px(r.img, 16 + 15, 2), 0xFF0000FFu);
+  EXPECT_EQ(px(r.img, 16 + 9, 1), 0u);
+  // Cell 3: disposal 1 kept cell 2, then one green pixel.
+  EXPECT_EQ(px(r.img, 32, 0), 0xFF00FF00u);
+  EXPECT_EQ(px(r.img, 32 + 15, 2), 0xFF0000FFu);
+  obj__freeandnil(r.img);
+
+  // A frame wider and taller than the screen decodes at its own size and is clipped.
+  std::vector<uint8_t> big(20 * 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 20; ++x) big[y * 20 + x] = uint8_t(x < 4 ? 1 + (y % 3) : 0);
+  auto w = readbytes(screen(4, 3, table4) + frame(0, 0, 20, 6, big) + "\x3B");
+  ASSERT_TRUE(w.ok);
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(px(w.img, 3, y), (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu})[y]);
+  obj__freeandnil(w.img);
+
+  // A still image: one cell, 100 ms; 8- and 24-bit targets get grey and colour; a plain image class
+  // is filled through a work image.
+  const std::string still = screen(2, 1, table4) + frame(0, 0, 2, 1, {1, 3}) + "\x3B";
+  auto g8 = readbytes(still, 8);
+  ASSERT_TRUE(g8.ok);
+  EXPECT_EQ(g8.img->ai.delay, 100);
+  EXPECT_EQ(g8.img->ai.count, 1);
+  EXPECT_EQ(g8.img->rows8[0][1], 255);
+  obj__freeandnil(g8.img);
+  tbasicimage* basic = img__new24(1, 1);
+  tstr8* b = str__newtext(still);
+  std::string err;
+  ASSERT_TRUE(gif__read(basic, b, err));
+  EXPECT_EQ(basic->width, 2);
+  EXPECT_EQ(img__pixel32(basic, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(basic->ai.format, "GIF");
+  str__free(b);
+  obj__freeandnil(basic);
+}
+
+TEST(Gif, DamagedInput) {
+  const std::string good = screen(4, 2, table4) + frame(0, 0, 4, 2, {1, 1, 2, 2, 3, 3, 1, 1}) + "\x3B";
+  struct tcase {
+    std::string data;
+    bool ok;
+    std::string error;
+  };
+  std::string badversion = good;
+  badversion[4] = '8';
+  std::string cuttable = good.substr(0, 17);
+  std::string huge = "GIF89a" + w16(65535) + w16(65535) + std::string(3, '\0') + frame(0, 0, 1, 1, {0});
+  for (const auto& c : std::vector<tcase>{{"GIF8", false, "Task failed"},
+                                          {"PNG89a" + good.substr(6), false, "Unknown format"},
+                                          {"gif89A" + good.substr(6), true, ""},
+                                          {badversion, false, "Data corrupt"},
+                                          {good.substr(0, 12), false, "Data corrupt"},
+                                          {cuttable, false, "Data corrupt"},
+                                          {huge, false, "Out of memory"},
+                                          {good.substr(0, good.size() - 6), true, ""},
+                                          {screen(4, 2, table4) + "\x2C\0\0", true, ""}}) {
+    auto r = readbytes(c.data);
+    EXPECT_EQ(r.ok, c.ok) << c.error;
+    EXPECT_EQ(r.error, c.error);
+    obj__freeandnil(r.img);
+  }
+  // A cut stream keeps the leading pixels; the rest of the cell is transparent black.
+  std::vector<uint8_t> noise(40 * 10);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(1 + (i * 7919 % 31) % 3);
+  const std::string long1 = screen(40, 10, table4) + frame(0, 0, 40, 10, noise);
+  auto r = readbytes(long1.substr(0, long1.size() / 2 + 20));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(px(r.img, 0, 0), 0xFF000000u | (noise[0] == 1 ? 0xFF0000u : noise[0] == 2 ? 0xFF00u : 0xFFu));
+  EXPECT_EQ(px(r.img, 39, 9), 0u);
+  obj__freeandnil(r.img);
+  // A damaged code size in the middle frame: that frame draws nothing, the next one still reads.
+  std::string f2 = frame(0, 0, 4, 2, std::vector<uint8_t>(8, 3));
+  f2[10] = 13;
+  auto m = readbytes(screen(4, 2, table4) + frame(0, 0, 4, 2, std::vector<uint8_t>(8, 1)) + f2 +
+                     frame(0, 0, 1, 1, {2}) + "\x3B");
+  ASSERT_TRUE(m.ok);
+  EXPECT_EQ(m.img->ai.count, 3);
+  EXPECT_EQ(px(m.img, 4 + 3, 1), 0xFFFF0000u);
+  EXPECT_EQ(px(m.img, 8, 0), 0xFF00FF00u);
+  obj__freeandnil(m.img);
+}
+
+}  // namespace
