@@ -236,7 +236,7 @@ bool gif__lzwdecode(int64_t& pos1, tstrvar source, tstrvar dest, int32_t width, 
           uint8_t* dst = d->pbytes();
           const int64_t n = static_cast<int64_t>(out.size());
           if (!interlaced) {
-            std::memcpy(dst, out.data(), static_cast<size_t>(n));
+            if (n > 0) std::memcpy(dst, out.data(), static_cast<size_t>(n));
           } else {
             for (int32_t k = 0; int64_t(k) * width < n; ++k) {
               const int32_t row = gif__interlacerow(k, height);
