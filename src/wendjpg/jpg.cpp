@@ -160,7 +160,13 @@ void dstterm(j_compress_ptr cinfo) {
 }
 
 // ---- Cores: plain data only between the jump point and the codec calls ----------------------------
-enum tfail { fail_none, fail_codec, fail_unsupported, fail_toolarge, fail_image };
+enum tfail { fail_none, fail_codec, fail_unsupported, fail_memory };
+
+// The codec ran out of its memory budget (or would need more than it may use).
+tfail codecfailure(const terrmgr& e) {
+  const int c = e.pub.msg_code;
+  return c == JERR_OUT_OF_MEMORY || c == JERR_NO_BACKING_STORE || c == JERR_TFILE_CREATE ? fail_memory : fail_codec;
+}
 
 struct tencodejob {
   jpeg_compress_struct cinfo;
@@ -248,13 +254,13 @@ struct tdecodejob {
   int32_t width, height;  // of the file, once the header is read
 };
 
-// Reads the header only; the caller sizes its buffers between this and decodebody.
+// Reads the header only; the caller checks the size before the codec starts.
 bool decodeheader(tdecodejob* j) {
   j->cinfo.err = &j->err.pub;
   seterrmgr(j->err);
   if (setjmp(j->err.jump)) {
     jpeg_destroy_decompress(&j->cinfo);
-    j->fail = fail_codec;
+    j->fail = codecfailure(j->err);
     return false;
   }
   jpeg_create_decompress(&j->cinfo);
@@ -279,11 +285,12 @@ bool decodeheader(tdecodejob* j) {
   return true;
 }
 
-// The header is read; sizes nothing, decodes every scanline into the (already sized) image.
-bool decodebody(tdecodejob* j) {
+// The header is read: applies the settings and starts the codec (its buffers are made here, within
+// its memory budget), before the caller sizes the image.
+bool decodestart(tdecodejob* j) {
   if (setjmp(j->err.jump)) {
     jpeg_destroy_decompress(&j->cinfo);
-    j->fail = fail_codec;
+    j->fail = codecfailure(j->err);
     return false;
   }
   j->cinfo.scale_num = 1;
@@ -299,6 +306,16 @@ bool decodebody(tdecodejob* j) {
       static_cast<int32_t>(j->cinfo.output_height) != j->height) {
     j->fail = fail_unsupported;
     jpeg_destroy_decompress(&j->cinfo);
+    return false;
+  }
+  return true;
+}
+
+// Started, and the image has the file's size: decodes every scanline into it.
+bool decoderows(tdecodejob* j) {
+  if (setjmp(j->err.jump)) {
+    jpeg_destroy_decompress(&j->cinfo);
+    j->fail = codecfailure(j->err);
     return false;
   }
   while (j->cinfo.output_scanline < j->cinfo.output_height) {
@@ -325,6 +342,10 @@ bool decodebody(tdecodejob* j) {
   if (j->cinfo.output_scanline >= j->cinfo.output_height) jpeg_finish_decompress(&j->cinfo);
   jpeg_destroy_decompress(&j->cinfo);
   return true;
+}
+
+const char* failtext(tfail f) {
+  return f == fail_unsupported ? "Unsupported format" : (f == fail_memory ? "Out of memory" : "Data corrupt");
 }
 
 int32_t clampq(int32_t q) { return std::clamp(q, 1, 100); }
@@ -494,7 +515,7 @@ bool jpg__decodeex(tstrvar buffer, tobjectex* image, std::string* errortext) {
     job.image = image;
     job.bits = bits;
     if (!decodeheader(&job)) {
-      say(job.fail == fail_unsupported ? "Unsupported format" : "Data corrupt");
+      say(failtext(job.fail));
       return false;
     }
     if (!img__sizeallowed(job.width, job.height, bits) || job.width < 1 || job.height < 1) {
@@ -505,14 +526,18 @@ bool jpg__decodeex(tstrvar buffer, tobjectex* image, std::string* errortext) {
     std::vector<uint8_t> scan(static_cast<size_t>(job.width) * 4);
     job.scan = scan.data();
     job.scansize = scan.size();
+    if (!decodestart(&job)) {
+      say(failtext(job.fail));
+      return false;
+    }
     if (!img__setsize(image, job.width, job.height) || img__width(image) != job.width ||
         img__height(image) != job.height) {
       jpeg_destroy_decompress(&job.cinfo);
       say("Out of memory");
       return false;
     }
-    if (!decodebody(&job)) {
-      say(job.fail == fail_unsupported ? "Unsupported format" : "Data corrupt");
+    if (!decoderows(&job)) {
+      say(failtext(job.fail));
       return false;
     }
     return true;

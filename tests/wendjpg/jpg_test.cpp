@@ -107,7 +107,8 @@ class Jpeg : public ::testing::Test {
     ASSERT_EQ(run(d + "cjpeg -quality 85 src.ppm > base.jpg && cjpeg -progressive src.ppm > prog.jpg"
                       " && cjpeg -grayscale src.ppm > grey.jpg && cjpeg -restart 1 src.ppm > restart.jpg"
                       " && cjpeg -arithmetic src.ppm > arith.jpg && cjpeg -sample 1x1 src.ppm > s444.jpg"
-                      " && cjpeg -sample 2x1 -optimize src.ppm > s422.jpg"),
+                      " && cjpeg -sample 2x1 -optimize src.ppm > s422.jpg"
+                      " && cjpeg -progressive -sample 1x1 src.ppm > prog444.jpg"),
               0);
     ASSERT_EQ(run(d + "convert src.ppm -quality 70 -interlace Plane magickprog.jpg"
                       " && convert src.ppm -quality 90 magickbase.jpg"
@@ -339,6 +340,12 @@ TEST_F(Jpeg, DamagedAndUnsupportedDataFailCleanly) {
   const size_t sof = huge.find("\xFF\xC0");
   ASSERT_NE(sof, std::string::npos);
   huge[sof + 5] = char(0xEA), huge[sof + 6] = char(0x60), huge[sof + 7] = char(0xEA), huge[sof + 8] = char(0x60);
+  // A progressive file keeps every coefficient while its scans arrive: at 9000 x 9000 in full colour
+  // resolution that is beyond the codec's memory budget, refused before the image is sized.
+  std::string wide = readall(g_dir + "/prog444.jpg");
+  const size_t sof2 = wide.find("\xFF\xC2");
+  ASSERT_NE(sof2, std::string::npos);
+  wide[sof2 + 5] = char(0x23), wide[sof2 + 6] = char(0x28), wide[sof2 + 7] = char(0x23), wide[sof2 + 8] = char(0x28);
   struct tcase {
     std::string what, data, error;
   };
@@ -348,6 +355,7 @@ TEST_F(Jpeg, DamagedAndUnsupportedDataFailCleanly) {
       {"header cut", good.substr(0, 100), "Data corrupt"},
       {"cmyk", readall(g_dir + "/cmyk.jpg"), "Unsupported format"},
       {"too large", huge, "Out of memory"},
+      {"beyond the codec's budget", wide, "Out of memory"},
   };
   for (const tcase& c : cases) {
     tbasicimage* im = img__new24(2, 2);
