@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "wendimg/ico.h"
 #include "wendroot/str.h"
 #include "wendroot/textlist.h"
 #include "wendroot/track.h"
@@ -441,6 +442,7 @@ void img__start() {
   if (started) return;
   started = true;
   try {
+    img__registerico();
     img__registergif();
     for (int32_t i = 0; i < 65026; ++i) img__div255[i] = static_cast<uint8_t>(i / 255);
     HDC sdc = win____GetDC(nullptr);
