@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "wendimg/ico.h"
+#include "wendimg/bmp.h"
+#include "wendimg/png.h"
 #include "wendroot/str.h"
 #include "wendroot/textlist.h"
 #include "wendroot/track.h"
@@ -445,6 +447,8 @@ void img__start() {
     img__registerico();
     img__registergif();
     for (int32_t i = 0; i < 65026; ++i) img__div255[i] = static_cast<uint8_t>(i / 255);
+    img__registerpng();
+    img__registerbmp();
     HDC sdc = win____GetDC(nullptr);
     if (sdc) {
       const int32_t v = win____GetDeviceCaps(sdc, LOGPIXELSY);

@@ -1,0 +1,694 @@
+// PNG reading and writing; see png.h.
+#include "wendimg/png.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "wendimg/access.h"
+#include "wendimg/alpha.h"
+#include "wendimg/dispatch.h"
+#include "wendimg/ops.h"
+#include "wendimg/saveoptions.h"
+#include "wendroot/b64.h"
+#include "wendroot/crc.h"
+#include "wendroot/str.h"
+#include "wendzip/zip.h"
+
+namespace {
+
+const uint8_t g_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+std::string bytesof(tstrvar data) {
+  tstrbase* s = data.str();
+  if (!s) return std::string();
+  return s->gettext(0, s->len64());
+}
+
+bool setbytes(tstrvar data, const std::string& bytes) {
+  tstrbase* s = data.str();
+  if (!s) return false;
+  s->clear();
+  if (bytes.empty()) return true;
+  if (!s->addbuf(bytes.data(), static_cast<int64_t>(bytes.size()))) {
+    s->clear();
+    return false;
+  }
+  return true;
+}
+
+uint32_t be32(const std::string& b, size_t pos) {
+  return (uint32_t(uint8_t(b[pos])) << 24) | (uint32_t(uint8_t(b[pos + 1])) << 16) |
+         (uint32_t(uint8_t(b[pos + 2])) << 8) | uint32_t(uint8_t(b[pos + 3]));
+}
+
+bool issignature(const std::string& b) {
+  return b.size() >= 8 && std::memcmp(b.data(), g_signature, 8) == 0;
+}
+
+bool typeis(const std::string& b, size_t pos, const char* name) {
+  for (int i = 0; i < 4; ++i) {
+    char c = b[pos + i];
+    char n = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (n >= 'a' && n <= 'z') n = static_cast<char>(n - 32);
+    if (c != n) return false;
+  }
+  return true;
+}
+
+// One chunk: where its data starts and how long it is. False when the chunk does not fit the data.
+struct tchunk {
+  size_t type = 0;
+  size_t data = 0;
+  size_t length = 0;
+  size_t next = 0;
+};
+
+bool readchunk(const std::string& b, size_t pos, tchunk& c) {
+  if (pos > b.size() || b.size() - pos < 8) return false;
+  const uint32_t length = be32(b, pos);
+  if (length > 0x7FFFFFFFu) return false;
+  if (b.size() - pos - 8 < length) return false;
+  c.type = pos + 4;
+  c.data = pos + 8;
+  c.length = length;
+  // The CRC is not checked and may be missing at the very end.
+  c.next = std::min(b.size(), pos + 12 + size_t(length));
+  if (c.next <= pos) return false;
+  return true;
+}
+
+void addbe32(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v >> 24));
+  out.push_back(static_cast<char>(v >> 16));
+  out.push_back(static_cast<char>(v >> 8));
+  out.push_back(static_cast<char>(v));
+}
+
+bool addchunk(std::string& out, const char* type, const std::string& data) {
+  if (std::strlen(type) != 4) return false;
+  addbe32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  uint32_t crc = 0;
+  crc__addbuf(crc, out.data() + start, static_cast<int64_t>(out.size() - start));
+  addbe32(out, crc);
+  return true;
+}
+
+// Samples per pixel for a colour type, 0 for a type the format does not define.
+int32_t channelsof(int32_t colourtype) {
+  switch (colourtype) {
+    case 0: return 1;
+    case 2: return 3;
+    case 3: return 1;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 0;
+  }
+}
+
+bool depthallowed(int32_t colourtype, int32_t depth) {
+  switch (colourtype) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6: return depth == 8 || depth == 16;
+    default: return false;
+  }
+}
+
+// Adam7 passes: start column, start row, column step, row step.
+const int32_t g_adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+struct tpass {
+  int32_t x0, y0, dx, dy;
+  int64_t cols, rows, rowbytes;
+};
+
+int32_t paeth(int32_t a, int32_t b, int32_t c) {
+  const int32_t p = a + b - c;
+  const int32_t pa = p > a ? p - a : a - p;
+  const int32_t pb = p > b ? p - b : b - p;
+  const int32_t pc = p > c ? p - c : c - p;
+  if (pa <= pb && pa <= pc) return a;
+  if (pb <= pc) return b;
+  return c;
+}
+
+// Undoes one row's filter in place; false for an unknown filter type.
+bool unfilter(int32_t type, uint8_t* row, const uint8_t* prev, int64_t count, int32_t bpp) {
+  switch (type) {
+    case 0: return true;
+    case 1:
+      for (int64_t i = bpp; i < count; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+      return true;
+    case 2:
+      for (int64_t i = 0; i < count; ++i) row[i] = uint8_t(row[i] + prev[i]);
+      return true;
+    case 3:
+      for (int64_t i = 0; i < count; ++i) {
+        const int32_t left = i >= bpp ? row[i - bpp] : 0;
+        row[i] = uint8_t(row[i] + ((left + prev[i]) >> 1));
+      }
+      return true;
+    case 4:
+      for (int64_t i = 0; i < count; ++i) {
+        const int32_t left = i >= bpp ? row[i - bpp] : 0;
+        const int32_t upleft = i >= bpp ? prev[i - bpp] : 0;
+        row[i] = uint8_t(row[i] + paeth(left, prev[i], upleft));
+      }
+      return true;
+    default: return false;
+  }
+}
+
+struct trgba {
+  uint8_t r, g, b, a;
+};
+
+// Sample n of a defiltered row at the given depth (16-bit samples as their full value).
+inline uint32_t sampleat(const uint8_t* row, int64_t n, int32_t depth) {
+  switch (depth) {
+    case 8: return row[n];
+    case 16: return (uint32_t(row[2 * n]) << 8) | row[2 * n + 1];
+    case 4: return (row[n >> 1] >> (4 - 4 * (n & 1))) & 15;
+    case 2: return (row[n >> 2] >> (6 - 2 * (n & 3))) & 3;
+    default: return (row[n >> 3] >> (7 - (n & 7))) & 1;
+  }
+}
+
+// A sample scaled to 8 bits.
+inline uint8_t to8(uint32_t v, int32_t depth) {
+  switch (depth) {
+    case 16: return uint8_t((v + 128) / 257);
+    case 8: return uint8_t(v);
+    case 4: return uint8_t(v * 17);
+    case 2: return uint8_t(v * 85);
+    default: return uint8_t(v * 255);
+  }
+}
+
+struct treader {
+  std::string bytes;
+  std::string error;
+  int32_t width = 0, height = 0, depth = 0, colourtype = 0, interlace = 0;
+  trgba table[256];
+  // tRNS keys for grey and RGB images (raw sample values), -1 when none.
+  int32_t keygrey = -1, keyr = -1, keyg = -1, keyb = -1;
+  bool transparent = false;
+};
+
+bool readpng(tobjectex* image, tstrvar data, std::string& error) {
+  error = "Task failed";
+  int32_t ibits = 0, iw = 0, ih = 0;
+  if (!img__getinfo(image, ibits, iw, ih)) {
+    img__setsizeex(image, std::max(iw, 1), std::max(ih, 1), 0);
+    if (!img__getinfo(image, ibits, iw, ih)) return false;
+  }
+  treader rd;
+  rd.bytes = bytesof(data);
+  std::string& b = rd.bytes;
+  if (!issignature(b)) {
+    // Base64 text of the same bytes, with or without the marker.
+    size_t start = 0;
+    if (b.size() >= 4 && (b[0] == 'b' || b[0] == 'B') && b[1] == '6' && b[2] == '4' && b[3] == ':') start = 4;
+    std::string decoded = b64__decodetext(b, static_cast<int64_t>(start) + 1);
+    if (!issignature(decoded)) {
+      error = "Unknown format";
+      return false;
+    }
+    b.swap(decoded);
+  }
+  for (int32_t i = 0; i < 256; ++i) rd.table[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
+
+  tchunk c;
+  if (!readchunk(b, 8, c) || !typeis(b, c.type, "IHDR") || c.length < 13) {
+    error = "Data corrupt";
+    return false;
+  }
+  const uint32_t w = be32(b, c.data), h = be32(b, c.data + 4);
+  if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) {
+    error = "Data corrupt";
+    return false;
+  }
+  rd.depth = uint8_t(b[c.data + 8]);
+  rd.colourtype = uint8_t(b[c.data + 9]);
+  rd.interlace = uint8_t(b[c.data + 12]);
+  if (!depthallowed(rd.colourtype, rd.depth) || b[c.data + 10] != 0 || b[c.data + 11] != 0 || rd.interlace > 1) {
+    error = "Unsupported format";
+    return false;
+  }
+  if (!img__sizeallowed(static_cast<int32_t>(std::min<uint32_t>(w, 0x7FFFFFFF)),
+                        static_cast<int32_t>(std::min<uint32_t>(h, 0x7FFFFFFF)), 32) ||
+      w > uint32_t(img__maxside) || h > uint32_t(img__maxside)) {
+    error = "Out of memory";
+    return false;
+  }
+  rd.width = static_cast<int32_t>(w);
+  rd.height = static_cast<int32_t>(h);
+  if (!img__setsizeex(image, rd.width, rd.height, 0) || !img__getinfo(image, ibits, iw, ih) || iw != rd.width ||
+      ih != rd.height)
+    return false;
+  // Pixels no row reaches stay black and clear rather than showing what the image held before.
+  for (int32_t y = 0; y < ih; ++y) {
+    uint8_t* r8 = nullptr;
+    tcolor24* r24 = nullptr;
+    tcolor32* r32 = nullptr;
+    if (img__rowptrs(image, y, r8, r24, r32) && r8) std::memset(r8, 0, size_t(iw) * size_t(ibits / 8));
+  }
+
+  // Chunks up to IEND.
+  std::string idat;
+  size_t pos = c.next;
+  bool ended = false;
+  while (!ended) {
+    if (!readchunk(b, pos, c)) {
+      error = "Data corrupt";
+      return false;
+    }
+    if (typeis(b, c.type, "IEND")) {
+      ended = true;
+    } else if (typeis(b, c.type, "IDAT")) {
+      idat.append(b, c.data, c.length);
+    } else if (typeis(b, c.type, "PLTE")) {
+      const size_t n = std::min<size_t>(c.length / 3, 256);
+      for (size_t i = 0; i < n; ++i) {
+        rd.table[i].r = uint8_t(b[c.data + 3 * i]);
+        rd.table[i].g = uint8_t(b[c.data + 3 * i + 1]);
+        rd.table[i].b = uint8_t(b[c.data + 3 * i + 2]);
+      }
+    } else if (typeis(b, c.type, "tRNS")) {
+      // Palette images carry one alpha per entry; grey and RGB images one key colour.
+      if (rd.colourtype == 3) {
+        const size_t n = std::min<size_t>(c.length, 256);
+        for (size_t i = 0; i < n; ++i) rd.table[i].a = uint8_t(b[c.data + i]);
+      } else if (rd.colourtype == 0 && c.length >= 2) {
+        rd.keygrey = int32_t((uint32_t(uint8_t(b[c.data])) << 8) | uint8_t(b[c.data + 1]));
+      } else if (rd.colourtype == 2 && c.length >= 6) {
+        rd.keyr = int32_t((uint32_t(uint8_t(b[c.data])) << 8) | uint8_t(b[c.data + 1]));
+        rd.keyg = int32_t((uint32_t(uint8_t(b[c.data + 2])) << 8) | uint8_t(b[c.data + 3]));
+        rd.keyb = int32_t((uint32_t(uint8_t(b[c.data + 4])) << 8) | uint8_t(b[c.data + 5]));
+      }
+    }
+    pos = c.next;
+  }
+
+  // Pass geometry and the exact size of the inflated stream.
+  const int32_t channels = channelsof(rd.colourtype);
+  const int32_t bitspp = channels * rd.depth;
+  const int32_t fbpp = std::max(1, bitspp / 8);
+  std::vector<tpass> passes;
+  int64_t need = 0;
+  for (int32_t p = 0; p < (rd.interlace ? 7 : 1); ++p) {
+    tpass ps{};
+    if (rd.interlace) {
+      ps.x0 = g_adam7[p][0];
+      ps.y0 = g_adam7[p][1];
+      ps.dx = g_adam7[p][2];
+      ps.dy = g_adam7[p][3];
+    } else {
+      ps.x0 = ps.y0 = 0;
+      ps.dx = ps.dy = 1;
+    }
+    ps.cols = rd.width > ps.x0 ? (int64_t(rd.width) - ps.x0 + ps.dx - 1) / ps.dx : 0;
+    ps.rows = rd.height > ps.y0 ? (int64_t(rd.height) - ps.y0 + ps.dy - 1) / ps.dy : 0;
+    ps.rowbytes = (ps.cols * bitspp + 7) / 8;
+    if (ps.cols > 0 && ps.rows > 0) need += (ps.rowbytes + 1) * ps.rows;
+    passes.push_back(ps);
+  }
+  if (idat.empty()) {
+    error = "Data corrupt";
+    return false;
+  }
+  tstr8* z = str__newtext(idat);
+  if (!z) {
+    error = "Out of memory";
+    return false;
+  }
+  idat.clear();
+  idat.shrink_to_fit();
+  const bool inflated = zip__decompress(z, need);
+  std::string raw = inflated ? z->gettext(0, z->len64()) : std::string();
+  obj__freeandnil(z);
+  if (!inflated || int64_t(raw.size()) < need) {
+    error = "Data corrupt";
+    return false;
+  }
+
+  // Defilter and convert, pass by pass.
+  int64_t at = 0;
+  std::vector<uint8_t> prev;
+  for (const tpass& ps : passes) {
+    if (ps.cols <= 0 || ps.rows <= 0) continue;
+    prev.assign(size_t(ps.rowbytes), 0);
+    for (int64_t j = 0; j < ps.rows; ++j) {
+      const int32_t filter = uint8_t(raw[size_t(at)]);
+      uint8_t* row = reinterpret_cast<uint8_t*>(&raw[size_t(at + 1)]);
+      if (!unfilter(filter, row, prev.data(), ps.rowbytes, fbpp)) {
+        error = "Data corrupt";
+        return false;
+      }
+      std::memcpy(prev.data(), row, size_t(ps.rowbytes));
+      at += ps.rowbytes + 1;
+      const int32_t y = int32_t(ps.y0 + j * ps.dy);
+      uint8_t* r8 = nullptr;
+      tcolor24* r24 = nullptr;
+      tcolor32* r32 = nullptr;
+      if (!img__rowptrs(image, y, r8, r24, r32)) return false;
+      for (int64_t i = 0; i < ps.cols; ++i) {
+        trgba px{0, 0, 0, 255};
+        switch (rd.colourtype) {
+          case 0: {
+            const uint32_t v = sampleat(row, i, rd.depth);
+            const uint8_t g = to8(v, rd.depth);
+            px = {g, g, g, uint8_t(int32_t(v) == rd.keygrey ? 0 : 255)};
+            break;
+          }
+          case 3: {
+            const uint32_t v = sampleat(row, i, rd.depth);
+            px = rd.table[v & 255];
+            break;
+          }
+          case 2: {
+            const uint32_t r = sampleat(row, 3 * i, rd.depth), g = sampleat(row, 3 * i + 1, rd.depth),
+                           bl = sampleat(row, 3 * i + 2, rd.depth);
+            const bool key = int32_t(r) == rd.keyr && int32_t(g) == rd.keyg && int32_t(bl) == rd.keyb;
+            px = {to8(r, rd.depth), to8(g, rd.depth), to8(bl, rd.depth), uint8_t(key ? 0 : 255)};
+            break;
+          }
+          case 4: {
+            const uint8_t g = to8(sampleat(row, 2 * i, rd.depth), rd.depth);
+            px = {g, g, g, to8(sampleat(row, 2 * i + 1, rd.depth), rd.depth)};
+            break;
+          }
+          default:
+            px = {to8(sampleat(row, 4 * i, rd.depth), rd.depth), to8(sampleat(row, 4 * i + 1, rd.depth), rd.depth),
+                  to8(sampleat(row, 4 * i + 2, rd.depth), rd.depth),
+                  to8(sampleat(row, 4 * i + 3, rd.depth), rd.depth)};
+            break;
+        }
+        if (px.a == 0) rd.transparent = true;
+        const int64_t x = ps.x0 + i * ps.dx;
+        if (ibits == 32) {
+          r32[x].b = px.b;
+          r32[x].g = px.g;
+          r32[x].r = px.r;
+          r32[x].a = px.a;
+        } else if (ibits == 24) {
+          r24[x].b = px.b;
+          r24[x].g = px.g;
+          r24[x].r = px.r;
+        } else if (ibits == 8) {
+          r8[x] = std::max(px.r, std::max(px.g, px.b));
+        }
+      }
+    }
+  }
+
+  tanimationinformation& ai = img__animinfo(image);
+  ai.format = "PNG";
+  ai.text2.clear();
+  ai.transparent = rd.transparent ? 1 : 0;
+  ai.count = 1;
+  ai.delay = 0;
+  ai.cellwidth = uint32_t(rd.width);
+  ai.cellheight = uint32_t(rd.height);
+  ai.bpp = uint8_t(rd.colourtype == 3 ? 8 : std::min(255, bitspp));
+  ai.hasalpha = (rd.colourtype == 4 || rd.colourtype == 6) ? 1 : 0;
+  error.clear();
+  return true;
+}
+
+// ---- Writing ------------------------------------------------------------------------------------------
+
+struct tsource {
+  tobjectex* image = nullptr;
+  int32_t bits = 0, width = 0, height = 0;
+  int32_t depth = 32;
+  int32_t step = 1;
+};
+
+// The pixel fetch shared by the palette scan and the rows: R, G, B, A after the depth's rules and
+// the quantising step.
+inline trgba fetch(const tsource& s, const uint8_t* r8, const tcolor24* r24, const tcolor32* r32, int32_t x) {
+  trgba p{0, 0, 0, 255};
+  if (s.bits == 8) {
+    p = {r8[x], r8[x], r8[x], 255};
+  } else if (s.bits == 24) {
+    p = {r24[x].r, r24[x].g, r24[x].b, 255};
+  } else {
+    p = {r32[x].r, r32[x].g, r32[x].b, r32[x].a};
+    if (s.depth == 8 && p.a == 0) p.r = p.g = p.b = 0;
+    if (s.depth == 24) p.a = 255;
+  }
+  const int32_t q = s.step;
+  if (q >= 2) {
+    p.r = uint8_t(q * (p.r / q));
+    p.g = uint8_t(q * (p.g / q));
+    p.b = uint8_t(q * (p.b / q));
+    if (p.a >= 1) {
+      p.a = uint8_t(q * (p.a / q));
+      if (p.a == 0) p.a = 1;
+    }
+  }
+  return p;
+}
+
+inline uint32_t packrgba(trgba p) {
+  return uint32_t(p.r) | (uint32_t(p.g) << 8) | (uint32_t(p.b) << 16) | (uint32_t(p.a) << 24);
+}
+
+int32_t findentry(const std::vector<uint32_t>& palette, uint32_t v) {
+  for (size_t i = 0; i < palette.size(); ++i)
+    if (palette[i] == v) return int32_t(i);
+  return -1;
+}
+
+bool rowsof(const tsource& s, int32_t y, uint8_t*& r8, tcolor24*& r24, tcolor32*& r32) {
+  r8 = nullptr;
+  r24 = nullptr;
+  r32 = nullptr;
+  return img__rowptrs(s.image, y, r8, r24, r32) && r8;
+}
+
+// Builds the palette, raising the step until the colours fit in 256 entries.
+bool buildpalette(tsource& s, std::vector<uint32_t>& palette) {
+  for (;;) {
+    palette.clear();
+    bool fits = true;
+    for (int32_t y = 0; y < s.height && fits; ++y) {
+      uint8_t* r8;
+      tcolor24* r24;
+      tcolor32* r32;
+      if (!rowsof(s, y, r8, r24, r32)) return false;
+      for (int32_t x = 0; x < s.width; ++x) {
+        const uint32_t v = packrgba(fetch(s, r8, r24, r32, x));
+        if (findentry(palette, v) >= 0) continue;
+        if (palette.size() >= 256) {
+          fits = false;
+          break;
+        }
+        palette.push_back(v);
+      }
+    }
+    if (fits) return true;
+    if (s.step >= 240) return false;  // cannot happen: 240 leaves at most 24 colours
+    s.step = std::clamp(s.step > 30 ? s.step + 30 : s.step + 1, 1, 240);
+  }
+}
+
+bool writepng(tobjectex* image, tstrvar data, int32_t depth, const std::string& options, std::string& error) {
+  error = "Task failed";
+  if (!data.valid()) return false;
+  tsource s;
+  s.image = image;
+  if (!img__getinfo(image, s.bits, s.width, s.height) || (s.bits != 8 && s.bits != 24 && s.bits != 32)) {
+    setbytes(data, std::string());
+    return false;
+  }
+  setbytes(data, std::string());
+  s.depth = (depth == 8 || depth == 24) ? depth : 32;
+  if (img__opthas(options, "quality:best")) s.step = 1;
+  else if (img__opthas(options, "quality:high")) s.step = 2;
+  else if (img__opthas(options, "quality:good")) s.step = 3;
+  else if (img__opthas(options, "quality:fair")) s.step = 4;
+  else if (img__opthas(options, "quality:low")) s.step = 5;
+
+  std::vector<uint32_t> palette;
+  if (s.depth == 8 && !buildpalette(s, palette)) return false;
+
+  std::string out(reinterpret_cast<const char*>(g_signature), 8);
+  std::string ihdr;
+  addbe32(ihdr, uint32_t(s.width));
+  addbe32(ihdr, uint32_t(s.height));
+  ihdr.push_back(8);
+  ihdr.push_back(static_cast<char>(s.depth == 8 ? 3 : s.depth == 24 ? 2 : 6));
+  ihdr.append(3, '\0');
+  addchunk(out, "IHDR", ihdr);
+  if (s.depth == 8) {
+    std::string plte, trns;
+    for (uint32_t v : palette) {
+      plte.push_back(static_cast<char>(v & 255));
+      plte.push_back(static_cast<char>((v >> 8) & 255));
+      plte.push_back(static_cast<char>((v >> 16) & 255));
+      trns.push_back(static_cast<char>(v >> 24));
+    }
+    addchunk(out, "PLTE", plte);
+    if (s.bits == 32) addchunk(out, "tRNS", trns);
+  }
+
+  const int32_t bpp = s.depth == 8 ? 1 : s.depth == 24 ? 3 : 4;
+  const int64_t rowbytes = int64_t(s.width) * bpp;
+  tstr8* stream = str__newsize(0);
+  if (!stream) return false;
+  std::vector<uint8_t> rawrow(static_cast<size_t>(rowbytes)), prev(static_cast<size_t>(rowbytes), 0);
+  std::vector<uint8_t> cand[5];
+  for (auto& v : cand) v.resize(size_t(rowbytes));
+  bool ok = true;
+  for (int32_t y = 0; y < s.height && ok; ++y) {
+    uint8_t* r8;
+    tcolor24* r24;
+    tcolor32* r32;
+    if (!rowsof(s, y, r8, r24, r32)) {
+      ok = false;
+      break;
+    }
+    for (int32_t x = 0; x < s.width; ++x) {
+      const trgba p = fetch(s, r8, r24, r32, x);
+      uint8_t* d = &rawrow[size_t(x) * size_t(bpp)];
+      if (s.depth == 8) {
+        d[0] = uint8_t(std::max(0, findentry(palette, packrgba(p))));
+      } else {
+        d[0] = p.r;
+        d[1] = p.g;
+        d[2] = p.b;
+        if (bpp == 4) d[3] = p.a;
+      }
+    }
+    for (int64_t i = 0; i < rowbytes; ++i) {
+      const int32_t v = rawrow[size_t(i)];
+      const int32_t left = i >= bpp ? rawrow[size_t(i - bpp)] : 0;
+      const int32_t up = prev[size_t(i)];
+      const int32_t upleft = i >= bpp ? prev[size_t(i - bpp)] : 0;
+      cand[0][size_t(i)] = uint8_t(v);
+      cand[1][size_t(i)] = uint8_t(v - left);
+      cand[2][size_t(i)] = uint8_t(v - up);
+      cand[3][size_t(i)] = uint8_t(v - ((left + up) >> 1));
+      cand[4][size_t(i)] = uint8_t(v - paeth(left, up, upleft));
+    }
+    int32_t best = 0;
+    int64_t bestscore = png__rowscore(cand[0].data(), rowbytes);
+    for (int32_t f = 1; f < 5; ++f) {
+      const int64_t sc = png__rowscore(cand[f].data(), rowbytes);
+      if (sc < bestscore) {
+        bestscore = sc;
+        best = f;
+      }
+    }
+    ok = stream->addbyte(uint8_t(best)) && stream->addbuf(cand[best].data(), rowbytes);
+    prev.swap(rawrow);
+  }
+  if (!ok || !zip__compress(stream)) {
+    obj__freeandnil(stream);
+    return false;
+  }
+  addchunk(out, "IDAT", stream->gettext(0, stream->len64()));
+  obj__freeandnil(stream);
+  addchunk(out, "IEND", std::string());
+  if (!setbytes(data, out)) return false;
+  error.clear();
+  return true;
+}
+
+bool readproc(tobjectex* image, tstrvar data, const std::string&, std::string& error) {
+  return png__read(image, data, error);
+}
+
+}  // namespace
+
+int64_t png__rowscore(const uint8_t* row, int64_t count) {
+  int64_t score = 0;
+  uint8_t before = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (row[i] != before) score += row[i];
+    before = row[i];
+  }
+  return score;
+}
+
+bool png__read(tobjectex* image, tstrvar data, std::string& error) {
+  error = "Task failed";
+  bool ok = false;
+  str__hold(data);
+  try {
+    ok = readpng(image, data, error);
+  } catch (...) {
+    ok = false;
+    if (error.empty()) error = "Task failed";
+  }
+  if (!ok && error.empty()) error = "Task failed";
+  str__release(data);
+  return ok;
+}
+
+bool png__writedepth(tobjectex* image, tstrvar data, int32_t depth, std::string& options, std::string& error) {
+  error = "Task failed";
+  bool ok = false;
+  str__hold(data);
+  try {
+    ok = writepng(image, data, depth, options, error);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    error = "Task failed";
+    try {
+      setbytes(data, std::string());
+    } catch (...) {
+    }
+  }
+  str__release(data);
+  return ok;
+}
+
+bool png__writeauto(tobjectex* image, tstrvar data, std::string& options, std::string& error) {
+  error = "Task failed";
+  try {
+    int32_t bits = 0, w = 0, h = 0;
+    int32_t depth = 32;
+    if (img__getinfo(image, bits, w, h)) {
+      depth = bits == 8 ? 8 : bits == 24 ? 24 : 32;
+      if (depth == 32) {
+        bool any0 = false, any255 = false, partial = false;
+        int32_t lo = 0, hi = 0;
+        if (img__alphacensus(image, any0, any255, partial, lo, hi) && lo == 255 && hi == 255) depth = 24;
+      }
+      if (depth <= 24 && img__countcolors(image) < 257) depth = 8;
+      if (img__opthas(options, "32bitplus")) depth = std::max(depth, 32);
+      else if (img__opthas(options, "24bitplus")) depth = std::max(depth, 24);
+    }
+    return png__writedepth(image, data, depth, options, error);
+  } catch (...) {
+    error = "Task failed";
+    return false;
+  }
+}
+
+bool png__writeopt(tobjectex* image, tstrvar data, const std::string& options, std::string& error) {
+  std::string o = options;
+  return png__writeauto(image, data, o, error);
+}
+
+bool png__write(tobjectex* image, tstrvar data, std::string& error) {
+  return png__writeopt(image, data, std::string(), error);
+}
+
+void img__registerpng() {
+  img__setreader("PNG", &readproc);
+  img__setwriter("png", &png__writeauto);
+}

@@ -1,0 +1,38 @@
+// PNG images, read and written by hand over the zlib glue.
+//
+// The reader takes every colour type (grey, RGB, palette, grey with alpha, RGBA), every bit depth the
+// format allows for it (1, 2, 4, 8 and 16), both interlace methods, tRNS keys and palettes, and the
+// same bytes as base64 text (with or without a "b64:" marker). It keeps the target image's depth
+// (8, 24 or 32 bits) and only changes its size. Sixteen-bit samples are rounded to eight bits.
+//
+// The writer picks the smallest fitting form (palette, RGB or RGBA), quantises the palette when an
+// image has more than 256 colours, chooses a filter per row by its own score and stores all rows as
+// one zlib stream at level 1.
+//
+// Errors: "Unknown format" (neither PNG bytes nor their base64 text), "Data corrupt" (a damaged or
+// truncated chunk, header or pixel stream), "Unsupported format" (a colour type or depth the format
+// does not define, or an unknown method), "Out of memory" (an image past the library's size limits),
+// else "Task failed". Every routine holds and releases its byte string and catches its own faults.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "wendimg/image.h"
+#include "wendroot/str8.h"
+
+// Reads a PNG (or its base64 text) into an existing image.
+bool png__read(tobjectex* image, tstrvar data, std::string& error);
+
+// Saves with no options, with an option text, and the save dispatcher's entry (automatic depth).
+bool png__write(tobjectex* image, tstrvar data, std::string& error);
+bool png__writeopt(tobjectex* image, tstrvar data, const std::string& options, std::string& error);
+bool png__writeauto(tobjectex* image, tstrvar data, std::string& options, std::string& error);
+// Depth 8 (palette), 24 (RGB) or 32 (RGBA); any other depth counts as 32. Options: "quality:best",
+// "quality:high", "quality:good", "quality:fair", "quality:low" set the quantising step 1..5.
+bool png__writedepth(tobjectex* image, tstrvar data, int32_t depth, std::string& options, std::string& error);
+
+// The filter score of a row: its bytes summed as unsigned values, each counted only when it differs
+// from the byte before it (the byte before the first counts as 0).
+int64_t png__rowscore(const uint8_t* row, int64_t count);
+
+// Plugs the reader ("PNG") and the writer ("png") into the dispatcher.
+void img__registerpng();

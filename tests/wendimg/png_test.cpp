@@ -1,0 +1,474 @@
+// PNG reading and writing. Files of every colour type, bit depth and interlace method are made at test
+// time with netpbm's pnmtopng and compared pixel for pixel with ImageMagick's own decode; our output
+// is decoded back by both tools.
+#include "wendimg/png.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "support/testutil.h"
+#include "wendimg/access.h"
+#include "wendimg/dispatch.h"
+#include "wendroot/b64.h"
+#include "wendroot/str.h"
+#include "wendwin/binder.h"
+#include "wendzip/zip.h"
+
+namespace {
+
+struct binderstart : ::testing::Environment {
+  void SetUp() override {
+    win__apistart();
+    img__start();
+  }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
+
+const char* const kconvert = "/usr/bin/convert";
+
+std::string dir() {
+  static const std::string d = tw__testdir("png");
+  return d;
+}
+
+std::string readall(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writeall(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+// A netpbm file of random samples: magic P5 (grey) or P6 (RGB).
+void makepnm(const std::string& path, const char* magic, int w, int h, int maxval, int channels, unsigned seed,
+             int levels = 0) {
+  std::mt19937 rng(seed);
+  std::string out = std::string(magic) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
+                    std::to_string(maxval) + "\n";
+  for (int i = 0; i < w * h * channels; ++i) {
+    int v = int(rng() % uint32_t(maxval + 1));
+    if (levels > 0) v = (v % levels) * (maxval / std::max(1, levels - 1));
+    if (maxval > 255) out.push_back(char(v >> 8));
+    out.push_back(char(v & 255));
+  }
+  writeall(path, out);
+}
+
+// The tool's decode as R, G, B, A bytes.
+std::string tooldecode(const std::string& path) {
+  const std::string out = path + ".rgba";
+  if (run(std::string(kconvert) + " '" + path + "' -depth 8 rgba:'" + out + "'") != 0) return std::string();
+  return readall(out);
+}
+
+// Our decode of a file into a 32-bit image, as R, G, B, A bytes.
+bool ourdecode(const std::string& bytes, std::string& rgba, std::string& error, int32_t& w, int32_t& h,
+               tanimationinformation* ai = nullptr) {
+  tbasicimage* img = img__new32(1, 1);
+  tstr8* s = str__newtext(bytes);
+  const bool ok = png__read(img, s, error);
+  w = img__width(img);
+  h = img__height(img);
+  rgba.clear();
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = img__pixel32(img, y, x);  // blue low
+      rgba.push_back(char((p >> 16) & 255));
+      rgba.push_back(char((p >> 8) & 255));
+      rgba.push_back(char(p & 255));
+      rgba.push_back(char(p >> 24));
+    }
+  if (ai) *ai = img->ai;
+  obj__freeandnil(s);
+  obj__freeandnil(img);
+  return ok;
+}
+
+int maxdiff(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return 999;
+  int m = 0;
+  for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))));
+  return m;
+}
+
+struct tcase {
+  const char* name;
+  const char* make;  // pnmtopng arguments after the source
+  const char* source;
+  int depth, colourtype, interlace;
+};
+
+class pngfiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string d = dir();
+    makepnm(d + "/g1.pgm", "P5", 37, 23, 1, 1, 1);
+    makepnm(d + "/g3.pgm", "P5", 37, 23, 3, 1, 2);
+    makepnm(d + "/g15.pgm", "P5", 37, 23, 15, 1, 3);
+    makepnm(d + "/g255.pgm", "P5", 37, 23, 255, 1, 4);
+    makepnm(d + "/g65535.pgm", "P5", 37, 23, 65535, 1, 5);
+    makepnm(d + "/c255.ppm", "P6", 37, 23, 255, 3, 6);
+    makepnm(d + "/c65535.ppm", "P6", 37, 23, 65535, 3, 7);
+    makepnm(d + "/a255.pgm", "P5", 37, 23, 255, 1, 8);
+    makepnm(d + "/a65535.pgm", "P5", 37, 23, 65535, 1, 9);
+  }
+};
+
+TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
+  // Few colours so that pnmtopng picks a palette of 2, 4, 16 or up to 256 entries.
+  const std::string d = dir();
+  {
+    std::string ppm = "P6\n37 23\n255\n";
+    std::mt19937 rng(13);
+    const uint8_t cols[4][3] = {{255, 0, 0}, {0, 128, 0}, {10, 20, 200}, {250, 250, 5}};
+    for (int i = 0; i < 37 * 23; ++i) ppm.append(reinterpret_cast<const char*>(cols[rng() % 4]), 3);
+    writeall(d + "/p4.ppm", ppm);
+    std::string many = "P6\n37 23\n255\n";
+    for (int i = 0; i < 37 * 23; ++i) {
+      const int k = int(rng() % 200);
+      many.push_back(char(k));
+      many.push_back(char(255 - k));
+      many.push_back(char((k * 7) & 255));
+    }
+    writeall(d + "/p200.ppm", many);
+    std::string sixteen = "P6\n37 23\n255\n";
+    for (int i = 0; i < 37 * 23; ++i) {
+      const int k = int(rng() % 16);
+      sixteen.push_back(char(k * 16));
+      sixteen.push_back(char(k * 3));
+      sixteen.push_back(char(255 - k));
+    }
+    writeall(d + "/p16.ppm", sixteen);
+    std::string two = "P6\n37 23\n255\n";
+    for (int i = 0; i < 37 * 23; ++i) two.append(rng() % 2 ? "\x10\x20\x30" : "\xf0\xe0\xd0", 3);
+    writeall(d + "/p2.ppm", two);
+  }
+  const tcase cases[] = {
+      {"g1", "-force", "g1.pgm", 1, 0, 0},
+      {"g2", "-force", "g3.pgm", 2, 0, 0},
+      {"g4", "-force", "g15.pgm", 4, 0, 0},
+      {"g8", "-force", "g255.pgm", 8, 0, 0},
+      {"g16", "-force", "g65535.pgm", 16, 0, 0},
+      {"g1i", "-force -interlace", "g1.pgm", 1, 0, 1},
+      {"g4i", "-force -interlace", "g15.pgm", 4, 0, 1},
+      {"g16i", "-force -interlace", "g65535.pgm", 16, 0, 1},
+      {"g8key", "-force -transparent=rgb:40/40/40", "g255.pgm", 8, 0, 0},
+      {"c8", "-force", "c255.ppm", 8, 2, 0},
+      {"c16", "-force", "c65535.ppm", 16, 2, 0},
+      {"c8i", "-force -interlace", "c255.ppm", 8, 2, 1},
+      {"c8key", "-force -transparent=rgb:ff/00/00", "p4.ppm", 8, 2, 0},
+      {"p1", "", "p2.ppm", 1, 3, 0},
+      {"p2", "", "p4.ppm", 2, 3, 0},
+      {"p4", "", "p16.ppm", 4, 3, 0},
+      {"p8", "", "p200.ppm", 8, 3, 0},
+      {"p8i", "-interlace", "p200.ppm", 8, 3, 1},
+      {"p2trns", "-transparent=rgb:00/80/00", "p4.ppm", 2, 3, 0},
+      {"ga8", "-force -alpha=a255.pgm", "g255.pgm", 8, 4, 0},
+      {"ga16", "-force -alpha=a65535.pgm", "g65535.pgm", 16, 4, 0},
+      {"ga8i", "-force -interlace -alpha=a255.pgm", "g255.pgm", 8, 4, 1},
+      {"ca8", "-force -alpha=a255.pgm", "c255.ppm", 8, 6, 0},
+      {"ca16", "-force -alpha=a65535.pgm", "c65535.ppm", 16, 6, 0},
+      {"ca16i", "-force -interlace -alpha=a65535.pgm", "c65535.ppm", 16, 6, 1},
+  };
+  for (const tcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = d + "/" + c.name + ".png";
+    ASSERT_EQ(run("cd '" + d + "' && pnmtopng " + c.make + " " + c.source + " > '" + path + "' 2>/dev/null"), 0);
+    const std::string bytes = readall(path);
+    ASSERT_GT(bytes.size(), 33u);
+    // The tool made the variant this case is about.
+    ASSERT_EQ(uint8_t(bytes[24]), c.depth);
+    ASSERT_EQ(uint8_t(bytes[25]), c.colourtype);
+    ASSERT_EQ(uint8_t(bytes[28]), c.interlace);
+    const std::string want = tooldecode(path);
+    ASSERT_FALSE(want.empty());
+    std::string got, error;
+    int32_t w = 0, h = 0;
+    tanimationinformation ai;
+    ASSERT_TRUE(ourdecode(bytes, got, error, w, h, &ai)) << error;
+    EXPECT_EQ(w, 37);
+    EXPECT_EQ(h, 23);
+    // Sixteen-bit samples are rounded to eight bits; the tool may round the other way by one.
+    EXPECT_LE(maxdiff(got, want), c.depth == 16 ? 1 : 0);
+    EXPECT_EQ(ai.format, "PNG");
+    EXPECT_EQ(ai.count, 1);
+    EXPECT_EQ(ai.cellwidth, 37u);
+    bool anyclear = false;
+    for (size_t i = 3; i < want.size(); i += 4) anyclear = anyclear || want[i] == 0;
+    EXPECT_EQ(ai.transparent != 0, anyclear);
+  }
+}
+
+TEST_F(pngfiles, depthsofthetargetimagearekept) {
+  const std::string d = dir();
+  ASSERT_EQ(run("cd '" + d + "' && pnmtopng -force -alpha=a255.pgm c255.ppm > k.png"), 0);
+  const std::string bytes = readall(d + "/k.png");
+  const std::string want = tooldecode(d + "/k.png");
+  for (int32_t bits : {8, 24}) {
+    tbasicimage* img = img__new(bits, 3, 3);
+    tstr8* s = str__newtext(bytes);
+    std::string error;
+    ASSERT_TRUE(png__read(img, s, error)) << error;
+    EXPECT_EQ(img__bits(img), bits);
+    for (int32_t i : {0, 100, 850}) {
+      const int32_t x = i % 37, y = i / 37;
+      const uint8_t r = uint8_t(want[4 * i]), g = uint8_t(want[4 * i + 1]), b = uint8_t(want[4 * i + 2]);
+      const uint32_t p = img__pixel32(img, y, x);
+      if (bits == 24) EXPECT_EQ(p & 0xFFFFFF, uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16));
+      else EXPECT_EQ(p & 255, std::max(r, std::max(g, b)));
+    }
+    obj__freeandnil(s);
+    obj__freeandnil(img);
+  }
+}
+
+// A minimal PNG by hand: signature, IHDR with the given fields, one IDAT of the given raw rows.
+std::string handmade(uint32_t w, uint32_t h, int depth, int colourtype, int interlace, const std::string& raw,
+                     bool withiend = true) {
+  auto be = [](std::string& o, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) o.push_back(char((v >> s) & 255));
+  };
+  auto chunk = [&](std::string& o, const char* type, const std::string& data) {
+    be(o, uint32_t(data.size()));
+    o.append(type, 4);
+    o.append(data);
+    be(o, 0);  // the reader does not check CRCs
+  };
+  std::string o("\x89PNG\r\n\x1a\n", 8), ihdr;
+  be(ihdr, w);
+  be(ihdr, h);
+  ihdr.push_back(char(depth));
+  ihdr.push_back(char(colourtype));
+  ihdr.push_back(0);
+  ihdr.push_back(0);
+  ihdr.push_back(char(interlace));
+  chunk(o, "IHDR", ihdr);
+  tstr8* z = str__newtext(raw);
+  zip__compress(z);
+  chunk(o, "IDAT", z->text());
+  obj__freeandnil(z);
+  if (withiend) chunk(o, "IEND", "");
+  return o;
+}
+
+TEST(png, damagedandunsupportedinputfailscleanly) {
+  const std::string good = handmade(2, 2, 8, 2, 0, std::string(14, '\0'));
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"not png", "hello world, no image here", "Unknown format"},
+      {"signature only", good.substr(0, 8), "Data corrupt"},
+      {"zero width", handmade(0, 2, 8, 2, 0, std::string(14, '\0')), "Data corrupt"},
+      {"colour type 1", handmade(2, 2, 8, 1, 0, std::string(14, '\0')), "Unsupported format"},
+      {"colour type 5", handmade(2, 2, 8, 5, 0, std::string(14, '\0')), "Unsupported format"},
+      {"colour type 7", handmade(2, 2, 8, 7, 0, std::string(14, '\0')), "Unsupported format"},
+      {"rgb depth 4", handmade(2, 2, 4, 2, 0, std::string(14, '\0')), "Unsupported format"},
+      {"palette depth 16", handmade(2, 2, 16, 3, 0, std::string(14, '\0')), "Unsupported format"},
+      {"interlace 2", handmade(2, 2, 8, 2, 2, std::string(14, '\0')), "Unsupported format"},
+      {"cut inside idat", good.substr(0, good.size() - 20), "Data corrupt"},
+      {"no iend", handmade(2, 2, 8, 2, 0, std::string(14, '\0'), false), "Data corrupt"},
+      {"too few rows", handmade(2, 2, 8, 2, 0, std::string(7, '\0')), "Data corrupt"},
+      {"bad filter", handmade(2, 2, 8, 2, 0, std::string("\x05") + std::string(13, '\0')), "Data corrupt"},
+      // More inflated bytes than the image needs is refused, not buffered.
+      {"inflate bomb", handmade(2, 2, 8, 2, 0, std::string(10000000, '\0')), "Data corrupt"},
+      {"huge header", handmade(100000, 100000, 8, 2, 0, std::string(14, '\0')), "Out of memory"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rgba, error;
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(ourdecode(c.bytes, rgba, error, w, h));
+    EXPECT_EQ(error, c.error);
+  }
+  std::string rgba, error;
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(ourdecode(good, rgba, error, w, h)) << error;
+}
+
+TEST(png, base64textreadslikethefile) {
+  const std::string file = handmade(2, 1, 8, 2, 0, std::string("\0\x10\x20\x30\x40\x50\x60", 7));
+  std::string want, error;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ourdecode(file, want, error, w, h));
+  const std::string text = b64__encodetext(file, 0, false, false, false);
+  for (const std::string& input : {text, "b64:" + text, "B64:" + text}) {
+    std::string got;
+    ASSERT_TRUE(ourdecode(input, got, error, w, h)) << error;
+    EXPECT_EQ(got, want);
+  }
+}
+
+// ---- Writing ------------------------------------------------------------------------------------------
+
+// Writes the image, checks the colour type chosen, and has both tools decode it back.
+void writeandcheck(tobjectex* img, const std::string& options, int wantcolourtype, const std::string& name) {
+  tstr8* s = str__new();
+  std::string opts = options, error;
+  ASSERT_TRUE(png__writeauto(img, s, opts, error)) << error;
+  const std::string bytes = s->text();
+  obj__freeandnil(s);
+  ASSERT_GT(bytes.size(), 33u);
+  EXPECT_EQ(uint8_t(bytes[25]), wantcolourtype);
+  const std::string path = dir() + "/" + name + ".png";
+  writeall(path, bytes);
+  const std::string want = tooldecode(path);
+  std::string ours;
+  const int32_t w = img__width(img), h = img__height(img);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = img__pixel32(img, y, x);
+      ours.push_back(char((p >> 16) & 255));
+      ours.push_back(char((p >> 8) & 255));
+      ours.push_back(char(p & 255));
+      ours.push_back(char(p >> 24));
+    }
+  if (img__bits(img) != 32) for (size_t i = 3; i < ours.size(); i += 4) ours[i] = char(255);
+  EXPECT_EQ(maxdiff(want, ours), 0);
+  // netpbm reads it as well and agrees on the size.
+  EXPECT_EQ(run("pngtopam -alphapam '" + path + "' > '" + path + ".pam' 2>/dev/null"), 0);
+  const std::string pam = readall(path + ".pam");
+  EXPECT_NE(pam.find("WIDTH " + std::to_string(w)), std::string::npos);
+  // And our own reader gives back the same pixels.
+  std::string back, error2;
+  int32_t bw = 0, bh = 0;
+  ASSERT_TRUE(ourdecode(bytes, back, error2, bw, bh)) << error2;
+  EXPECT_EQ(maxdiff(back, ours), 0);
+}
+
+tbasicimage* pattern(int32_t bits, int32_t w, int32_t h, int colours, int alphaat = -1) {
+  tbasicimage* img = img__new(bits, w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int k = (y * w + x) % colours;
+      uint32_t p = uint32_t((k * 7) & 255) | (uint32_t((k >> 8) * 50) << 8) | (uint32_t(k & 255) << 16) |
+                   (0xFFu << 24);
+      if (y * w + x == alphaat) p = (p & 0xFFFFFF) | (254u << 24);
+      img__setpixel(img, y, x, p);
+    }
+  return img;
+}
+
+TEST(png, writerpicksthesmallestformandtoolsreaditback) {
+  tbasicimage* a = pattern(32, 40, 30, 200);
+  writeandcheck(a, "", 3, "w_palette");
+  writeandcheck(a, "24bitplus", 2, "w_24plus");
+  writeandcheck(a, "32bitplus", 6, "w_32plus");
+  obj__freeandnil(a);
+  tbasicimage* b = pattern(32, 40, 30, 300);
+  writeandcheck(b, "", 2, "w_rgb");
+  obj__freeandnil(b);
+  tbasicimage* c = pattern(32, 40, 30, 300, 17);
+  writeandcheck(c, "", 6, "w_rgba");
+  obj__freeandnil(c);
+  tbasicimage* g = img__new8(33, 9);
+  for (int32_t y = 0; y < 9; ++y)
+    for (int32_t x = 0; x < 33; ++x) img__setpixel(g, y, x, uint32_t((x * 8 + y) & 255) * 0x010101u);
+  writeandcheck(g, "", 3, "w_grey");
+  obj__freeandnil(g);
+}
+
+TEST(png, transparentpalettesandquantising) {
+  // Fully transparent pixels of any colour share one entry; tRNS carries the alphas.
+  tbasicimage* img = img__new32(4, 1);
+  img__setpixel(img, 0, 0, 0x00123456);
+  img__setpixel(img, 0, 1, 0x00FFFFFF);
+  img__setpixel(img, 0, 2, 0x80102030);
+  img__setpixel(img, 0, 3, 0xFF102030);
+  tstr8* s = str__new();
+  std::string opts, error;
+  ASSERT_TRUE(png__writedepth(img, s, 8, opts, error)) << error;
+  std::string bytes = s->text();
+  const size_t plte = bytes.find("PLTE");
+  ASSERT_NE(plte, std::string::npos);
+  EXPECT_EQ(bytes.substr(plte - 4, 4), std::string("\0\0\0\x09", 4));  // three entries
+  EXPECT_NE(bytes.find("tRNS"), std::string::npos);
+  writeall(dir() + "/trns.png", bytes);
+  const std::string want = tooldecode(dir() + "/trns.png");
+  EXPECT_EQ(want, std::string("\0\0\0\0\0\0\0\0\x10\x20\x30\x80\x10\x20\x30\xff", 16));
+
+  // "quality:low" quantises every channel to multiples of five.
+  tbasicimage* q = img__new24(1, 1);
+  img__setpixel(q, 0, 0, 0xFF0A09FE);
+  opts = "quality:low";
+  ASSERT_TRUE(png__writedepth(q, s, 24, opts, error));
+  std::string rgba;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ourdecode(s->text(), rgba, error, w, h));
+  EXPECT_EQ(rgba, std::string("\x0a\x05\xfa\xff", 4));
+  // More than 256 colours forced to a palette get a coarser step until they fit.
+  tbasicimage* many = pattern(24, 64, 64, 4000);
+  for (int32_t i = 0; i < 64 * 64; ++i) img__setpixel(many, i / 64, i % 64, uint32_t(i * 4099) | 0xFF000000u);
+  opts.clear();
+  ASSERT_TRUE(png__writedepth(many, s, 8, opts, error));
+  bytes = s->text();
+  const size_t p2 = bytes.find("PLTE");
+  const uint32_t plen = (uint32_t(uint8_t(bytes[p2 - 2])) << 8) | uint8_t(bytes[p2 - 1]);
+  EXPECT_LE(plen, 768u);
+  EXPECT_EQ(plen % 3, 0u);
+  writeall(dir() + "/many.png", bytes);
+  EXPECT_FALSE(tooldecode(dir() + "/many.png").empty());
+  obj__freeandnil(many);
+  obj__freeandnil(q);
+  obj__freeandnil(s);
+  obj__freeandnil(img);
+}
+
+TEST(png, filterchoicefollowstherowscore) {
+  // Zero bytes add nothing, a run of equal bytes counts once, a byte of 255 weighs heavily.
+  const uint8_t flat[6] = {9, 9, 9, 9, 9, 9};
+  const uint8_t mixed[4] = {0, 255, 255, 1};
+  EXPECT_EQ(png__rowscore(flat, 6), 9);
+  EXPECT_EQ(png__rowscore(mixed, 4), 256);
+  // A flat grey row is stored unfiltered; a ramp row as Sub (filter 1); the second of two equal ramp
+  // rows as Up (filter 2).
+  tbasicimage* img = img__new24(6, 3);
+  for (int32_t x = 0; x < 6; ++x) {
+    img__setpixel(img, 0, x, 0xFF505050);
+    img__setpixel(img, 1, x, 0xFF000000u | uint32_t(x * 40 + 3) * 0x010101u);
+    img__setpixel(img, 2, x, 0xFF000000u | uint32_t(x * 40 + 3) * 0x010101u);
+  }
+  tstr8* s = str__new();
+  std::string opts, error;
+  ASSERT_TRUE(png__writedepth(img, s, 24, opts, error));
+  const std::string bytes = s->text();
+  const size_t idat = bytes.find("IDAT");
+  const uint32_t len = (uint32_t(uint8_t(bytes[idat - 2])) << 8) | uint8_t(bytes[idat - 1]);
+  tstr8* z = str__newtext(bytes.substr(idat + 4, len));
+  ASSERT_TRUE(zip__decompress(z, 1000));
+  const std::string raw = z->text();
+  ASSERT_EQ(raw.size(), 3u * 19u);
+  EXPECT_EQ(raw[0], 0);
+  EXPECT_EQ(raw[19], 1);
+  EXPECT_EQ(raw[38], 2);
+  obj__freeandnil(z);
+  obj__freeandnil(s);
+  obj__freeandnil(img);
+}
+
+TEST(png, dispatcherfindsreaderandwriter) {
+  tbasicimage* img = pattern(24, 5, 4, 3);
+  tstr8* s = str__new();
+  std::string error;
+  ASSERT_TRUE(img__todata(img, s, "png", error)) << error;
+  tbasicimage* back = img__new32(1, 1);
+  ASSERT_TRUE(img__fromdata(back, s, error)) << error;
+  EXPECT_EQ(img__width(back), 5);
+  EXPECT_EQ(img__pixel32(back, 3, 4) & 0xFFFFFF, img__pixel32(img, 3, 4) & 0xFFFFFF);
+  obj__freeandnil(back);
+  obj__freeandnil(s);
+  obj__freeandnil(img);
+}
+
+}  // namespace
