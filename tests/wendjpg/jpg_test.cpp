@@ -174,6 +174,16 @@ TEST_F(Jpeg, PagedStringAndOtherImageClassesDecodeAlike) {
   trawimage* raw = img__newraw32(3, 3);
   ASSERT_TRUE(jpg__decode(data, raw));
   expectsame(raw, ref, 0, "raw image");
+  // Written into a paged string, the file is the same as in a plain one.
+  tstr9* pagedout = str__new9();
+  tstr8* plainout = str__new();
+  std::string o1 = "quality:0-100:80", o2 = o1, err;
+  ASSERT_TRUE(jpg__write(raw, pagedout, o1, err));
+  ASSERT_TRUE(jpg__write(raw, plainout, o2, err));
+  EXPECT_EQ(str__text(pagedout), plainout->text());
+  EXPECT_EQ(o1, o2);
+  str__free9(pagedout);
+  str__free(plainout);
   obj__freeandnil(a);
   obj__freeandnil(raw);
   str__free9(paged);
