@@ -1,0 +1,42 @@
+// The animated-cursor reader over arbitrary bytes: it returns (no endless chunk walk), leaves the
+// image usable, and a strip it builds matches its animation record.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "wendimg/access.h"
+#include "wendimg/ani.h"
+#include "wendroot/str.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+const int started = [] {
+  win__apistart();
+  img__start();
+  return 0;
+}();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)started;
+  if (size > 262144) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  tbasicimage* im = img__new32(2, 2);
+  tstr8* s = str__newtext(bytes);
+  std::string error;
+  if (ico__readani(im, tstrvar(s), 0, true, error)) {
+    const tanimationinformation& ai = img__animinfo(im);
+    check(ai.count >= 1 && int64_t(ai.count) * ai.cellwidth == img__width(im));
+    check(int64_t(ai.cellheight) == img__height(im) && ai.delay >= 16);
+  }
+  str__free(s);
+  check(img__isdrawable(im));
+  obj__freeandnil(im);
+  return 0;
+}
