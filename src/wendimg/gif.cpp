@@ -132,7 +132,9 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
     p += int64_t(globalcount) * 3;
   }
   const int32_t bpx = bits / 8;
-  const int32_t maxcells = std::max(1, img__maxside / W);
+  // Cells that fit within the image limits; frames beyond them are not read.
+  const int32_t maxcells =
+      static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(img__maxside / W, img__maxbytes / (int64_t(W) * H * (bits / 8)))));
   int32_t capacity = 0;  // cells the strip holds now
   int32_t n = 0;
   int32_t disposal = 0, prevdisposal = 0, transindex = -1;
@@ -189,10 +191,24 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
       p += take;
       table = local;
     }
-    const int64_t framepixels = std::min<int64_t>(int64_t(fw) * fh, maxframepixels);
+    // Only rows that can reach the screen are decoded (all of them when interlaced, where the passes
+    // mix the rows); the rest of the stream is skipped.
+    const bool interlaced = (iflags & 0x40) != 0;
+    const int64_t rows = interlaced ? fh : std::clamp<int64_t>(int64_t(H) - top, 0, fh);
+    const int64_t framepixels = std::min<int64_t>(int64_t(fw) * rows, maxframepixels);
     indices.clear();
     if (p >= len) break;
-    gif__lzwdecodeto(d, len, p, framepixels, indices);
+    if (framepixels > 0) {
+      gif__lzwdecodeto(d, len, p, framepixels, indices);
+    } else {
+      int64_t q = p + 1;  // past the code-size byte, then every sub-block
+      while (q < len) {
+        const uint8_t sz = d[q++];
+        if (sz == 0) break;
+        q += sz;
+      }
+      p = std::min(q, len);
+    }
 
     // Room for cell n + 1: the strip grows several cells at a time; its final width is set at the end.
     if (n + 1 > maxcells) break;  // no more cells fit within the image limits: keep what was read
@@ -223,7 +239,6 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
       }
     }
     // Lay the frame over the cell, clipped to the screen.
-    const bool interlaced = (iflags & 0x40) != 0;
     const int64_t got = static_cast<int64_t>(indices.size());
     if (fw > 0) {
       for (int64_t k = 0; k * fw < got; ++k) {

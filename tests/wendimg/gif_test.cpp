@@ -11,6 +11,7 @@
 
 #include "support/testutil.h"
 #include "wendimg/access.h"
+#include "wendimg/dispatch.h"
 #include "wendimg/lzw.h"
 #include "wendimg/ops.h"
 #include "wendroot/str.h"
@@ -290,6 +291,59 @@ TEST(Gif, DamagedInput) {
   EXPECT_EQ(px(m.img, 4 + 3, 1), 0xFFFF0000u);
   EXPECT_EQ(px(m.img, 8, 0), 0xFF00FF00u);
   obj__freeandnil(m.img);
+}
+
+TEST(Gif, TwentyFourBitStripThroughTheDispatcher) {
+  img__start();
+  // Two 3 x 2 cells of a 24-bit image, the second differing in one pixel; a frame of an 8-bit grey
+  // image through the writer's frame stage.
+  tbasicimage* img = img__new24(6, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 6; ++x) img__setpixel(img, y, x, 0xFF000000u | uint32_t(x % 3) * 0x40 << 8 | uint32_t(y) * 0x80);
+  img__setpixel(img, 1, 5, 0xFFFFFFFFu);
+  img->ai.count = 2;
+  tstr8* buf = str__new();
+  std::string err;
+  ASSERT_TRUE(img__todata(img, buf, "gif", err)) << err;
+  trawimage* back = img__newraw32(1, 1);
+  ASSERT_TRUE(img__fromdata(back, buf, err)) << err;
+  EXPECT_EQ(back->ai.count, 2);
+  EXPECT_EQ(back->ai.format, "GIF");
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(img__pixel32(back, y, x), img__pixel32(img, y, x)) << x << "," << y;
+  tgifsupport support;
+  tbasicimage* grey = img__new8(2, 1);
+  grey->rows8[0][0] = 10, grey->rows8[0][1] = 200;
+  ASSERT_TRUE(gif__writeheader(support, buf, 2, 1, false));
+  ASSERT_TRUE(gif__writeframe(support, buf, grey, 0));
+  ASSERT_TRUE(gif__writetrailer(buf));
+  ASSERT_TRUE(gif__read(back, buf, err));
+  EXPECT_EQ(img__pixel32(back, 0, 0), 0xFF0A0A0Au);
+  EXPECT_EQ(img__pixel32(back, 0, 1), 0xFFC8C8C8u);
+  tstr8* shortbuf = str__newtext("GIF89a");
+  EXPECT_FALSE(gif__writeframe(support, shortbuf, grey, 0));
+  EXPECT_FALSE(gif__writetrailer(shortbuf));
+  str__free(shortbuf);
+  obj__freeandnil(grey);
+  obj__freeandnil(back);
+  str__free(buf);
+  obj__freeandnil(img);
+}
+
+TEST(Gif, PalettiseCoarsensUntilColoursFit) {
+  tgifsupport support;
+  ASSERT_TRUE(support.setsize(300, 1));
+  trawimage* img = img__newraw32(300, 1);
+  for (int x = 0; x < 300; ++x) img->rows32[0][x] = tcolor32{uint8_t(x % 256), uint8_t(x / 256), 0, 255};
+  ASSERT_TRUE(support.palettize(img, false));
+  // Step 2: blue rounded down to even numbers and green 1 to 0, leaving 128 colours.
+  EXPECT_EQ(support.palcount, 128);
+  EXPECT_EQ(support.palette[support.indeximage->rows8[0][3]][0], 2);
+  img->rows32[0][0].a = 0;
+  ASSERT_TRUE(support.palettize(img, true));
+  EXPECT_EQ(support.indeximage->rows8[0][0], 0);
+  EXPECT_NE(support.indeximage->rows8[0][1], 0);
+  obj__freeandnil(img);
 }
 
 }  // namespace
