@@ -192,13 +192,11 @@ bool readindexed(tobjectex* image, const tbytes& d) {
   int32_t x = 0, y = 0;
   int64_t commands = 0;
   const int64_t maxcommands = h.imagesize > 0 ? int64_t(h.imagesize) : INT64_MAX;
+  // Pixels past the end of a row are dropped: encoders code the row padding too, and only the
+  // end-of-line and delta commands move to another row.
   auto emit = [&](uint32_t index) {
-    if (x >= h.width) {
-      x = 0;
-      ++y;
-    }
-    if (y < h.height) put(h.topdown ? y : h.height - 1 - y, x, index);
-    ++x;
+    if (x < h.width && y < h.height) put(h.topdown ? y : h.height - 1 - y, x, index);
+    if (x < h.width) ++x;
   };
   while (p + 2 <= d.size() && y < h.height && commands < maxcommands) {
     ++commands;
