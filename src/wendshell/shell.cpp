@@ -1,5 +1,6 @@
 // Boot, run, main loop, housekeeping and the stop sequence.
 #include "wendshell/shell.h"
+#include "wendshell/gamepads.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -205,6 +206,8 @@ void app__installlowerhooks() {
     return !folder.empty();
   };
   net__sethooks(net);
+  // Game pads are switched off when the Win32 utility unit stops.
+  win__padinstall();
 }
 
 namespace {
