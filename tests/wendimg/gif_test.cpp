@@ -218,6 +218,17 @@ TEST(Gif, CompositionRules) {
   EXPECT_EQ(px(r.img, 32 + 15, 2), 0xFF0000FFu);
   obj__freeandnil(r.img);
 
+  // Disposal 3 keeps the previous cell like disposal 1; an interlaced frame lands in its rows.
+  std::vector<uint8_t> inter = {1, 1, 3, 3, 2, 2};  // stored rows 0, 2, 1 of a 3-row frame
+  auto d3 = readbytes(screen(2, 3, table4) + gce(3, 0, -1) + frame(0, 0, 2, 3, {1, 1, 1, 1, 1, 1}) +
+                      frame(0, 0, 1, 1, {2}) + frame(0, 0, 2, 3, inter, 0x40) + "\x3B");
+  ASSERT_TRUE(d3.ok);
+  EXPECT_EQ(px(d3.img, 2 + 1, 2), 0xFFFF0000u);
+  EXPECT_EQ(px(d3.img, 2 + 0, 0), 0xFF00FF00u);
+  EXPECT_EQ((std::vector<uint32_t>{px(d3.img, 4, 0), px(d3.img, 4, 1), px(d3.img, 4, 2)}),
+            (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}));
+  obj__freeandnil(d3.img);
+
   // A frame wider and taller than the screen decodes at its own size and is clipped.
   std::vector<uint8_t> big(20 * 6);
   for (int y = 0; y < 6; ++y)
