@@ -4,6 +4,7 @@
 #include "wendio/folders.h"
 #include "wendio/iohooks.h"
 #include "wendio/paths.h"
+#include "wendio/ramdisk.h"
 #include "wendroot/clock.h"
 #include "wendroot/hash.h"
 #include "wendroot/num.h"
@@ -93,12 +94,14 @@ void io__start() {
   if (g_started) return;
   g_started = true;
   for (int32_t i = 0; i < g_size; ++i) io__cacheslotinit(slots()[i], i);
+  io__ramdiskstart();
 }
 
 void io__stop() {
   if (!g_started) return;
   g_started = false;
   io__closeall();
+  io__ramdiskstop();
 }
 
 bool io__started() { return g_started; }
