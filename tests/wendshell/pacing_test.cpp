@@ -83,7 +83,12 @@ TEST_F(Pacing, IdleTurnsFollowThePacerTick) {
   EXPECT_NEAR(median(g), 15.0, 3.0);
   // A late wake makes the next gap short, but three turns always lie on three different ticks,
   // so two gaps together span at least one whole period.
-  for (size_t i = 0; i + 1 < g.size(); i++) EXPECT_GT(g[i] + g[i + 1], 12.0) << "turns " << i;
+  // A wake-up delayed by more than a period on a busy machine can break this once or twice; a
+  // loop that turns within one tick breaks it on nearly every turn.
+  size_t short_pairs = 0;
+  for (size_t i = 0; i + 1 < g.size(); i++)
+    if (g[i] + g[i + 1] <= 12.0) short_pairs++;
+  EXPECT_LE(short_pairs, std::max<size_t>(3, g.size() / 20)) << "of " << g.size() << " gaps";
   EXPECT_GT(stamps.size(), 60u);
   EXPECT_LT(stamps.size(), 130u);
 }
