@@ -2,6 +2,8 @@
 #include "tunewick/appinfo.h"
 
 #include "platform/core/pathmap.h"
+#include "wendimg/image.h"
+#include "wendjpg/jpg.h"
 #include "wendroot/numtext.h"
 #include "wendshell/wendshell.h"
 #include "wendwin/wendwin.h"
@@ -154,5 +156,13 @@ void tw__installhooks() {
   t.hookremove = &app__hookremove;
   t.hookclose = &app__hookclose;
   t.hooktimer = &app__hooktimer;
+  // The image library with its JPEG glue, which registers its reader and writer at start.
+  t.imgstart = [] {
+    img__start();
+    jpg__start();
+  };
+  t.imgstop = &img__stop;
+  t.imgunitinfo = &img__unitinfo;
+  t.jpgunitinfo = &jpg__unitinfo;
   app__sethooks(t);
 }
