@@ -12,6 +12,7 @@
 #include "support/testutil.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
+#include "wendimg/png.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
@@ -245,6 +246,32 @@ TEST_F(bmpfiles, toplegacyalphaandrunlengthcornercases) {
   EXPECT_EQ(rgba, e4 + e1 + e2 + e1 + e2 + e1);
   ASSERT_TRUE(ourdecode(rle(8, 0, 5, std::string("\x09\x00\x00\x00", 4), 1, 1), rgba, error));
   EXPECT_EQ(rgba, e4);
+}
+
+TEST(bmp, embeddedpngstreamisdecoded) {
+  tbasicimage* img = img__new32(3, 2);
+  for (int32_t i = 0; i < 6; ++i) img__setpixel(img, i / 3, i % 3, 0xFF000000u | uint32_t(i * 0x203040));
+  img__setpixel(img, 1, 2, 0x40102030);
+  tstr8* s = str__new();
+  std::string opts, error;
+  ASSERT_TRUE(png__writeauto(img, s, opts, error));
+  const std::string png = s->text();
+  std::string f("BM", 2);
+  f.append(52, '\0');
+  setle32(f, 10, 54);
+  setle32(f, 14, 40);
+  setle32(f, 18, 3);
+  setle32(f, 22, 2);
+  f[26] = 1;
+  f[28] = 32;
+  setle32(f, 30, 5);
+  setle32(f, 34, uint32_t(png.size()));
+  f += png;
+  std::string rgba;
+  ASSERT_TRUE(ourdecode(f, rgba, error)) << error;
+  EXPECT_EQ(rgba, rgbaof(img));
+  obj__freeandnil(s);
+  obj__freeandnil(img);
 }
 
 TEST(bmp, damagedheadersfail) {
