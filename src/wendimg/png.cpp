@@ -251,16 +251,6 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
   }
   rd.width = static_cast<int32_t>(w);
   rd.height = static_cast<int32_t>(h);
-  if (!img__setsizeex(image, rd.width, rd.height, 0) || !img__getinfo(image, ibits, iw, ih) || iw != rd.width ||
-      ih != rd.height)
-    return false;
-  // Pixels no row reaches stay black and clear rather than showing what the image held before.
-  for (int32_t y = 0; y < ih; ++y) {
-    uint8_t* r8 = nullptr;
-    tcolor24* r24 = nullptr;
-    tcolor32* r32 = nullptr;
-    if (img__rowptrs(image, y, r8, r24, r32) && r8) std::memset(r8, 0, size_t(iw) * size_t(ibits / 8));
-  }
 
   // Chunks up to IEND.
   std::string idat;
@@ -325,6 +315,23 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     error = "Data corrupt";
     return false;
   }
+  // Deflate cannot expand beyond about 1,032 to 1: a stream too short for the image is damaged, and
+  // is refused before the image is sized for it.
+  if (need > int64_t(idat.size()) * 1040 + 1024) {
+    error = "Data corrupt";
+    return false;
+  }
+  if (!img__setsizeex(image, rd.width, rd.height, 0) || !img__getinfo(image, ibits, iw, ih) || iw != rd.width ||
+      ih != rd.height)
+    return false;
+  // Pixels no row reaches stay black and clear rather than showing what the image held before.
+  for (int32_t y = 0; y < ih; ++y) {
+    uint8_t* r8 = nullptr;
+    tcolor24* r24 = nullptr;
+    tcolor32* r32 = nullptr;
+    if (img__rowptrs(image, y, r8, r24, r32) && r8) std::memset(r8, 0, size_t(iw) * size_t(ibits / 8));
+  }
+
   tstr8* z = str__newtext(idat);
   if (!z) {
     error = "Out of memory";
