@@ -29,27 +29,7 @@ struct start : ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new start);
 
-std::string readall(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-void writeall(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
-std::string capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 std::string im() { return run("command -v convert-im6.q16") == 0 ? "convert-im6.q16" : "convert"; }
 bool tools() { return run("command -v icotool") == 0 && run("command -v " + im()) == 0; }
 std::string dir() {
@@ -130,7 +110,7 @@ TEST(aniread, toolmadeframessequenceandrate) {
     ASSERT_EQ(run("icotool -c --cursor --hotspot-x=4 --hotspot-y=9 -o " + c + " " + d + "/f" + std::to_string(i) +
                   ".png"),
               0);
-    curs.push_back(readall(c));
+    curs.push_back(tw__readall(c));
   }
   const std::string file = riff(anih(3, 3, 0) + chunk("rate", u32list({6, 6, 6})) + chunk("seq ", u32list({2, 0, 1})) +
                                 chunk("LIST", "INFO" + chunk("INAM", "x")) + list(curs));
@@ -246,10 +226,10 @@ TEST(cursorexport, palettedepthsreadbackbytools) {
     EXPECT_EQ(bits, c.depth) << c.name;
     EXPECT_EQ(le16(f, 22 + 14), c.depth) << c.name;
     const std::string file = dir() + "/" + c.name + ".ico";
-    writeall(file, f);
-    const std::string l = capture("icotool -l " + file + " 2>&1");
+    tw__writeall(file, f);
+    const std::string l = tw__capture("icotool -l " + file + " 2>&1");
     EXPECT_NE(l.find("--bit-depth=" + std::to_string(c.depth)), std::string::npos) << l;
-    const std::string raw = capture(im() + " " + file + " -depth 8 rgb:-");
+    const std::string raw = tw__capture(im() + " " + file + " -depth 8 rgb:-");
     ASSERT_EQ(raw.size(), 32u * 32 * 3) << c.name;
     int bad = 0;
     for (int32_t y = 0; y < 32; ++y)
@@ -297,8 +277,8 @@ TEST(aniwrite, stripoffourcells) {
     EXPECT_EQ(le16(fr, 12), 3);
   }
   if (tools()) {
-    writeall(dir() + "/frame3.cur", frames[3]);
-    const std::string l = capture("icotool -l " + dir() + "/frame3.cur 2>&1");
+    tw__writeall(dir() + "/frame3.cur", frames[3]);
+    const std::string l = tw__capture("icotool -l " + dir() + "/frame3.cur 2>&1");
     EXPECT_NE(l.find("--cursor --index=1 --width=32 --height=32"), std::string::npos) << l;
   }
   // Our reader gives back the four cells.

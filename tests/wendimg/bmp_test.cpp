@@ -33,24 +33,14 @@ std::string dir() {
   return d;
 }
 
-std::string readall(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
-void writeall(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
 std::string tooldecode(const std::string& path) {
   const std::string out = path + ".rgba";
   if (run(kconvert + " '" + path + "' -depth 8 rgba:'" + out + "'") != 0) return std::string();
-  return readall(out);
+  return tw__readall(out);
 }
 
 std::string rgbaof(tobjectex* img) {
@@ -138,7 +128,7 @@ TEST_F(bmpfiles, everydepthandcodingmatchesthetool) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(run("cd '" + d + "' && (" + c.make + ") 2>/dev/null"), 0);
     const std::string path = d + "/" + c.name + ".bmp";
-    const std::string bytes = readall(path);
+    const std::string bytes = tw__readall(path);
     ASSERT_GT(bytes.size(), 30u);
     const int hsize = int(le32(bytes, 14));
     ASSERT_EQ(hsize, c.hsize);
@@ -162,7 +152,7 @@ TEST_F(bmpfiles, masksafterafortybyteheaderareread) {
             0);
   for (const char* name : {"m565", "m32"}) {
     SCOPED_TRACE(name);
-    const std::string v5 = readall(d + "/" + name + ".bmp");
+    const std::string v5 = tw__readall(d + "/" + name + ".bmp");
     const uint32_t off = le32(v5, 10);
     std::string f = v5.substr(0, 14 + 40) + v5.substr(14 + 40, 12) + v5.substr(off);
     setle32(f, 14, 40);
@@ -181,7 +171,7 @@ TEST_F(bmpfiles, masksafterafortybyteheaderareread) {
 
 TEST_F(bmpfiles, toplegacyalphaandrunlengthcornercases) {
   const std::string d = dir();
-  const std::string t24 = readall(d + "/t24.bmp");
+  const std::string t24 = tw__readall(d + "/t24.bmp");
   ASSERT_FALSE(t24.empty());
   // Negative height: rows stored top-down give the same picture.
   {
@@ -331,7 +321,7 @@ void saveandcheck(tobjectex* img, const std::string& options, int wantbits, cons
   EXPECT_EQ(int(uint8_t(bytes[28])), wantbits);
   EXPECT_EQ(le32(bytes, 2), bytes.size());
   const std::string path = dir() + "/" + name + ".bmp";
-  writeall(path, bytes);
+  tw__writeall(path, bytes);
   std::string ours = rgbaof(img);
   if (!alpha) {
     for (size_t i = 3; i < ours.size(); i += 4) ours[i] = char(255);
@@ -339,7 +329,7 @@ void saveandcheck(tobjectex* img, const std::string& options, int wantbits, cons
   EXPECT_EQ(maxdiff(tooldecode(path), ours, alpha), 0);
   EXPECT_EQ(run("bmptopnm '" + path + "' > '" + path + ".pnm' 2>/dev/null"), 0);
   EXPECT_EQ(run(kconvert + " '" + path + ".pnm' -depth 8 rgba:'" + path + ".pnm.rgba'"), 0);
-  EXPECT_EQ(maxdiff(readall(path + ".pnm.rgba"), ours, false), 0);
+  EXPECT_EQ(maxdiff(tw__readall(path + ".pnm.rgba"), ours, false), 0);
   std::string back, e2;
   ASSERT_TRUE(ourdecode(bytes, back, e2, alpha ? "" : ""));
   EXPECT_EQ(maxdiff(back, ours, alpha), 0);
@@ -388,16 +378,16 @@ TEST(bmp, writerpicksthedepthandtoolsreaditback) {
   ASSERT_TRUE(bmp__write8(k, s, true));
   b = s->text();
   EXPECT_LE(le32(b, 10), 14u + 40u + 1024u);
-  writeall(dir() + "/q8.bmp", b);
+  tw__writeall(dir() + "/q8.bmp", b);
   EXPECT_FALSE(tooldecode(dir() + "/q8.bmp").empty());
   // 16 and 1 bits read back by the tool.
   ASSERT_TRUE(bmp__write16(k, s, true));
-  writeall(dir() + "/w16.bmp", s->text());
+  tw__writeall(dir() + "/w16.bmp", s->text());
   EXPECT_FALSE(tooldecode(dir() + "/w16.bmp").empty());
   ASSERT_TRUE(bmp__write1(k, s, true));
   b = s->text();
   EXPECT_EQ(le32(b, 10), 62u);
-  writeall(dir() + "/w1.bmp", b);
+  tw__writeall(dir() + "/w1.bmp", b);
   EXPECT_EQ(run("bmptopnm '" + dir() + "/w1.bmp' > /dev/null 2>&1"), 0);
   obj__freeandnil(k);
   obj__freeandnil(a);

@@ -31,17 +31,7 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
 std::string g_dir;
 
-std::string readall(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
-void writeall(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
@@ -101,8 +91,8 @@ class Dispatch : public ::testing::Test {
   static void SetUpTestSuite() {
     g_dir = tw__testdir("dispatch");
     // A 3 x 2 colour picture in the plain PPM form, converted by the netpbm tools.
-    writeall(g_dir + "/a.ppm", "P3\n3 2\n255\n255 0 0 0 255 0 0 0 255\n9 9 9 200 100 50 1 2 3\n");
-    writeall(g_dir + "/a.pbm", "P1\n3 2\n1 0 1\n0 1 0\n");
+    tw__writeall(g_dir + "/a.ppm", "P3\n3 2\n255\n255 0 0 0 255 0 0 0 255\n9 9 9 200 100 50 1 2 3\n");
+    tw__writeall(g_dir + "/a.pbm", "P1\n3 2\n1 0 1\n0 1 0\n");
     const std::string d = g_dir;
     ASSERT_EQ(run("cd " + d + " && pnmtopng a.ppm > a.png 2>/dev/null && ppmtobmp a.ppm > a.bmp 2>/dev/null"
                   " && ppmtogif a.ppm > a.gif 2>/dev/null && pnmtojpeg a.ppm > a.jpg 2>/dev/null"
@@ -134,7 +124,7 @@ class Dispatch : public ::testing::Test {
     for (const char* e : {"png", "gif", "jpg", "tea"}) img__setwriter(e, nullptr);
   }
   static std::string file(const std::string& name) { return "C:" + g_dir + "/" + name; }
-  static tstr8* bytes(const std::string& name) { return str__newtext(readall(g_dir + "/" + name)); }
+  static tstr8* bytes(const std::string& name) { return str__newtext(tw__readall(g_dir + "/" + name)); }
 };
 
 TEST_F(Dispatch, DetectsFilesMadeBySystemTools) {
@@ -168,7 +158,7 @@ TEST_F(Dispatch, DetectsFilesMadeBySystemTools) {
   EXPECT_EQ(code, "");
   EXPECT_FALSE(b64);
   // Base64 of base64 is not opened twice.
-  tstr8* twice = str__newtext("b64:" + b64__encodetext("b64:" + b64__encodetext(readall(g_dir + "/a.png"), 0, false, false, false), 0, false, false, false));
+  tstr8* twice = str__newtext("b64:" + b64__encodetext("b64:" + b64__encodetext(tw__readall(g_dir + "/a.png"), 0, false, false, false), 0, false, false, false));
   EXPECT_FALSE(img__detectformat(twice, code, b64));
   EXPECT_EQ(code, "");
   str__free(twice);
@@ -263,7 +253,7 @@ TEST_F(Dispatch, TargetDepthWorkCopyAndRecordFixUp) {
 
 TEST_F(Dispatch, FrontEnds) {
   tbasicimage* im = img__new24(2, 2);
-  const std::string png = readall(g_dir + "/a.png");
+  const std::string png = tw__readall(g_dir + "/a.png");
   std::string error;
   EXPECT_TRUE(img__frommemory(im, png.data(), static_cast<int64_t>(png.size()), error));
   EXPECT_EQ(g_seen.code, "PNG");
@@ -387,7 +377,7 @@ TEST_F(Dispatch, SaveToFile) {
   tbasicimage* im = img__new24(3, 3);
   std::string options = "quality:good", error;
   ASSERT_TRUE(img__tofileex(im, file("out.jpg"), "out.jpg", options, error)) << error;
-  EXPECT_EQ(readall(g_dir + "/out.jpg"), "out:jpg");
+  EXPECT_EQ(tw__readall(g_dir + "/out.jpg"), "out:jpg");
   EXPECT_EQ(options.rfind("info.filename:", 0), 0u);  // put in front, ":" and "|" removed
   EXPECT_NE(options.find("|quality:good"), std::string::npos);
   EXPECT_FALSE(img__tofile(im, file("out.tga"), "tga", error));

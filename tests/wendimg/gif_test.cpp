@@ -24,27 +24,7 @@ struct binderstart : ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
-std::string readall(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-void writeall(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
-std::string capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 struct readresult {
   bool ok = false;
@@ -110,7 +90,7 @@ TEST(Gif, ToolMadeAnimationsComposeAsTheToolShowsThem) {
     ASSERT_EQ(run("cd " + d + " && rm -f ref_*.rgba && /usr/bin/convert " + gif +
                   " -coalesce -depth 8 rgba:ref_%d.rgba"),
               0);
-    auto r = readbytes(readall(gif));
+    auto r = readbytes(tw__readall(gif));
     ASSERT_TRUE(r.ok) << name << r.error;
     EXPECT_EQ(r.img->ai.count, 4) << name;
     EXPECT_EQ(r.img->width, 64);
@@ -119,7 +99,7 @@ TEST(Gif, ToolMadeAnimationsComposeAsTheToolShowsThem) {
     EXPECT_EQ(r.img->ai.transparent, 1);
     EXPECT_EQ(r.img->ai.format, "GIF");
     for (int n = 0; n < 4; ++n) {
-      const std::string ref = readall(d + "/ref_" + std::to_string(n) + ".rgba");
+      const std::string ref = tw__readall(d + "/ref_" + std::to_string(n) + ".rgba");
       ASSERT_EQ(ref.size(), size_t(16 * 12 * 4));
       EXPECT_EQ(cellmismatches(r.img, n, 16, 12, ref), 0) << name << " frame " << n;
     }
@@ -146,8 +126,8 @@ TEST(Gif, WrittenStripReadsBackInTheTools) {
   tstr8* out = str__new();
   std::string opts, err;
   ASSERT_TRUE(gif__write(img, out, opts, err));
-  writeall(d + "/ours.gif", out->text());
-  const std::string info = capture("gifsicle --info " + d + "/ours.gif");
+  tw__writeall(d + "/ours.gif", out->text());
+  const std::string info = tw__capture("gifsicle --info " + d + "/ours.gif");
   EXPECT_NE(info.find("3 images"), std::string::npos) << info;
   EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
   EXPECT_NE(info.find("disposal background delay 0.25s"), std::string::npos) << info;
@@ -157,7 +137,7 @@ TEST(Gif, WrittenStripReadsBackInTheTools) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.img->ai.count, 3);
   for (int n = 0; n < 3; ++n) {
-    const std::string ref = readall(d + "/o_" + std::to_string(n) + ".rgba");
+    const std::string ref = tw__readall(d + "/o_" + std::to_string(n) + ".rgba");
     ASSERT_EQ(ref.size(), size_t(W * H * 4));
     EXPECT_EQ(cellmismatches(r.img, n, W, H, ref), 0) << n;
     // Cells 1 and 3 hold at most 256 colours after coarsening; cell 2 is exact where opaque.
@@ -184,8 +164,8 @@ TEST(Gif, WrittenStripReadsBackInTheTools) {
   for (const auto& c : std::vector<tcase>{{"loop:0", false, "0.25s"}, {"delay:70", true, "0.07s"}, {"delay:5", true, "0s"}}) {
     std::string o = c.opts;
     ASSERT_TRUE(gif__write(img, out, o, err)) << c.opts;
-    writeall(d + "/opt.gif", out->text());
-    const std::string i2 = capture("gifsicle --info " + d + "/opt.gif");
+    tw__writeall(d + "/opt.gif", out->text());
+    const std::string i2 = tw__capture("gifsicle --info " + d + "/opt.gif");
     EXPECT_EQ(i2.find("loop forever") != std::string::npos, c.loop) << c.opts;
     if (c.delay == "0s") EXPECT_EQ(i2.find("delay"), std::string::npos) << c.opts << i2;
     else EXPECT_NE(i2.find("delay " + c.delay), std::string::npos) << c.opts << i2;

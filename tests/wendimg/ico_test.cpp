@@ -29,27 +29,7 @@ struct start : ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new start);
 
-std::string readall(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-void writeall(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
-std::string capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 std::string im() { return run("command -v convert-im6.q16") == 0 ? "convert-im6.q16" : "convert"; }
 bool tools() { return run("command -v icotool") == 0 && run("command -v " + im()) == 0; }
 
@@ -59,7 +39,7 @@ std::string dir() {
 }
 
 // RGBA bytes of a picture file as ImageMagick decodes it.
-std::string rgba(const std::string& file) { return capture(im() + " '" + file + "' -depth 8 rgba:-"); }
+std::string rgba(const std::string& file) { return tw__capture(im() + " '" + file + "' -depth 8 rgba:-"); }
 
 struct timg {
   tbasicimage* p;
@@ -163,7 +143,7 @@ TEST(icoread, toolmadebitmapentriesmatchtheirdecode) {
     ASSERT_EQ(run("icotool -x -o " + d + "/x.png " + ico), 0);
     timg image(32);
     std::string error;
-    ASSERT_TRUE(readwith(false, image.p, readall(ico), error)) << c.png << " " << error;
+    ASSERT_TRUE(readwith(false, image.p, tw__readall(ico), error)) << c.png << " " << error;
     EXPECT_EQ(img__animinfo(image.p).bpp, c.depth);
     samepixels(image.p, rgba(d + "/x.png"), c.png);
   }
@@ -178,13 +158,13 @@ TEST(icoread, pngentriesandthelargestentry) {
   ASSERT_EQ(run("icotool -c -o " + d + "/p.ico " + d + "/s16.png -r " + d + "/s48.png"), 0);
   timg image(32);
   std::string error;
-  ASSERT_TRUE(readwith(false, image.p, readall(d + "/p.ico"), error)) << error;
+  ASSERT_TRUE(readwith(false, image.p, tw__readall(d + "/p.ico"), error)) << error;
   EXPECT_EQ(img__width(image.p), 48);
   EXPECT_EQ(img__animinfo(image.p).bpp, 32);
   samepixels(image.p, rgba(d + "/s48.png"), "png entry");
   // The best-entry reader decodes the same PNG entry and keeps its alpha.
   timg best(32);
-  ASSERT_TRUE(readwith(true, best.p, readall(d + "/p.ico"), error)) << error;
+  ASSERT_TRUE(readwith(true, best.p, tw__readall(d + "/p.ico"), error)) << error;
   EXPECT_EQ(img__width(best.p), 48);
   samepixels(best.p, rgba(d + "/s48.png"), "png entry, best reader");
 }
@@ -194,7 +174,7 @@ TEST(icoread, cursorhotspotandmonochromefallback) {
   const std::string d = dir();
   ASSERT_EQ(run(im() + " -size 16x16 pattern:checkerboard -monochrome " + d + "/m.png"), 0);
   ASSERT_EQ(run("icotool -c --cursor --hotspot-x=3 --hotspot-y=5 -o " + d + "/m.cur " + d + "/m.png"), 0);
-  const std::string cur = readall(d + "/m.cur");
+  const std::string cur = tw__readall(d + "/m.cur");
   timg image(24);
   std::string error;
   // 1-bit entries are refused by the largest-entry reader and read by the best-entry reader.
@@ -350,11 +330,13 @@ TEST(icowrite, depthchoiceandreadbackbytools) {
     EXPECT_EQ(le16(f, 22 + 14), c.depth) << c.name;
     EXPECT_NE(options.find("bpp:" + std::to_string(c.depth)), std::string::npos) << options;
     EXPECT_NE(options.find(std::string("transparent:") + (c.alpha == 255 ? "0" : "1")), std::string::npos);
-    if (c.depth == 4) EXPECT_EQ(le32(f, 22 + 32), 11u) << "ten colours and black";
+    if (c.depth == 4) {
+      EXPECT_EQ(le32(f, 22 + 32), 11u) << "ten colours and black";
+    }
     if (havetools) {
       const std::string file = d + "/w_" + c.name + ".ico";
-      writeall(file, f);
-      EXPECT_NE(capture("icotool -l " + file).find("--bit-depth=" + std::to_string(c.depth)), std::string::npos);
+      tw__writeall(file, f);
+      EXPECT_NE(tw__capture("icotool -l " + file).find("--bit-depth=" + std::to_string(c.depth)), std::string::npos);
       timg ref(32);
       img__copyinto(p, ref.p);
       if (c.alpha == 0) {  // transparent pixels are black in the palette part; compare only alpha there
@@ -367,7 +349,7 @@ TEST(icowrite, depthchoiceandreadbackbytools) {
         samepixels(ref.p, rgba(d + "/wx.png"), std::string(c.name) + " by icotool");
       }
       // ImageMagick reads it too.
-      EXPECT_EQ(capture(im() + " " + file + " -format '%w %h' info:"),
+      EXPECT_EQ(tw__capture(im() + " " + file + " -format '%w %h' info:"),
                 std::to_string(c.w) + " " + std::to_string(c.h))
           << c.name;
     }
@@ -391,8 +373,8 @@ TEST(icowrite, cursorhotspotsandlargeicons) {
   EXPECT_EQ(le16(f, 10), 3);
   EXPECT_EQ(le16(f, 12), 2);
   if (tools()) {
-    writeall(dir() + "/h.cur", f);
-    const std::string l = capture("icotool -l " + dir() + "/h.cur");
+    tw__writeall(dir() + "/h.cur", f);
+    const std::string l = tw__capture("icotool -l " + dir() + "/h.cur");
     EXPECT_NE(l.find("--hotspot-x=3 --hotspot-y=2"), std::string::npos) << l;
   }
   // Above 256 pixels the data is a PNG and the size bytes are 0.
@@ -407,10 +389,10 @@ TEST(icowrite, cursorhotspotsandlargeicons) {
     EXPECT_EQ(f[6], 0);
     EXPECT_EQ(f[7], 0);
     EXPECT_EQ(f.substr(22, 4), "\x89PNG");
-    writeall(dir() + "/big.ico", f);
+    tw__writeall(dir() + "/big.ico", f);
     if (tools()) {
-      EXPECT_EQ(capture(im() + " " + dir() + "/big.ico -format '%w %h' info:"), "300 300");
-      const std::string px = capture(im() + " " + dir() + "/big.ico -crop 1x1+150+150 -depth 8 rgb:-");
+      EXPECT_EQ(tw__capture(im() + " " + dir() + "/big.ico -format '%w %h' info:"), "300 300");
+      const std::string px = tw__capture(im() + " " + dir() + "/big.ico -crop 1x1+150+150 -depth 8 rgb:-");
       EXPECT_EQ(px, "\x99\x66\x33");
     }
   }

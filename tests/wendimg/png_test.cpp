@@ -35,17 +35,7 @@ std::string dir() {
   return d;
 }
 
-std::string readall(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
-void writeall(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
@@ -61,14 +51,14 @@ void makepnm(const std::string& path, const char* magic, int w, int h, int maxva
     if (maxval > 255) out.push_back(char(v >> 8));
     out.push_back(char(v & 255));
   }
-  writeall(path, out);
+  tw__writeall(path, out);
 }
 
 // The tool's decode as R, G, B, A bytes.
 std::string tooldecode(const std::string& path) {
   const std::string out = path + ".rgba";
   if (run(std::string(kconvert) + " '" + path + "' -depth 8 rgba:'" + out + "'") != 0) return std::string();
-  return readall(out);
+  return tw__readall(out);
 }
 
 // Our decode of a file into a 32-bit image, as R, G, B, A bytes.
@@ -132,7 +122,7 @@ TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
     std::mt19937 rng(13);
     const uint8_t cols[4][3] = {{255, 0, 0}, {0, 128, 0}, {10, 20, 200}, {250, 250, 5}};
     for (int i = 0; i < 37 * 23; ++i) ppm.append(reinterpret_cast<const char*>(cols[rng() % 4]), 3);
-    writeall(d + "/p4.ppm", ppm);
+    tw__writeall(d + "/p4.ppm", ppm);
     std::string many = "P6\n37 23\n255\n";
     for (int i = 0; i < 37 * 23; ++i) {
       const int k = int(rng() % 200);
@@ -140,7 +130,7 @@ TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
       many.push_back(char(255 - k));
       many.push_back(char((k * 7) & 255));
     }
-    writeall(d + "/p200.ppm", many);
+    tw__writeall(d + "/p200.ppm", many);
     std::string sixteen = "P6\n37 23\n255\n";
     for (int i = 0; i < 37 * 23; ++i) {
       const int k = int(rng() % 16);
@@ -148,10 +138,10 @@ TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
       sixteen.push_back(char(k * 3));
       sixteen.push_back(char(255 - k));
     }
-    writeall(d + "/p16.ppm", sixteen);
+    tw__writeall(d + "/p16.ppm", sixteen);
     std::string two = "P6\n37 23\n255\n";
     for (int i = 0; i < 37 * 23; ++i) two.append(rng() % 2 ? "\x10\x20\x30" : "\xf0\xe0\xd0", 3);
-    writeall(d + "/p2.ppm", two);
+    tw__writeall(d + "/p2.ppm", two);
   }
   const tcase cases[] = {
       {"g1", "-force", "g1.pgm", 1, 0, 0},
@@ -184,7 +174,7 @@ TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
     SCOPED_TRACE(c.name);
     const std::string path = d + "/" + c.name + ".png";
     ASSERT_EQ(run("cd '" + d + "' && pnmtopng " + c.make + " " + c.source + " > '" + path + "' 2>/dev/null"), 0);
-    const std::string bytes = readall(path);
+    const std::string bytes = tw__readall(path);
     ASSERT_GT(bytes.size(), 33u);
     // The tool made the variant this case is about.
     ASSERT_EQ(uint8_t(bytes[24]), c.depth);
@@ -212,7 +202,7 @@ TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
 TEST_F(pngfiles, depthsofthetargetimagearekept) {
   const std::string d = dir();
   ASSERT_EQ(run("cd '" + d + "' && pnmtopng -force -alpha=a255.pgm c255.ppm > k.png"), 0);
-  const std::string bytes = readall(d + "/k.png");
+  const std::string bytes = tw__readall(d + "/k.png");
   const std::string want = tooldecode(d + "/k.png");
   for (int32_t bits : {8, 24}) {
     tbasicimage* img = img__new(bits, 3, 3);
@@ -322,7 +312,7 @@ void writeandcheck(tobjectex* img, const std::string& options, int wantcolourtyp
   ASSERT_GT(bytes.size(), 33u);
   EXPECT_EQ(uint8_t(bytes[25]), wantcolourtype);
   const std::string path = dir() + "/" + name + ".png";
-  writeall(path, bytes);
+  tw__writeall(path, bytes);
   const std::string want = tooldecode(path);
   std::string ours;
   const int32_t w = img__width(img), h = img__height(img);
@@ -338,7 +328,7 @@ void writeandcheck(tobjectex* img, const std::string& options, int wantcolourtyp
   EXPECT_EQ(maxdiff(want, ours), 0);
   // netpbm reads it as well and agrees on the size.
   EXPECT_EQ(run("pngtopam -alphapam '" + path + "' > '" + path + ".pam' 2>/dev/null"), 0);
-  const std::string pam = readall(path + ".pam");
+  const std::string pam = tw__readall(path + ".pam");
   EXPECT_NE(pam.find("WIDTH " + std::to_string(w)), std::string::npos);
   // And our own reader gives back the same pixels.
   std::string back, error2;
@@ -394,7 +384,7 @@ TEST(png, transparentpalettesandquantising) {
   ASSERT_NE(plte, std::string::npos);
   EXPECT_EQ(bytes.substr(plte - 4, 4), std::string("\0\0\0\x09", 4));  // three entries
   EXPECT_NE(bytes.find("tRNS"), std::string::npos);
-  writeall(dir() + "/trns.png", bytes);
+  tw__writeall(dir() + "/trns.png", bytes);
   const std::string want = tooldecode(dir() + "/trns.png");
   EXPECT_EQ(want, std::string("\0\0\0\0\0\0\0\0\x10\x20\x30\x80\x10\x20\x30\xff", 16));
 
@@ -417,7 +407,7 @@ TEST(png, transparentpalettesandquantising) {
   const uint32_t plen = (uint32_t(uint8_t(bytes[p2 - 2])) << 8) | uint8_t(bytes[p2 - 1]);
   EXPECT_LE(plen, 768u);
   EXPECT_EQ(plen % 3, 0u);
-  writeall(dir() + "/many.png", bytes);
+  tw__writeall(dir() + "/many.png", bytes);
   EXPECT_FALSE(tooldecode(dir() + "/many.png").empty());
   obj__freeandnil(many);
   obj__freeandnil(q);

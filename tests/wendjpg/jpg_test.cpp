@@ -19,6 +19,7 @@
 #include "wendroot/str.h"
 #include "wendroot/str9.h"
 #include "wendwin/binder.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -31,23 +32,13 @@ std::string g_dir;
 constexpr int32_t W = 67;
 constexpr int32_t H = 45;
 
-std::string readall(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-void writeall(const std::string& path, const std::string& data) {
-  std::ofstream f(path, std::ios::binary);
-  f << data;
-}
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 std::string capture(const std::string& cmd) {
   const std::string out = g_dir + "/capture.txt";
   // djpeg answers 2 when it warned (damaged data) but still wrote its picture.
   const int rc = run(cmd + " > " + out + " 2>/dev/null");
   if (rc != 0 && !(WIFEXITED(rc) && WEXITSTATUS(rc) == 2)) return "<failed>";
-  return readall(out);
+  return tw__readall(out);
 }
 
 // A binary PNM (P5 grey or P6 colour) as red, green, blue bytes per pixel.
@@ -96,13 +87,13 @@ tbasicimage* srcimage(int32_t bits) {
   return im;
 }
 
-tstr8* loadfile(const std::string& name) { return str__newtext(readall(g_dir + "/" + name)); }
+tstr8* loadfile(const std::string& name) { return str__newtext(tw__readall(g_dir + "/" + name)); }
 
 class Jpeg : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_dir = tw__testdir("jpg");
-    writeall(g_dir + "/src.ppm", srcppm());
+    tw__writeall(g_dir + "/src.ppm", srcppm());
     const std::string d = "cd " + g_dir + " && ";
     ASSERT_EQ(run(d + "cjpeg -quality 85 src.ppm > base.jpg && cjpeg -progressive src.ppm > prog.jpg"
                       " && cjpeg -grayscale src.ppm > grey.jpg && cjpeg -restart 1 src.ppm > restart.jpg"
@@ -196,7 +187,7 @@ TEST_F(Jpeg, OurFilesReadBackWithTheTools) {
     tstr8* out = str__new();
     ASSERT_TRUE(jpg__encode(out, im, 92)) << bits;
     const std::string path = g_dir + "/ours" + std::to_string(bits) + ".jpg";
-    writeall(path, out->text());
+    tw__writeall(path, out->text());
     tpnm back;
     ASSERT_TRUE(parsepnm(capture("djpeg -pnm " + path), back)) << bits;
     // Against the picture written (grey for 8 bits): lossy, so within a tolerance.
@@ -223,7 +214,7 @@ TEST_F(Jpeg, FixedQualityOptionAndSizeLimit) {
   ASSERT_TRUE(jpg__write(im, out, opts, err));
   EXPECT_EQ(img__optintvalue(opts, "info.quality", 0, -1), 75);
   EXPECT_EQ(img__optint64value(opts, "info.bytes.image", 0, -1), out->len64());
-  writeall(g_dir + "/q75.jpg", out->text());
+  tw__writeall(g_dir + "/q75.jpg", out->text());
   EXPECT_EQ(capture("identify -format %Q " + g_dir + "/q75.jpg"), "75");
 
   // A missing number means 50.
@@ -343,7 +334,7 @@ TEST(JpegSimilarity, ChannelsWithinOneAndRounding) {
 }
 
 TEST_F(Jpeg, DamagedAndUnsupportedDataFailCleanly) {
-  const std::string good = readall(g_dir + "/base.jpg");
+  const std::string good = tw__readall(g_dir + "/base.jpg");
   ASSERT_GT(good.size(), 600u);
   std::string huge = good;
   // The first frame header's height and width become 60000 x 60000.
@@ -352,7 +343,7 @@ TEST_F(Jpeg, DamagedAndUnsupportedDataFailCleanly) {
   huge[sof + 5] = char(0xEA), huge[sof + 6] = char(0x60), huge[sof + 7] = char(0xEA), huge[sof + 8] = char(0x60);
   // A progressive file keeps every coefficient while its scans arrive: at 9000 x 9000 in full colour
   // resolution that is beyond the codec's memory budget, refused before the image is sized.
-  std::string wide = readall(g_dir + "/prog444.jpg");
+  std::string wide = tw__readall(g_dir + "/prog444.jpg");
   const size_t sof2 = wide.find("\xFF\xC2");
   ASSERT_NE(sof2, std::string::npos);
   wide[sof2 + 5] = char(0x23), wide[sof2 + 6] = char(0x28), wide[sof2 + 7] = char(0x23), wide[sof2 + 8] = char(0x28);
@@ -363,7 +354,7 @@ TEST_F(Jpeg, DamagedAndUnsupportedDataFailCleanly) {
       {"garbage", "this is not a picture at all, only words", "Data corrupt"},
       {"marker only", "\xFF\xD8", "Data corrupt"},
       {"header cut", good.substr(0, 100), "Data corrupt"},
-      {"cmyk", readall(g_dir + "/cmyk.jpg"), "Unsupported format"},
+      {"cmyk", tw__readall(g_dir + "/cmyk.jpg"), "Unsupported format"},
       {"too large", huge, "Out of memory"},
       {"beyond the codec's budget", wide, "Out of memory"},
   };
@@ -378,9 +369,9 @@ TEST_F(Jpeg, DamagedAndUnsupportedDataFailCleanly) {
   }
   // Cut in the scan data: the rows that arrived are kept and the rest is filled, as the tool does.
   for (const char* name : {"base.jpg", "prog.jpg"}) {
-    const std::string whole = readall(g_dir + "/" + name);
+    const std::string whole = tw__readall(g_dir + "/" + name);
     const std::string cut = whole.substr(0, whole.size() * 2 / 3);
-    writeall(g_dir + "/cut.jpg", cut);
+    tw__writeall(g_dir + "/cut.jpg", cut);
     tpnm ref;
     ASSERT_TRUE(parsepnm(capture("djpeg -pnm " + g_dir + "/cut.jpg"), ref)) << name;
     tbasicimage* im = img__new24(2, 2);
