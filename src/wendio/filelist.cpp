@@ -377,13 +377,18 @@ struct outs {
   int64_t size = 0, datetime = 0;
   std::string name, text;
 };
+
+// Runs one table command with every field of `o` as its in/out values.
+bool runcmd(tstrvar table, const char* cmd, int32_t index, outs& o) {
+  return io__filelistcmd(table, cmd, index, o.kind, o.value, o.folders, o.files, o.total, o.size, o.datetime, o.name,
+                         o.text);
+}
 }  // namespace
 
 bool io__filelistinit(tstrvar table) {
   try {
     outs o;
-    return io__filelistcmd(table, "init", 0, o.kind, o.value, o.folders, o.files, o.total, o.size, o.datetime, o.name,
-                           o.text);
+    return runcmd(table, "init", 0, o);
   } catch (...) {
     return false;
   }
@@ -400,8 +405,7 @@ bool io__filelistadd(tstrvar table, int32_t kind, int32_t value, int64_t size, i
     o.datetime = io__packdatetime(year, month, day, hour, minute, second);
     o.name = name;
     o.text = text;
-    return io__filelistcmd(table, "add", 0, o.kind, o.value, o.folders, o.files, o.total, o.size, o.datetime, o.name,
-                           o.text);
+    return runcmd(table, "add", 0, o);
   } catch (...) {
     return false;
   }
@@ -411,8 +415,7 @@ bool io__filelistend(tstrvar table, int32_t sortcode) {
   try {
     outs o;
     o.kind = sortcode;
-    return io__filelistcmd(table, "end", 0, o.kind, o.value, o.folders, o.files, o.total, o.size, o.datetime, o.name,
-                           o.text);
+    return runcmd(table, "end", 0, o);
   } catch (...) {
     return false;
   }
@@ -422,8 +425,7 @@ bool io__filelistresort(tstrvar table, int32_t sortcode) {
   try {
     outs o;
     o.kind = sortcode;
-    return io__filelistcmd(table, "sort", 0, o.kind, o.value, o.folders, o.files, o.total, o.size, o.datetime, o.name,
-                           o.text);
+    return runcmd(table, "sort", 0, o);
   } catch (...) {
     return false;
   }
@@ -433,8 +435,7 @@ bool io__filelistinfo(tstrvar table, int32_t& crumbs, int32_t& folders, int32_t&
   crumbs = folders = files = total = 0;
   try {
     outs o;
-    const bool ok = io__filelistcmd(table, "info", 0, o.kind, o.value, o.folders, o.files, o.total, o.size,
-                                    o.datetime, o.name, o.text);
+    const bool ok = runcmd(table, "info", 0, o);
     crumbs = o.kind;
     folders = o.folders;
     files = o.files;
@@ -450,8 +451,7 @@ bool io__filelistget(tstrvar table, int32_t index, int32_t& kind, int32_t& value
                      std::string& text) {
   try {
     outs o;
-    const bool ok = io__filelistcmd(table, "get", index, o.kind, o.value, o.folders, o.files, o.total, o.size,
-                                    o.datetime, o.name, o.text);
+    const bool ok = runcmd(table, "get", index, o);
     kind = o.kind;
     value = o.value;
     size = o.size;
@@ -475,8 +475,7 @@ bool io__filelistgetx(tstrvar table, int32_t index, int32_t& kind, int32_t& valu
   hour = minute = second = 0;
   try {
     outs o;
-    const bool ok = io__filelistcmd(table, "get", index, o.kind, o.value, o.folders, o.files, o.total, o.size,
-                                    o.datetime, o.name, o.text);
+    const bool ok = runcmd(table, "get", index, o);
     kind = o.kind;
     value = o.value;
     size = o.size;
