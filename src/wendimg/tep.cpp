@@ -194,4 +194,20 @@ bool tep__read(tobjectex* image, tstrvar buffer, std::string& error) {
   return ok;
 }
 
+bool tep__readheader(tstrvar buffer, int32_t& mode, int32_t& width, int32_t& height) {
+  tpicture p;
+  bool ok = false;
+  str__hold(buffer);
+  try {
+    ok = str__valid(buffer) && parseheader(str__text(buffer), p);
+  } catch (...) {
+    ok = false;
+  }
+  str__release(buffer);
+  mode = ok ? p.mode : 0;
+  width = ok ? p.width : 0;
+  height = ok ? p.height : 0;
+  return ok;
+}
+
 void img__registertep() { img__setreader("TEP", &readproc); }

@@ -25,5 +25,8 @@
 // or no usable image); on success it is left as it was.
 bool tep__read(tobjectex* image, tstrvar buffer, std::string& error);
 
+// The header alone: true when it is valid (mode 1 to 6, width and height above 0, ended by "~").
+bool tep__readheader(tstrvar buffer, int32_t& mode, int32_t& width, int32_t& height);
+
 // Plugs the reader ("TEP") into the dispatcher.
 void img__registertep();

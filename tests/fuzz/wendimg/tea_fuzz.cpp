@@ -1,0 +1,72 @@
+// TEA reader over arbitrary bytes, into images of each depth and class: it ends with success or one of
+// its error texts, a failure leaves the image as it was, and a success has the header's size, writes
+// back and reads again to the same pixels.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "wendimg/access.h"
+#include "wendimg/tea.h"
+#include "wendroot/str.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+const int started = [] {
+  win__apistart();
+  return 0;
+}();
+
+bool samepixels(tobjectex* a, tobjectex* b) {
+  if (img__width(a) != img__width(b) || img__height(a) != img__height(b)) return false;
+  for (int32_t y = 0; y < img__height(a); ++y)
+    for (int32_t x = 0; x < img__width(a); ++x)
+      if (img__pixel32(a, y, x) != img__pixel32(b, y, x)) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)started;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const uint8_t last = size > 0 ? data[size - 1] : 0;
+  const int32_t depth = last % 3 == 0 ? 8 : last % 3 == 1 ? 24 : 32;
+  tstr8* s = str__newtext(bytes);
+  int32_t w = 0, h = 0, offset = 0, version = 0, ra = 0, rb = 0;
+  bool t = false, f2 = false;
+  // Sizes the library allows but that take long to fill are skipped; those beyond the limits are
+  // still read, since they must be refused at once.
+  if (tea__readheader(s, w, h, offset, version, ra, rb, t, f2) && img__sizeallowed(w, h, depth) &&
+      int64_t(w) * h > (int64_t(1) << 22)) {
+    obj__freeandnil(s);
+    return 0;
+  }
+  tobjectex* img = (last & 4) ? static_cast<tobjectex*>(img__newraw(depth, 1, 1))
+                              : static_cast<tobjectex*>(img__new(depth, 1, 1));
+  std::string error;
+  const bool ok = tea__readex(img, s, (last & 8) != 0, w, h, error);
+  check(img__bits(img) == depth);
+  if (!ok) {
+    check(error == "Data corrupt" || error == "Out of memory");
+    check(img__width(img) == 1 && img__height(img) == 1);
+  } else {
+    check(error.empty() && img__width(img) == w && img__height(img) == h);
+    if (int64_t(w) * h <= 65536) {
+      tstr8* out = str__new();
+      check(tea__write(img, false, true, 0, 0, out, error));
+      tbasicimage* back = img__new(depth, 1, 1);
+      check(tea__read(back, out, false, w, h));
+      check(samepixels(img, back));
+      obj__freeandnil(back);
+      obj__freeandnil(out);
+    }
+  }
+  obj__freeandnil(s);
+  obj__freeandnil(img);
+  return 0;
+}
