@@ -7,6 +7,7 @@
 #include "wendimg/ico.h"
 #include "wendimg/bmp.h"
 #include "wendimg/png.h"
+#include "wendimg/imgtext.h"
 #include "wendroot/str.h"
 #include "wendroot/textlist.h"
 #include "wendroot/track.h"
@@ -405,8 +406,7 @@ bool twinbmp::setfont(const std::string& facename, bool nosmoothing, bool bold, 
 int32_t twinbmp::textheight() {
   if (!dc) return 0;
   SIZE sz{};
-  const char text[] = "aH#W!fq";
-  if (!win____GetTextExtentPointA(dc, text, 7, &sz)) return 0;
+  img__textextent(dc, "aH#W!fq", sz);
   return sz.cy;
 }
 
