@@ -60,19 +60,22 @@ bool samepixels(tobjectex* a, tobjectex* b) {
 TEST(tea, roundtripseverydepthandversion) {
   struct tcase {
     int32_t bits;
-    bool raw, transparent, flag2;
+    char kind;  // 'b' tbasicimage, 'r' trawimage, 'w' twinbmp
+    bool transparent, flag2;
     const char* signature;
     uint8_t readtransparent, readflag2;
   } cases[] = {
-      {8, false, false, false, "TEA2#", 0, 0},  {8, true, true, true, "TEA2#", 1, 1},
-      {24, false, true, false, "TEA1#", 1, 1},  {24, true, false, true, "TEA2#", 0, 1},
-      {32, false, false, false, "TEA3#", 1, 0},  // alpha below 255 sets the flag whatever was passed
-      {32, true, true, true, "TEA3#", 1, 1},
+      {8, 'b', false, false, "TEA2#", 0, 0},  {8, 'r', true, true, "TEA2#", 1, 1},
+      {24, 'b', true, false, "TEA1#", 1, 1},  {24, 'r', false, true, "TEA2#", 0, 1},
+      {24, 'w', false, false, "TEA2#", 0, 0},
+      {32, 'b', false, false, "TEA3#", 1, 0},  // alpha below 255 sets the flag whatever was passed
+      {32, 'r', true, true, "TEA3#", 1, 1},   {32, 'w', true, false, "TEA3#", 1, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits, raw " << c.raw << ", flags " << c.transparent << c.flag2);
-    tobjectex* img = c.raw ? static_cast<tobjectex*>(img__newraw(c.bits, 613, 7))
-                           : static_cast<tobjectex*>(img__new(c.bits, 613, 7));
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, class " << c.kind << ", flags " << c.transparent << c.flag2);
+    tobjectex* img = c.kind == 'r'   ? static_cast<tobjectex*>(img__newraw(c.bits, 613, 7))
+                     : c.kind == 'w' ? static_cast<tobjectex*>(img__newwin(c.bits, 613, 7))
+                                     : static_cast<tobjectex*>(img__new(c.bits, 613, 7));
     paint(img);
     tstr8* s = str__new();
     std::string error;
