@@ -1,0 +1,320 @@
+// Metafile readers and PIC8. Placeable WMF files are built here and accepted by libwmf's wmf2gd,
+// whose picture sizes (at 72 dots per inch) must agree with ours (at 96); EMF files come from
+// fig2dev. Where the layer cannot play metafiles the readers must fail cleanly with "Task failed";
+// where it can, the picture must have the header's size.
+#include "wendimg/wmf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/testutil.h"
+#include "wendimg/access.h"
+#include "wendimg/dispatch.h"
+#include "wendroot/str.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+struct binderstart : ::testing::Environment {
+  void SetUp() override {
+    win__apistart();
+    img__start();
+    img__registerwmf();
+  }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
+
+std::string dir() {
+  static const std::string d = tw__testdir("wmf");
+  return d;
+}
+
+int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+void put16(std::string& s, int32_t v) {
+  s.push_back(char(v & 255));
+  s.push_back(char((v >> 8) & 255));
+}
+void put32(std::string& s, uint32_t v) {
+  put16(s, int32_t(v & 0xFFFF));
+  put16(s, int32_t(v >> 16));
+}
+
+// A placeable WMF: the 22-byte header with its checksum, the metafile header, window origin and
+// extent matching the box, a red brush, a rectangle over the left half, and the end record.
+std::string placeable(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t units) {
+  std::string recs;
+  auto rec = [&](int32_t func, std::vector<int32_t> params) {
+    put32(recs, uint32_t(3 + params.size()));
+    put16(recs, func);
+    for (int32_t p : params) put16(recs, p);
+  };
+  rec(0x020B, {top, left});                        // window origin
+  rec(0x020C, {bottom - top, right - left});       // window extent
+  rec(0x02FC, {0, 0x00FF, 0x0000, 0});             // solid red brush (style, colour low, high, hatch)
+  rec(0x012D, {0});                                // select it
+  rec(0x041B, {bottom, left + (right - left) / 2, top, left});  // rectangle: bottom, right, top, left
+  rec(0x0000, {});                                 // end
+  std::string meta;
+  put16(meta, 1);
+  put16(meta, 9);
+  put16(meta, 0x0300);
+  put32(meta, uint32_t((18 + recs.size()) / 2));
+  put16(meta, 1);
+  put32(meta, 7);
+  put16(meta, 0);
+  std::string head;
+  put32(head, 0x9AC6CDD7u);
+  put16(head, 0);
+  put16(head, left);
+  put16(head, top);
+  put16(head, right);
+  put16(head, bottom);
+  put16(head, units);
+  put32(head, 0);
+  int32_t sum = 0;
+  for (int i = 0; i < 20; i += 2) sum ^= uint8_t(head[i]) | (uint8_t(head[i + 1]) << 8);
+  put16(head, sum);
+  return head + meta + recs;
+}
+
+// Slot number of a wrapped function by its name.
+int32_t slotof(const std::string& name) {
+  for (int32_t i = 0; i < win__slotcount; ++i) {
+    std::string n;
+    win__apiname(i, n);
+    if (n == name) return i;
+  }
+  return -1;
+}
+
+bool canplay(const char* makefunction) { return win__apiready(slotof(makefunction)); }
+
+struct readresult {
+  bool ok = false;
+  std::string error;
+  int32_t width = 0, height = 0;
+};
+
+readresult readwith(bool (*reader)(tobjectex*, tstrvar, std::string&), const std::string& bytes) {
+  readresult r;
+  tbasicimage* img = img__new32(5, 5);
+  tstr8* s = str__newtext(bytes);
+  r.ok = reader(img, s, r.error);
+  r.width = img__width(img);
+  r.height = img__height(img);
+  str__free(s);
+  obj__freeandnil(img);
+  return r;
+}
+
+TEST(wmf, picturesizesfollowtheheaderrules) {
+  struct boxcase {
+    int32_t l, t, r, b, units;
+    int64_t w, h;
+  };
+  const boxcase boxes[] = {
+      {0, 0, 1440, 720, 1440, 96, 48},
+      {-720, -360, 720, 360, 1440, 96, 48},
+      {0, 0, 2, 1, 0, 192, 96},              // units 0 read as 1
+      {0, 0, 2, 1, 1, 192, 96},
+      {0, 0, 1, 1, 192, 1, 1},               // 0.5 rounds half to even, then at least 1
+      {0, 0, 3, 5, 192, 2, 2},               // 1.5 -> 2 and 2.5 -> 2
+      {100, 100, 0, 0, 1440, 1, 1},          // an inverted box gives 1 x 1
+      {-32768, -32768, 32767, 32767, 1, 6291360, 6291360},  // no overflow: the caller refuses it
+  };
+  for (const boxcase& c : boxes) {
+    int64_t w = 0, h = 0;
+    wmf__boxsize(c.l, c.t, c.r, c.b, c.units, w, h);
+    EXPECT_EQ(w, c.w) << c.l << "," << c.t << "," << c.r << "," << c.b << " at " << c.units;
+    EXPECT_EQ(h, c.h) << c.l << "," << c.t << "," << c.r << "," << c.b << " at " << c.units;
+    int64_t hw = 0, hh = 0;
+    EXPECT_TRUE(wmf__headersize(placeable(c.l, c.t, c.r, c.b, c.units), hw, hh));
+    EXPECT_EQ(hw, c.w);
+    EXPECT_EQ(hh, c.h);
+  }
+  int64_t w = 0, h = 0;
+  EXPECT_FALSE(wmf__headersize(placeable(0, 0, 1440, 720, 1440).substr(0, 21), w, h));
+
+  struct boundscase {
+    int32_t l, t, r, b;
+    int64_t w, h;
+  };
+  const boundscase bounds[] = {
+      {10, 10, 10, 10, 1, 1},   // no +1: an empty rectangle is one pixel
+      {0, 0, 640, 480, 640, 480},
+      {-5, -7, 5, 7, 10, 14},
+      {50, 50, 10, 10, 1, 1},
+      {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 4294967295LL, 4294967295LL},
+  };
+  for (const boundscase& c : bounds) {
+    emf__boundssize(c.l, c.t, c.r, c.b, w, h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+  }
+}
+
+// libwmf reads our files and sizes them at 72 dots per inch; ours are at 96, so 4/3 of its sizes.
+TEST(wmf, headersizesagreewithlibwmf) {
+  struct toolcase {
+    int32_t l, t, r, b, units;
+  };
+  const toolcase cases[] = {
+      {0, 0, 1440, 720, 1440}, {-720, -360, 720, 360, 1440}, {0, 0, 288, 144, 576},
+      {0, 0, 2000, 1000, 1000}, {100, 50, 3100, 1550, 2000},
+  };
+  int n = 0;
+  for (const toolcase& c : cases) {
+    const std::string base = dir() + "/box" + std::to_string(n++);
+    const std::string bytes = placeable(c.l, c.t, c.r, c.b, c.units);
+    tw__writeall(base + ".wmf", bytes);
+    ASSERT_EQ(run("wmf2gd -o '" + base + ".png' '" + base + ".wmf' >/dev/null 2>&1"), 0) << base;
+    const std::string png = tw__readall(base + ".png");
+    ASSERT_GE(png.size(), 24u);
+    auto be32 = [&](size_t p) {
+      return int64_t((uint8_t(png[p]) << 24) | (uint8_t(png[p + 1]) << 16) | (uint8_t(png[p + 2]) << 8) |
+                     uint8_t(png[p + 3]));
+    };
+    int64_t w = 0, h = 0;
+    ASSERT_TRUE(wmf__headersize(bytes, w, h));
+    EXPECT_EQ(w * 3, be32(16) * 4) << base;
+    EXPECT_EQ(h * 3, be32(20) * 4) << base;
+  }
+}
+
+TEST(wmf, placeablefileplaysorfailswithtaskfailed) {
+  const std::string bytes = placeable(0, 0, 1440, 720, 1440);
+  const int32_t slot = slotof("SetMetaFileBitsEx");
+  ASSERT_GE(slot, 0);
+  const int64_t before = win__slotcalls(slot);
+  const readresult r = readwith(&wmf__read, bytes);
+  EXPECT_GT(win__slotcalls(slot), before);  // the reader asked the platform for a metafile
+  if (canplay("SetMetaFileBitsEx")) {
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.width, 96);
+    EXPECT_EQ(r.height, 48);
+  } else {
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Task failed");
+    EXPECT_EQ(r.width, 5);  // the caller's image is left alone
+  }
+  // The load dispatcher routes the same bytes to the reader.
+  tbasicimage* img = img__new24(3, 3);
+  tstr8* s = str__newtext(bytes);
+  std::string error;
+  EXPECT_EQ(img__fromdata(img, s, error), r.ok);
+  if (!r.ok) {
+    EXPECT_EQ(error, "Task failed");
+  }
+  str__free(s);
+  obj__freeandnil(img);
+}
+
+// A box past the library's limits is refused before the platform is asked and before any bitmap.
+TEST(wmf, oversizedpictureisrefusedfirst) {
+  const int32_t slot = slotof("SetMetaFileBitsEx");
+  const int64_t before = win__slotcalls(slot);
+  for (const std::string& bytes : {placeable(-32768, -32768, 32767, 32767, 1), placeable(0, 0, 16385, 10, 96),
+                                   placeable(0, 0, 16384, 16384, 96)}) {
+    const readresult r = readwith(&wmf__read, bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Out of memory");
+    EXPECT_EQ(r.width, 5);
+  }
+  EXPECT_EQ(win__slotcalls(slot), before);
+}
+
+TEST(wmf, wrongortruncateddataisrefused) {
+  const std::string wmfbytes = placeable(0, 0, 1440, 720, 1440);
+  const std::string pngbytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+  struct refusecase {
+    bool emf;
+    std::string bytes;
+    const char* error;
+  };
+  const refusecase cases[] = {
+      {false, pngbytes, "Unknown format"},
+      {true, pngbytes, "Unknown format"},
+      {true, wmfbytes, "Unknown format"},
+      {false, std::string("\x01\x00\x00\x00", 4) + std::string(100, '\0'), "Unknown format"},
+      {false, wmfbytes.substr(0, 4), "Task failed"},   // the mark alone
+      {false, wmfbytes.substr(0, 21), "Task failed"},  // a header one byte short
+      {false, wmfbytes.substr(0, 22), "Task failed"},  // a header and no records
+      {true, std::string("\x01\x00\x00\x00", 4), "Task failed"},
+      {false, std::string(), "Unknown format"},  // empty data has no content code
+  };
+  for (const refusecase& c : cases) {
+    const readresult r = readwith(c.emf ? &emf__read : &wmf__read, c.bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error) << (c.emf ? "emf " : "wmf ") << c.bytes.size();
+    EXPECT_EQ(r.width, 5);
+  }
+  // No byte string at all.
+  tbasicimage* img = img__new32(5, 5);
+  tstr8* none = nullptr;
+  std::string error;
+  EXPECT_FALSE(wmf__read(img, none, error));
+  EXPECT_EQ(error, "Task failed");
+  obj__freeandnil(img);
+}
+
+TEST(wmf, toolmadeemfplaysorfailswithtaskfailed) {
+  const std::string d = dir();
+  // A 1 x 0.5 inch filled box with a text label.
+  const std::string fig =
+      "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nSingle\n-2\n1200 2\n"
+      "2 2 0 1 0 4 50 -1 20 0.000 0 0 -1 0 0 5\n\t 0 0 1200 0 1200 600 0 600 0 0\n"
+      "4 0 0 40 -1 0 12 0.0000 4 135 450 150 300 Emf\\001\n";
+  tw__writeall(d + "/box.fig", fig);
+  ASSERT_EQ(run("cd '" + d + "' && fig2dev -L emf box.fig box.emf"), 0);
+  const std::string bytes = tw__readall(d + "/box.emf");
+  ASSERT_GE(bytes.size(), 100u);
+  tstr8* s = str__newtext(bytes);
+  std::string code;
+  bool b64 = false;
+  img__detect(s, code, b64);
+  EXPECT_EQ(code, "EMF");
+  const readresult r = readwith(&emf__read, bytes);
+  if (canplay("SetEnhMetaFileBits")) {
+    ASSERT_TRUE(r.ok) << r.error;
+    auto le32 = [&](size_t p) {
+      return int32_t(uint32_t(uint8_t(bytes[p])) | (uint32_t(uint8_t(bytes[p + 1])) << 8) |
+                     (uint32_t(uint8_t(bytes[p + 2])) << 16) | (uint32_t(uint8_t(bytes[p + 3])) << 24));
+    };
+    EXPECT_EQ(r.width, le32(16) - le32(8));
+    EXPECT_EQ(r.height, le32(20) - le32(12));
+  } else {
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Task failed");
+    tbasicimage* img = img__new24(3, 3);
+    std::string error;
+    EXPECT_FALSE(img__fromdata(img, s, error));
+    EXPECT_EQ(error, "Task failed");
+    obj__freeandnil(img);
+  }
+  str__free(s);
+}
+
+TEST(wmf, pic8neverloadsorsaves) {
+  tbasicimage* img = img__new24(4, 4);
+  tstr8* s = str__newtext("PIC8 anything at all");
+  std::string error;
+  EXPECT_FALSE(img__readpic8(img, s, error));
+  EXPECT_EQ(error, "Task failed");
+  EXPECT_FALSE(img__fromdata(img, s, error));
+  EXPECT_FALSE(img__writepic8(img, s, error));
+  EXPECT_EQ(error, "Task failed");
+  EXPECT_EQ(str__len(s), 0);
+  str__settext(s, "keep?");
+  error.clear();
+  EXPECT_FALSE(img__todata(img, s, "pic8", error));
+  EXPECT_EQ(error, "Task failed");
+  EXPECT_EQ(img__width(img), 4);
+  str__free(s);
+  obj__freeandnil(img);
+}
+
+}  // namespace
