@@ -12,6 +12,7 @@ pkgs=(
   ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle icoutils
   libpixman-1-dev libpng-dev libgif-dev
   xvfb
+  fig2dev libwmf-bin
   desktop-file-utils
 )
 missing=()
