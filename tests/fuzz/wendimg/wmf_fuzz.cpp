@@ -1,0 +1,52 @@
+// Metafile readers over arbitrary bytes: they end with success or one of their three failures, a
+// failure leaves the caller's image as it was, and a placeable WMF that reads has its header's size.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "wendimg/access.h"
+#include "wendimg/wmf.h"
+#include "wendroot/str.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+const int started = [] {
+  win__apistart();
+  return 0;
+}();
+
+bool knownerror(const std::string& e) { return e == "Task failed" || e == "Unknown format" || e == "Out of memory"; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)started;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (bool emf : {false, true}) {
+    tbasicimage* img = img__new(24, 3, 2);
+    tstr8* s = str__newtext(bytes);
+    std::string error;
+    const bool ok = emf ? emf__read(img, s, error) : wmf__read(img, s, error);
+    check(img__bits(img) == 24);
+    if (!ok) {
+      check(knownerror(error));
+      check(img__width(img) == 3 && img__height(img) == 2);
+    } else if (!emf) {
+      int64_t w = 0, h = 0;
+      check(wmf__headersize(bytes, w, h));
+      check(img__width(img) == w && img__height(img) == h);
+    }
+    check(str__len64(s) == int64_t(size));
+    obj__freeandnil(s);
+    obj__freeandnil(img);
+  }
+  int64_t w = 0, h = 0;
+  check(wmf__headersize(bytes, w, h) == (size >= 22));
+  check(w >= 1 && h >= 1);
+  return 0;
+}
