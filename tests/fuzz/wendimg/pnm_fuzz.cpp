@@ -1,0 +1,72 @@
+// Netpbm readers over arbitrary bytes: every reader ends with success or failure, a failure leaves the
+// image as it was, and a success is written back in every form and read again at the same size (the
+// PPM forms with the same pixels).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "wendimg/access.h"
+#include "wendimg/pnm.h"
+#include "wendroot/str.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+const int started = [] {
+  win__apistart();
+  return 0;
+}();
+
+using treader = bool (*)(tobjectex*, tstrvar, std::string&);
+using twriter = bool (*)(tobjectex*, tstrvar, const std::string&, std::string&);
+
+bool samepixels(tobjectex* a, tobjectex* b) {
+  if (img__width(a) != img__width(b) || img__height(a) != img__height(b)) return false;
+  for (int32_t y = 0; y < img__height(a); ++y)
+    for (int32_t x = 0; x < img__width(a); ++x)
+      if (img__pixel32(a, y, x) != img__pixel32(b, y, x)) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  (void)started;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const int32_t depth = size % 3 == 0 ? 8 : size % 3 == 1 ? 24 : 32;
+  const treader readers[] = {pnm__readppm, pnm__readpgm, pnm__readpbm, pnm__readpnm};
+  const twriter writers[] = {pnm__writeppm, pnm__writepgm, pnm__writepbm, pnm__writepnm};
+  const char* const ascii[] = {"ppm.ascii", "pgm.ascii", "pbm.ascii", "pnm.ascii"};
+  for (int32_t k = 0; k < 4; ++k) {
+    tbasicimage* img = img__new(depth, 1, 1);
+    tstr8* s = str__newtext(bytes);
+    std::string error;
+    const bool ok = readers[k](img, s, error);
+    check(img__bits(img) == depth);
+    check(s->len64() == int64_t(size));
+    if (!ok) {
+      check(img__width(img) == 1 && img__height(img) == 1);
+      check(error == "Unknown format" || error == "Out of memory" || error == "Task failed");
+    }
+    if (ok && int64_t(img__width(img)) * img__height(img) <= 65536) {
+      for (int32_t w = 0; w < 4; ++w)
+        for (const char* options : {"", ascii[w]}) {
+          tstr8* out = str__new();
+          check(writers[w](img, out, options, error));
+          tbasicimage* back = img__new(depth, 1, 1);
+          check(readers[w](back, out, error));
+          check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
+          if (w == 0 || w == 3) check(samepixels(img, back));
+          obj__freeandnil(back);
+          obj__freeandnil(out);
+        }
+    }
+    obj__freeandnil(s);
+    obj__freeandnil(img);
+  }
+  return 0;
+}
