@@ -1,6 +1,7 @@
 // PNG decode of a 1500 x 980 photo-like RGB image and encode at zlib level 1, ours against libpng doing
 // the same work in the same run, so the ratio is what counts. Both decoders read the same file (made
-// by our writer); libpng encodes with its own adaptive filters at compression level 1.
+// by our writer); libpng encodes with its own adaptive filters at compression level 1. The encoders
+// report the file size as a counter ("bytes"), since a faster encoder that writes more is no gain.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,7 +51,13 @@ std::string encodeours(tbasicimage* im) {
 void BM_OursEncode(benchmark::State& state) {
   (void)started;
   tbasicimage* im = photo();
-  for (auto _ : state) benchmark::DoNotOptimize(encodeours(im));
+  size_t size = 0;
+  for (auto _ : state) {
+    const std::string out = encodeours(im);
+    size = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = double(size);
   obj__freeandnil(im);
 }
 BENCHMARK(BM_OursEncode)->Unit(benchmark::kMillisecond);
@@ -73,6 +80,7 @@ BENCHMARK(BM_OursDecode)->Unit(benchmark::kMillisecond);
 #if defined(TW_HAVE_LIBPNG)
 void BM_LibpngEncode(benchmark::State& state) {
   tbasicimage* im = photo();
+  size_t size = 0;
   for (auto _ : state) {
     std::vector<uint8_t> out;
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -92,8 +100,10 @@ void BM_LibpngEncode(benchmark::State& state) {
     for (int32_t y = 0; y < kh; ++y) png_write_row(p, reinterpret_cast<png_bytep>(im->rows24[y]));
     png_write_end(p, nullptr);
     png_destroy_write_struct(&p, &info);
+    size = out.size();
     benchmark::DoNotOptimize(out.data());
   }
+  state.counters["bytes"] = double(size);
   obj__freeandnil(im);
 }
 BENCHMARK(BM_LibpngEncode)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 
 #include "wendimg/access.h"
 #include "wendimg/alpha.h"
+#include "wendimg/bytes.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/ops.h"
 #include "wendimg/saveoptions.h"
@@ -18,24 +19,6 @@
 namespace {
 
 const uint8_t g_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-
-std::string bytesof(tstrvar data) {
-  tstrbase* s = data.str();
-  if (!s) return std::string();
-  return s->gettext(0, s->len64());
-}
-
-bool setbytes(tstrvar data, const std::string& bytes) {
-  tstrbase* s = data.str();
-  if (!s) return false;
-  s->clear();
-  if (bytes.empty()) return true;
-  if (!s->addbuf(bytes.data(), static_cast<int64_t>(bytes.size()))) {
-    s->clear();
-    return false;
-  }
-  return true;
-}
 
 uint32_t be32(const std::string& b, size_t pos) {
   return (uint32_t(uint8_t(b[pos])) << 24) | (uint32_t(uint8_t(b[pos + 1])) << 16) |
@@ -211,7 +194,7 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     if (!img__getinfo(image, ibits, iw, ih)) return false;
   }
   treader rd;
-  rd.bytes = bytesof(data);
+  rd.bytes = img__bytesof(data);
   std::string& b = rd.bytes;
   if (!issignature(b)) {
     // Base64 text of the same bytes, with or without the marker.
@@ -483,6 +466,32 @@ bool rowsof(const tsource& s, int32_t y, uint8_t*& r8, tcolor24*& r24, tcolor32*
   return img__rowptrs(s.image, y, r8, r24, r32) && r8;
 }
 
+// The five filtered forms of one row (none, sub, up, average, Paeth) into cand[0..4].
+void filterrow(const uint8_t* raw, const uint8_t* prev, int64_t rowbytes, int32_t bpp, std::vector<uint8_t>* cand) {
+  uint8_t* c0 = cand[0].data();
+  uint8_t* c1 = cand[1].data();
+  uint8_t* c2 = cand[2].data();
+  uint8_t* c3 = cand[3].data();
+  uint8_t* c4 = cand[4].data();
+  const int64_t lead = std::min<int64_t>(bpp, rowbytes);
+  for (int64_t i = 0; i < lead; ++i) {
+    const int32_t v = raw[i], up = prev[i];
+    c0[i] = uint8_t(v);
+    c1[i] = uint8_t(v);
+    c2[i] = uint8_t(v - up);
+    c3[i] = uint8_t(v - (up >> 1));
+    c4[i] = uint8_t(v - up);  // Paeth with no left neighbours picks the byte above
+  }
+  for (int64_t i = lead; i < rowbytes; ++i) {
+    const int32_t v = raw[i], left = raw[i - bpp], up = prev[i], upleft = prev[i - bpp];
+    c0[i] = uint8_t(v);
+    c1[i] = uint8_t(v - left);
+    c2[i] = uint8_t(v - up);
+    c3[i] = uint8_t(v - ((left + up) >> 1));
+    c4[i] = uint8_t(v - paeth(left, up, upleft));
+  }
+}
+
 // Builds the palette, raising the step until the colours fit in 256 entries.
 bool buildpalette(tsource& s, std::vector<uint32_t>& palette) {
   for (;;) {
@@ -515,10 +524,10 @@ bool writepng(tobjectex* image, tstrvar data, int32_t depth, const std::string& 
   tsource s;
   s.image = image;
   if (!img__getinfo(image, s.bits, s.width, s.height) || (s.bits != 8 && s.bits != 24 && s.bits != 32)) {
-    setbytes(data, std::string());
+    img__setbytes(data, std::string());
     return false;
   }
-  setbytes(data, std::string());
+  img__setbytes(data, std::string());
   s.depth = (depth == 8 || depth == 24) ? depth : 32;
   if (img__opthas(options, "quality:best")) s.step = 1;
   else if (img__opthas(options, "quality:high")) s.step = 2;
@@ -551,11 +560,17 @@ bool writepng(tobjectex* image, tstrvar data, int32_t depth, const std::string& 
 
   const int32_t bpp = s.depth == 8 ? 1 : s.depth == 24 ? 3 : 4;
   const int64_t rowbytes = int64_t(s.width) * bpp;
+  // The filtered rows go straight into a string of their final size, which is then deflated in place.
   tstr8* stream = str__newsize(0);
   if (!stream) return false;
+  if (!stream->setlen((rowbytes + 1) * int64_t(s.height))) {
+    obj__freeandnil(stream);
+    return false;
+  }
   std::vector<uint8_t> rawrow(static_cast<size_t>(rowbytes)), prev(static_cast<size_t>(rowbytes), 0);
   std::vector<uint8_t> cand[5];
   for (auto& v : cand) v.resize(size_t(rowbytes));
+  uint8_t* at = stream->pbytes();
   bool ok = true;
   for (int32_t y = 0; y < s.height && ok; ++y) {
     uint8_t* r8;
@@ -565,29 +580,27 @@ bool writepng(tobjectex* image, tstrvar data, int32_t depth, const std::string& 
       ok = false;
       break;
     }
-    for (int32_t x = 0; x < s.width; ++x) {
-      const trgba p = fetch(s, r8, r24, r32, x);
-      uint8_t* d = &rawrow[size_t(x) * size_t(bpp)];
-      if (s.depth == 8) {
-        d[0] = uint8_t(std::max(0, findentry(palette, packrgba(p))));
-      } else {
+    uint8_t* d = rawrow.data();
+    if (s.depth == 8) {
+      for (int32_t x = 0; x < s.width; ++x)
+        d[x] = uint8_t(std::max(0, findentry(palette, packrgba(fetch(s, r8, r24, r32, x)))));
+    } else if (s.bits == 24 && s.step < 2) {
+      for (int32_t x = 0; x < s.width; ++x, d += bpp) {
+        d[0] = r24[x].r;
+        d[1] = r24[x].g;
+        d[2] = r24[x].b;
+        if (bpp == 4) d[3] = 255;
+      }
+    } else {
+      for (int32_t x = 0; x < s.width; ++x, d += bpp) {
+        const trgba p = fetch(s, r8, r24, r32, x);
         d[0] = p.r;
         d[1] = p.g;
         d[2] = p.b;
         if (bpp == 4) d[3] = p.a;
       }
     }
-    for (int64_t i = 0; i < rowbytes; ++i) {
-      const int32_t v = rawrow[size_t(i)];
-      const int32_t left = i >= bpp ? rawrow[size_t(i - bpp)] : 0;
-      const int32_t up = prev[size_t(i)];
-      const int32_t upleft = i >= bpp ? prev[size_t(i - bpp)] : 0;
-      cand[0][size_t(i)] = uint8_t(v);
-      cand[1][size_t(i)] = uint8_t(v - left);
-      cand[2][size_t(i)] = uint8_t(v - up);
-      cand[3][size_t(i)] = uint8_t(v - ((left + up) >> 1));
-      cand[4][size_t(i)] = uint8_t(v - paeth(left, up, upleft));
-    }
+    filterrow(rawrow.data(), prev.data(), rowbytes, bpp, cand);
     int32_t best = 0;
     int64_t bestscore = png__rowscore(cand[0].data(), rowbytes);
     for (int32_t f = 1; f < 5; ++f) {
@@ -597,17 +610,33 @@ bool writepng(tobjectex* image, tstrvar data, int32_t depth, const std::string& 
         best = f;
       }
     }
-    ok = stream->addbyte(uint8_t(best)) && stream->addbuf(cand[best].data(), rowbytes);
+    *at++ = uint8_t(best);
+    if (rowbytes > 0) std::memcpy(at, cand[best].data(), size_t(rowbytes));
+    at += rowbytes;
     prev.swap(rawrow);
   }
   if (!ok || !zip__compress(stream)) {
     obj__freeandnil(stream);
     return false;
   }
-  addchunk(out, "IDAT", stream->gettext(0, stream->len64()));
+
+  // The compressed stream is written into the caller's string from where it lies, without copies.
+  std::string idathead;
+  const int64_t idatlen = stream->len64();
+  addbe32(idathead, uint32_t(idatlen));
+  idathead.append("IDAT", 4);
+  uint32_t crc = 0;
+  crc__addbuf(crc, idathead.data() + 4, 4);
+  crc__addbuf(crc, stream->pbytes(), idatlen);
+  std::string tail;
+  addbe32(tail, crc);
+  addchunk(tail, "IEND", std::string());
+  out += idathead;
+  tstrbase* dest = data.str();
+  ok = dest && img__setbytes(data, out) && dest->addbuf(stream->pbytes(), idatlen) &&
+       dest->addbuf(tail.data(), int64_t(tail.size()));
   obj__freeandnil(stream);
-  addchunk(out, "IEND", std::string());
-  if (!setbytes(data, out)) return false;
+  if (!ok) return false;
   error.clear();
   return true;
 }
@@ -655,7 +684,7 @@ bool png__writedepth(tobjectex* image, tstrvar data, int32_t depth, std::string&
   if (!ok) {
     error = "Task failed";
     try {
-      setbytes(data, std::string());
+      img__setbytes(data, std::string());
     } catch (...) {
     }
   }
