@@ -7,6 +7,7 @@
 
 #include "wendimg/access.h"
 #include "wendimg/alpha.h"
+#include "wendimg/bytes.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/ops.h"
 #include "wendimg/png.h"
@@ -24,24 +25,6 @@ struct tbytes {
   int32_t s32(int64_t p) const { return int32_t(u32(p)); }
   int64_t size() const { return int64_t(b.size()); }
 };
-
-std::string bytesof(tstrvar data) {
-  tstrbase* s = data.str();
-  if (!s) return std::string();
-  return s->gettext(0, s->len64());
-}
-
-bool setbytes(tstrvar data, const std::string& bytes) {
-  tstrbase* s = data.str();
-  if (!s) return false;
-  s->clear();
-  if (bytes.empty()) return true;
-  if (!s->addbuf(bytes.data(), int64_t(bytes.size()))) {
-    s->clear();
-    return false;
-  }
-  return true;
-}
 
 // The headers as the readers see them.
 struct theader {
@@ -600,13 +583,13 @@ bool runwriter(tstrvar data, F&& body) {
   try {
     if (data.valid()) {
       std::string out;
-      ok = body(out) && setbytes(data, out);
-      if (!ok) setbytes(data, std::string());
+      ok = body(out) && img__setbytes(data, out);
+      if (!ok) img__setbytes(data, std::string());
     }
   } catch (...) {
     ok = false;
     try {
-      setbytes(data, std::string());
+      img__setbytes(data, std::string());
     } catch (...) {
     }
   }
@@ -620,7 +603,7 @@ bool runreader(tobjectex* image, tstrvar data, F&& body) {
   str__hold(data);
   try {
     tbytes d;
-    d.b = bytesof(data);
+    d.b = img__bytesof(data);
     ok = body(d);
     if (!ok) setfailed(image);
   } catch (...) {
