@@ -9,7 +9,7 @@ pkgs=(
   zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
-  ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle icoutils
+  ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle giflib-tools icoutils
   libpixman-1-dev libpng-dev libgif-dev
   xvfb
   fig2dev libwmf-bin

@@ -103,6 +103,42 @@ inline uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<ui
 // Decoded indices of one frame beyond this many are treated as damage.
 constexpr int64_t maxframepixels = img__maxbytes;
 
+// Image descriptors from position p on, walking the blocks as the reader does (at most limit). The
+// strip is sized for them at once rather than grown while the frames are read.
+int32_t countframes(const uint8_t* d, int64_t len, int64_t p, int32_t limit) {
+  int32_t count = 0;
+  auto skipblocks = [&]() {
+    while (p < len) {
+      const uint8_t sz = d[p++];
+      if (sz == 0) break;
+      p += sz;
+    }
+  };
+  while (p < len && count < limit) {
+    const uint8_t block = d[p];
+    if (block == 0x3B) break;
+    if (block == 0) {
+      ++p;
+    } else if (block == 0x21) {
+      if (p + 1 >= len) break;
+      p += 2;
+      skipblocks();
+    } else if (block == 0x2C) {
+      if (p + 10 > len) break;
+      const uint8_t iflags = d[p + 9];
+      p += 10;
+      if (iflags & 0x80) p += std::min<int64_t>(int64_t(2 << (iflags & 7)) * 3, len - p);
+      ++count;
+      if (p >= len) break;
+      ++p;  // the code size
+      skipblocks();
+    } else {
+      break;
+    }
+  }
+  return count;
+}
+
 bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::string& error) {
   error = "Task failed";
   if (len < 6) return false;
@@ -142,6 +178,9 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
   int64_t totaldelay = 0;
   int32_t pl = 0, pt = 0, pr = -1, pb = -1;  // previous frame's rectangle on the screen
   std::vector<uint8_t> indices;
+  // One allocation for every frame the stream holds; should that fail, the strip grows as it goes.
+  const int32_t expected = countframes(d, len, p, maxcells);
+  if (expected > 1 && img->setformat(bits, W * expected, H)) capacity = expected;
 
   while (p < len) {
     const uint8_t block = d[p];
@@ -494,6 +533,7 @@ bool gif__writetrailer(tstrvar buffer) {
 }
 
 bool gif__write(tobjectex* image, tstrvar buffer, std::string& options, std::string& error) {
+  error = "Task failed";
   bool ok = false;
   trawimage* work = nullptr;
   const bool held = str__hold(buffer);
@@ -513,7 +553,8 @@ bool gif__write(tobjectex* image, tstrvar buffer, std::string& options, std::str
       const int32_t key = haskey ? img__optintvalue(options, "transparentcolor", 0, 0) : 0;
       tgifsupport support;
       work = img__newraw32(cw, h);
-      if (work && work->width == cw && work->height == h && gif__writeheader(support, buffer, cw, h, loop)) {
+      if (!work || work->width != cw || work->height != h) error = "Out of memory";
+      else if (gif__writeheader(support, buffer, cw, h, loop)) {
         ok = true;
         tarea full;
         img__fullarea(work, full);
@@ -536,8 +577,15 @@ bool gif__write(tobjectex* image, tstrvar buffer, std::string& options, std::str
     ok = false;
   }
   obj__freeandnil(work);
+  // A failed write leaves no partial file behind.
+  if (!ok && held && buffer.str()) {
+    try {
+      buffer.str()->clear();
+    } catch (...) {
+    }
+  }
   str__release(buffer);
-  (void)error;
+  if (ok) error.clear();
   return ok;
 }
 

@@ -1,12 +1,14 @@
 // GIF reading and writing: animations made by ImageMagick and gifsicle at test time compared with
-// ImageMagick's own composition, our written files read back by those tools, and hand-made streams
-// for the composition rules and damaged input.
+// ImageMagick's own composition, streams encoded by giflib's own tools (gif2rgb, gifbuild) compared
+// with giflib's decode and with the indices they were built from, our written files read back by
+// those tools, and hand-made streams for the composition rules and damaged input.
 #include "wendimg/gif.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "support/testutil.h"
@@ -334,6 +336,161 @@ TEST(Gif, PalettiseCoarsensUntilColoursFit) {
   ASSERT_TRUE(support.palettize(img, true));
   EXPECT_EQ(support.indeximage->rows8[0][0], 0);
   EXPECT_NE(support.indeximage->rows8[0][1], 0);
+  obj__freeandnil(img);
+}
+
+bool havegiflibtools() { return run("command -v gif2rgb >/dev/null && command -v gifbuild >/dev/null") == 0; }
+
+TEST(Gif, GiflibEncodedImagesDecodeAsGiflibDecodesThem) {
+  if (!havegiflibtools()) GTEST_SKIP() << "giflib-tools missing";
+  const std::string d = tw__testdir("gif_giflib");
+  // gif2rgb quantises raw RGB to a table of 2^bits colours and encodes it (GIF87a, a table of that
+  // size, so code sizes from 2 up); its decode of the same file is the reference. The large noisy
+  // picture fills the code table, so the encoder's table clears are crossed too.
+  struct tcase {
+    int w, h, bits;
+  } cases[] = {{300, 200, 8}, {37, 23, 1}, {61, 5, 4}};
+  for (const tcase& c : cases) {
+    std::string rgb;
+    uint32_t seed = 12345;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        rgb += char(x * 255 / c.w), rgb += char(y * 255 / c.h), rgb += char(seed >> 24);
+      }
+    const std::string tag = std::to_string(c.w) + "x" + std::to_string(c.h);
+    tw__writeall(d + "/in" + tag + ".rgb", rgb);
+    ASSERT_EQ(run("cd " + d + " && gif2rgb -c " + std::to_string(c.bits) + " -s " + std::to_string(c.w) + " " +
+                  std::to_string(c.h) + " -1 in" + tag + ".rgb > g" + tag + ".gif && gif2rgb -1 g" + tag +
+                  ".gif > ref" + tag + ".rgb"),
+              0)
+        << tag;
+    const std::string gif = tw__readall(d + "/g" + tag + ".gif");
+    ASSERT_EQ(gif.substr(0, 6), "GIF87a") << tag;
+    const std::string ref = tw__readall(d + "/ref" + tag + ".rgb");
+    ASSERT_EQ(ref.size(), size_t(c.w) * c.h * 3) << tag;
+    auto r = readbytes(gif);
+    ASSERT_TRUE(r.ok) << tag << " " << r.error;
+    ASSERT_EQ(r.img->width, c.w);
+    ASSERT_EQ(r.img->height, c.h);
+    EXPECT_EQ(r.img->ai.count, 1);
+    int bad = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const uint8_t* q = reinterpret_cast<const uint8_t*>(ref.data()) + (size_t(y) * c.w + x) * 3;
+        bad += px(r.img, x, y) != (0xFF000000u | uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2]);
+      }
+    EXPECT_EQ(bad, 0) << tag;
+    obj__freeandnil(r.img);
+  }
+}
+
+TEST(Gif, GiflibBuiltAnimationGivesTheIndicesItWasBuiltFrom) {
+  if (!havegiflibtools()) GTEST_SKIP() << "giflib-tools missing";
+  const std::string d = tw__testdir("gif_gifbuild");
+  // Three frames from a text description, encoded by giflib: a full frame (kept), an interlaced
+  // frame with its own table and a transparent index, placed inside the screen and then restored
+  // to the background, and a one-pixel frame. Letters name table entries.
+  tw__writeall(d + "/spec.txt", R"(screen width 6
+screen height 4
+screen map
+	rgb 0 0 0 is a
+	rgb 255 0 0 is b
+	rgb 0 255 0 is c
+	rgb 0 0 255 is d
+end
+netscape loop 0
+
+graphics control
+	disposal mode 1
+	delay 10
+	transparent index -1
+end
+
+image
+image left 0
+image top 0
+image bits 6 by 4
+abcdab
+bcdabc
+cdabcd
+dabcda
+
+graphics control
+	disposal mode 2
+	delay 20
+	transparent index 1
+end
+
+image
+image left 2
+image top 1
+image interlaced
+image map
+	rgb 10 20 30 is x
+	rgb 40 50 60 is y
+	rgb 70 80 90 is z
+end
+image bits 3 by 3
+xyz
+yxx
+zzy
+
+graphics control
+	disposal mode 0
+	delay 30
+	transparent index -1
+end
+
+image
+image left 0
+image top 0
+image bits 1 by 1
+c
+)");
+  ASSERT_EQ(run("cd " + d + " && gifbuild spec.txt > built.gif"), 0);
+  auto r = readbytes(tw__readall(d + "/built.gif"));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.img->ai.count, 3);
+  EXPECT_EQ(r.img->ai.delay, 200);  // (10 + 20 + 30) div 3 x 10
+  EXPECT_EQ(r.img->ai.transparent, 1);
+  EXPECT_EQ(r.img->ai.bpp, 4);
+  // gifbuild stores the interlaced frame's rows in pass order; "y" is transparent and shows the cell
+  // below; "-" is a pixel cleared to transparent black by the background disposal.
+  const std::vector<std::vector<std::string>> cells = {
+      {"abcdab", "bcdabc", "cdabcd", "dabcda"},
+      {"abcdab", "bcxazc", "cdaxxd", "dazzda"},
+      {"cbcdab", "bc---c", "cd---d", "da---a"}};
+  const std::map<char, uint32_t> colour = {{'a', 0xFF000000u}, {'b', 0xFFFF0000u}, {'c', 0xFF00FF00u},
+                                           {'d', 0xFF0000FFu}, {'x', 0xFF0A141Eu}, {'z', 0xFF46505Au},
+                                           {'-', 0u}};
+  for (int n = 0; n < 3; ++n)
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(px(r.img, n * 6 + x, y), colour.at(cells[n][y][x])) << "cell " << n << " at " << x << "," << y;
+  obj__freeandnil(r.img);
+}
+
+TEST(Gif, FailedWriteSetsItsOwnErrorTextAndLeavesNoBytes) {
+  trawimage* img = img__newraw32(4, 2);
+  img__fillrgba(img, 10, 20, 30, 255);
+  tstr8* notanimage = str__newtext("x");
+  tstr8* out = str__newtext("left over");
+  std::string opts, err = "the caller's old text";
+  EXPECT_FALSE(gif__write(notanimage, out, opts, err));
+  EXPECT_EQ(err, "Task failed");
+  EXPECT_EQ(out->len64(), 0);
+  tstr8* none = nullptr;
+  err = "the caller's old text";
+  EXPECT_FALSE(gif__write(img, none, opts, err));
+  EXPECT_EQ(err, "Task failed");
+  // Success clears a stale text.
+  err = "stale";
+  ASSERT_TRUE(gif__write(img, out, opts, err));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out->gettext(0, 6), "GIF89a");
+  str__free(out);
+  str__free(notanimage);
   obj__freeandnil(img);
 }
 
