@@ -1,11 +1,13 @@
 // Icon and cursor files: reading files made at test time by icoutils' icotool and ImageMagick
 // (BMP entries of 1, 4, 8, 24 and 32 bits, PNG entries, cursors with hotspots) with pixels compared
-// against the tools' own decode, the selection rules of both readers on hand-assembled directories,
-// and our written icons and cursors read back by icotool and ImageMagick.
+// against the tools' own decode, hand-built 16-bit entries and a directory around a cjpeg-made JPEG,
+// the selection rules of both readers on hand-assembled directories, and our written icons and
+// cursors read back by icotool and ImageMagick.
 #include "wendimg/ico.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -396,4 +398,159 @@ TEST(icowrite, cursorhotspotsandlargeicons) {
       EXPECT_EQ(px, "\x99\x66\x33");
     }
   }
+}
+
+namespace {
+
+// An icon file of one bitmap entry of 16 bits per pixel (5-5-5), built by hand: colour rows bottom
+// first, each padded to 4 bytes, then the AND mask rows.
+std::string icon16(int32_t w, int32_t h, uint16_t (*value)(int32_t x, int32_t y),
+                   bool (*masked)(int32_t x, int32_t y)) {
+  std::string body;
+  ico__put32(body, 40);
+  ico__put32(body, uint32_t(w));
+  ico__put32(body, uint32_t(h * 2));
+  ico__put16(body, 1);
+  ico__put16(body, 16);
+  body.append(24, '\0');
+  for (int32_t y = h - 1; y >= 0; --y) {
+    std::string row;
+    for (int32_t x = 0; x < w; ++x) ico__put16(row, value(x, y));
+    row.resize((row.size() + 3) / 4 * 4, '\0');
+    body += row;
+  }
+  for (int32_t y = h - 1; y >= 0; --y) {
+    std::string row((size_t(w) + 31) / 32 * 4, '\0');
+    for (int32_t x = 0; x < w; ++x)
+      if (masked(x, y)) row[size_t(x / 8)] = char(row[size_t(x / 8)] | (0x80 >> (x % 8)));
+    body += row;
+  }
+  std::string f("\0\0\1\0\1\0", 6);
+  f += char(w), f += char(h), f += '\0', f += '\0';
+  ico__put16(f, 1);
+  ico__put16(f, 16);
+  ico__put32(f, uint32_t(body.size()));
+  ico__put32(f, 22);
+  return f + body;
+}
+
+// Varied levels in every channel, the top bit set in places.
+uint16_t sweep(int32_t x, int32_t y) { return uint16_t((x * 13001 + y * 21011) & 0xFFFF); }
+bool corner(int32_t x, int32_t y) { return x == 1 && y == 0; }
+
+// The JPEG codec glue lives in a unit above this one, so the reader registered for "JPG" here is a
+// stand-in that decodes with djpeg; it keeps the bytes it was handed.
+std::string g_jpegseen;
+bool djpegreader(tobjectex* image, tstrvar data, const std::string&, std::string& error) {
+  g_jpegseen = str__text(data);
+  const std::string file = dir() + "/entry.jpg";
+  tw__writeall(file, g_jpegseen);
+  const std::string ppm = tw__capture("djpeg -pnm '" + file + "' 2>/dev/null");
+  std::istringstream in(ppm);
+  std::string magic;
+  int32_t w = 0, h = 0, maxval = 0;
+  in >> magic >> w >> h >> maxval;
+  in.get();
+  const size_t start = size_t(in.tellg());
+  if (magic != "P6" || w < 1 || h < 1 || ppm.size() < start + size_t(w) * h * 3) {
+    error = "Data corrupt";
+    return false;
+  }
+  if (!img__setsize(image, w, h)) return false;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(ppm.data()) + start + (size_t(y) * w + x) * 3;
+      img__setpixel(image, y, x, 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  return true;
+}
+
+}  // namespace
+
+TEST(icoread, sixteenbitentriesreadasfivefivefive) {
+  const std::string f = icon16(5, 3, sweep, corner);
+  // The rule: each 5-bit level times 8; red takes everything above bit 9, so a set top bit caps it at 255.
+  auto expect = [](int32_t x, int32_t y) {
+    const uint32_t v = sweep(x, y);
+    const uint32_t r = std::min<uint32_t>((v / 1024) * 8, 255), g = ((v / 32) % 32) * 8, b = (v % 32) * 8;
+    return r << 16 | g << 8 | b;
+  };
+  ASSERT_EQ(expect(3, 0), 0xFF10D8u);  // 0x985B has the top bit set
+  struct tcase {
+    int32_t bits;
+  } cases[] = {{32}, {24}, {8}};
+  for (const tcase& c : cases) {
+    timg image(c.bits);
+    std::string error;
+    ASSERT_TRUE(readwith(false, image.p, f, error)) << c.bits << " " << error;
+    ASSERT_EQ(img__width(image.p), 5);
+    ASSERT_EQ(img__height(image.p), 3);
+    EXPECT_EQ(img__animinfo(image.p).bpp, 16);
+    EXPECT_EQ(img__animinfo(image.p).format, "ICO");
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 5; ++x) {
+        const uint32_t want = expect(x, y), got = img__pixel32(image.p, y, x);
+        if (c.bits == 8) {
+          EXPECT_EQ(got & 0xFF, std::max({want >> 16, (want >> 8) & 255, want & 255})) << x << "," << y;
+        } else {
+          EXPECT_EQ(got & 0xFFFFFF, want) << c.bits << " at " << x << "," << y;
+          // Only a 32-bit image takes the AND mask.
+          if (c.bits == 32) {
+            EXPECT_EQ(got >> 24, corner(x, y) ? 0u : 255u) << x << "," << y;
+          }
+        }
+      }
+  }
+  // The best-entry reader refuses 16-bit entries even at a size it would take.
+  timg best(32);
+  std::string error;
+  EXPECT_FALSE(readwith(true, best.p, icon16(16, 16, sweep, corner), error));
+  EXPECT_TRUE(readwith(false, best.p, icon16(16, 16, sweep, corner), error));
+}
+
+TEST(icoread, jpegentrygoestothejpegreader) {
+  if (!tools() || run("command -v cjpeg && command -v djpeg") != 0) GTEST_SKIP() << "tools missing";
+  const std::string d = dir();
+  ASSERT_EQ(run(im() + " rose: -resize 40x30! " + d + "/j.ppm && cjpeg -quality 90 -outfile " + d + "/j.jpg " + d +
+                "/j.ppm"),
+            0);
+  const std::string jpeg = tw__readall(d + "/j.jpg");
+  ASSERT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
+  // A directory of two entries: a 16 x 16 bitmap and the JPEG, which has the larger area.
+  std::string small = icon16(16, 16, sweep, corner);
+  std::string head("\0\0\1\0\2\0", 6);
+  std::string e1 = small.substr(6, 16), e2 = small.substr(6, 16);
+  const uint32_t bodysize = uint32_t(small.size() - 22);
+  e1.replace(12, 4, std::string{char(38), 0, 0, 0});
+  e2[0] = char(40), e2[1] = char(30);
+  e2.replace(8, 8, std::string(8, '\0'));
+  for (int k = 0; k < 4; ++k) {
+    e2[8 + k] = char((jpeg.size() >> (8 * k)) & 255);
+    e2[12 + k] = char(((38 + bodysize) >> (8 * k)) & 255);
+  }
+  const std::string file = head + e1 + e2 + small.substr(22) + jpeg;
+  const img__readproc before = img__getreader("JPG");
+  ASSERT_TRUE(img__setreader("JPG", djpegreader));
+  timg image(32);
+  std::string error;
+  g_jpegseen.clear();
+  const bool ok = readwith(false, image.p, file, error);
+  const std::string seen = g_jpegseen;
+  // A JPEG entry whose size field cuts it short fails with the JPEG reader's text.
+  std::string cut = file;
+  cut[22 + 8] = char(100), cut[22 + 9] = 0, cut[22 + 10] = 0, cut[22 + 11] = 0;
+  timg other(32);
+  std::string cuterror;
+  const bool cutok = readwith(false, other.p, cut, cuterror);
+  img__setreader("JPG", before);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_TRUE(seen == jpeg) << "the reader is handed exactly the entry's bytes";
+  EXPECT_EQ(img__width(image.p), 40);
+  EXPECT_EQ(img__height(image.p), 30);
+  EXPECT_EQ(img__animinfo(image.p).bpp, 32);
+  EXPECT_EQ(img__animinfo(image.p).cellwidth, 40u);
+  std::string ref = tw__capture("djpeg -pnm " + d + "/j.jpg | " + im() + " ppm:- -alpha set -depth 8 rgba:-");
+  samepixels(image.p, ref, "jpeg entry");
+  EXPECT_FALSE(cutok);
+  EXPECT_EQ(cuterror, "Data corrupt");
 }
