@@ -253,6 +253,22 @@ TEST(blur, pinnedcases) {
     obj__freeandnil(img);
   }
 
+  // The padded-row and device-bitmap classes blur like the plain one.
+  tbasicimage* plain = makeimage(32, 9, 6, 42, true);
+  trawimage* raw = img__newraw32(1, 1);
+  twinbmp* win = img__newwin32(1, 1);
+  ASSERT_TRUE(img__copyinto(plain, raw));
+  ASSERT_TRUE(img__copyinto(plain, win));
+  ASSERT_TRUE(pixelsof(raw) == pixelsof(plain));
+  ASSERT_TRUE(pixelsof(win) == pixelsof(plain));
+  for (tobjectex* o : {static_cast<tobjectex*>(plain), static_cast<tobjectex*>(raw), static_cast<tobjectex*>(win)})
+    ASSERT_TRUE(img__blurwith(o, true, 180, -1));
+  EXPECT_TRUE(pixelsof(raw) == pixelsof(plain));
+  EXPECT_TRUE(pixelsof(win) == pixelsof(plain));
+  obj__freeandnil(plain);
+  obj__freeandnil(raw);
+  obj__freeandnil(win);
+
   // Only 8-, 24- and 32-bit images.
   tbasicimage* deep = img__new(16, 4, 4);
   EXPECT_FALSE(img__blur(deep));

@@ -352,6 +352,22 @@ TEST(pnm, dispatcherfindsreadersandwriters) {
     obj__freeandnil(s);
   }
   for (const char* code : {"PPM", "PGM", "PBM", "PNM"}) EXPECT_NE(img__getreader(code), nullptr) << code;
+
+  // The padded-row and device-bitmap classes read and write like the plain one.
+  bool ok = false;
+  const std::string ppm = write(pnm__writeppm, img, "", ok);
+  trawimage* raw = img__newraw32(1, 1);
+  twinbmp* win = img__newwin24(1, 1);
+  std::string error;
+  for (tobjectex* o : {static_cast<tobjectex*>(raw), static_cast<tobjectex*>(win)}) {
+    tstr8* s = str__newtext(ppm);
+    EXPECT_TRUE(pnm__readppm(o, s, error));
+    EXPECT_EQ(rgbof(o), rgbof(img));
+    EXPECT_EQ(write(pnm__writeppm, o, "", ok), ppm);
+    obj__freeandnil(s);
+  }
+  obj__freeandnil(raw);
+  obj__freeandnil(win);
   obj__freeandnil(img);
 }
 
