@@ -17,6 +17,8 @@ namespace {
 constexpr int32_t ktruecolour = 2, kgrey = 3, krletruecolour = 10, krlegrey = 11;
 constexpr int32_t kheader = 18;
 constexpr int32_t kmaxpacket = 128;
+// Pixels a file may claim beyond what its bytes could hold at the best packing.
+constexpr int64_t kslack = 65536;
 
 // The data with every read past its end answering 0.
 struct tsource {
@@ -85,6 +87,12 @@ bool readtga(tobjectex* image, tstrvar data, std::string& error) {
   }
   if (!img__sizeallowed(width, height, 32)) {
     error = "Out of memory";
+    return false;
+  }
+  // The best packing is 128 pixels in 2 bytes; far more pixels than that from a short file are
+  // damage, refused before the image is sized for them.
+  if (int64_t(width) * height > int64_t(bytes.size()) * 128 + kslack) {
+    error = "Data corrupt";
     return false;
   }
   if (!img__setsizeex(image, width, height, 0) || !img__getinfo(image, ibits, iw, ih) || iw != width ||
@@ -291,8 +299,8 @@ bool tga__read(tobjectex* image, tstrvar data, std::string& error) {
   } catch (...) {
     ok = false;
   }
-  if (!ok && (error.empty() || (error != "Unknown format" && error != "Unsupported format" &&
-                                error != "Out of memory")))
+  if (!ok && error != "Unknown format" && error != "Unsupported format" && error != "Out of memory" &&
+      error != "Data corrupt")
     error = "Task failed";
   str__release(data);
   return ok;

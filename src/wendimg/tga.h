@@ -5,7 +5,8 @@
 // of the image is written, and bytes past the end of the data read as 0 (a 32-bit pixel that is not
 // all there reads as opaque black). Errors: "Unknown format" (18 bytes or fewer), "Unsupported format"
 // (a zero size, or a type and depth other than grey 8 or colour 24/32), "Out of memory" (past the
-// library's size limits), else "Task failed".
+// library's size limits), "Data corrupt" (a size far beyond what the file's bytes could encode), else
+// "Task failed".
 //
 // The writer reads these options: "tga.autobpp" or "tga.best" (grey 8, opaque 24, else 32),
 // "tga.32bpp", "tga.24bpp", "tga.8bpp", "tga.rle" (also on with "tga.best"), "tga.norle" (wins over

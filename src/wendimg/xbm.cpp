@@ -16,6 +16,8 @@ namespace {
 
 // The size defines are looked for in this many bytes at the start of the text.
 constexpr size_t kheaderscan = 1000;
+// Pixels a text may claim beyond what its bytes could hold.
+constexpr int64_t kslack = 65536;
 
 char lowerc(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
@@ -135,6 +137,12 @@ bool readxbm(tobjectex* image, tstrvar data, std::string& error) {
   if (!findsize(t, "width", width) || !findsize(t, "height", height)) return false;
   if (!img__sizeallowed(width, height, 32)) {
     error = "Out of memory";
+    return false;
+  }
+  // A text holds at most a few pixels per byte; a size far beyond that is damage, refused before the
+  // image is sized for it.
+  if (int64_t(width) * height > int64_t(t.size()) * 64 + kslack) {
+    error = "Data corrupt";
     return false;
   }
   if (!img__setsize(image, width, height) || !img__getinfo(image, ibits, iw, ih) || iw != width || ih != height)
@@ -278,7 +286,7 @@ bool xbm__read(tobjectex* image, tstrvar data, std::string& error) {
   } catch (...) {
     ok = false;
   }
-  if (!ok && error != "Out of memory") error = "Task failed";
+  if (!ok && error != "Out of memory" && error != "Data corrupt") error = "Task failed";
   str__release(data);
   return ok;
 }

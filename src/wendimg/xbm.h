@@ -10,7 +10,8 @@
 // first array; items of other lengths, comments and decimal numbers give nothing, and missing items
 // leave the rest of the picture white. The image keeps its depth: dark pixels become 0 (8 bits), black
 // (24 bits) or opaque black (32 bits), light ones 255, white or transparent white. A failure leaves
-// "Task failed" (or "Out of memory" for a size past the library's limits).
+// "Task failed", or "Out of memory" for a size past the library's limits, or "Data corrupt" for a size
+// far beyond what the text could hold.
 #pragma once
 #include <cstdint>
 #include <string>

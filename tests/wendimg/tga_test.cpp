@@ -312,6 +312,7 @@ TEST(tgareader, refusesshortunsupportedandoversizedfiles) {
       {"colour with 16 bits", header(10, 1, 1, 16, 0) + "abc", "Unsupported format"},
       {"65535 square", header(10, 65535, 65535, 24, 0), "Out of memory"},
       {"wider than the side limit", header(11, 16385, 1, 8, 0), "Out of memory"},
+      {"a large size from a bare header", header(10, 4000, 4000, 24, 0) + "\x85", "Data corrupt"},
   };
   for (const tcase& c : cases) {
     SCOPED_TRACE(c.name);

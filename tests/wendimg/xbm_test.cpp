@@ -222,6 +222,8 @@ TEST(xbmreader, whatthetextholdsandwhatitlacks) {
       {"no height", "#define a_width 2\n{0x01}", false, "Task failed", ""},
       {"zero width", "#define a_width 0\n#define a_height 1\n{0x01}", false, "Task failed", ""},
       {"past the size limit", "#define a_width 70000\n#define a_height 1\n{0x01}", false, "Out of memory", ""},
+      {"more than the text could hold", "#define a_width 6000\n#define a_height 6000\n{0x01}", false, "Data corrupt",
+       ""},
       {"comment first, other defines between", "/* made by hand */\n#define a_x_hot 1\n#DEFINE a_width 4\n#define a_height 2\n{0x09,0x06}",
        true, "", "1001,0110"},
       {"missing items leave white", "#define a_width 4\n#define a_height 2\n{0x0f", true, "", "0000,0000"},
