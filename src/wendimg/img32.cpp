@@ -171,7 +171,11 @@ bool readtj32(tobjectex* image, tstrvar data, tbasicimage*& work, tstr8*& block,
       error = "Data corrupt";
       return false;
     }
-    if (!img__fromdata(work, block, error)) return false;
+    std::string blockerror;
+    if (!img__fromdata(work, block, blockerror)) {
+      error = blockerror;
+      return false;
+    }
     if (work->bits != 32 || work->width != hd.width || work->height != hd.height) {
       error = "Data corrupt";
       return false;
