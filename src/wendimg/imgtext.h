@@ -16,7 +16,8 @@ void img__textextent(HDC dc, const std::string& text, SIZE& size);
 // Draws the text with its top-left corner at (x, y), clipped to the rectangle. Opaque output also
 // fills the whole rectangle with the context's background colour first; transparent output leaves the
 // rectangle as it is outside the text. False only for a context of 0 (the drawing's own result is not
-// reported).
+// reported). In a 32-bit bitmap every pixel the output touches is left with alpha 0, as the platform's
+// drawing leaves it; a caller that needs the pixels opaque sets their alpha afterwards.
 bool img__textout(HDC dc, bool transparent, const RECT& cliprect, int32_t x, int32_t y, const std::string& text);
 
 // Shrinks a size to fit into the box, never enlarging: a size that fits is returned unchanged.

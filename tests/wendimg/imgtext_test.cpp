@@ -166,6 +166,7 @@ TEST(imgtext, opaquefillstheclipandtransparentdoesnot) {
     // Transparent background mode, so only the rectangle fill can bring the background colour.
     win____SetBkMode(c.bmp->dc, TRANSPARENT);
     const RECT clip{10, 8, 70, 50};
+    const uint32_t alphabefore = img__pixel32(c.bmp, 20, 20) >> 24;
     const std::string text = "Wide text running far past the edge";
     ASSERT_TRUE(img__textout(c.bmp->dc, m.transparent, clip, 14, 10, text));
     const SIZE s = c.extent(text);
@@ -177,6 +178,12 @@ TEST(imgtext, opaquefillstheclipandtransparentdoesnot) {
         if (!inside) {
           ASSERT_EQ(col, kwhite) << "mode " << m.transparent << " at " << x << "," << y;
           continue;
+        }
+        // Touched pixels of a 32-bit bitmap are left with alpha 0; untouched ones keep theirs.
+        if (!m.transparent) {
+          ASSERT_EQ(img__pixel32(c.bmp, y, x) >> 24, 0u);
+        } else if (col == kwhite) {
+          ASSERT_EQ(img__pixel32(c.bmp, y, x) >> 24, alphabefore);
         }
         const bool textrow = y >= 10 && y < 10 + s.cy && x >= 14;
         if (!textrow) EXPECT_EQ(col, m.expectedaway) << "mode " << m.transparent << " at " << x << "," << y;
