@@ -61,70 +61,71 @@ bool deliver(twinbmp* bmp, tobjectex* image) {
   return img__copyinto(bmp, image);
 }
 
-bool readwmf(tobjectex* image, tstrvar data, std::string& error) {
+// Deletes a metafile handle when it goes out of scope.
+template <class H, BOOL (*del)(H)>
+struct tmetahandle {
+  H h = nullptr;
+  ~tmetahandle() {
+    if (h) del(h);
+  }
+};
+
+// The steps both readers share: the data must be of the wanted kind and is copied into global memory;
+// the body makes the bitmap and plays into it; the copy and the bitmap are always released.
+template <class F>
+bool playinto(tobjectex* image, tstrvar data, const char* code, std::string& error, F&& body) {
   if (!data.valid() || !img__isimage(image)) return false;
-  if (!sniffed(data, "WMF", error)) return false;
+  if (!sniffed(data, code, error)) return false;
   tstr8* bytes = globalcopy(data);
-  HMETAFILE hmf = nullptr;
   twinbmp* bmp = nullptr;
   bool ok = false;
   try {
-    if (bytes && bytes->len64() >= wmf__headerbytes && bytes->len64() <= 0xFFFFFFFFll) {
-      int64_t w = 0, h = 0;
-      wmf__headersize(std::string(bytes->pchars(), wmf__headerbytes), w, h);
-      if (!sizefits(w, h)) {
-        error = "Out of memory";
-      } else {
-        hmf = win____SetMetaFileBitsEx(static_cast<UINT>(bytes->len64() - wmf__headerbytes),
-                                       bytes->pbytes() + wmf__headerbytes);
-        if (hmf) bmp = whitebitmap(static_cast<int32_t>(w), static_cast<int32_t>(h));
-        if (bmp && win____SetMapMode(bmp->dc, MM_ANISOTROPIC) != 0 &&
-            win____SetViewportExtEx(bmp->dc, static_cast<int>(w), static_cast<int>(h), nullptr) &&
-            win____PlayMetaFile(bmp->dc, hmf)) {
-          ok = deliver(bmp, image);
-        }
-      }
-    }
+    if (bytes && bytes->len64() <= 0xFFFFFFFFll && body(bytes, bmp)) ok = deliver(bmp, image);
   } catch (...) {
     ok = false;
   }
-  if (hmf) win____DeleteMetaFile(hmf);
   obj__freeandnil(bmp);
   str__free(bytes);
   return ok;
 }
 
+bool readwmf(tobjectex* image, tstrvar data, std::string& error) {
+  return playinto(image, data, "WMF", error, [&](tstr8* bytes, twinbmp*& bmp) {
+    if (bytes->len64() < wmf__headerbytes) return false;
+    int64_t w = 0, h = 0;
+    wmf__headersize(std::string(bytes->pchars(), wmf__headerbytes), w, h);
+    if (!sizefits(w, h)) {
+      error = "Out of memory";
+      return false;
+    }
+    tmetahandle<HMETAFILE, win____DeleteMetaFile> hmf;
+    hmf.h = win____SetMetaFileBitsEx(static_cast<UINT>(bytes->len64() - wmf__headerbytes),
+                                     bytes->pbytes() + wmf__headerbytes);
+    if (!hmf.h) return false;
+    bmp = whitebitmap(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    return bmp && win____SetMapMode(bmp->dc, MM_ANISOTROPIC) != 0 &&
+           win____SetViewportExtEx(bmp->dc, static_cast<int>(w), static_cast<int>(h), nullptr) &&
+           win____PlayMetaFile(bmp->dc, hmf.h);
+  });
+}
+
 bool reademf(tobjectex* image, tstrvar data, std::string& error) {
-  if (!data.valid() || !img__isimage(image)) return false;
-  if (!sniffed(data, "EMF", error)) return false;
-  tstr8* bytes = globalcopy(data);
-  HENHMETAFILE hemf = nullptr;
-  twinbmp* bmp = nullptr;
-  bool ok = false;
-  try {
-    if (bytes && bytes->len64() <= 0xFFFFFFFFll)
-      hemf = win____SetEnhMetaFileBits(static_cast<UINT>(bytes->len64()), bytes->pbytes());
+  return playinto(image, data, "EMF", error, [&](tstr8* bytes, twinbmp*& bmp) {
+    tmetahandle<HENHMETAFILE, win____DeleteEnhMetaFile> hemf;
+    hemf.h = win____SetEnhMetaFileBits(static_cast<UINT>(bytes->len64()), bytes->pbytes());
     ENHMETAHEADER header;
     std::memset(&header, 0, sizeof(header));
-    if (hemf && win____GetEnhMetaFileHeader(hemf, 100, &header) != 0) {
-      int64_t w = 0, h = 0;
-      emf__boundssize(header.rclBounds.left, header.rclBounds.top, header.rclBounds.right, header.rclBounds.bottom, w,
-                      h);
-      if (!sizefits(w, h)) {
-        error = "Out of memory";
-      } else {
-        bmp = whitebitmap(static_cast<int32_t>(w), static_cast<int32_t>(h));
-        RECT area{0, 0, static_cast<LONG>(w - 1), static_cast<LONG>(h - 1)};
-        if (bmp && win____PlayEnhMetaFile(bmp->dc, hemf, &area)) ok = deliver(bmp, image);
-      }
+    if (!hemf.h || win____GetEnhMetaFileHeader(hemf.h, 100, &header) == 0) return false;
+    int64_t w = 0, h = 0;
+    emf__boundssize(header.rclBounds.left, header.rclBounds.top, header.rclBounds.right, header.rclBounds.bottom, w, h);
+    if (!sizefits(w, h)) {
+      error = "Out of memory";
+      return false;
     }
-  } catch (...) {
-    ok = false;
-  }
-  if (hemf) win____DeleteEnhMetaFile(hemf);
-  obj__freeandnil(bmp);
-  str__free(bytes);
-  return ok;
+    bmp = whitebitmap(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    RECT area{0, 0, static_cast<LONG>(w - 1), static_cast<LONG>(h - 1)};
+    return bmp && win____PlayEnhMetaFile(bmp->dc, hemf.h, &area);
+  });
 }
 
 // Runs a reader under the hold/release protocol with "Task failed" as the default error.
