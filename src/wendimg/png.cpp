@@ -133,19 +133,20 @@ bool unfilter(int32_t type, uint8_t* row, const uint8_t* prev, int64_t count, in
     case 2:
       for (int64_t i = 0; i < count; ++i) row[i] = uint8_t(row[i] + prev[i]);
       return true;
-    case 3:
-      for (int64_t i = 0; i < count; ++i) {
-        const int32_t left = i >= bpp ? row[i - bpp] : 0;
-        row[i] = uint8_t(row[i] + ((left + prev[i]) >> 1));
-      }
+    case 3: {
+      // The first pixel has no left neighbour (it counts as 0).
+      const int64_t lead = std::min<int64_t>(bpp, count);
+      for (int64_t i = 0; i < lead; ++i) row[i] = uint8_t(row[i] + (prev[i] >> 1));
+      for (int64_t i = lead; i < count; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
       return true;
-    case 4:
-      for (int64_t i = 0; i < count; ++i) {
-        const int32_t left = i >= bpp ? row[i - bpp] : 0;
-        const int32_t upleft = i >= bpp ? prev[i - bpp] : 0;
-        row[i] = uint8_t(row[i] + paeth(left, prev[i], upleft));
-      }
+    }
+    case 4: {
+      // Without left neighbours the predictor is the byte above.
+      const int64_t lead = std::min<int64_t>(bpp, count);
+      for (int64_t i = 0; i < lead; ++i) row[i] = uint8_t(row[i] + prev[i]);
+      for (int64_t i = lead; i < count; ++i) row[i] = uint8_t(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
       return true;
+    }
     default: return false;
   }
 }
@@ -185,6 +186,26 @@ struct treader {
   int32_t keygrey = -1, keyr = -1, keyg = -1, keyb = -1;
   bool transparent = false;
 };
+
+// The common case of 8-bit RGB or RGBA samples into a 24- or 32-bit image row; true when a pixel
+// came out fully transparent (an RGB pixel matching the colour key).
+template <int N, int BITS>
+bool convertrow(const uint8_t* src, const tpass& ps, const treader& rd, uint8_t* dst) {
+  bool transparent = false;
+  const bool keyed = N == 3 && rd.keyr >= 0;
+  uint8_t* d = dst + ps.x0 * (BITS / 8);
+  const int64_t step = ps.dx * (BITS / 8);
+  for (int64_t i = 0; i < ps.cols; ++i, src += N, d += step) {
+    uint8_t a = N == 4 ? src[3] : 255;
+    if (keyed && src[0] == rd.keyr && src[1] == rd.keyg && src[2] == rd.keyb) a = 0;
+    transparent |= a == 0;
+    d[0] = src[2];
+    d[1] = src[1];
+    d[2] = src[0];
+    if (BITS == 32) d[3] = a;
+  }
+  return transparent;
+}
 
 bool readpng(tobjectex* image, tstrvar data, std::string& error) {
   error = "Task failed";
@@ -315,20 +336,22 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     if (img__rowptrs(image, y, r8, r24, r32) && r8) std::memset(r8, 0, size_t(iw) * size_t(ibits / 8));
   }
 
-  tstr8* z = str__newtext(idat);
-  if (!z) {
+  // The rows are defiltered where the inflated stream lies.
+  struct tstream {
+    tstr8* s;
+    ~tstream() { obj__freeandnil(s); }
+  } z{str__newtext(idat)};
+  if (!z.s) {
     error = "Out of memory";
     return false;
   }
   idat.clear();
   idat.shrink_to_fit();
-  const bool inflated = zip__decompress(z, need);
-  std::string raw = inflated ? z->gettext(0, z->len64()) : std::string();
-  obj__freeandnil(z);
-  if (!inflated || int64_t(raw.size()) < need) {
+  if (!zip__decompress(z.s, need) || z.s->len64() < need) {
     error = "Data corrupt";
     return false;
   }
+  uint8_t* const raw = z.s->pbytes();
 
   // Defilter and convert, pass by pass.
   int64_t at = 0;
@@ -337,8 +360,8 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     if (ps.cols <= 0 || ps.rows <= 0) continue;
     prev.assign(size_t(ps.rowbytes), 0);
     for (int64_t j = 0; j < ps.rows; ++j) {
-      const int32_t filter = uint8_t(raw[size_t(at)]);
-      uint8_t* row = reinterpret_cast<uint8_t*>(&raw[size_t(at + 1)]);
+      const int32_t filter = raw[at];
+      uint8_t* row = raw + at + 1;
       if (!unfilter(filter, row, prev.data(), ps.rowbytes, fbpp)) {
         error = "Data corrupt";
         return false;
@@ -350,6 +373,14 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
       tcolor24* r24 = nullptr;
       tcolor32* r32 = nullptr;
       if (!img__rowptrs(image, y, r8, r24, r32)) return false;
+      if (rd.depth == 8 && (rd.colourtype == 2 || rd.colourtype == 6) && (ibits == 24 || ibits == 32)) {
+        const int32_t n = rd.colourtype == 2 ? 3 : 4;
+        if (n == 4 && ibits == 32) rd.transparent |= convertrow<4, 32>(row, ps, rd, r8);
+        else if (n == 4) rd.transparent |= convertrow<4, 24>(row, ps, rd, r8);
+        else if (ibits == 32) rd.transparent |= convertrow<3, 32>(row, ps, rd, r8);
+        else rd.transparent |= convertrow<3, 24>(row, ps, rd, r8);
+        continue;
+      }
       for (int64_t i = 0; i < ps.cols; ++i) {
         trgba px{0, 0, 0, 255};
         switch (rd.colourtype) {
