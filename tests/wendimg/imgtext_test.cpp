@@ -193,4 +193,18 @@ TEST(imgtext, opaquefillstheclipandtransparentdoesnot) {
   }
 }
 
+// With no text, opaque output is a plain fill of the rectangle (clipped to the bitmap) and
+// transparent output draws nothing.
+TEST(imgtext, emptytextfillsonlywhenopaque) {
+  for (const bool transparent : {false, true}) {
+    canvas c(40, 30, 10, false, kblue);
+    ASSERT_TRUE(img__textout(c.bmp->dc, transparent, RECT{30, 20, 60, 50}, 0, 0, ""));
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 40; ++x) {
+        const bool inside = !transparent && x >= 30 && y >= 20;
+        ASSERT_EQ(c.colour(x, y), inside ? kblue : kwhite) << transparent << " at " << x << "," << y;
+      }
+  }
+}
+
 }  // namespace
