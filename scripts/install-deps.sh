@@ -12,7 +12,7 @@ pkgs=(
   ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle giflib-tools icoutils
   libpixman-1-dev libpng-dev libgif-dev
   xvfb
-  fig2dev libwmf-bin
+  fig2dev pstoedit libwmf-bin
   desktop-file-utils
 )
 missing=()

@@ -1,7 +1,7 @@
 // Metafile readers and PIC8. Placeable WMF files are built here and accepted by libwmf's wmf2gd,
 // whose picture sizes (at 72 dots per inch) must agree with ours (at 96); EMF files come from
-// fig2dev. Where the layer cannot play metafiles the readers must fail cleanly with "Task failed";
-// where it can, the picture must have the header's size.
+// fig2dev and pstoedit. Where the layer cannot play metafiles the readers must fail cleanly with
+// "Task failed"; where it can, the picture must have the header's size.
 #include "wendimg/wmf.h"
 
 #include <gtest/gtest.h>
@@ -263,39 +263,45 @@ TEST(wmf, wrongortruncateddataisrefused) {
 
 TEST(wmf, toolmadeemfplaysorfailswithtaskfailed) {
   const std::string d = dir();
-  // A 1 x 0.5 inch filled box with a text label.
-  const std::string fig =
-      "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nSingle\n-2\n1200 2\n"
-      "2 2 0 1 0 4 50 -1 20 0.000 0 0 -1 0 0 5\n\t 0 0 1200 0 1200 600 0 600 0 0\n"
-      "4 0 0 40 -1 0 12 0.0000 4 135 450 150 300 Emf\\001\n";
-  tw__writeall(d + "/box.fig", fig);
-  ASSERT_EQ(run("cd '" + d + "' && fig2dev -L emf box.fig box.emf"), 0);
-  const std::string bytes = tw__readall(d + "/box.emf");
-  ASSERT_GE(bytes.size(), 100u);
-  tstr8* s = str__newtext(bytes);
-  std::string code;
-  bool b64 = false;
-  img__detect(s, code, b64);
-  EXPECT_EQ(code, "EMF");
-  const readresult r = readwith(&emf__read, bytes);
-  if (canplay("SetEnhMetaFileBits")) {
-    ASSERT_TRUE(r.ok) << r.error;
-    auto le32 = [&](size_t p) {
-      return int32_t(uint32_t(uint8_t(bytes[p])) | (uint32_t(uint8_t(bytes[p + 1])) << 8) |
-                     (uint32_t(uint8_t(bytes[p + 2])) << 16) | (uint32_t(uint8_t(bytes[p + 3])) << 24));
-    };
-    EXPECT_EQ(r.width, le32(16) - le32(8));
-    EXPECT_EQ(r.height, le32(20) - le32(12));
-  } else {
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "Task failed");
-    tbasicimage* img = img__new24(3, 3);
-    std::string error;
-    EXPECT_FALSE(img__fromdata(img, s, error));
-    EXPECT_EQ(error, "Task failed");
-    obj__freeandnil(img);
+  // A 1 x 0.5 inch filled box with a text label, drawn by fig2dev and by pstoedit from PostScript.
+  tw__writeall(d + "/box.fig",
+               "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nSingle\n-2\n1200 2\n"
+               "2 2 0 1 0 4 50 -1 20 0.000 0 0 -1 0 0 5\n\t 0 0 1200 0 1200 600 0 600 0 0\n"
+               "4 0 0 40 -1 0 12 0.0000 4 135 450 150 300 Emf\\001\n");
+  tw__writeall(d + "/box.ps",
+               "%!PS\n0 0 1 setrgbcolor newpath 72 72 moveto 144 72 lineto 144 108 lineto 72 108 lineto closepath "
+               "fill 0 setgray /Helvetica findfont 12 scalefont setfont 80 84 moveto (Emf) show showpage\n");
+  const char* const makers[] = {"fig2dev -L emf box.fig fig.emf", "pstoedit -q -f emf box.ps ps.emf"};
+  const char* const outputs[] = {"fig.emf", "ps.emf"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(run("cd '" + d + "' && " + makers[i] + " >/dev/null 2>&1"), 0) << makers[i];
+    const std::string bytes = tw__readall(d + "/" + outputs[i]);
+    ASSERT_GE(bytes.size(), 100u) << makers[i];
+    tstr8* s = str__newtext(bytes);
+    std::string code;
+    bool b64 = false;
+    img__detect(s, code, b64);
+    EXPECT_EQ(code, "EMF") << makers[i];
+    const readresult r = readwith(&emf__read, bytes);
+    if (canplay("SetEnhMetaFileBits")) {
+      ASSERT_TRUE(r.ok) << r.error;
+      auto le32 = [&](size_t p) {
+        return int32_t(uint32_t(uint8_t(bytes[p])) | (uint32_t(uint8_t(bytes[p + 1])) << 8) |
+                       (uint32_t(uint8_t(bytes[p + 2])) << 16) | (uint32_t(uint8_t(bytes[p + 3])) << 24));
+      };
+      EXPECT_EQ(r.width, le32(16) - le32(8));
+      EXPECT_EQ(r.height, le32(20) - le32(12));
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, "Task failed") << makers[i];
+      tbasicimage* img = img__new24(3, 3);
+      std::string error;
+      EXPECT_FALSE(img__fromdata(img, s, error));
+      EXPECT_EQ(error, "Task failed") << makers[i];
+      obj__freeandnil(img);
+    }
+    str__free(s);
   }
-  str__free(s);
 }
 
 TEST(wmf, pic8neverloadsorsaves) {
