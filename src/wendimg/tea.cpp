@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t kmaxrun = 250;
 constexpr int32_t kheader1 = 13;
 constexpr int32_t kheader23 = 27;
+// Pixels a file may claim beyond what its runs could reach, so that a short file still reads.
+constexpr int64_t kslack = 65536;
 
 int32_t le32(const std::string& b, size_t pos) {
   return static_cast<int32_t>(uint32_t(uint8_t(b[pos])) | (uint32_t(uint8_t(b[pos + 1])) << 8) |
@@ -150,11 +152,16 @@ bool readtea(tobjectex* image, tstrvar buffer, bool keyed, int32_t& width, int32
   // A header of a few bytes may name any size: refuse what the library would not hold before sizing.
   error = "Out of memory";
   if (!img__sizeallowed(hd.width, hd.height, bits)) return false;
+  // Runs reach at most 250 pixels each: far more pixels than the file's runs could cover are damage.
+  const size_t runsize = hd.version == 3 ? 5 : 4;
+  if (int64_t(hd.width) * hd.height > int64_t((b.size() - size_t(hd.offset)) / runsize) * kmaxrun + kslack) {
+    error = "Data corrupt";
+    return false;
+  }
   if (!img__setsize(image, hd.width, hd.height) || !img__getinfo(image, bits, w, h) || w != hd.width ||
       h != hd.height)
     return false;
 
-  const size_t runsize = hd.version == 3 ? 5 : 4;
   // Only a picture marked transparent has a key colour: an opaque TEA2 stays opaque.
   const bool usekey = keyed && hd.version != 3 && hd.transparent && bits == 32;
   bool havekey = false;

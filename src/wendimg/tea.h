@@ -35,9 +35,11 @@ bool tea__readheader(tstrvar buffer, int32_t& width, int32_t& height, int32_t& d
 // Reads into an existing 8-, 24- or 32-bit image, which takes the stored size and keeps its depth.
 // Pixels the runs do not reach are cleared to 0 (transparent black in a 32-bit image); runs after the
 // last pixel are ignored. The image record's transparent and second flags come from the header.
-// Sizes beyond the library's image limits are refused before the image is resized.
+// Sizes beyond the library's image limits, or far beyond what the file's runs could cover, are
+// refused before the image is resized.
 bool tea__read(tobjectex* image, tstrvar buffer, bool keyed, int32_t& width, int32_t& height);
-// The same with an error text: "Data corrupt" (no valid header), "Out of memory" (beyond the image
+// The same with an error text: "Data corrupt" (no valid header, or a size far beyond what the runs
+// could cover: more than 65,536 pixels past 250 per run), "Out of memory" (beyond the image
 // limits or the image cannot be sized), "Task failed" (no buffer or no usable image); cleared on
 // success.
 bool tea__readex(tobjectex* image, tstrvar buffer, bool keyed, int32_t& width, int32_t& height, std::string& error);

@@ -10,6 +10,10 @@
 
 namespace {
 
+// Pixels a text may claim beyond what its characters could give, so that a picture of mostly
+// background still reads.
+constexpr int64_t kslack = 65536;
+
 int32_t digitof(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
@@ -114,6 +118,11 @@ bool readtep(tobjectex* image, tstrvar buffer, std::string& error) {
   // hold before sizing.
   error = "Out of memory";
   if (!img__sizeallowed(p.width, p.height, bits)) return false;
+  // A character gives at most six pixels: far more pixels than the text could give are damage.
+  if (int64_t(p.width) * p.height > int64_t(text.size() - p.pixels) * 6 + kslack) {
+    error = "Data corrupt";
+    return false;
+  }
   if (!img__setsize(image, p.width, p.height) || !img__getinfo(image, bits, w, h) || w != p.width ||
       h != p.height || !img__fillrgba(image, 255, 255, 255, 0))
     return false;

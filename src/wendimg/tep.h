@@ -20,7 +20,8 @@
 #include "wendroot/str8.h"
 
 // Reads the picture into an existing 8-, 24- or 32-bit image, which takes the picture's size and keeps
-// its depth. On failure the error text becomes "Data corrupt" (no valid header), "Out of memory"
+// its depth. On failure the error text becomes "Data corrupt" (no valid header, or more pixels than
+// six per character of the pixel part give, by over 65,536), "Out of memory"
 // (beyond the library's image limits, refused before the image is sized) or "Task failed" (no buffer
 // or no usable image); on success it is left as it was.
 bool tep__read(tobjectex* image, tstrvar buffer, std::string& error);

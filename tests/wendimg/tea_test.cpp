@@ -227,6 +227,18 @@ TEST(tea, unreachedpixelsarecleared) {
     obj__freeandnil(s);
     obj__freeandnil(img);
   }
+  // A short file still reads: 65,536 pixels past what its runs reach are taken (and cleared).
+  {
+    tbasicimage* img = img__new24(1, 1);
+    tstr8* s = str__newtext(tea1(500, 132) + run4(7, 7, 7, 250) + run4(7, 7, 7, 250));
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(tea__read(img, s, false, w, h));
+    EXPECT_EQ(img__pixel32(img, 0, 499), 0xFF070707u);
+    EXPECT_EQ(img__pixel32(img, 1, 0), 0xFF000000u);
+    EXPECT_EQ(img__pixel32(img, 131, 499), 0xFF000000u);
+    obj__freeandnil(s);
+    obj__freeandnil(img);
+  }
   // Runs after the last pixel are ignored.
   tbasicimage* img = img__new24(1, 1);
   tstr8* s = str__newtext(tea1(2, 1) + run4(1, 2, 3, 5) + run4(9, 9, 9, 5));
@@ -251,6 +263,8 @@ TEST(tea, refusedheadersandsizesleavetheimagealone) {
       {"too wide", tea1(20000, 1) + run4(1, 1, 1, 1), "Out of memory"},
       {"too many bytes", tea23('3', false, false, 0, 0, 16384, 16384) + run4(1, 1, 1, 1), "Out of memory"},
       {"wrapping size", tea1(65536, 65536) + run4(1, 1, 1, 1), "Out of memory"},
+      // Runs reach 250 pixels each; a file claiming far more than its runs could cover is damaged.
+      {"more than the runs reach", tea1(1000, 1000) + run4(1, 1, 1, 250) + run4(1, 1, 1, 250), "Data corrupt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

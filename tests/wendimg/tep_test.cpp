@@ -163,6 +163,7 @@ TEST(tep, refusedtextsleavetheimagealone) {
       {"empty", "", "Data corrupt"},
       {"widest", "T4)))100~0", "Out of memory"},
       {"too many bytes", "T4004004~0", "Out of memory"},  // 16,384 x 16,384 at 32 bits
+      {"far more than the text gives", "T4eF0eF0~0", "Data corrupt"},  // 1,000 x 1,000 from one pixel
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,10 +177,17 @@ TEST(tep, refusedtextsleavetheimagealone) {
     obj__freeandnil(s);
     obj__freeandnil(img);
   }
+  // A picture of mostly background within 65,536 pixels of what its text gives still reads.
+  std::vector<uint32_t> px;
+  int32_t w = 0, h = 0;
+  std::string error;
+  ASSERT_TRUE(read("T4040040~01", 32, px, w, h, error)) << error;
+  EXPECT_EQ(w * h, 65536);
+  EXPECT_EQ(px[1], kred);
+  EXPECT_EQ(px[65535], kfill);
   // No buffer.
   tbasicimage* img = img__new32(2, 3);
   tstr8* none = nullptr;
-  std::string error;
   EXPECT_FALSE(tep__read(img, none, error));
   EXPECT_EQ(error, "Task failed");
   obj__freeandnil(img);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error = "untouched";
   const bool ok = tep__read(img, s, error);
   check(img__bits(img) == depth);
-  check(ok == (header && img__sizeallowed(w, h, depth)));
+  check(!ok || (header && img__sizeallowed(w, h, depth)));
   if (!ok) {
     check(error == "Data corrupt" || error == "Out of memory");
     check(img__width(img) == 1 && img__height(img) == 1);
