@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "wendimg/access.h"
+#include "wendimg/bytes.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/ops.h"
 #include "wendimg/saveoptions.h"
@@ -64,7 +65,7 @@ bool readtga(tobjectex* image, tstrvar data, std::string& error) {
     if (!img__getinfo(image, ibits, iw, ih)) return false;
   }
   if (ibits != 8 && ibits != 24 && ibits != 32) return false;
-  const std::string bytes = str__text(data);
+  const std::string bytes = img__bytesof(data);
   if (bytes.size() < size_t(kheader)) {
     error = "Unknown format";
     return false;
@@ -233,7 +234,7 @@ bool writetga(tobjectex* image, tstrvar data, const std::string& options, std::s
       for (int32_t x = 0; x < width; ++x) addpixel(out, &row[size_t(x) * 4], bits);
     }
   }
-  if (!str__settext(data, out)) return false;
+  if (!img__setbytes(data, out)) return false;
   error.clear();
   return true;
 }

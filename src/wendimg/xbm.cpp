@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "wendimg/access.h"
+#include "wendimg/bytes.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/ops.h"
 #include "wendimg/saveoptions.h"
@@ -132,7 +133,7 @@ bool readxbm(tobjectex* image, tstrvar data, std::string& error) {
   int32_t ibits = 0, iw = 0, ih = 0;
   if (!img__getinfo(image, ibits, iw, ih)) return false;
   if (ibits != 8 && ibits != 24 && ibits != 32) return false;
-  const std::string t = str__text(data);
+  const std::string t = img__bytesof(data);
   int32_t width = 0, height = 0;
   if (!findsize(t, "width", width) || !findsize(t, "height", height)) return false;
   if (!img__sizeallowed(width, height, 32)) {
@@ -266,7 +267,7 @@ bool writexbm(tobjectex* image, tstrvar data, const std::string& options, std::s
   const size_t comma = out.rfind(',');
   if (comma != std::string::npos && comma >= from) out[comma] = ' ';
   out += "};\n";
-  if (!str__settext(data, out)) return false;
+  if (!img__setbytes(data, out)) return false;
   error.clear();
   return true;
 }
