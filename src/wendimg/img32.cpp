@@ -202,11 +202,7 @@ struct treport {
   int64_t maskbytes = 0;
 };
 
-bool addint(tstrbase* out, int32_t v) {
-  uint8_t b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>((static_cast<uint32_t>(v) >> (8 * i)) & 255);
-  return out->addbuf(b, 4);
-}
+bool addint(tstrbase* out, int32_t v) { return str__addint(out, v); }
 
 // Fills the 32-bit cell from the strip's columns c x width onward; columns past the strip are clear.
 bool takecell(tobjectex* image, int32_t bits, int32_t stripwidth, int32_t c, tbasicimage* cell) {
