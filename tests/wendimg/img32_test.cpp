@@ -173,18 +173,23 @@ TEST(img32, readerkeepsthetargetdepth) {
       {24, {px[0] | 0xFF000000u, px[1] | 0xFF000000u, px[2] | 0xFF000000u, px[3] | 0xFF000000u}},
       {8, {bgra(30, 30, 30, 255), bgra(200, 200, 200, 255), bgra(250, 250, 250, 255), bgra(3, 3, 3, 255)}},
   };
-  for (const tcase& c : cases) {
-    tbasicimage* img = img__new(c.bits, 7, 7);
-    const tread r = readinto(img, file, false);
-    ASSERT_TRUE(r.ok) << c.bits << " " << r.error;
-    EXPECT_EQ(img__bits(img), c.bits);
-    ASSERT_EQ(r.w, 4);
-    ASSERT_EQ(r.h, 1);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(img__pixel32(img, 0, x), c.want[x]) << c.bits << " " << x;
-    EXPECT_EQ(r.ai.count, 2);
-    EXPECT_EQ(r.ai.delay, 0);
-    obj__freeandnil(img);
-  }
+  for (const tcase& c : cases)
+    for (const bool raw : {false, true}) {
+      // Both the one-block image and the image of padded rows.
+      timagebase* img = raw ? static_cast<timagebase*>(img__newraw(c.bits, 7, 7)) : img__new(c.bits, 7, 7);
+      tread r;
+      tstr8* s = str__newtext(file);
+      r.ok = img32__read(img, s, r.error);
+      obj__freeandnil(s);
+      ASSERT_TRUE(r.ok) << c.bits << " " << r.error;
+      EXPECT_EQ(img__bits(img), c.bits);
+      ASSERT_EQ(img__width(img), 4);
+      ASSERT_EQ(img__height(img), 1);
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(img__pixel32(img, 0, x), c.want[x]) << c.bits << " " << raw << " " << x;
+      EXPECT_EQ(img->ai.count, 2);
+      EXPECT_EQ(img->ai.delay, 0);
+      obj__freeandnil(img);
+    }
 }
 
 TEST(img32, damagedheadersandbodiesfail) {

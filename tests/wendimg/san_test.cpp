@@ -46,6 +46,14 @@ std::string pyzlib(const std::string& bytes, const char* verb) {
                      path + "'");
 }
 
+// A zlib stream of n zero bytes, made in pieces by the system Python.
+std::string zeroszlib(int64_t n) {
+  return tw__capture(kpython + " -c 'import sys,zlib; n=" + std::to_string(n) +
+                     "; c=zlib.compressobj(); o=sys.stdout.buffer\n"
+                     "while n>0: k=min(n,1<<20); o.write(c.compress(bytes(k))); n-=k\n"
+                     "o.write(c.flush())'");
+}
+
 std::string le32(int32_t v) {
   std::string s;
   for (int i = 0; i < 4; ++i) s += char((uint32_t(v) >> (8 * i)) & 255);
@@ -311,6 +319,10 @@ TEST(san, damagedandforeignstreamsfailcleanly) {
   std::string brokenpng = png->text();
   obj__freeandnil(png);
   brokenpng.resize(brokenpng.size() - 20);
+  // Zeros one byte past the inflate limit, a few hundred kilobytes packed.
+  const std::string bomb = zeroszlib(img__maxinflate + 1);
+  ASSERT_GT(bomb.size(), 100000u);
+  ASSERT_LT(bomb.size(), 2000000u);
   struct tcase {
     const char* name;
     std::string stream;
@@ -324,6 +336,7 @@ TEST(san, damagedandforeignstreamsfailcleanly) {
       {"gifinside", tform().bytes("pI", pyzlib(gif, "compress")).done(), "Data corrupt"},
       {"itselfinside", tform().bytes("pI", pyzlib(inner, "compress")).done(), "Data corrupt"},
       {"brokenpnginside", tform().bytes("pI", pyzlib(brokenpng, "compress")).done(), "Data corrupt"},
+      {"pictureinflatespastthecap", tform().bytes("pI", bomb).done(), "Data corrupt"},
       {"nopicture", tform().i32("pW", 3).flag("pT", true).done(), "Task failed"},
       {"lengthpasttheend", tform().prop("pI", 12, le32(1000000) + "xx").done(), "Task failed"},
   };
