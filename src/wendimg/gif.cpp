@@ -180,7 +180,7 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
   std::vector<uint8_t> indices;
   // One allocation for every frame the stream holds; should that fail, the strip grows as it goes.
   const int32_t expected = countframes(d, len, p, maxcells);
-  if (expected > 1 && img->setformat(bits, W * expected, H)) capacity = expected;
+  if (expected >= 1 && img->setformat(bits, W * expected, H)) capacity = expected;
 
   while (p < len) {
     const uint8_t block = d[p];
