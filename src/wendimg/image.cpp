@@ -7,6 +7,14 @@
 #include "wendimg/ico.h"
 #include "wendimg/bmp.h"
 #include "wendimg/png.h"
+#include "wendimg/img32.h"
+#include "wendimg/pnm.h"
+#include "wendimg/san.h"
+#include "wendimg/tea.h"
+#include "wendimg/tep.h"
+#include "wendimg/tga.h"
+#include "wendimg/wmf.h"
+#include "wendimg/xbm.h"
 #include "wendimg/imgtext.h"
 #include "wendroot/str.h"
 #include "wendroot/textlist.h"
@@ -449,6 +457,14 @@ void img__start() {
     for (int32_t i = 0; i < 65026; ++i) img__div255[i] = static_cast<uint8_t>(i / 255);
     img__registerpng();
     img__registerbmp();
+    img__registertga();
+    img__registertea();
+    img__registertep();
+    img__registersan();
+    img__registerimg32();
+    img__registerpnm();
+    img__registerxbm();
+    img__registerwmf();
     HDC sdc = win____GetDC(nullptr);
     if (sdc) {
       const int32_t v = win____GetDeviceCaps(sdc, LOGPIXELSY);

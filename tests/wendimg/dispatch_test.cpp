@@ -319,7 +319,7 @@ TEST_F(Dispatch, SavePicksWriterByExtension) {
   };
   const savecase cases[] = {{"png", true, "png"},          {"PNG", true, "png"},         {".png", true, "png"},
                             {"C:\\pics\\x.PNG", true, "png"}, {"jif", true, "jpg"},       {"JPG", true, "jpg"},
-                            {"abc", false, ""},            {"tga", false, ""},            {"", false, ""}};
+                            {"abc", false, ""},            {"rle8", false, ""},           {"", false, ""}};
   for (const savecase& c : cases) {
     g_written = twritten{};
     tstr8* out = str__new();
@@ -380,8 +380,9 @@ TEST_F(Dispatch, SaveToFile) {
   EXPECT_EQ(tw__readall(g_dir + "/out.jpg"), "out:jpg");
   EXPECT_EQ(options.rfind("info.filename:", 0), 0u);  // put in front, ":" and "|" removed
   EXPECT_NE(options.find("|quality:good"), std::string::npos);
-  EXPECT_FALSE(img__tofile(im, file("out.tga"), "tga", error));
-  EXPECT_FALSE(std::filesystem::exists(g_dir + "/out.tga"));
+  // A format whose writer is not there yet leaves no file behind.
+  EXPECT_FALSE(img__tofile(im, file("out.rle8"), "rle8", error));
+  EXPECT_FALSE(std::filesystem::exists(g_dir + "/out.rle8"));
   obj__freeandnil(im);
 }
 
