@@ -391,7 +391,7 @@ TEST(Gif, GiflibBuiltAnimationGivesTheIndicesItWasBuiltFrom) {
   // Three frames from a text description, encoded by giflib: a full frame (kept), an interlaced
   // frame with its own table and a transparent index, placed inside the screen and then restored
   // to the background, and a one-pixel frame. Letters name table entries.
-  tw__writeall(d + "/spec.txt", R"(screen width 6
+  tw__writeall(d + "/frames.txt", R"(screen width 6
 screen height 4
 screen map
 	rgb 0 0 0 is a
@@ -448,7 +448,7 @@ image top 0
 image bits 1 by 1
 c
 )");
-  ASSERT_EQ(run("cd " + d + " && gifbuild spec.txt > built.gif"), 0);
+  ASSERT_EQ(run("cd " + d + " && gifbuild frames.txt > built.gif"), 0);
   auto r = readbytes(tw__readall(d + "/built.gif"));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.img->ai.count, 3);
