@@ -292,36 +292,12 @@ void tga__packrow(const uint8_t* pixels, int32_t count, int32_t bits, std::strin
 }
 
 bool tga__read(tobjectex* image, tstrvar data, std::string& error) {
-  error = "Task failed";
-  bool ok = false;
-  str__hold(data);
-  try {
-    ok = readtga(image, data, error);
-  } catch (...) {
-    ok = false;
-  }
-  if (!ok && error != "Unknown format" && error != "Unsupported format" && error != "Out of memory" &&
-      error != "Data corrupt")
-    error = "Task failed";
-  str__release(data);
-  return ok;
+  return img__heldrun(data, error, false, {"Unknown format", "Unsupported format", "Out of memory", "Data corrupt"},
+                      [&] { return readtga(image, data, error); });
 }
 
 bool tga__write(tobjectex* image, tstrvar data, std::string& options, std::string& error) {
-  error = "Task failed";
-  bool ok = false;
-  str__hold(data);
-  try {
-    ok = writetga(image, data, options, error);
-  } catch (...) {
-    ok = false;
-  }
-  if (!ok) {
-    error = "Task failed";
-    str__clear(data);
-  }
-  str__release(data);
-  return ok;
+  return img__heldrun(data, error, true, {}, [&] { return writetga(image, data, options, error); });
 }
 
 void img__registertga() {

@@ -279,34 +279,12 @@ bool readproc(tobjectex* image, tstrvar data, const std::string&, std::string& e
 }  // namespace
 
 bool xbm__read(tobjectex* image, tstrvar data, std::string& error) {
-  error = "Task failed";
-  bool ok = false;
-  str__hold(data);
-  try {
-    ok = readxbm(image, data, error);
-  } catch (...) {
-    ok = false;
-  }
-  if (!ok && error != "Out of memory" && error != "Data corrupt") error = "Task failed";
-  str__release(data);
-  return ok;
+  return img__heldrun(data, error, false, {"Out of memory", "Data corrupt"},
+                      [&] { return readxbm(image, data, error); });
 }
 
 bool xbm__write(tobjectex* image, tstrvar data, std::string& options, std::string& error) {
-  error = "Task failed";
-  bool ok = false;
-  str__hold(data);
-  try {
-    ok = writexbm(image, data, options, error);
-  } catch (...) {
-    ok = false;
-  }
-  if (!ok) {
-    error = "Task failed";
-    str__clear(data);
-  }
-  str__release(data);
-  return ok;
+  return img__heldrun(data, error, true, {}, [&] { return writexbm(image, data, options, error); });
 }
 
 void img__registerxbm() {
