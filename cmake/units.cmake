@@ -3,6 +3,8 @@
 
 set(TW_SRC ${PROJECT_SOURCE_DIR}/src)
 set(TW_TEST_ENV "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+# Compile flags for test and seed-replay code (the libraries under test keep the build type's flags).
+set(TW_TESTCODE_FLAGS -O0 -g1)
 
 function(wend_platform)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TW_SRC}/platform/*.cpp)
@@ -63,6 +65,9 @@ function(wend_tests)
       get_filename_component(tn ${t} NAME_WE)
       set(exe t_${unit}_${tn})
       add_executable(${exe} ${t})
+      # Test code itself is compiled unoptimised: the code under test keeps the build's optimisation,
+      # and optimising the test framework's macros costs most of the build's time.
+      target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
       target_link_libraries(${exe} PRIVATE ${lib} testsupport GTest::gtest_main)
       # One test entry per file: starting a sanitized process costs more than most tests.
       add_test(NAME ${unit}.${tn} COMMAND ${exe} --gtest_color=no WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
@@ -85,6 +90,7 @@ function(wend_tests)
       string(REGEX REPLACE "_fuzz$" "" short ${fn})
       set(exe fuzzreplay_${unit}_${short})
       add_executable(${exe} ${f} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+      target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
       target_link_libraries(${exe} PRIVATE ${lib} testsupport)
       add_test(NAME fuzzreplay.${unit}.${short}
         COMMAND ${exe} ${dir}/corpus/${short}
