@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/ani.h"
 #include "wendroot/str.h"
@@ -11,15 +12,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  img__start();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 }  // namespace
 
@@ -32,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (ico__readani(im, tstrvar(s), 0, true, error)) {
     const tanimationinformation& ai = img__animinfo(im);
-    check(ai.count >= 1 && int64_t(ai.count) * ai.cellwidth == img__width(im));
-    check(int64_t(ai.cellheight) == img__height(im) && ai.delay >= 16);
+    fuzz__check(ai.count >= 1 && int64_t(ai.count) * ai.cellwidth == img__width(im));
+    fuzz__check(int64_t(ai.cellheight) == img__height(im) && ai.delay >= 16);
   }
   str__free(s);
-  check(img__isdrawable(im));
+  fuzz__check(img__isdrawable(im));
   obj__freeandnil(im);
   return 0;
 }

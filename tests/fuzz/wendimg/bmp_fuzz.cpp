@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/bmp.h"
 #include "wendroot/str.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 }  // namespace
 
@@ -27,20 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
-  const int32_t depth = last % 3 == 0 ? 8 : last % 3 == 1 ? 24 : 32;
+  const int32_t depth = fuzz__depth(last);
   tbasicimage* img = img__new(depth, 1, 1);
   tstr8* s = str__newtext(bytes);
   std::string error;
   const bool ok = bmp__read(img, s, (last & 4) ? "bmp.legacyalpha" : "", error);
-  check(img__bits(img) == depth);
-  if (!ok) check(img__width(img) == 1 && img__height(img) == 1);
+  fuzz__check(img__bits(img) == depth);
+  if (!ok) fuzz__check(img__width(img) == 1 && img__height(img) == 1);
   if (ok && int64_t(img__width(img)) * img__height(img) <= 65536) {
     for (int32_t bits : {1, 4, 8, 16, 24, 32}) {
       tstr8* out = str__new();
-      check(bmp__writedepth(img, out, "", bits));
+      fuzz__check(bmp__writedepth(img, out, "", bits));
       tbasicimage* back = img__new(32, 1, 1);
-      check(bmp__read(back, out, "", error));
-      check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
+      fuzz__check(bmp__read(back, out, "", error));
+      fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
       obj__freeandnil(back);
       obj__freeandnil(out);
     }

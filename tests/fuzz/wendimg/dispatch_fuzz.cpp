@@ -6,16 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool standin(tobjectex* image, tstrvar data, const std::string&, std::string& error) {
   const int64_t n = str__len64(data);
@@ -49,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s->lock();
     std::string error;
     img__fromdataex(im, s, "", workcopy != 0, error);
-    check(known(error));
-    check(str__text(s) == bytes);  // the caller's data is never changed
+    fuzz__check(known(error));
+    fuzz__check(str__text(s) == bytes);  // the caller's data is never changed
     s->unlock();
     str__free(s);
-    check(img__bits(im) == 24 || workcopy == 0);
-    check(img__isdrawable(im));
+    fuzz__check(img__bits(im) == 24 || workcopy == 0);
+    fuzz__check(img__isdrawable(im));
   }
   std::string code;
   bool b64 = false;
@@ -64,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   str__free9(s9);
   std::string list;
   img__numberstobytes(bytes, list);
-  check(list.size() <= bytes.size());
+  fuzz__check(list.size() <= bytes.size());
   tstr8* t = str__newtext(bytes);
   t->lock();
   img__fromnumbers(im, t);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/gif.h"
 #include "wendimg/lzw.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 }  // namespace
 
@@ -33,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tstr8* s = str__newtext(bytes);
     std::string error;
     const bool ok = gif__read(img, s, error);
-    check(ok ? error.empty()
+    fuzz__check(ok ? error.empty()
              : (error == "Task failed" || error == "Unknown format" || error == "Data corrupt" ||
                 error == "Out of memory"));
     if (ok) {
-      check(img->ai.count >= 1 && img->ai.cellwidth >= 1 && img->width == int32_t(img->ai.cellwidth) * img->ai.count);
-      check(img->height == int32_t(img->ai.cellheight));
+      fuzz__check(img->ai.count >= 1 && img->ai.cellwidth >= 1 && img->width == int32_t(img->ai.cellwidth) * img->ai.count);
+      fuzz__check(img->height == int32_t(img->ai.cellheight));
     }
     str__free(s);
     obj__freeandnil(img);
@@ -49,17 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tstr8* d = str__new();
     int64_t pos1 = 3;
     gif__lzwdecode(pos1, s, d, w, h, (data[2] & 1) != 0);
-    check(d->len64() == int64_t(w) * h && pos1 >= 3 && pos1 <= int64_t(size) + 1);
+    fuzz__check(d->len64() == int64_t(w) * h && pos1 >= 3 && pos1 <= int64_t(size) + 1);
     str__free(s);
     str__free(d);
   }
   if (size >= 1) {
     std::string enc;
-    check(gif__lzwencodebytes(data, int64_t(size), enc));
+    fuzz__check(gif__lzwencodebytes(data, int64_t(size), enc));
     std::vector<uint8_t> out;
     int64_t pos = 0;
-    check(gif__lzwdecodeto(reinterpret_cast<const uint8_t*>(enc.data()), int64_t(enc.size()), pos, int64_t(size), out));
-    check(out.size() == size && std::equal(out.begin(), out.end(), data));
+    fuzz__check(gif__lzwdecodeto(reinterpret_cast<const uint8_t*>(enc.data()), int64_t(enc.size()), pos, int64_t(size), out));
+    fuzz__check(out.size() == size && std::equal(out.begin(), out.end(), data));
   }
   return 0;
 }

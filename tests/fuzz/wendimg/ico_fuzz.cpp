@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/ico.h"
 #include "wendroot/str.h"
@@ -12,15 +13,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  img__start();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 }  // namespace
 
@@ -34,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tstr8* s = str__newtext(bytes);
     const bool a = ico__read(im, tstrvar(s), error);
     const bool b = ico__readbest(im, tstrvar(s), bits == 8 ? 32 : 0, bits == 32, error);
-    check(str__text(tstrvar(s)) == bytes);
+    fuzz__check(str__text(tstrvar(s)) == bytes);
     str__free(s);
-    check(img__bits(im) == bits && img__isdrawable(im));
+    fuzz__check(img__bits(im) == bits && img__isdrawable(im));
     if ((a || b) && img__width(im) <= 64 && img__height(im) <= 64) {
       tstr8* out = str__new();
       std::string options;
-      check(ico__write(im, tstrvar(out), options, error));
+      fuzz__check(ico__write(im, tstrvar(out), options, error));
       str__free(out);
     }
     obj__freeandnil(im);

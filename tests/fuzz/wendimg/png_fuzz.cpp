@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/png.h"
 #include "wendroot/str.h"
@@ -12,35 +13,28 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const int32_t depth = size > 0 ? (data[size - 1] % 3 == 0 ? 8 : data[size - 1] % 3 == 1 ? 24 : 32) : 32;
+  const int32_t depth = size > 0 ? fuzz__depth(data[size - 1]) : 32;
   tbasicimage* img = img__new(depth, 1, 1);
   tstr8* s = str__newtext(bytes);
   std::string error;
   const bool ok = png__read(img, s, error);
-  check(ok || error == "Unknown format" || error == "Data corrupt" || error == "Unsupported format" ||
+  fuzz__check(ok || error == "Unknown format" || error == "Data corrupt" || error == "Unsupported format" ||
         error == "Out of memory" || error == "Task failed");
-  check(img__bits(img) == depth);
+  fuzz__check(img__bits(img) == depth);
   if (ok) {
     tstr8* out = str__new();
     std::string opts;
-    check(png__writeauto(img, out, opts, error));
+    fuzz__check(png__writeauto(img, out, opts, error));
     tbasicimage* back = img__new(depth, 1, 1);
-    check(png__read(back, out, error));
-    check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
+    fuzz__check(png__read(back, out, error));
+    fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
     obj__freeandnil(back);
     obj__freeandnil(out);
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/pnm.h"
 #include "wendroot/str.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 using treader = bool (*)(tobjectex*, tstrvar, std::string&);
 using twriter = bool (*)(tobjectex*, tstrvar, const std::string&, std::string&);
@@ -46,21 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tstr8* s = str__newtext(bytes);
     std::string error;
     const bool ok = readers[k](img, s, error);
-    check(img__bits(img) == depth);
-    check(s->len64() == int64_t(size));
+    fuzz__check(img__bits(img) == depth);
+    fuzz__check(s->len64() == int64_t(size));
     if (!ok) {
-      check(img__width(img) == 1 && img__height(img) == 1);
-      check(error == "Unknown format" || error == "Out of memory" || error == "Task failed");
+      fuzz__check(img__width(img) == 1 && img__height(img) == 1);
+      fuzz__check(error == "Unknown format" || error == "Out of memory" || error == "Task failed");
     }
     if (ok && int64_t(img__width(img)) * img__height(img) <= 65536) {
       for (int32_t w = 0; w < 4; ++w)
         for (const char* options : {"", ascii[w]}) {
           tstr8* out = str__new();
-          check(writers[w](img, out, options, error));
+          fuzz__check(writers[w](img, out, options, error));
           tbasicimage* back = img__new(depth, 1, 1);
-          check(readers[w](back, out, error));
-          check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
-          if (w == 0 || w == 3) check(samepixels(img, back));
+          fuzz__check(readers[w](back, out, error));
+          fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
+          if (w == 0 || w == 3) fuzz__check(samepixels(img, back));
           obj__freeandnil(back);
           obj__freeandnil(out);
         }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/tea.h"
 #include "wendroot/str.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 bool samepixels(tobjectex* a, tobjectex* b) {
   if (img__width(a) != img__width(b) || img__height(a) != img__height(b)) return false;
@@ -35,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
-  const int32_t depth = last % 3 == 0 ? 8 : last % 3 == 1 ? 24 : 32;
+  const int32_t depth = fuzz__depth(last);
   tstr8* s = str__newtext(bytes);
   int32_t w = 0, h = 0, offset = 0, version = 0, ra = 0, rb = 0;
   bool t = false, f2 = false;
@@ -50,18 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               : static_cast<tobjectex*>(img__new(depth, 1, 1));
   std::string error;
   const bool ok = tea__readex(img, s, (last & 8) != 0, w, h, error);
-  check(img__bits(img) == depth);
+  fuzz__check(img__bits(img) == depth);
   if (!ok) {
-    check(error == "Data corrupt" || error == "Out of memory");
-    check(img__width(img) == 1 && img__height(img) == 1);
+    fuzz__check(error == "Data corrupt" || error == "Out of memory");
+    fuzz__check(img__width(img) == 1 && img__height(img) == 1);
   } else {
-    check(error.empty() && img__width(img) == w && img__height(img) == h);
+    fuzz__check(error.empty() && img__width(img) == w && img__height(img) == h);
     if (int64_t(w) * h <= 65536) {
       tstr8* out = str__new();
-      check(tea__write(img, false, true, 0, 0, out, error));
+      fuzz__check(tea__write(img, false, true, 0, 0, out, error));
       tbasicimage* back = img__new(depth, 1, 1);
-      check(tea__read(back, out, false, w, h));
-      check(samepixels(img, back));
+      fuzz__check(tea__read(back, out, false, w, h));
+      fuzz__check(samepixels(img, back));
       obj__freeandnil(back);
       obj__freeandnil(out);
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/tep.h"
 #include "wendroot/str.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 }  // namespace
 
@@ -27,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
-  const int32_t depth = last % 3 == 0 ? 8 : last % 3 == 1 ? 24 : 32;
+  const int32_t depth = fuzz__depth(last);
   tstr8* s = str__newtext(bytes);
   int32_t mode = 0, w = 0, h = 0;
   const bool header = tep__readheader(s, mode, w, h);
@@ -40,18 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tbasicimage* img = img__new(depth, 1, 1);
   std::string error = "untouched";
   const bool ok = tep__read(img, s, error);
-  check(img__bits(img) == depth);
-  check(!ok || (header && img__sizeallowed(w, h, depth)));
+  fuzz__check(img__bits(img) == depth);
+  fuzz__check(!ok || (header && img__sizeallowed(w, h, depth)));
   if (!ok) {
-    check(error == "Data corrupt" || error == "Out of memory");
-    check(img__width(img) == 1 && img__height(img) == 1);
+    fuzz__check(error == "Data corrupt" || error == "Out of memory");
+    fuzz__check(img__width(img) == 1 && img__height(img) == 1);
   } else {
-    check(error == "untouched" && img__width(img) == w && img__height(img) == h);
+    fuzz__check(error == "untouched" && img__width(img) == w && img__height(img) == h);
     if (depth == 32)
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
           const uint32_t p = img__pixel32(img, y, x);
-          check(p == 0x00FFFFFFu || (p >> 24) == 255);
+          fuzz__check(p == 0x00FFFFFFu || (p >> 24) == 255);
         }
   }
   obj__freeandnil(s);

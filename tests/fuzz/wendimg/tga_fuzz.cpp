@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/tga.h"
 #include "wendroot/str.h"
@@ -13,14 +14,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 const char* const koptions[] = {"",
                                 "tga.best",
@@ -37,29 +31,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
-  const int32_t depth = last % 3 == 0 ? 8 : last % 3 == 1 ? 24 : 32;
+  const int32_t depth = fuzz__depth(last);
   tbasicimage* img = img__new(depth, 1, 1);
   tstr8* s = str__newtext(bytes);
   std::string error;
   const bool ok = tga__read(img, s, error);
-  check(ok || error == "Unknown format" || error == "Data corrupt" || error == "Unsupported format" ||
+  fuzz__check(ok || error == "Unknown format" || error == "Data corrupt" || error == "Unsupported format" ||
         error == "Out of memory" || error == "Task failed");
-  check(img__bits(img) == depth);
+  fuzz__check(img__bits(img) == depth);
   if (ok) {
-    check(size >= 18);
-    check(img__width(img) == (data[12] | (data[13] << 8)) && img__height(img) == (data[14] | (data[15] << 8)));
+    fuzz__check(size >= 18);
+    fuzz__check(img__width(img) == (data[12] | (data[13] << 8)) && img__height(img) == (data[14] | (data[15] << 8)));
     tstr8* out = str__new();
     std::string opts = koptions[(last / 3) % (sizeof(koptions) / sizeof(koptions[0]))];
-    check(tga__write(img, out, opts, error));
+    fuzz__check(tga__write(img, out, opts, error));
     tbasicimage* back = img__new(depth, 1, 1);
-    check(tga__read(back, out, error));
-    check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
+    fuzz__check(tga__read(back, out, error));
+    fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
     // Written at the image's own depth or deeper, the pixels come back unchanged.
     const bool same = opts.find("32bpp") != std::string::npos || (depth <= 24 && opts.find("24bpp") != std::string::npos) ||
                       (depth == 8 && opts.find("8bpp") != std::string::npos);
     if (same)
       for (int32_t y = 0; y < img__height(img); ++y)
-        for (int32_t x = 0; x < img__width(img); ++x) check(img__pixel32(img, y, x) == img__pixel32(back, y, x));
+        for (int32_t x = 0; x < img__width(img); ++x) fuzz__check(img__pixel32(img, y, x) == img__pixel32(back, y, x));
     obj__freeandnil(back);
     obj__freeandnil(out);
   }

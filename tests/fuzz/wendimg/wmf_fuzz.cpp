@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/wmf.h"
 #include "wendroot/str.h"
@@ -11,14 +12,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 bool knownerror(const std::string& e) { return e == "Task failed" || e == "Unknown format" || e == "Out of memory"; }
 
@@ -32,21 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tstr8* s = str__newtext(bytes);
     std::string error;
     const bool ok = emf ? emf__read(img, s, error) : wmf__read(img, s, error);
-    check(img__bits(img) == 24);
+    fuzz__check(img__bits(img) == 24);
     if (!ok) {
-      check(knownerror(error));
-      check(img__width(img) == 3 && img__height(img) == 2);
+      fuzz__check(knownerror(error));
+      fuzz__check(img__width(img) == 3 && img__height(img) == 2);
     } else if (!emf) {
       int64_t w = 0, h = 0;
-      check(wmf__headersize(bytes, w, h));
-      check(img__width(img) == w && img__height(img) == h);
+      fuzz__check(wmf__headersize(bytes, w, h));
+      fuzz__check(img__width(img) == w && img__height(img) == h);
     }
-    check(str__len64(s) == int64_t(size));
+    fuzz__check(str__len64(s) == int64_t(size));
     obj__freeandnil(s);
     obj__freeandnil(img);
   }
   int64_t w = 0, h = 0;
-  check(wmf__headersize(bytes, w, h) == (size >= 22));
-  check(w >= 1 && h >= 1);
+  fuzz__check(wmf__headersize(bytes, w, h) == (size >= 22));
+  fuzz__check(w >= 1 && h >= 1);
   return 0;
 }

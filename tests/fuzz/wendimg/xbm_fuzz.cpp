@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/wendimg/imagefuzz.h"
 #include "wendimg/access.h"
 #include "wendimg/xbm.h"
 #include "wendroot/str.h"
@@ -13,14 +14,7 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-const int started = [] {
-  win__apistart();
-  return 0;
-}();
+const int started = fuzz__imagestart();
 
 const char* const koptions[] = {"", "xbm.char", "xbm.short", "xbm.char2", "xbm.short2",
                                 "info.filename:C/x/a b.c.xbm"};
@@ -36,22 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
-  const int32_t depth = last % 3 == 0 ? 8 : last % 3 == 1 ? 24 : 32;
+  const int32_t depth = fuzz__depth(last);
   tbasicimage* img = img__new(depth, 1, 1);
   tstr8* s = str__newtext(bytes);
   std::string error;
   const bool ok = xbm__read(img, s, error);
-  check(ok || error == "Task failed" || error == "Out of memory" || error == "Data corrupt");
-  check(img__bits(img) == depth);
+  fuzz__check(ok || error == "Task failed" || error == "Out of memory" || error == "Data corrupt");
+  fuzz__check(img__bits(img) == depth);
   if (ok) {
     tstr8* out = str__new();
     std::string opts = koptions[(last / 3) % (sizeof(koptions) / sizeof(koptions[0]))];
-    check(xbm__write(img, out, opts, error));
+    fuzz__check(xbm__write(img, out, opts, error));
     tbasicimage* back = img__new(depth, 1, 1);
-    check(xbm__read(back, out, error));
-    check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
+    fuzz__check(xbm__read(back, out, error));
+    fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
     for (int32_t y = 0; y < img__height(img); ++y)
-      for (int32_t x = 0; x < img__width(img); ++x) check(dark(img, y, x) == dark(back, y, x));
+      for (int32_t x = 0; x < img__width(img); ++x) fuzz__check(dark(img, y, x) == dark(back, y, x));
     obj__freeandnil(back);
     obj__freeandnil(out);
   }

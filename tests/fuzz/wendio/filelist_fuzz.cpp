@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzzcheck.h"
 #include "wendio/filelist.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
@@ -13,15 +14,11 @@
 namespace {
 const int started = (win__apistart(), 0);
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 // Reads every row; gives how many could be read.
 int32_t readall(tstr8*& t) {
   int32_t c0, c1, c2, n;
   io__filelistinfo(t, c0, c1, c2, n);
-  check(c0 >= 0 && c1 >= 0 && c2 >= 0 && n >= 0);
+  fuzz__check(c0 >= 0 && c1 >= 0 && c2 >= 0 && n >= 0);
   int32_t good = 0;
   const int32_t tries = n < 5000 ? n + 1 : 5000;
   for (int32_t i = 0; i < tries; ++i) {
@@ -29,13 +26,13 @@ int32_t readall(tstr8*& t) {
     int64_t size;
     std::string name, text;
     if (!io__filelistgetx(t, i, kind, value, size, y, mo, d, h, mi, s, name, text)) {
-      check(name.empty() && text.empty() && kind == 0 && size == 0);
+      fuzz__check(name.empty() && text.empty() && kind == 0 && size == 0);
       continue;
     }
-    check(i < n);
-    check(kind >= 0 && kind <= 5);
-    check(static_cast<int64_t>(name.size() + text.size()) + 29 <= t->len64());
-    check(y >= 0 && y <= 50000 && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h <= 23 && mi <= 59 && s <= 59);
+    fuzz__check(i < n);
+    fuzz__check(kind >= 0 && kind <= 5);
+    fuzz__check(static_cast<int64_t>(name.size() + text.size()) + 29 <= t->len64());
+    fuzz__check(y >= 0 && y <= 50000 && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h <= 23 && mi <= 59 && s <= 59);
     ++good;
   }
   return good;
@@ -49,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t->addbuf(data + 1, static_cast<int64_t>(size - 1));
   readall(t);
   if (io__filelistresort(t, code)) {
-    check(t->getint(20) + 4LL * readall(t) <= t->len64());
+    fuzz__check(t->getint(20) + 4LL * readall(t) <= t->len64());
   }
   tstr8* u = str__new();
   u->addbuf(data + 1, static_cast<int64_t>(size - 1));

@@ -5,16 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzzcheck.h"
 #include "wendimg/access.h"
 #include "wendjpg/jpg.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 const int started = (win__apistart(), 0);
 
@@ -34,15 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tbasicimage* im = img__new(bits, 2, 2);
   std::string err;
   if (jpg__read(im, s, "", err)) {
-    check(img__bits(im) == bits && img__width(im) >= 1 && img__height(im) >= 1);
-    check(im->ai.count == 1 && im->ai.cellwidth == uint32_t(img__width(im)));
+    fuzz__check(img__bits(im) == bits && img__width(im) >= 1 && img__height(im) >= 1);
+    fuzz__check(im->ai.count == 1 && im->ai.cellwidth == uint32_t(img__width(im)));
     if (int64_t(img__width(im)) * img__height(im) <= 4096 * 4096) {
       tstr8* out = str__new();
-      check(jpg__encode(out, im, 30) && str__len64(out) > 0);
+      fuzz__check(jpg__encode(out, im, 30) && str__len64(out) > 0);
       str__free(out);
     }
   } else {
-    check(known(err));
+    fuzz__check(known(err));
   }
   obj__freeandnil(im);
   str__free(s);
