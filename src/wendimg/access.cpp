@@ -149,6 +149,7 @@ bool img__rowtables(tobjectex* obj, trows8& rows8, trows24& rows24, trows32& row
   rows8.table = rows24.table = rows32.table = tableof(obj);
   return rows8.table != nullptr;
 }
+uint8_t* img__rowbytes(tobjectex* obj, int32_t row) { return rowof(obj, row); }
 bool img__row8(tobjectex* obj, int32_t row, uint8_t*& r8) {
   r8 = rowof(obj, row);
   return r8 != nullptr;

@@ -56,6 +56,8 @@ bool img__rows8(tobjectex* obj, trows8& rows);
 bool img__rows24(tobjectex* obj, trows24& rows);
 bool img__rows32(tobjectex* obj, trows32& rows);
 bool img__rowtables(tobjectex* obj, trows8& rows8, trows24& rows24, trows32& rows32);
+// The bytes of a row at any depth (the row index clamped into the image); nil without rows.
+uint8_t* img__rowbytes(tobjectex* obj, int32_t row);
 bool img__row8(tobjectex* obj, int32_t row, uint8_t*& r8);
 bool img__row24(tobjectex* obj, int32_t row, tcolor24*& r24);
 bool img__row32(tobjectex* obj, int32_t row, tcolor32*& r32);

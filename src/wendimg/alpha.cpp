@@ -12,15 +12,6 @@
 
 namespace {
 
-uint8_t* rowof(tobjectex* obj, int32_t row) {
-  uint8_t* r8 = nullptr;
-  uint16_t* r16 = nullptr;
-  tcolor24* r24 = nullptr;
-  tcolor32* r32 = nullptr;
-  img__rowptrsall(obj, row, r8, r16, r24, r32);
-  return r8;
-}
-
 // The alpha-like byte of a pixel: alpha (32), value (8), 255 (24).
 uint8_t alphaat(const uint8_t* row, int32_t bits, int32_t x) {
   if (bits == 32) return row[4 * static_cast<size_t>(x) + 3];
@@ -66,7 +57,7 @@ bool img__alphacensus(tobjectex* image, bool& any0, bool& any255, bool& anyparti
       return true;
     }
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       for (int32_t x = 0; x < w; ++x) {
         const uint8_t a = alphaat(row, bits, x);
@@ -101,7 +92,7 @@ bool img__transparencyinfo(tobjectex* image, bool& only0or255) {
     if (!img__getinfo32(image, w, h)) return false;
     bool any = false;
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return any;
       for (int32_t x = 0; x < w; ++x) {
         const uint8_t a = row[4 * static_cast<size_t>(x) + 3];
@@ -130,7 +121,7 @@ int32_t img__alphalevels(tobjectex* image) {
     bool seen[256] = {};
     int32_t n = 0;
     for (int32_t y = 0; y < h && n < 256; ++y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return 0;
       for (int32_t x = 0; x < w; ++x) {
         const uint8_t a = alphaat(row, bits, x);
@@ -157,7 +148,7 @@ bool eachalpha(tobjectex* image, F f) {
   if (!img__getinfo(image, bits, w, h)) return false;
   if (bits == 24) return true;
   for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = rowof(image, y);
+    uint8_t* row = img__rowbytes(image, y);
     if (!row) return false;
     for (int32_t x = 0; x < w; ++x) {
       uint8_t& a = bits == 32 ? row[4 * static_cast<size_t>(x) + 3] : row[x];
@@ -194,7 +185,7 @@ bool img__setkeyalpha(tobjectex* image, int32_t key, int32_t alpha, int32_t& cou
     if (!img__getinfo32(image, w, h) || !resolvekey(image, key, k) || !k.on) return false;
     const uint8_t a = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
     for (int32_t y = 0; y < h; ++y) {
-      uint8_t* row = rowof(image, y);
+      uint8_t* row = img__rowbytes(image, y);
       if (!row) return count > 0;
       for (int32_t x = 0; x < w; ++x)
         if (k.matches(row, 32, x) && row[4 * static_cast<size_t>(x) + 3] != a) {
@@ -229,7 +220,7 @@ bool img__alphafromkeyarea(tobjectex* image, const tarea& area, int32_t key) {
     if (!img__cliprect(image, area, c)) return true;
     const uint8_t bright = std::max(k.r, std::max(k.g, k.b));
     for (int32_t y = c.top; y <= c.bottom; ++y) {
-      uint8_t* row = rowof(image, y);
+      uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       for (int32_t x = c.left; x <= c.right; ++x) {
         if (bits == 32) row[4 * static_cast<size_t>(x) + 3] = k.matches(row, 32, x) ? 0 : 255;
@@ -256,8 +247,8 @@ bool img__copyalphaex(tobjectex* source, tobjectex* dest, int32_t key, int32_t f
     int32_t fixed = fixedalpha == rgb__none ? -1 : std::clamp(fixedalpha, -1, 255);
     if (db == 24) return true;
     for (int32_t y = 0; y < sh; ++y) {
-      const uint8_t* s = rowof(source, y);
-      uint8_t* d = rowof(dest, y);
+      const uint8_t* s = img__rowbytes(source, y);
+      uint8_t* d = img__rowbytes(dest, y);
       if (!s || !d) return false;
       for (int32_t x = 0; x < sw; ++x) {
         uint8_t v = 0;
@@ -292,7 +283,7 @@ bool img__alphapackex(tobjectex* image, tstrvar buffer, int32_t key) {
       std::vector<uint8_t> out(static_cast<size_t>(w) * h);
       result = true;
       for (int32_t y = 0; y < h && result; ++y) {
-        const uint8_t* row = rowof(image, y);
+        const uint8_t* row = img__rowbytes(image, y);
         if (!row) {
           result = false;
           break;
@@ -325,7 +316,7 @@ bool img__alphaunpackex(tobjectex* image, tstrvar buffer, uint8_t def, bool all)
       result = true;
       if (bits == 32 || all) {
         for (int32_t y = 0; y < h; ++y) {
-          uint8_t* row = rowof(image, y);
+          uint8_t* row = img__rowbytes(image, y);
           if (!row) {
             result = false;
             break;
@@ -393,14 +384,14 @@ bool img__makemaskex(tobjectex* image, tobjectex* mask, int32_t level, int32_t k
 
     if (level == -1) {
       for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = rowof(image, y);
+        const uint8_t* row = img__rowbytes(image, y);
         if (!row) return false;
         for (int32_t x = 0; x < w; ++x) at(x, y) = alphaat(row, bits, x);
       }
     } else if (haskey) {
       std::vector<uint8_t> iskey(static_cast<size_t>(w) * h, 0);
       for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = rowof(image, y);
+        const uint8_t* row = img__rowbytes(image, y);
         if (!row) return false;
         for (int32_t x = 0; x < w; ++x) {
           // An 8-bit image is compared with the key's red byte.
@@ -491,7 +482,7 @@ bool img__makemaskex(tobjectex* image, tobjectex* mask, int32_t level, int32_t k
 
     if (level == -1 && mask == image) return true;  // a 32-bit image's alpha is already its mask
     for (int32_t y = 0; y < h; ++y) {
-      uint8_t* row = rowof(mask, y);
+      uint8_t* row = img__rowbytes(mask, y);
       if (!row) return false;
       for (int32_t x = 0; x < w; ++x) {
         const uint8_t v = static_cast<uint8_t>(std::clamp(at(x, y), 0, 255));

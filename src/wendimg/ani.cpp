@@ -43,11 +43,6 @@ struct tfree {
 };
 using timageptr = std::unique_ptr<tbasicimage, tfree>;
 
-uint8_t* rowof(tobjectex* image, int32_t y) {
-  uint8_t* r = nullptr;
-  return img__row8(image, y, r) ? r : nullptr;
-}
-
 void bgrat(const uint8_t* row, int32_t bits, int32_t x, uint8_t& b, uint8_t& g, uint8_t& r) {
   if (bits == 8) {
     b = g = r = row[x];
@@ -221,7 +216,7 @@ int32_t ico__depthfor(tobjectex* image, const tarea& area) {
     if (!img__cliprect(image, area, a)) return 1;
     std::unordered_set<uint32_t> seen;
     for (int32_t y = a.top; y <= a.bottom && seen.size() <= 258; ++y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) break;
       for (int32_t x = a.left; x <= a.right; ++x) {
         uint8_t b, g, r;
@@ -250,7 +245,7 @@ bool filefromwork(tbasicimage* work, bool cursor, bool png, int32_t size, int32_
     int32_t best = 0;
     bool done = false;
     for (int32_t y = 0; y < size && !done; ++y) {
-      const uint8_t* row = rowof(work, y);
+      const uint8_t* row = img__rowbytes(work, y);
       for (int32_t x = 0; x < size; ++x) {
         const int32_t a = row[x * 4 + 3];
         if (a > best) {
@@ -282,24 +277,11 @@ bool filefromwork(tbasicimage* work, bool cursor, bool png, int32_t size, int32_
   };
   std::string body;
   if (png) {
-    img__writeproc proc = img__getwriter("png");
-    if (!proc) return false;
-    tstr8* t = str__new();
-    if (!t) return false;
-    std::string opts;
-    bool ok = false;
-    try {
-      ok = proc(work, tstrvar(t), opts, error);
-    } catch (...) {
-      ok = false;
-    }
-    if (ok) body = str__text(tstrvar(t));
-    str__free(t);
-    if (!ok || body.empty()) return false;
+    if (!ico__pngof(work, body, error)) return false;
   } else {
     std::string colour, mask;
     for (int32_t y = size - 1; y >= 0; --y) {
-      const uint8_t* row = rowof(work, y);
+      const uint8_t* row = img__rowbytes(work, y);
       const size_t cstart = colour.size(), mstart = mask.size();
       uint32_t acc = 0;
       int32_t nbits = 0;

@@ -34,11 +34,6 @@ struct tholder {
   ~tholder() { str__release(v); }
 };
 
-uint8_t* rowof(tobjectex* image, int32_t y) {
-  uint8_t* r = nullptr;
-  return img__row8(image, y, r) ? r : nullptr;
-}
-
 void putpix(uint8_t* row, int32_t bits, int32_t x, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   switch (bits) {
     case 8: row[x] = std::max({r, g, b}); break;
@@ -174,7 +169,7 @@ bool readentryex(tobjectex* image, const std::string& s, int32_t& hx, int32_t& h
   const int64_t stride = img__rowstride64(w, bits);
   bool anyalpha = false;
   for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = rowof(image, h - 1 - y);
+    uint8_t* row = img__rowbytes(image, h - 1 - y);
     if (!row) return false;
     const int64_t rp = start + stride * y;
     for (int32_t x = 0; x < w; ++x) {
@@ -212,7 +207,7 @@ bool readentryex(tobjectex* image, const std::string& s, int32_t& hx, int32_t& h
   if (ibits == 32 && (bits != 32 || maskonly)) {
     const int64_t mstart = start + stride * h, mstride = img__rowstride64(w, 1);
     for (int32_t y = 0; y < h; ++y) {
-      uint8_t* row = rowof(image, h - 1 - y);
+      uint8_t* row = img__rowbytes(image, h - 1 - y);
       for (int32_t x = 0; x < w; ++x) {
         const bool set = (rd8(s, mstart + mstride * y + x / 8) >> (7 - x % 8)) & 1;
         if (set) row[x * 4 + 3] = 0;
@@ -248,6 +243,24 @@ std::string ico__bytesof(tstrvar data) {
 bool ico__setbytes(tstrvar data, const std::string& bytes) {
   if (!str__valid(data)) return false;
   return str__settext(data, bytes) && str__len64(data) == static_cast<int64_t>(bytes.size());
+}
+
+bool ico__pngof(tobjectex* image, std::string& body, std::string& error) {
+  body.clear();
+  img__writeproc proc = img__getwriter("png");
+  if (!proc) return false;
+  tstr8* t = str__new();
+  if (!t) return false;
+  std::string opts;
+  bool ok = false;
+  try {
+    ok = proc(image, tstrvar(t), opts, error);
+  } catch (...) {
+    ok = false;
+  }
+  if (ok) body = str__text(tstrvar(t));
+  str__free(t);
+  return ok && !body.empty();
 }
 
 void ico__put16(std::string& s, uint32_t v) {
@@ -372,8 +385,8 @@ bool ico__readbest(tobjectex* image, tstrvar data, int32_t wanted, bool alpha, s
       const int32_t ww = img__width(work), wh = img__height(work);
       if (ok) {
         for (int32_t y = 0; y < h; ++y) {
-          const uint8_t* src = rowof(work, static_cast<int32_t>(int64_t(y) * wh / h));
-          uint8_t* dst = rowof(image, y);
+          const uint8_t* src = img__rowbytes(work, static_cast<int32_t>(int64_t(y) * wh / h));
+          uint8_t* dst = img__rowbytes(image, y);
           for (int32_t x = 0; x < w; ++x) {
             uint8_t r, g, b, a;
             getpix(src, 32, static_cast<int32_t>(int64_t(x) * ww / w), r, g, b, a);
@@ -402,7 +415,7 @@ bool ico__readbest(tobjectex* image, tstrvar data, int32_t wanted, bool alpha, s
       const int64_t start = t.off + 40 + 4 * palcount, stride = img__rowstride64(w, bits);
       if (start + stride * h > end) return false;
       for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = rowof(image, h - 1 - y);
+        uint8_t* row = img__rowbytes(image, h - 1 - y);
         const int64_t rp = start + stride * y;
         for (int32_t x = 0; x < w; ++x) {
           tcolor24 c{};
@@ -437,7 +450,7 @@ bool ico__readbest(tobjectex* image, tstrvar data, int32_t wanted, bool alpha, s
     }
     bool transparent = false;
     for (int32_t y = 0; y < h; ++y) {
-      uint8_t* row = rowof(image, y);
+      uint8_t* row = img__rowbytes(image, y);
       for (int32_t x = 0; x < w; ++x) {
         const uint8_t v = plane[size_t(y) * w + x];
         if (ibits == 32 && alpha) {
@@ -449,7 +462,7 @@ bool ico__readbest(tobjectex* image, tstrvar data, int32_t wanted, bool alpha, s
         }
       }
     }
-    if (transparent && !alpha) putpix(rowof(image, 0), ibits, 0, 255, 255, 255, 255);
+    if (transparent && !alpha) putpix(img__rowbytes(image, 0), ibits, 0, 255, 255, 255, 255);
     img__animinfoclear(ai);
     ai.transparent = transparent ? 1 : 0;
     ai.cellwidth = static_cast<uint32_t>(w);
@@ -500,7 +513,7 @@ bool buildpal(tobjectex* image, std::string& data, int32_t limit, int32_t outbit
     index[0] = 0;
     bool full = false;
     for (int32_t y = h - 1; y >= 0 && !full; --y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       for (int32_t x = 0; x < w; ++x) {
         const uint32_t c = colourat(row, x, step);
@@ -518,7 +531,7 @@ bool buildpal(tobjectex* image, std::string& data, int32_t limit, int32_t outbit
   }
   for (uint32_t c : pal) ico__put32(data, c);
   for (int32_t y = h - 1; y >= 0; --y) {
-    const uint8_t* row = rowof(image, y);
+    const uint8_t* row = img__rowbytes(image, y);
     const size_t start = data.size();
     uint8_t pending = 0;
     for (int32_t x = 0; x < w; ++x) {
@@ -558,7 +571,7 @@ bool ico__buildrgb(tobjectex* image, std::string& data, int32_t outbits) {
     if (!img__getinfo(image, bits, w, h) || (bits != 8 && bits != 24 && bits != 32)) return false;
     if (outbits != 16 && outbits != 24 && outbits != 32) return false;
     for (int32_t y = h - 1; y >= 0; --y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       const size_t start = data.size();
       for (int32_t x = 0; x < w; ++x) {
@@ -586,7 +599,7 @@ bool ico__buildmask(tobjectex* image, std::string& data) {
     int32_t bits = 0, w = 0, h = 0;
     if (!img__getinfo(image, bits, w, h) || (bits != 8 && bits != 24 && bits != 32)) return false;
     for (int32_t y = h - 1; y >= 0; --y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       const size_t start = data.size();
       uint8_t v = 0;
@@ -613,7 +626,7 @@ void ico__autohotspot(tobjectex* image, int32_t width, int32_t height, int32_t& 
   width = std::min(width, img__width(image));
   height = std::min(height, img__height(image));
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* r = rowof(image, y);
+    const uint8_t* r = img__rowbytes(image, y);
     if (!r) return;
     for (int32_t x = 0; x < width; ++x)
       if (r[x * 4 + 3] != 0) {
@@ -641,20 +654,8 @@ bool ico__buildimage(tobjectex* image, tstrvar data, bool png, bool cursor, int3
     std::string body;
     int32_t palcount = 0;
     if (png) {
-      img__writeproc proc = img__getwriter("png");
-      if (!proc) return false;
-      tstr8* t = str__new();
-      if (!t) return false;
-      std::string opts, err;
-      bool ok = false;
-      try {
-        ok = proc(image, tstrvar(t), opts, err);
-      } catch (...) {
-        ok = false;
-      }
-      if (ok) body = str__text(tstrvar(t));
-      str__free(t);
-      if (!ok || body.empty()) return false;
+      std::string err;
+      if (!ico__pngof(image, body, err)) return false;
     } else {
       std::string colour;
       bool ok = bits == 8 ? ico__build8(image, colour, palcount)

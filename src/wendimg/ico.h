@@ -54,5 +54,8 @@ void img__registerico();
 std::string ico__bytesof(tstrvar data);
 // Replaces the variable's bytes; false when it holds no byte string or cannot grow.
 bool ico__setbytes(tstrvar data, const std::string& bytes);
+// An image encoded by the registered PNG writer (entries stored as PNG); false when there is no
+// writer or it fails or gives nothing.
+bool ico__pngof(tobjectex* image, std::string& body, std::string& error);
 void ico__put16(std::string& s, uint32_t v);
 void ico__put32(std::string& s, uint32_t v);

@@ -13,15 +13,6 @@
 
 namespace {
 
-uint8_t* rowof(tobjectex* obj, int32_t row) {
-  uint8_t* r8 = nullptr;
-  uint16_t* r16 = nullptr;
-  tcolor24* r24 = nullptr;
-  tcolor32* r32 = nullptr;
-  img__rowptrsall(obj, row, r8, r16, r24, r32);
-  return r8;
-}
-
 uint8_t clampbyte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 uint8_t redof(int32_t c) { return static_cast<uint8_t>(c & 0xFF); }
 uint8_t greenof(int32_t c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
@@ -104,7 +95,7 @@ bool img__fillgradient(tobjectex* image, const tarea& area, int32_t top, int32_t
       return num__roundtoint((1.0L - o) * t + o * b);
     };
     for (int32_t y = a.top; y <= a.bottom; ++y) {
-      uint8_t* row = rowof(image, y);
+      uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       const long double o = static_cast<long double>(y - a.top + 1) / m;
       uint8_t r = 0, g = 0, b = 0, al = 255;
@@ -158,7 +149,7 @@ bool img__fillarea(tobjectex* image, const tarea& area, uint8_t r, uint8_t g, ui
     tarea c;
     if (!img__cliprect(image, area, c)) return true;
     for (int32_t y = c.top; y <= c.bottom; ++y) {
-      uint8_t* row = rowof(image, y);
+      uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       for (int32_t x = c.left; x <= c.right; ++x) {
         switch (bits) {
@@ -198,7 +189,7 @@ bool img__alphafillarea(tobjectex* image, const tarea& area, uint8_t alpha) {
     tarea c;
     if (!img__cliprect(image, area, c)) return true;
     for (int32_t y = c.top; y <= c.bottom; ++y) {
-      uint8_t* row = rowof(image, y);
+      uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       for (int32_t x = c.left; x <= c.right; ++x) {
         if (bits == 8) row[x] = alpha;
@@ -219,7 +210,7 @@ bool img__checkerboard(tobjectex* image, uint8_t r, uint8_t g, uint8_t b, int32_
     amount = std::clamp(amount, 0, 255);
     auto tint = [amount](int32_t c, int32_t grey) { return static_cast<uint8_t>((amount * c + (255 - amount) * grey) >> 8); };
     for (int32_t y = 0; y < h; ++y) {
-      uint8_t* row = rowof(image, y);
+      uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       for (int32_t x = 0; x < w; ++x) {
         const int32_t grey = (((x / 7) + (y / 7)) & 1) ? 190 : 140;
@@ -262,7 +253,7 @@ bool img__fliphorzarea(tobjectex* image, const tarea& area) {
     const int32_t n = a.right - a.left + 1;
     std::vector<uint8_t> scratch(static_cast<size_t>(n) * bytes);
     for (int32_t y = a.top; y <= a.bottom; ++y) {
-      uint8_t* row = rowof(image, y);
+      uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       uint8_t* first = row + static_cast<size_t>(a.left) * bytes;
       std::memcpy(scratch.data(), first, scratch.size());
@@ -285,12 +276,12 @@ bool img__flipvertarea(tobjectex* image, const tarea& area) {
     const size_t span = static_cast<size_t>(a.right - a.left + 1) * bytes;
     std::vector<uint8_t> scratch(span * n);
     for (int32_t i = 0; i < n; ++i) {
-      uint8_t* row = rowof(image, a.top + i);
+      uint8_t* row = img__rowbytes(image, a.top + i);
       if (!row) return false;
       std::memcpy(scratch.data() + span * i, row + static_cast<size_t>(a.left) * bytes, span);
     }
     for (int32_t i = 0; i < n; ++i)
-      std::memcpy(rowof(image, a.top + i) + static_cast<size_t>(a.left) * bytes, scratch.data() + span * (n - 1 - i),
+      std::memcpy(img__rowbytes(image, a.top + i) + static_cast<size_t>(a.left) * bytes, scratch.data() + span * (n - 1 - i),
                   span);
     return true;
   } catch (...) {
@@ -317,7 +308,7 @@ bool img__rotate(tobjectex* image, int32_t angle) {
     const size_t rowbytes = static_cast<size_t>(w) * bytes;
     std::vector<uint8_t> src(rowbytes * h);
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return false;
       std::memcpy(src.data() + rowbytes * y, row, rowbytes);
     }
@@ -338,7 +329,7 @@ bool img__rotate(tobjectex* image, int32_t angle) {
           dx = y;
           dy = w - 1 - x;
         }
-        uint8_t* drow = rowof(image, dy);
+        uint8_t* drow = img__rowbytes(image, dy);
         if (!drow) return false;
         std::memcpy(drow + static_cast<size_t>(dx) * bytes, src.data() + rowbytes * y + static_cast<size_t>(x) * bytes,
                     bytes);
@@ -359,7 +350,7 @@ int32_t img__tgaautobits(tobjectex* image) {
     if (bits == 8) return 8;
     bool colour = false, alpha = false;
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return 32;
       for (int32_t x = 0; x < w; ++x) {
         uint8_t b = 0, g = 0, r = 0;
@@ -384,7 +375,7 @@ bool img__keycolorbytes(tobjectex* image, int32_t key, uint8_t& r, uint8_t& g, u
     if (key == -1 || key == -2) {
       int32_t bits = 0, w = 0, h = 0;
       if (!img__getinfo(image, bits, w, h)) return false;
-      const uint8_t* row = rowof(image, key == -1 ? 0 : h - 1);
+      const uint8_t* row = img__rowbytes(image, key == -1 ? 0 : h - 1);
       if (!row) return false;
       bgrat(row, bits, 0, b, g, r);
       return true;
@@ -434,7 +425,7 @@ bool img__makepaletteex(tobjectex* image, int32_t firstcol, int32_t colcount, in
     // The key: the first pixel of the range on the top row when none is given.
     tcolor24 key{};
     if (keycolour == -1 || keycolour == rgb__none) {
-      const uint8_t* row = rowof(image, 0);
+      const uint8_t* row = img__rowbytes(image, 0);
       if (!row) return false;
       bgrat(row, bits, firstcol, key.b, key.g, key.r);
     } else {
@@ -462,7 +453,7 @@ bool img__makepaletteex(tobjectex* image, int32_t firstcol, int32_t colcount, in
       count = 1;
       bool done = false;
       for (int32_t y = 0; y < h && !done && !restart; ++y) {
-        uint8_t* row = rowof(image, y);
+        uint8_t* row = img__rowbytes(image, y);
         if (!row) return false;
         for (int32_t x = firstcol; x <= lastcol; ++x) {
           tcolor24 c;
@@ -490,7 +481,7 @@ bool img__makepaletteex(tobjectex* image, int32_t firstcol, int32_t colcount, in
     }
     if (reduce && step >= 2) {
       for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = rowof(image, y);
+        uint8_t* row = img__rowbytes(image, y);
         if (!row) return false;
         for (int32_t x = firstcol; x <= lastcol; ++x) {
           tcolor24 c;
@@ -543,7 +534,7 @@ int32_t img__countcolors(tobjectex* image) {
     std::vector<uint32_t> seen;
     seen.reserve(257);
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return 0;
       for (int32_t x = 0; x < w; ++x) {
         uint8_t b = 0, g = 0, r = 0;
@@ -582,9 +573,9 @@ int32_t img__uniquecolorscore(const tarea& area, tobjectex* image, tobjectex* ma
     if (t > b) std::swap(t, b);
     std::vector<uint64_t> map((1u << 24) / 64, 0);
     for (int32_t y = t; y <= b; ++y) {
-      const uint8_t* row = rowof(image, y);
+      const uint8_t* row = img__rowbytes(image, y);
       if (!row) return 0;
-      const uint8_t* mrow = usemask ? rowof(mask, y) : nullptr;
+      const uint8_t* mrow = usemask ? img__rowbytes(mask, y) : nullptr;
       if (usemask && !mrow) return 0;
       for (int32_t x = l; x <= r; ++x) {
         if (mrow && (mbits == 8 ? mrow[x] : mrow[3 * static_cast<size_t>(x) + 2]) == 0) continue;
