@@ -105,6 +105,17 @@ std::string b64__decodetext(const std::string& in, int64_t start) {
   return out;
 }
 
+// Replaces the destination's bytes with the result; a string that cannot take it is left empty.
+static bool putwhole(tstrbase* dst, const std::string& out) {
+  if (out.empty()) {
+    dst->clear();
+    return true;
+  }
+  if (dst->settext(out) && dst->len64() == static_cast<int64_t>(out.size())) return true;
+  dst->clear();
+  return false;
+}
+
 bool b64__encode(tstrvar source, tstrvar dest, int32_t, int32_t linelen, bool cr, bool lf, bool finalbreak) {
   holder hs(source);
   holder hd(dest);
@@ -114,13 +125,7 @@ bool b64__encode(tstrvar source, tstrvar dest, int32_t, int32_t linelen, bool cr
   try {
     // The source is read whole first, so source and destination may be one string.
     const std::string out = b64__encodetext(src->text(), linelen, cr, lf, finalbreak);
-    if (out.empty()) {
-      dst->clear();
-      return true;
-    }
-    if (dst->settext(out) && dst->len64() == static_cast<int64_t>(out.size())) return true;
-    dst->clear();
-    return false;
+    return putwhole(dst, out);
   } catch (...) {
     dst->clear();
     return false;
@@ -135,13 +140,7 @@ bool b64__decodefrom(tstrvar source, tstrvar dest, int64_t start) {
   if (!src || !dst) return false;
   try {
     const std::string out = b64__decodetext(src->text(), start);
-    if (out.empty()) {
-      dst->clear();
-      return true;
-    }
-    if (dst->settext(out) && dst->len64() == static_cast<int64_t>(out.size())) return true;
-    dst->clear();
-    return false;
+    return putwhole(dst, out);
   } catch (...) {
     dst->clear();
     return false;
