@@ -373,13 +373,20 @@ void app__run() {
   }
 }
 
-bool app__pumpmessages() {
+namespace {
+
+// Takes waiting messages until none is left or, with a budget, until 5 ms have passed; a quit
+// message is noted and ends the pass.
+bool pump(bool budgeted) {
   bool took = false;
   try {
     LARGE_INTEGER f{}, start{}, now{};
-    win____QueryPerformanceFrequency(&f);
-    win____QueryPerformanceCounter(&start);
-    const int64_t budget = f.QuadPart > 0 ? f.QuadPart * 5 / 1000 : 0;
+    int64_t budget = 0;
+    if (budgeted) {
+      win____QueryPerformanceFrequency(&f);
+      win____QueryPerformanceCounter(&start);
+      budget = f.QuadPart > 0 ? f.QuadPart * 5 / 1000 : 0;
+    }
     MSG msg{};
     for (;;) {
       if (!win____PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return took;
@@ -390,32 +397,21 @@ bool app__pumpmessages() {
       }
       win____TranslateMessage(&msg);
       win____DispatchMessageA(&msg);
-      win____QueryPerformanceCounter(&now);
-      if (budget > 0 && now.QuadPart - start.QuadPart > budget) return true;
+      if (budget > 0) {
+        win____QueryPerformanceCounter(&now);
+        if (now.QuadPart - start.QuadPart > budget) return true;
+      }
     }
   } catch (...) {
   }
   return took;
 }
 
-bool app__pumpall() {
-  bool took = false;
-  try {
-    MSG msg{};
-    for (;;) {
-      if (!win____PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return took;
-      took = true;
-      if (msg.message == WM_QUIT) {
-        appquitrequest = true;
-        return true;
-      }
-      win____TranslateMessage(&msg);
-      win____DispatchMessageA(&msg);
-    }
-  } catch (...) {
-  }
-  return took;
-}
+}  // namespace
+
+bool app__pumpmessages() { return pump(true); }
+
+bool app__pumpall() { return pump(false); }
 
 void app__waitturn() {
   try {
