@@ -30,12 +30,6 @@ uint32_t rd32(const std::string& s, int64_t p) {
   return rd8(s, p) | (rd8(s, p + 1) << 8) | (rd8(s, p + 2) << 16) | (rd8(s, p + 3) << 24);
 }
 
-struct tholder {
-  tstrvar v;
-  explicit tholder(tstrvar x) : v(x) { str__hold(v); }
-  ~tholder() { str__release(v); }
-};
-
 struct tfree {
   void operator()(tobjectex* o) const {
     if (o) obj__freeobject(o);
@@ -83,7 +77,7 @@ tarea wholeof(tobjectex* image) {
 bool ico__readani(tobjectex* image, tstrvar data, int32_t /*wanted*/, bool /*alpha*/, std::string& error) {
   error = "Out of memory";
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     if (!img__isimage(image)) return false;
     tanimationinformation& ai = img__animinfo(image);
     img__animinfoclear(ai);
@@ -483,7 +477,7 @@ bool ico__makecursor(tobjectex* image, bool cursor, bool png, int32_t size, int3
   outhotspotx = outhotspoty = 0;
   outbits = 1;
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     int32_t ib = 0, w = 0, h = 0;
     if (!img__getinfo(image, ib, w, h) || (ib != 8 && ib != 24 && ib != 32) || !str__valid(data)) return false;
     if (ib != 32) png = false;
@@ -521,7 +515,7 @@ bool ico__makefileex(tobjectex* image, const std::string& extension, bool /*png*
                      int32_t size, int32_t bits, int32_t delay, int32_t hotspotx, int32_t hotspoty, bool keephotspot,
                      int32_t& outbits, tstrvar data, std::string& error) {
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     if (!str__valid(data)) return false;
     str__clear(data);
     std::string out;
@@ -540,7 +534,7 @@ bool ico__writefileex(tobjectex* image, tstrvar data, const std::string& extensi
                       const ico__cellprovider* provider, int32_t bits, int32_t size, int32_t delay, int32_t hotspotx,
                       int32_t hotspoty, bool keephotspot, int32_t& outbits, bool& outtransparent, std::string& error) {
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     if (!str__valid(data)) return false;
     str__clear(data);
     hotspotx = img__optintvalue(options, "hotspot", 0, hotspotx);

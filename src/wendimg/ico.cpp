@@ -26,14 +26,6 @@ uint32_t rd8(const std::string& s, int64_t p) {
 uint32_t rd16(const std::string& s, int64_t p) { return rd8(s, p) | (rd8(s, p + 1) << 8); }
 uint32_t rd32(const std::string& s, int64_t p) { return rd16(s, p) | (rd16(s, p + 2) << 16); }
 
-// Holds a byte-string argument for the length of a public routine, so that a temporary survives
-// every inner call and is freed once at the end.
-struct tholder {
-  tstrvar v;
-  explicit tholder(tstrvar x) : v(x) { str__hold(v); }
-  ~tholder() { str__release(v); }
-};
-
 void putpix(uint8_t* row, int32_t bits, int32_t x, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   switch (bits) {
     case 8: row[x] = std::max({r, g, b}); break;
@@ -284,7 +276,7 @@ bool ico__readentry(tobjectex* image, tstrvar data, int32_t& hotspotx, int32_t& 
   hotspotx = 0;
   hotspoty = 0;
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     std::string error;
     return readentryex(image, ico__bytesof(data), hotspotx, hotspoty, error);
   } catch (...) {
@@ -300,7 +292,7 @@ bool ico__readlargest(tobjectex* image, tstrvar data) {
 bool ico__read(tobjectex* image, tstrvar data, std::string& error) {
   error = "Task failed";
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     int32_t x = 0, y = 0;
     return readentryex(image, ico__bytesof(data), x, y, error);
   } catch (...) {
@@ -313,7 +305,7 @@ bool ico__readcur(tobjectex* image, tstrvar data, std::string& error) { return i
 bool ico__readbest(tobjectex* image, tstrvar data, int32_t wanted, bool alpha, std::string& error) {
   error = "Task failed";
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     int32_t ibits = 0;
     if (!imagedepth(image, ibits)) return false;
     if (ibits != 32) alpha = false;
@@ -640,7 +632,7 @@ void ico__autohotspot(tobjectex* image, int32_t width, int32_t height, int32_t& 
 bool ico__buildimage(tobjectex* image, tstrvar data, bool png, bool cursor, int32_t hotspotx, int32_t hotspoty,
                      int32_t bits) {
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     if (!str__valid(data)) return false;
     str__clear(data);
     int32_t ib = 0, w = 0, h = 0;
@@ -721,7 +713,7 @@ bool writeone(tobjectex* image, tstrvar data, bool cursor, const std::string& op
               std::string& error) {
   error = "Task failed";
   try {
-    tholder hold(data);
+    tstrhold hold(data);
     if (!img__isimage(image)) {
       str__clear(data);
       return false;

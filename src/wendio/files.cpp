@@ -91,14 +91,6 @@ bool writeall(HANDLE h, tstrbase* b) {
   return true;
 }
 
-struct holdguard {
-  tstrvar var;
-  bool held;
-  explicit holdguard(tstrvar v) : var(v), held(str__hold(v)) {}
-  ~holdguard() {
-    if (held) str__drop(var);
-  }
-};
 
 bool ramenabled() {
   auto f = io__gethooks().ramenabled;
@@ -113,8 +105,8 @@ bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std:
                       int64_t& pos, int64_t limit, double& date) {
   error = "Task failed";
   size = 0;
-  holdguard hold(buffer);
-  if (!hold.held) return false;
+  tstrhold hold(buffer);
+  if (!hold.held()) return false;
   tstrbase* b = buffer.str();
   bool ok = false;
   int64_t base = append ? b->len64() : 0;
@@ -238,8 +230,8 @@ std::string io__readtext(const std::string& name) {
 
 bool io__writefilepart(const std::string& name, tstrvar buffer, bool replace, int64_t offset, std::string& error) {
   error = "Task failed";
-  holdguard hold(buffer);
-  if (!hold.held) return false;
+  tstrhold hold(buffer);
+  if (!hold.held()) return false;
   tstrbase* b = buffer.str();
   bool ok = false;
   try {

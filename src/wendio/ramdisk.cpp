@@ -39,15 +39,6 @@ void stampstart() {
   for (auto& s : slots()) s.date = now;
 }
 
-// Holds a byte-string argument for the length of a call.
-struct holdguard {
-  tstrvar var;
-  bool held;
-  explicit holdguard(tstrvar v) : var(v), held(str__hold(v)) {}
-  ~holdguard() {
-    if (held) str__drop(var);
-  }
-};
 
 bool startsnocase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && txt__equalnocase(text.substr(0, prefix.size()), prefix);
@@ -183,11 +174,11 @@ bool io__ramstore(const std::string& name, tstrvar buffer, std::string& error) {
 
 bool io__ramstorex(const std::string& name, tstrvar buffer, bool inflate, std::string& error) {
   error = "Task failed";
-  holdguard hold(buffer);
+  tstrhold hold(buffer);
   tstr9* temp = nullptr;
   bool ok = false;
   try {
-    if (!hold.held || !g_enabled) return false;
+    if (!hold.held() || !g_enabled) return false;
     std::string full;
     io__ramprefix(name, full);
     int32_t i;

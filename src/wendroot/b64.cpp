@@ -24,18 +24,6 @@ const dectable& dec() {
   return t;
 }
 
-// Holds a byte-string variable for a routine's duration.
-class holder {
- public:
-  explicit holder(tstrvar v) : v_(v) { str__hold(v_); }
-  ~holder() { str__release(v_); }
-  holder(const holder&) = delete;
-  holder& operator=(const holder&) = delete;
-
- private:
-  tstrvar v_;
-};
-
 void putbreak(std::string& out, bool cr, bool lf) {
   if (cr) out += '\r';
   if (lf) out += '\n';
@@ -117,8 +105,8 @@ static bool putwhole(tstrbase* dst, const std::string& out) {
 }
 
 bool b64__encode(tstrvar source, tstrvar dest, int32_t, int32_t linelen, bool cr, bool lf, bool finalbreak) {
-  holder hs(source);
-  holder hd(dest);
+  tstrhold hs(source);
+  tstrhold hd(dest);
   tstrbase* src = source.str();
   tstrbase* dst = dest.str();
   if (!src || !dst) return false;
@@ -133,8 +121,8 @@ bool b64__encode(tstrvar source, tstrvar dest, int32_t, int32_t linelen, bool cr
 }
 
 bool b64__decodefrom(tstrvar source, tstrvar dest, int64_t start) {
-  holder hs(source);
-  holder hd(dest);
+  tstrhold hs(source);
+  tstrhold hd(dest);
   tstrbase* src = source.str();
   tstrbase* dst = dest.str();
   if (!src || !dst) return false;

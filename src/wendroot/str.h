@@ -21,6 +21,23 @@ bool str__release(tstrvar s);   // unhold, then autofree
 void str__drop(tstrvar s);
 bool str__release2(tstrvar a, tstrvar b);
 
+// Holds a byte-string variable for the length of a scope and releases it at the end (a temporary
+// is freed then), so every way out of a routine keeps the protocol.
+class tstrhold {
+ public:
+  explicit tstrhold(tstrvar v) : v_(v), held_(str__hold(v)) {}
+  ~tstrhold() {
+    if (held_) str__release(v_);
+  }
+  tstrhold(const tstrhold&) = delete;
+  tstrhold& operator=(const tstrhold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  tstrvar v_;
+  bool held_;
+};
+
 // ---- Constructors (nil when construction fails) -------------------------------------------
 tstr8* str__new();
 tstr9* str__new9();
