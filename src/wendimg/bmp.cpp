@@ -392,6 +392,19 @@ void fileheader(std::string& out, uint32_t total, uint32_t offset) {
   put32(out, 10, offset);
 }
 
+// The fields of an info header of the given size (40 or more) at an offset: size, width, height,
+// one plane, bits, compression and the pixel bytes.
+void infoheader(std::string& out, size_t at, int32_t hsize, int32_t w, int32_t h, int32_t bits, int32_t compression,
+                int64_t stride) {
+  put32(out, at, uint32_t(hsize));
+  put32(out, at + 4, uint32_t(w));
+  put32(out, at + 8, uint32_t(h));
+  put16(out, at + 12, 1);
+  put16(out, at + 14, uint32_t(bits));
+  put32(out, at + 16, uint32_t(compression));
+  put32(out, at + 20, uint32_t(int64_t(h) * stride));
+}
+
 bool writergb(tobjectex* image, std::string& out, const std::string& options, bool withfh, int32_t hsize,
               int32_t bits) {
   tsrc s;
@@ -417,19 +430,14 @@ bool writergb(tobjectex* image, std::string& out, const std::string& options, bo
   out.assign(size_t(total), '\0');
   const size_t ho = withfh ? 14 : 0;
   if (withfh) fileheader(out, uint32_t(total), uint32_t(offset));
-  put32(out, ho, uint32_t(hsize));
   if (hsize == 12) {
+    put32(out, ho, uint32_t(hsize));
     put16(out, ho + 4, uint32_t(w));
     put16(out, ho + 6, uint32_t(h));
     put16(out, ho + 8, 1);
     put16(out, ho + 10, uint32_t(bits));
   } else {
-    put32(out, ho + 4, uint32_t(w));
-    put32(out, ho + 8, uint32_t(h));
-    put16(out, ho + 12, 1);
-    put16(out, ho + 14, uint32_t(bits));
-    put32(out, ho + 16, uint32_t(compression));
-    put32(out, ho + 20, uint32_t(int64_t(h) * stride));
+    infoheader(out, ho, hsize, w, h, bits, compression, stride);
     if (hsize >= 56) {
       put32(out, ho + 40, 0x00FF0000);
       put32(out, ho + 44, 0x0000FF00);
@@ -516,12 +524,7 @@ bool writepalette(tobjectex* image, std::string& out, bool withfh, int32_t bits)
   out.assign(size_t(total), '\0');
   const size_t ho = withfh ? 14 : 0;
   if (withfh) fileheader(out, uint32_t(total), uint32_t(offset));
-  put32(out, ho, 40);
-  put32(out, ho + 4, uint32_t(s.width));
-  put32(out, ho + 8, uint32_t(s.height));
-  put16(out, ho + 12, 1);
-  put16(out, ho + 14, uint32_t(bits));
-  put32(out, ho + 20, uint32_t(int64_t(s.height) * stride));
+  infoheader(out, ho, 40, s.width, s.height, bits, 0, stride);
   put32(out, ho + 32, count < limit ? uint32_t(count) : 0);
   for (int32_t i = 0; i < count; ++i) put32(out, ho + 40 + 4 * size_t(i), pal[size_t(i)]);
   for (int32_t j = 0; j < s.height; ++j) {
@@ -553,12 +556,7 @@ bool write1(tobjectex* image, std::string& out, int32_t mode) {
     at = 14;
   }
   if (mode >= 1) {
-    put32(out, at, 40);
-    put32(out, at + 4, uint32_t(s.width));
-    put32(out, at + 8, uint32_t(s.height));
-    put16(out, at + 12, 1);
-    put16(out, at + 14, 1);
-    put32(out, at + 20, uint32_t(int64_t(s.height) * stride));
+    infoheader(out, at, 40, s.width, s.height, 1, 0, stride);
     at += 40;
   }
   put32(out, at + 4, 0x00FFFFFF);
