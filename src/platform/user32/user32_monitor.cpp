@@ -6,15 +6,19 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
+#include "platform/core/testing_user.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
 
 namespace {
 std::atomic<plat__opacityapplier> g_opacity{nullptr};
+std::mutex g_overridelock;
+std::vector<plat__monitor> g_override;  // the test seam's set, empty when off
 
 RECT torect(const SDL_Rect& r) { return RECT{r.x, r.y, r.x + r.w, r.y + r.h}; }
 
@@ -29,7 +33,32 @@ bool lookup(HMONITOR h, plat__monitor& out, size_t& index) {
 }
 }  // namespace
 
+void plat__testsetmonitors(const std::vector<plat__testmonitor>& set) {
+  std::lock_guard<std::mutex> g(g_overridelock);
+  g_override.clear();
+  for (auto& m : set) g_override.push_back({m.area, m.work, g_override.empty(), m.dpi ? m.dpi : 96});
+}
+
+std::vector<plat__monitor> plat__monitorsoverride() {
+  std::lock_guard<std::mutex> g(g_overridelock);
+  return g_override;
+}
+
+size_t plat__monitorfor(const RECT& r) {
+  auto set = plat__monitors();
+  LONG cx = r.left + (r.right - r.left) / 2, cy = r.top + (r.bottom - r.top) / 2;
+  for (size_t i = 0; i < set.size(); ++i) {
+    const RECT& a = set[i].area;
+    if (cx >= a.left && cx < a.right && cy >= a.top && cy < a.bottom) return i;
+  }
+  return 0;
+}
+
 std::vector<plat__monitor> plat__monitors() {
+  {
+    std::lock_guard<std::mutex> g(g_overridelock);
+    if (!g_override.empty()) return g_override;
+  }
   std::vector<plat__monitor> out;
   if (plat__sdlvideoup() || plat__sdlvideo()) {
     int n = SDL_GetNumVideoDisplays();
@@ -37,12 +66,12 @@ std::vector<plat__monitor> plat__monitors() {
       SDL_Rect b, u;
       if (SDL_GetDisplayBounds(i, &b) != 0 || b.w <= 0 || b.h <= 0) continue;
       if (SDL_GetDisplayUsableBounds(i, &u) != 0 || u.w <= 0 || u.h <= 0) u = b;
-      out.push_back({torect(b), torect(u), out.empty()});
+      out.push_back({torect(b), torect(u), out.empty(), user32::GetDpiForSystem()});
     }
   }
   if (out.empty()) {
     RECT r{0, 0, plat__fallbackscreenwidth, plat__fallbackscreenheight};
-    out.push_back({r, r, true});
+    out.push_back({r, r, true, 96});
   }
   return out;
 }

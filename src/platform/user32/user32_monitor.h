@@ -11,9 +11,14 @@ struct plat__monitor {
   RECT area;  // right and bottom exclusive
   RECT work;
   bool primary;
+  UINT dpi = 96;
 };
 // The current monitor set (display 0 is the primary). Starts SDL video on the main thread.
 std::vector<plat__monitor> plat__monitors();
+// The test seam's monitor set, empty when none is fixed (never starts SDL).
+std::vector<plat__monitor> plat__monitorsoverride();
+// The monitor holding most of a rectangle (its centre), else the primary: an index into the set.
+size_t plat__monitorfor(const RECT& r);
 
 // Applies a window's opacity to its display surface; installed by the windowing part of the layer.
 typedef bool (*plat__opacityapplier)(HWND hwnd, BYTE alpha);

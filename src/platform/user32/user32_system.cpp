@@ -3,14 +3,18 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
 #include "platform/core/testing_user.h"
+#include "platform/user32/user32_monitor.h"
+#include "platform/user32/user32_native.h"
 #include "platform/user32/user32_window.h"
 
 namespace {
@@ -24,6 +28,11 @@ std::atomic<bool> g_dpiset{false};
 bool display0(SDL_Rect& r, bool usable = false) {
   if (!plat__sdlvideoup()) return false;
   return (usable ? SDL_GetDisplayUsableBounds(0, &r) : SDL_GetDisplayBounds(0, &r)) == 0;
+}
+// The monitor set when a test fixed one (it then decides the DPI too).
+bool monitoroverride(std::vector<plat__monitor>& set) {
+  set = plat__monitorsoverride();
+  return !set.empty();
 }
 }  // namespace
 
@@ -72,6 +81,27 @@ namespace user32 {
 // system's own look (borders, icons, drag distance) are the values of a 96 DPI desktop.
 INT GetSystemMetrics(INT index) {
   SDL_Rect r;
+  std::vector<plat__monitor> set;
+  if (monitoroverride(set)) {  // a fixed monitor set decides the screen metrics
+    RECT u = set[0].area;
+    for (auto& m : set) {
+      u.left = std::min(u.left, m.area.left);
+      u.top = std::min(u.top, m.area.top);
+      u.right = std::max(u.right, m.area.right);
+      u.bottom = std::max(u.bottom, m.area.bottom);
+    }
+    switch (index) {
+      case SM_CXSCREEN:
+      case SM_CXFULLSCREEN: return set[0].area.right - set[0].area.left;
+      case SM_CYSCREEN: return set[0].area.bottom - set[0].area.top;
+      case SM_CYFULLSCREEN: return set[0].work.bottom - set[0].work.top - 23;
+      case SM_XVIRTUALSCREEN: return u.left;
+      case SM_YVIRTUALSCREEN: return u.top;
+      case SM_CXVIRTUALSCREEN: return u.right - u.left;
+      case SM_CYVIRTUALSCREEN: return u.bottom - u.top;
+      case SM_CMONITORS: return (INT)set.size();
+    }
+  }
   switch (index) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
@@ -125,6 +155,10 @@ INT GetSystemMetrics(INT index) {
 // 96 unless SDL video is up and reports a clearly different display density; the density is
 // rounded to a 25 % step, since physical sizes reported by displays are imprecise.
 UINT GetDpiForSystem(void) {
+  {
+    std::vector<plat__monitor> set;
+    if (monitoroverride(set)) return set[0].dpi;
+  }
   float d = 0, h = 0, v = 0;
   if (!plat__sdlvideoup() || SDL_GetDisplayDPI(0, &d, &h, &v) != 0 || !(h > 0)) return USER_DEFAULT_SCREEN_DPI;
   long steps = std::lround(h / 24.0f);
@@ -137,6 +171,12 @@ UINT GetDpiForWindow(HWND hwnd) {
   if (!plat__getwindow(hwnd)) {
     plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
+  }
+  std::vector<plat__monitor> set;
+  if (monitoroverride(set)) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return set[plat__monitorfor(r)].dpi;
   }
   return GetDpiForSystem();
 }

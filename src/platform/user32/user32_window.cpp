@@ -10,6 +10,7 @@
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
 #include "platform/user32/user32_message.h"
+#include "platform/user32/user32_native.h"
 #include "platform/user32/user32_system.h"
 
 namespace {
@@ -363,7 +364,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return (LRESULT)n;
     }
     case WM_SYSCOMMAND:
-      if ((wp & 0xFFF0u) == SC_CLOSE) plat__callproc(w, WM_CLOSE, 0, 0);
+      if ((wp & 0xFFF0u) == SC_CLOSE)
+        plat__callproc(w, WM_CLOSE, 0, 0);
+      else
+        plat__defsyscommand(hwnd, wp);
       return 0;
     default:
       return 0;

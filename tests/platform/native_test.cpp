@@ -1,0 +1,262 @@
+// Display surfaces of top-level windows under SDL's dummy driver: show states and placement, sizes,
+// painting and presenting, regions, opacity, topmost, cursors and the monitor seam.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/core/testing_user.h"
+#include "platform/gdi32/gdi32_dc.h"
+#include "platform/gdi32/gdi32_objects.h"
+#include "platform/user32/user32_message.h"
+#include "platform/user32/user32_monitor.h"
+#include "platform/user32/user32_native.h"
+#include "platform/user32/user32_paint.h"
+#include "platform/user32/user32_system.h"
+#include "platform/user32/user32_window.h"
+
+using namespace user32;
+
+namespace {
+
+struct logged {
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  UINT posflags;
+};
+std::vector<logged> g_log;
+COLORREF g_paintcolor = RGB(255, 0, 0);
+LRESULT g_erase = 1;
+
+LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  UINT pf = m == WM_WINDOWPOSCHANGED ? ((WINDOWPOS*)l)->flags : 0;
+  g_log.push_back({m, w, l, pf});
+  if (m == WM_ERASEBKGND) return g_erase;
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all{0, 0, 10000, 10000};
+    HBRUSH b = gdi32::CreateSolidBrush(g_paintcolor);
+    FillRect(dc, &all, b);  // the DC keeps drawing inside the update rectangle
+    gdi32::DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+HWND makewindow(DWORD exstyle = 0) {
+  static bool reg = [] {
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = proc;
+    c.lpszClassName = "NativeTest";
+    return RegisterClassExA(&c) != 0;
+  }();
+  EXPECT_TRUE(reg);
+  return CreateWindowExA(exstyle, "NativeTest", "", WS_POPUP | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+int count(UINT msg) {
+  int n = 0;
+  for (auto& e : g_log) n += e.msg == msg;
+  return n;
+}
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+class Native : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}, {{1920, 0, 4480, 1440}, {1920, 0, 4480, 1400}, 144}});
+    g_log.clear();
+    plat__testtakecalls();
+  }
+  void TearDown() override { plat__testsetmonitors({}); }
+};
+
+TEST_F(Native, HiddenUntilShownAndSizeMessagesOnlyForRealChanges) {
+  HWND h = makewindow();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(plat__testsdlwindowid(h), 0u);  // no display surface before the first show
+  ASSERT_TRUE(MoveWindow(h, 100, 50, 200, 120, FALSE));
+  EXPECT_EQ(count(WM_SIZE), 1);
+  EXPECT_EQ(g_log.back().lp, (LPARAM)(200 | (120 << 16)));
+  MoveWindow(h, 110, 60, 200, 120, FALSE);  // a move alone sends no WM_SIZE
+  EXPECT_EQ(count(WM_SIZE), 1);
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(h, &r));
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.bottom, 180);
+  POINT p{5, 6};
+  ClientToScreen(h, &p);
+  EXPECT_EQ(p.x, 115);
+  EXPECT_EQ(p.y, 66);
+
+  g_log.clear();
+  EXPECT_FALSE(ShowWindow(h, SW_SHOWNORMAL));
+  EXPECT_NE(plat__testsdlwindowid(h), 0u);
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_EQ(count(WM_SIZE), 1);
+  EXPECT_EQ(count(WM_ACTIVATE), 1);
+  EXPECT_EQ(count(WM_ACTIVATEAPP), 1);
+  SDL_Window* sw = SDL_GetWindowFromID(plat__testsdlwindowid(h));
+  ASSERT_TRUE(sw);
+  EXPECT_TRUE(SDL_GetWindowFlags(sw) & SDL_WINDOW_BORDERLESS);
+  int w = 0, hh = 0;
+  SDL_GetWindowSize(sw, &w, &hh);
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(hh, 120);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  ASSERT_TRUE(GetWindowPlacement(h, &wp));
+  EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWNORMAL);
+
+  DestroyWindow(h);
+  EXPECT_EQ(SDL_GetWindowFromID(SDL_GetWindowID(sw)), nullptr);
+}
+
+TEST_F(Native, SystemCommandsChangeTheStateTheLayerKeeps) {
+  HWND h = makewindow();
+  MoveWindow(h, 2000, 100, 400, 300, FALSE);  // on the second monitor
+  ShowWindow(h, SW_SHOWNORMAL);
+  g_log.clear();
+  SendMessageA(h, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 1920);
+  EXPECT_EQ(r.right, 4480);
+  EXPECT_EQ(r.bottom, 1400);  // the work area of its monitor
+  ASSERT_GE(g_log.size(), 2u);
+  EXPECT_EQ(count(WM_WINDOWPOSCHANGED), 1);
+  for (auto& e : g_log) {
+    if (e.msg == WM_WINDOWPOSCHANGED) {
+      EXPECT_TRUE(e.posflags & 0x8000u);
+    }
+    if (e.msg == WM_SIZE) {
+      EXPECT_EQ(e.wp, (WPARAM)SIZE_MAXIMIZED);
+    }
+  }
+  WINDOWPLACEMENT wp{};
+  GetWindowPlacement(h, &wp);
+  EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWMAXIMIZED);
+  EXPECT_EQ(wp.rcNormalPosition.left, 2000);
+
+  SendMessageA(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(h));
+  GetWindowPlacement(h, &wp);
+  EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWMINIMIZED);
+
+  SendMessageA(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsIconic(h));
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 2000);
+  EXPECT_EQ(r.right, 2400);
+  EXPECT_EQ(GetDpiForWindow(h), 144u);
+  DestroyWindow(h);
+}
+
+TEST_F(Native, PaintErasesOnceAndPresentsOnlyTheUpdateRectangle) {
+  HWND h = makewindow();
+  MoveWindow(h, 0, 0, 64, 48, FALSE);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();  // the first paint after showing
+  EXPECT_EQ(count(WM_ERASEBKGND), 1);
+  ASSERT_TRUE(plat__testfillwindow(h, 0x123456));
+  g_log.clear();
+  g_paintcolor = RGB(0, 255, 0);
+  RECT part{10, 8, 30, 20};
+  InvalidateRect(h, &part, FALSE);
+  pump();
+  EXPECT_EQ(count(WM_PAINT), 1);
+  EXPECT_EQ(count(WM_ERASEBKGND), 0);  // no erase asked
+  std::vector<uint32_t> px;
+  int32_t w, hh;
+  ASSERT_TRUE(plat__testwindowpixels(h, px, w, hh));
+  ASSERT_EQ(w, 64);
+  for (int y = 0; y < hh; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool in = x >= 10 && x < 30 && y >= 8 && y < 20;
+      ASSERT_EQ(px[y * w + x], in ? 0x00FF00u : 0x123456u) << x << "," << y;
+    }
+  auto pres = plat__testpresented(h);
+  ASSERT_EQ(pres.size(), 1u);
+  EXPECT_EQ(pres[0].left, 10);
+  EXPECT_EQ(pres[0].bottom, 20);
+  // Validated: no further WM_PAINT.
+  g_log.clear();
+  pump();
+  EXPECT_EQ(count(WM_PAINT), 0);
+  DestroyWindow(h);
+}
+
+TEST_F(Native, RegionIsTakenAndWhatLiesOutsideIsNotPresented) {
+  HWND h = makewindow();
+  MoveWindow(h, 0, 0, 40, 40, FALSE);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();
+  HRGN rgn = gdi32::CreateRoundRectRgn(0, 0, 40, 40, 20, 20);
+  EXPECT_EQ(SetWindowRgn(h, rgn, TRUE), 1);
+  RECT box;
+  EXPECT_EQ(gdi32::GetRgnBox(rgn, &box), 0);  // the window owns and freed it
+  g_paintcolor = RGB(0, 0, 255);
+  pump();
+  std::vector<uint32_t> px;
+  int32_t w, hh;
+  ASSERT_TRUE(plat__testwindowpixels(h, px, w, hh));
+  EXPECT_EQ(px[0], 0u);                 // outside the rounded corner
+  EXPECT_EQ(px[20 * w + 20], 0x0000FFu);  // centre
+  EXPECT_EQ(px[39 * w + 39], 0u);
+  SetWindowRgn(h, nullptr, TRUE);
+  pump();
+  ASSERT_TRUE(plat__testwindowpixels(h, px, w, hh));
+  EXPECT_EQ(px[0], 0x0000FFu);
+  auto calls = plat__testtakecalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "region none"), calls.end());
+  DestroyWindow(h);
+}
+
+TEST_F(Native, OpacityTopmostAndCursorAreRecorded) {
+  HWND h = makewindow(WS_EX_LAYERED);
+  MoveWindow(h, 0, 0, 50, 50, FALSE);
+  ShowWindow(h, SW_SHOWNORMAL);
+  plat__testtakecalls();
+  ASSERT_TRUE(SetLayeredWindowAttributes(h, 0, 128, LWA_ALPHA));
+  ASSERT_TRUE(SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE));
+  EXPECT_TRUE(GetWindowLongA(h, GWL_EXSTYLE) & (LONG)WS_EX_TOPMOST);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right, 50);  // neither moved nor sized
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  ASSERT_TRUE(arrow);
+  EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), arrow);
+  SetCursor(arrow);
+  SetCursor(nullptr);
+  auto calls = plat__testtakecalls();
+  std::vector<std::string> want{"opacity 128", "topmost 1", "cursor " + std::to_string((uintptr_t)arrow), "cursor 0"};
+  EXPECT_EQ(calls, want);
+  DestroyWindow(h);
+}
+
+TEST_F(Native, MonitorSeamDecidesMetricsAndDpi) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 4480);
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+  UINT x = 0, y = 0;
+  EXPECT_EQ(shcore::GetDpiForMonitor((HMONITOR)2, MDT_EFFECTIVE_DPI, &x, &y), S_OK);
+  EXPECT_EQ(x, 144u);
+  EXPECT_NE(shcore::GetDpiForMonitor((HMONITOR)3, MDT_EFFECTIVE_DPI, &x, &y), S_OK);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  ASSERT_TRUE(GetMonitorInfoA((HMONITOR)1, &mi));
+  EXPECT_EQ(mi.rcWork.bottom, 1040);
+}
+
+}  // namespace
