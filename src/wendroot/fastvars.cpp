@@ -180,8 +180,12 @@ tstr8* tfastvars::astext() {
     std::string text;
     for (int32_t i = 0; i < used && i < slots; ++i)
       if (keys[i] != 0) vars__writeentry(text, names[i], valuetext(i));
-    if (!text.empty()) out->addbuf(text.data(), static_cast<int64_t>(text.size()));
+    // An incomplete text would replace a whole settings file: a failed append is a failure.
+    if (!text.empty() && (!out->addbuf(text.data(), static_cast<int64_t>(text.size())) ||
+                          out->len64() != static_cast<int64_t>(text.size())))
+      str__free(out);
   } catch (...) {
+    str__free(out);
   }
   return out;
 }

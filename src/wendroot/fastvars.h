@@ -39,7 +39,8 @@ class tfastvars : public tobjectex {
   bool getbool(const std::string& name);
   std::string gettext(const std::string& name);
   std::string nameat(int32_t slot);
-  // A new temporary byte string with one line per taken slot, in slot order.
+  // A new temporary byte string with one line per taken slot, in slot order; nil when it could not
+  // be made whole.
   tstr8* astext();
   // Clears the table and reads the source's text form; every value arrives as text (kind 4).
   void fromtext(tstrvar source);

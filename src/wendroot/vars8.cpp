@@ -274,8 +274,12 @@ tstr8* tvars8::astext() {
       const char* p = reinterpret_cast<const char*>(core->data + offset + 16);
       vars__writeentry(text, std::string(p, nl), std::string(p + nl, vl));
     }
-    if (!text.empty()) out->addbuf(text.data(), static_cast<int64_t>(text.size()));
+    // An incomplete text would replace a whole settings file: a failed append is a failure.
+    if (!text.empty() && (!out->addbuf(text.data(), static_cast<int64_t>(text.size())) ||
+                          out->len64() != static_cast<int64_t>(text.size())))
+      str__free(out);
   } catch (...) {
+    str__free(out);
   }
   return out;
 }

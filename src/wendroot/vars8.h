@@ -51,7 +51,7 @@ class tvars8 : public tobjectex {
   bool nextentry(int32_t& pos, int32_t& offset, int32_t& namelen, int32_t& valuelen, int32_t& size);
   bool nextname(int32_t& pos, std::string& name);
 
-  // A new temporary byte string with the text form.
+  // A new temporary byte string with the text form; nil when it could not be made whole.
   tstr8* astext();
   // Replaces the whole content with what the source's text form holds (the source is held and
   // released, so a temporary source is freed).

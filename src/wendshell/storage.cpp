@@ -153,7 +153,9 @@ bool app__savesettings() {
     std::string path;
     app__storagefolder("settings", path);
     path += "settings.ini";
+    // Without the whole text the old file stays as it is.
     tstr8* text = appsettings->astext();
+    if (!text) return false;
     std::string data = str__text(text);
     str__free(text);
     return app__hooks().writefile(path, data);
@@ -168,13 +170,17 @@ void app__validatesettings() {
   try {
     settingsvalidated = true;
     t = vars__new(0);
-    if (!t) return;
-    int32_t pos = 0;
+    if (!t) {
+      settingsvalidated = false;
+      return;
+    }
+    int32_t pos = 0, declared = 0;
     std::string name;
     while (appsettingsdecl->nextname(pos, name)) {
       if (name.size() <= 4 || lowerascii(name.substr(0, 4)) != "nam.") continue;
       const std::string x = name.substr(4);
       const int32_t cls = appsettingsdecl->getint("cla." + x);
+      if (cls >= 0 && cls <= 3) ++declared;
       const bool stored = appsettings->exists(x);
       switch (cls) {
         case 0:
@@ -204,8 +210,16 @@ void app__validatesettings() {
           break;
       }
     }
-    tstr8* text = t->astext();
-    appsettings->fromtext(text);
+    // The live store takes the validated copy's entries only when the copy is complete (a setting
+    // it could not take is missing from it); otherwise it keeps its values and the next save
+    // validates again. Taking the entry buffer over needs no memory, so it cannot fail half-way.
+    int32_t held = 0;
+    pos = 0;
+    while (t->nextname(pos, name)) ++held;
+    if (held == declared && t->core && appsettings->core)
+      std::swap(appsettings->core, t->core);
+    else
+      settingsvalidated = false;
   } catch (...) {
   }
   obj__freeandnil(t);

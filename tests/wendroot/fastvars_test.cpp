@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/testing_memory.h"
 #include "wendroot/fastvars.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
@@ -95,6 +96,18 @@ TEST(FastVars, ReadsTheSettingsTextForm) {
   tstr8* none = nullptr;
   v->fromtext(none);
   EXPECT_EQ(written(v), "");
+  obj__freeandnil(v);
+}
+
+TEST(FastVars, FailedTextFormIsReportedNotEmpty) {
+  tfastvars* v = obj__make<tfastvars>();
+  v->setint("b", -5);
+  plat__testfailheap(1);
+  tstr8* t = v->astext();
+  plat__testfailheap(0);
+  EXPECT_EQ(t, nullptr);
+  str__free(t);
+  EXPECT_EQ(written(v), "b: -5\n");
   obj__freeandnil(v);
 }
 

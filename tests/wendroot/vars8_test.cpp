@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/testing_memory.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
 #include "wendroot/vars8.h"
@@ -245,4 +246,18 @@ TEST(Vars8, SourcesAreReleasedAndTheOwnBufferIsRefused) {
   obj__freeandnil(v);
   EXPECT_EQ(track__count(track__str8), str8s);
   EXPECT_EQ(track__count(track__vars8), stores);
+}
+
+// A text form that cannot be made whole is no text: nil, and the store keeps its entries.
+TEST(Vars8, FailedTextFormIsReportedNotEmpty) {
+  auto* v = vars__new(0);
+  v->settext("volume", "80");
+  v->settext("theme", "dark");
+  plat__testfailheap(1);
+  tstr8* t = v->astext();
+  plat__testfailheap(0);
+  EXPECT_EQ(t, nullptr);
+  str__free(t);
+  EXPECT_EQ(written(v), "volume: 80\ntheme: dark\n");
+  obj__freeandnil(v);
 }

@@ -148,6 +148,36 @@ TEST_F(Storage, ValidationRebuildsFromTheDeclaredListOnce) {
 
 namespace {
 
+// Memory running out at any step of a save: the save either fails and leaves the old file, or
+// writes the whole validated text; the live store never loses a value.
+TEST_F(Storage, SaveThatRunsOutOfMemoryKeepsFileAndStore) {
+  std::string p;
+  app__settingsfile("settings.ini", p);
+  const std::string lin = plat__pathtolinuxlexical(p);
+  const std::string old = "volume: 80\ntheme: dark\n";
+  bool sawfailure = false;
+  for (int fails = 1; fails <= 12; ++fails) {
+    app__testreset();
+    appsettings = vars__new(0);
+    appsettingsdecl = vars__new(0);
+    appsettingsdecl->settext("nam.volume", "");
+    appsettingsdecl->setint("cla.volume", 1);
+    appsettingsdecl->setint("max.volume", 100);
+    appsettingsdecl->settext("nam.theme", "");
+    appsettingsdecl->setint("cla.theme", 2);
+    std::ofstream(lin, std::ios::binary | std::ios::trunc) << old;
+    ASSERT_TRUE(app__loadsettings());
+    plat__testfailheap(fails);
+    const bool saved = app__savesettings();
+    plat__testfailheap(0);
+    sawfailure = sawfailure || !saved;
+    EXPECT_EQ(slurp(lin), old) << fails << " failed allocations, saved " << saved;
+    EXPECT_EQ(appsettings->gettext("volume"), "80") << fails;
+    EXPECT_EQ(appsettings->gettext("theme"), "dark") << fails;
+  }
+  EXPECT_TRUE(sawfailure);
+}
+
 TEST_F(Storage, RemovalDeletesTheWholeStorageTreeOnly) {
   std::string p;
   app__storagefolder("settings", p);
