@@ -324,7 +324,11 @@ bool str__readline(tstrvar source, tstrvar line, int32_t& pos) {
     const bool islast = i + 1 == n;
     int64_t count = i - pos;
     if (islast && c != 10 && c != 13) ++count;
-    if (count > 0) dst->insrange(source, 0, pos, pos + count - 1);
+    // A line that could not be copied out is not consumed: false, position unchanged.
+    if (count > 0 && (!dst->insrange(source, 0, pos, pos + count - 1) || dst->len64() != count)) {
+      dst->clear();
+      return false;
+    }
     int64_t next = i + 1;
     if (!islast) {
       const uint8_t c2 = src->getbyte(i + 1);

@@ -102,7 +102,7 @@ bool tstr8::resize(bool setlength, int64_t size) {
       data = static_cast<uint8_t*>(result);
       if (req <= cap) {
         if (setlength)
-          length_ = req;
+          growto(req);
         else
           length_ = clampi(length_, 0, req);
       }
@@ -113,10 +113,16 @@ bool tstr8::resize(bool setlength, int64_t size) {
     refreshviews();
   }
   if (setlength)
-    length_ = req;
+    growto(req);
   else
     length_ = clampi(length_, 0, req);
   return true;
+}
+
+// Sets the length; bytes that become content are zero, never what the block held before.
+void tstr8::growto(int64_t n) {
+  if (n > length_ && data) std::memset(data + length_, 0, static_cast<size_t>(n - length_));
+  length_ = n;
 }
 
 bool tstr8::setlen(int64_t n) { return resize(true, n); }
@@ -140,7 +146,7 @@ bool tstr8::setminlen(int64_t n) {
     if (!resize(false, std::min<int64_t>(req + margin, str__maxlen))) return false;
     if (capacity_ < req) return false;
   }
-  if (length_ < req) length_ = std::min(req, capacity_);
+  if (length_ < req) growto(std::min(req, capacity_));
   return true;
 }
 

@@ -245,6 +245,7 @@ class tstr8 : public tstrbase {
 
  private:
   bool writeraw(const void* src, int64_t count, int64_t pos);  // grow to pos+count and copy
+  void growto(int64_t n);
   int64_t capacity_ = 0;
   int64_t length_ = 0;
 };

@@ -106,7 +106,7 @@ bool tstr9::setlen(int64_t n) {
     return false;
   }
   allocated_ = n;
-  length_ = n;
+  growto(n);
   updatesizes();
   return true;
 }
@@ -115,10 +115,22 @@ bool tstr9::setminlen(int64_t n) {
   if (length_ >= n) return true;
   dropcaches();
   if (n <= capacity_) {
-    length_ = n;
+    growto(n);
     return true;
   }
   return setlen(n);
+}
+
+// Sets the length; bytes that become content are zero, never what a block held before.
+void tstr9::growto(int64_t n) {
+  for (int64_t p = length_; p < n;) {
+    const int64_t off = p % kbs;
+    const int64_t chunk = std::min(kbs - off, n - p);
+    const size_t b = static_cast<size_t>(p / kbs);
+    if (b < blocks_.size() && blocks_[b]) std::memset(static_cast<uint8_t*>(blocks_[b]) + off, 0, static_cast<size_t>(chunk));
+    p += chunk;
+  }
+  length_ = n;
 }
 
 // ---- Block access ----------------------------------------------------------------------------------

@@ -66,6 +66,7 @@ class tstr9 : public tstrbase {
   bool copyin(const void* src, int64_t count, int64_t pos);  // within the length, block by block
   bool insertraw(const uint8_t* src, int64_t count, int64_t pos);
   void updatesizes();
+  void growto(int64_t n);
 
   std::vector<uint8_t*> blocks_;  // block table: slot i holds block i (nil when not allocated)
   int64_t length_ = 0;

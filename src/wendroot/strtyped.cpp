@@ -199,10 +199,15 @@ bool tstr8::readblock(int64_t& p, int32_t& tag, tstr8* dest) {
       const int32_t t = getint(at);
       const int64_t n = getint(at + 4);
       if (n >= 0 && at + 8 + n <= length_) {
-        tag = t;
-        if (n >= 1 && dest && dest != this) dest->insmemrange(data, length_ - 1, dest->len64(), at + 8, at + 8 + n - 1);
-        p = at + 8 + n;
-        ok = true;
+        // A block that could not be copied out is not consumed: false, position unchanged.
+        if (n < 1 || !dest || dest == this ||
+            (dest->insmemrange(data, length_ - 1, dest->len64(), at + 8, at + 8 + n - 1) && dest->len64() == n)) {
+          tag = t;
+          p = at + 8 + n;
+          ok = true;
+        } else {
+          dest->clear();
+        }
       }
     }
   } catch (...) {

@@ -121,6 +121,46 @@ TEST_F(Str8, FailedGrowthKeepsLengthAndContent) {
   EXPECT_EQ(bytes(s), "abc");
 }
 
+// Bytes that become content when a string grows are zero, whatever the block held before: a
+// shrink keeps the block, so the old bytes are still there when it grows back.
+TEST_F(Str8, GrownBytesAreZero) {
+  const struct {
+    const char* what;
+    bool (*grow)(tstr8*);
+    int64_t from, to;  // the new bytes
+  } cases[] = {
+      {"setlen", [](tstr8* s) { return s->setlen(6); }, 1, 6},
+      {"setminlen", [](tstr8* s) { return s->setminlen(6); }, 1, 6},
+      {"write past the end", [](tstr8* s) { return s->writeint(7, 4); }, 1, 4},
+  };
+  for (const auto& c : cases) {
+    tstr8* s = make("STALE!");
+    ASSERT_TRUE(s->setlen(1));
+    ASSERT_TRUE(c.grow(s)) << c.what;
+    ASSERT_GE(s->len64(), c.to) << c.what;
+    for (int64_t i = c.from; i < c.to; ++i) EXPECT_EQ(s->getbyte(i), 0) << c.what << " byte " << i;
+  }
+}
+
+// A block that cannot be copied out fails and is not consumed, so a retry reads it again.
+TEST_F(Str8, FailedBlockCopyKeepsThePosition) {
+  tstr8* s = make();
+  ASSERT_TRUE(s->addblock(5, make("payload")));
+  tstr8* dest = make();
+  int64_t pos = 0;
+  int32_t tag = 0;
+  plat__testfailheap(1);
+  EXPECT_FALSE(s->readblock(pos, tag, dest));
+  plat__testfailheap(0);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(tag, -1);
+  EXPECT_EQ(dest->len64(), 0);
+  ASSERT_TRUE(s->readblock(pos, tag, dest));
+  EXPECT_EQ(bytes(dest), "payload");
+  EXPECT_EQ(tag, 5);
+  EXPECT_EQ(pos, 15);
+}
+
 TEST_F(Str8, InsertDeleteWriteTable) {
   tstr8* xy = make("XY");
   const struct {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/testing_memory.h"
 #include "wendroot/fdbuffers.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
@@ -198,6 +199,22 @@ TEST_F(Str, ReadLineTable) {
   int32_t pos = -9;
   EXPECT_TRUE(str__readline(t, line, pos));
   EXPECT_EQ(t, nullptr);
+  str__free(line);
+}
+
+// A line that cannot be copied out fails and is not consumed.
+TEST_F(Str, FailedLineCopyKeepsThePosition) {
+  tstr8* src = str__newtext("first line\nsecond");
+  tstr8* line = str__new();
+  int32_t pos = 0;
+  plat__testfailheap(1);
+  EXPECT_FALSE(str__readline(src, line, pos));
+  plat__testfailheap(0);
+  EXPECT_EQ(pos, 0);
+  ASSERT_TRUE(str__readline(src, line, pos));
+  EXPECT_EQ(str__text(line), "first line");
+  EXPECT_EQ(pos, 11);
+  str__free(src);
   str__free(line);
 }
 
