@@ -255,6 +255,8 @@ bool io__writefilepart(const std::string& name, tstrvar buffer, bool replace, in
         ok = seek64(h, offset < 0 ? 0 : offset) && writeall(h, b);
         if (ok && (replace || io__cachekeepsopen())) ok = win____FlushFileBuffers(h) != FALSE;
         io__cacherelease(*slot);
+        // The temporary name is never opened again: keeping its handle would hold the renamed file.
+        if (replace) io__closebyname(target);
         if (ok && replace) {
           ok = replacewith(target, name);
           if (!ok) error = "File in use / access denied";

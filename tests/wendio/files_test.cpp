@@ -446,6 +446,9 @@ TEST_F(Files, LargeModeReusesHandlesAndSweepsThem) {
   EXPECT_TRUE(io__readfile(wdir + "r.txt", b, e));
   EXPECT_EQ(io__cacheopencount(), 1);
   EXPECT_TRUE(io__writetextfile(wdir + "r.txt", "new", e)) << e;
+  // No handle stays on the temporary name the save wrote and renamed.
+  EXPECT_EQ(io__cacheopencount(), 0);
+  EXPECT_EQ(plat__testopenfiles(), layerfiles);
   EXPECT_TRUE(io__readfile(wdir + "r.txt", b, e));
   EXPECT_EQ(b->text(), "new");
   io__closeall();
