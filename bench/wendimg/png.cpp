@@ -2,6 +2,9 @@
 // the same work in the same run, so the ratio is what counts. Both decoders read the same file (made
 // by our writer); libpng encodes with its own adaptive filters at compression level 1. The encoders
 // report the file size as a counter ("bytes"), since a faster encoder that writes more is no gain.
+// Large decodes: 4000 x 3000 RGB and RGBA photos (our writer at its default settings) into 24- and
+// 32-bit images, against libpng's classic row API asked for the same BGR / BGRA rows. The ratios
+// are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +17,7 @@
 #include "wendimg/png.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
+#include "../ratio.h"
 
 #if defined(TW_HAVE_LIBPNG)
 #include <png.h>
@@ -77,7 +81,92 @@ void BM_OursDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_OursDecode)->Unit(benchmark::kMillisecond);
 
+// A large photo-like image (RGB, or RGBA with a varying alpha) and its PNG file, made once.
+const std::string& largefile(bool alpha) {
+  static std::string files[2];
+  std::string& f = files[alpha ? 1 : 0];
+  if (!f.empty()) return f;
+  constexpr int32_t w = 4000, h = 3000;
+  tbasicimage* im = alpha ? img__new32(w, h) : img__new24(w, h);
+  uint32_t s = 7;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      s = s * 1664525u + 1013904223u;
+      const int n = int((s >> 24) & 7) - 3;
+      auto c = [&](double v) { return uint8_t(std::min(255.0, std::max(0.0, v + n))); };
+      const uint8_t b = c(128 + 100 * std::sin(x / 97.0)), g = c(128 + 90 * std::cos(y / 53.0 + x / 211.0)),
+                    r = c((x + y) * 255.0 / (w + h));
+      if (alpha)
+        im->rows32[y][x] = tcolor32{b, g, r, uint8_t(x * 255 / w)};
+      else
+        im->rows24[y][x] = tcolor24{b, g, r};
+    }
+  tstr8* out = str__new();
+  std::string opts, error;
+  png__writedepth(im, out, alpha ? 32 : 24, opts, error);
+  f = out->text();
+  obj__freeandnil(out);
+  obj__freeandnil(im);
+  return f;
+}
+
+void oursdecode(benchmark::State& state, bool alpha) {
+  const std::string& file = largefile(alpha);
+  tbasicimage* out = alpha ? img__new32(1, 1) : img__new24(1, 1);
+  tstr8* s = str__newtext(file);
+  for (auto _ : state) {
+    std::string error;
+    if (!png__read(out, s, error)) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(out->pixels->data);
+  }
+  obj__freeandnil(s);
+  obj__freeandnil(out);
+}
+void BM_OursDecodeLargeRGB(benchmark::State& state) { oursdecode(state, false); }
+void BM_OursDecodeLargeRGBA(benchmark::State& state) { oursdecode(state, true); }
+BENCHMARK(BM_OursDecodeLargeRGB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursDecodeLargeRGBA)->Unit(benchmark::kMillisecond);
+
 #if defined(TW_HAVE_LIBPNG)
+struct memreader {
+  const std::string* f;
+  size_t at;
+};
+
+// libpng's classic API from memory: header, BGR(A) order, then every row into its place.
+void libpngclassic(benchmark::State& state, bool alpha) {
+  const std::string& file = largefile(alpha);
+  std::vector<uint8_t> pixels(size_t(4000) * 3000 * (alpha ? 4 : 3));
+  std::vector<png_bytep> rows(3000);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * 4000 * (alpha ? 4 : 3);
+  for (auto _ : state) {
+    memreader mr{&file, 0};
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    if (setjmp(png_jmpbuf(p))) {
+      png_destroy_read_struct(&p, &info, nullptr);
+      state.SkipWithError("libpng failed");
+      break;
+    }
+    png_set_read_fn(p, &mr, [](png_structp pp, png_bytep d, png_size_t n) {
+      auto* m = static_cast<memreader*>(png_get_io_ptr(pp));
+      if (m->at + n > m->f->size()) png_error(pp, "short");
+      std::memcpy(d, m->f->data() + m->at, n);
+      m->at += n;
+    });
+    png_read_info(p, info);
+    png_set_bgr(p);
+    png_read_image(p, rows.data());
+    png_read_end(p, nullptr);
+    png_destroy_read_struct(&p, &info, nullptr);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+void BM_LibpngClassicLargeRGB(benchmark::State& state) { libpngclassic(state, false); }
+void BM_LibpngClassicLargeRGBA(benchmark::State& state) { libpngclassic(state, true); }
+BENCHMARK(BM_LibpngClassicLargeRGB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngClassicLargeRGBA)->Unit(benchmark::kMillisecond);
+
 void BM_LibpngEncode(benchmark::State& state) {
   tbasicimage* im = photo();
   size_t size = 0;
@@ -127,3 +216,9 @@ BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
+
+BENCH_RATIO("BM_OursDecodeLargeRGB", "BM_LibpngClassicLargeRGB", 1.1);
+BENCH_RATIO("BM_OursDecodeLargeRGBA", "BM_LibpngClassicLargeRGBA", 1.1);
+BENCH_RATIO("BM_OursDecode", "BM_LibpngDecode", 0);
+BENCH_RATIO("BM_OursEncode", "BM_LibpngEncode", 0);
+BENCH_RATIO_MAIN()

@@ -1,9 +1,12 @@
-// Whole-file reads and writes through the file system unit against plain POSIX read/write with a
-// 64 KB buffer, in the same run: 1,000 small files (4 KB each) and one 200 MB file. Our side pays
-// for the name checks, the open-file cache, the temporary-name-and-rename save (with its flush) and
-// the byte-string buffer; the peer writes in place without a flush, so the write ratio also shows
-// the price of a save that cannot lose the old file. The ratio counts, not the absolute time.
+// Whole-file reads and writes through the file system unit against plain POSIX calls, in the same
+// run: 1,000 small files (4 KB each) and one 200 MB file. Our save writes a temporary file beside
+// the target, flushes it and renames it over the target; its fair peer is write + fsync + rename of
+// the same bytes, measured both in an empty folder and in one that holds 5,000 other files (the
+// case-insensitive name lookup must not grow with the folder). The bare write without a flush is
+// kept as a second peer to show the price of a save that cannot lose the old file. Reads are set
+// against open + read + close. The ratios are printed after the table.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +22,14 @@
 #include "wendroot/obj.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
+#include "../ratio.h"
 
 namespace {
 
 const int started = (win__apistart(), io__start(), 0);
 constexpr int ksmallcount = 1000;
+constexpr int ksafecount = 200;     // flushed saves per iteration
+constexpr int kcrowd = 5000;        // other files in the crowded folder
 constexpr size_t ksmallsize = 4096;
 constexpr size_t kbigsize = 200u << 20;
 
@@ -90,9 +96,51 @@ bool posixread(const std::string& p, std::string& out) {
   return done == out.size();
 }
 
+// The plain safe save: a temporary beside the target, written, flushed and renamed over it.
+bool posixsafewrite(const std::string& p, const std::string& data) {
+  const std::string tmp = p + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ::close(fd);
+  return ok && ::rename(tmp.c_str(), p.c_str()) == 0;
+}
+
 void posixsetup() {
   ::mkdir(linuxroot().c_str(), 0777);
   ::mkdir((linuxroot() + "/posix").c_str(), 0777);
+}
+
+// Saves go to "empty" or "crowded" (which holds kcrowd other small files), on both sides.
+std::string savefolder(bool win, bool crowded) {
+  const std::string leaf = std::string(win ? "io-" : "posix-") + (crowded ? "crowded" : "empty");
+  return win ? winroot() + "\\" + leaf : linuxroot() + "/" + leaf;
+}
+
+void makesavefolders() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  posixsetup();
+  for (bool win : {false, true})
+    for (bool crowded : {false, true}) {
+      const std::string lin = linuxroot() + "/" + (win ? "io-" : "posix-") + (crowded ? "crowded" : "empty");
+      ::mkdir(lin.c_str(), 0777);
+      for (int i = 0; crowded && i < kcrowd; ++i) {
+        int fd = ::open((lin + "/Other " + std::to_string(i) + ".dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+}
+
+void removetree(const std::string& dir) {
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.' || (e->d_name[1] && (e->d_name[1] != '.' || e->d_name[2]))) ::unlink((dir + "/" + e->d_name).c_str());
+    ::closedir(d);
+  }
+  ::rmdir(dir.c_str());
 }
 
 // ---- Benchmarks ---------------------------------------------------------------------------------
@@ -113,6 +161,30 @@ void BM_SmallWrite_posix(benchmark::State& state) {
     for (int i = 0; i < ksmallcount; ++i)
       if (!posixwrite(smallname(false, i), content(ksmallsize))) state.SkipWithError("write");
 }
+
+void safewrite_io(benchmark::State& state, bool crowded) {
+  makesavefolders();
+  tstr8* b = str__newtext(content(ksmallsize));
+  std::string e;
+  const std::string dir = savefolder(true, crowded);
+  for (auto _ : state)
+    for (int i = 0; i < ksafecount; ++i)
+      if (!io__writefile(dir + "\\save" + std::to_string(i) + ".bin", b, e)) state.SkipWithError(e.c_str());
+  obj__freeandnil(b);
+}
+
+void safewrite_posix(benchmark::State& state, bool crowded) {
+  makesavefolders();
+  const std::string dir = savefolder(false, crowded);
+  for (auto _ : state)
+    for (int i = 0; i < ksafecount; ++i)
+      if (!posixsafewrite(dir + "/save" + std::to_string(i) + ".bin", content(ksmallsize))) state.SkipWithError("write");
+}
+
+void BM_SafeWrite_io_empty(benchmark::State& state) { safewrite_io(state, false); }
+void BM_SafeWrite_posix_empty(benchmark::State& state) { safewrite_posix(state, false); }
+void BM_SafeWrite_io_crowded(benchmark::State& state) { safewrite_io(state, true); }
+void BM_SafeWrite_posix_crowded(benchmark::State& state) { safewrite_posix(state, true); }
 
 void BM_SmallRead_io(benchmark::State& state) {
   tstr8* b = str__new();
@@ -175,6 +247,8 @@ void BM_Cleanup(benchmark::State& state) {
   io__deletefile(winroot() + "\\big-io.bin");
   ::rmdir((linuxroot() + "/posix").c_str());
   io__removefolder(winroot() + "\\io");
+  for (bool win : {false, true})
+    for (bool crowded : {false, true}) removetree(linuxroot() + "/" + (win ? "io-" : "posix-") + (crowded ? "crowded" : "empty"));
   ::rmdir(linuxroot().c_str());
 }
 
@@ -182,6 +256,10 @@ void BM_Cleanup(benchmark::State& state) {
 
 BENCHMARK(BM_SmallWrite_io)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallWrite_posix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeWrite_io_empty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeWrite_posix_empty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeWrite_io_crowded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeWrite_posix_crowded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallRead_io)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallRead_posix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigWrite_io)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -189,3 +267,12 @@ BENCHMARK(BM_BigWrite_posix)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BigRead_io)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BigRead_posix)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Cleanup)->Iterations(1);
+
+BENCH_RATIO("BM_SafeWrite_io_empty", "BM_SafeWrite_posix_empty", 3);
+BENCH_RATIO("BM_SafeWrite_io_crowded", "BM_SafeWrite_posix_crowded", 3);
+BENCH_RATIO("BM_SafeWrite_io_crowded", "BM_SafeWrite_io_empty", 1.2);
+BENCH_RATIO("BM_SmallWrite_io", "BM_SmallWrite_posix", 0);
+BENCH_RATIO("BM_SmallRead_io", "BM_SmallRead_posix", 2);
+BENCH_RATIO("BM_BigWrite_io", "BM_BigWrite_posix", 0);
+BENCH_RATIO("BM_BigRead_io", "BM_BigRead_posix", 0);
+BENCH_RATIO_MAIN()

@@ -17,6 +17,7 @@
 #include "wendio/scan.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
+#include "../ratio.h"
 
 namespace {
 
@@ -109,3 +110,6 @@ void BM_Cleanup(benchmark::State& state) {
 BENCHMARK(BM_Listing_table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Listing_readdir)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cleanup)->Iterations(1);
+
+BENCH_RATIO("BM_Listing_table", "BM_Listing_readdir", 1.5);
+BENCH_RATIO_MAIN()

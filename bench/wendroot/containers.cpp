@@ -8,9 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "wendroot/fastvars.h"
 #include "wendroot/list.h"
 #include "wendroot/vars8.h"
 #include "wendwin/binder.h"
+#include "../ratio.h"
 
 namespace {
 
@@ -48,6 +50,31 @@ void BM_UnorderedMapSetGet10000(benchmark::State& state) {
 }
 BENCHMARK(BM_UnorderedMapSetGet10000)->Unit(benchmark::kMillisecond);
 
+// The fixed table holds 1,000 names: fill it and read every name back.
+void BM_FastvarsSetGet1000(benchmark::State& state) {
+  tfastvars* v = obj__make<tfastvars>();
+  for (auto _ : state) {
+    v->clear();
+    for (int i = 0; i < 1000; ++i) v->settext(names()[i], names()[i]);
+    size_t total = 0;
+    for (int i = 0; i < 1000; ++i) total += v->gettext(names()[i]).size();
+    benchmark::DoNotOptimize(total);
+  }
+  obj__freeandnil(v);
+}
+BENCHMARK(BM_FastvarsSetGet1000)->Unit(benchmark::kMicrosecond);
+
+void BM_UnorderedMapSetGet1000(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unordered_map<std::string, std::string> m;
+    for (int i = 0; i < 1000; ++i) m[names()[i]] = names()[i];
+    size_t total = 0;
+    for (int i = 0; i < 1000; ++i) total += m[names()[i]].size();
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_UnorderedMapSetGet1000)->Unit(benchmark::kMicrosecond);
+
 const std::vector<int32_t>& values() {
   static const std::vector<int32_t> v = [] {
     std::mt19937 rng(42);
@@ -82,3 +109,8 @@ void BM_StdStableSort1M(benchmark::State& state) {
 BENCHMARK(BM_StdStableSort1M)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCH_RATIO("BM_Vars8SetGet10000", "BM_UnorderedMapSetGet10000", 5);
+BENCH_RATIO("BM_FastvarsSetGet1000", "BM_UnorderedMapSetGet1000", 5);
+BENCH_RATIO("BM_ListSort1M", "BM_StdStableSort1M", 0);
+BENCH_RATIO_MAIN()

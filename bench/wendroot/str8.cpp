@@ -1,6 +1,7 @@
 // Byte strings against their standard peers, in the same run: appending, inserting and deleting
-// bytes in a tstr8 against std::string, and appending 64 MB to a tstr9 against a tstr8. The ratio
-// of each pair is what matters.
+// bytes in a tstr8 against std::string, appending 64 MB to a tstr9 against a tstr8, and bulk copies
+// of 32 MB (string to string, string to memory) against memcpy. The ratio of each pair is what
+// matters; the ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
+#include "../ratio.h"
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -87,6 +91,44 @@ void append64mb_tstr8(benchmark::State& st) {
   st.SetBytesProcessed(st.iterations() * (int64_t(64) << 20));
 }
 
+// Bulk copies of 32 MB into a destination that already has the room.
+constexpr int64_t kbulk = int64_t(32) << 20;
+
+void bulk_setstr(benchmark::State& st) {
+  tstr8* src = str__newtext(chunk(kbulk));
+  tstr8* dst = str__new();
+  dst->setlen(kbulk);
+  for (auto _ : st) {
+    dst->setstr(src);
+    benchmark::DoNotOptimize(dst->data);
+  }
+  st.SetBytesProcessed(st.iterations() * kbulk);
+  str__free(dst);
+  str__free(src);
+}
+
+void bulk_getmem(benchmark::State& st) {
+  tstr8* src = str__newtext(chunk(kbulk));
+  std::vector<uint8_t> dst(static_cast<size_t>(kbulk));
+  for (auto _ : st) {
+    src->getmem(dst.data(), kbulk, 0, kbulk);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  st.SetBytesProcessed(st.iterations() * kbulk);
+  str__free(src);
+}
+
+void bulk_memcpy(benchmark::State& st) {
+  const std::string src = chunk(kbulk);
+  std::vector<uint8_t> dst(static_cast<size_t>(kbulk));
+  for (auto _ : st) {
+    std::memcpy(dst.data(), src.data(), src.size());
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(st.iterations() * kbulk);
+}
+
 }  // namespace
 
 BENCHMARK(append_tstr8)->Arg(1)->Arg(64)->Arg(65536);
@@ -95,3 +137,12 @@ BENCHMARK(insdel_tstr8);
 BENCHMARK(insdel_stdstring);
 BENCHMARK(append64mb_tstr9)->Unit(benchmark::kMillisecond);
 BENCHMARK(append64mb_tstr8)->Unit(benchmark::kMillisecond);
+BENCHMARK(bulk_setstr)->Unit(benchmark::kMillisecond);
+BENCHMARK(bulk_getmem)->Unit(benchmark::kMillisecond);
+BENCHMARK(bulk_memcpy)->Unit(benchmark::kMillisecond);
+
+BENCH_RATIO("append_tstr8/65536", "append_stdstring/65536", 0);
+BENCH_RATIO("insdel_tstr8", "insdel_stdstring", 0);
+BENCH_RATIO("bulk_setstr", "bulk_memcpy", 0.8);
+BENCH_RATIO("bulk_getmem", "bulk_memcpy", 0.8);
+BENCH_RATIO_MAIN()

@@ -122,6 +122,9 @@ using tkernel = void (*)(const uint8_t*, uint8_t*, int32_t, const int32_t*, size
 // The unscaled, unmirrored 32-bit to 32-bit case: source columns run one by one, so the loops go
 // straight through both rows (the same arithmetic as rowkernel).
 void run32opaque(const uint8_t* s, uint8_t* d, size_t n, int32_t) { std::memcpy(d, s, n * 4); }
+// The same-depth opaque copies of 24- and 8-bit rows are whole-row moves too.
+void run24opaque(const uint8_t* s, uint8_t* d, size_t n, int32_t) { std::memcpy(d, s, n * 3); }
+void run8opaque(const uint8_t* s, uint8_t* d, size_t n, int32_t) { std::memcpy(d, s, n); }
 
 void run32blend(const uint8_t* s, uint8_t* d, size_t n, int32_t o) {
   const uint32_t wt = static_cast<uint32_t>(o), iw = 255 - wt;
@@ -226,8 +229,14 @@ bool engine(int mode, const tarea& clip, const tarea& sarea, int32_t x, int32_t 
     // Source columns one by one from the first: a straight run.
     const size_t n = cols.source.size();
     truner straight = nullptr;
-    if (code == 0 && size_t(cols.source.back() - cols.source.front()) + 1 == n && cols.source.back() >= cols.source.front())
+    const bool run = size_t(cols.source.back() - cols.source.front()) + 1 == n && cols.source.back() >= cols.source.front();
+    if (code == 0 && run)
       straight = mode == kopaque ? &run32opaque : (mode == kblend ? &run32blend : &run32alpha);
+    else if (run && mode == kopaque && code == 4)
+      straight = &run24opaque;
+    else if (run && mode == kopaque && code == 8)
+      straight = &run8opaque;
+    const int64_t sbpp = sbits / 8, dbpp = dbits / 8;
     if (code == 0 && mode == kopaque) k = &rowcopy32;
     const size_t dbytes = n * size_t(dbits / 8);
     uint8_t* prevd = nullptr;
@@ -239,7 +248,7 @@ bool engine(int mode, const tarea& clip, const tarea& sarea, int32_t x, int32_t 
       if (mode == kopaque && prevd && si != di && rows.source[i] == rows.source[i - 1]) {
         std::memcpy(drow + int64_t(cols.first) * (dbits / 8), prevd + int64_t(cols.first) * (dbits / 8), dbytes);
       } else if (straight && srow != drow)
-        straight(srow + int64_t(cols.source.front()) * 4, drow + int64_t(cols.first) * 4, n, o);
+        straight(srow + int64_t(cols.source.front()) * sbpp, drow + int64_t(cols.first) * dbpp, n, o);
       else
         k(srow, drow, cols.first, cols.source.data(), n, o);
       prevd = drow;

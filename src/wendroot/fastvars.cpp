@@ -38,18 +38,29 @@ void tfastvars::clear() {
     kinds[i] = 0;
   }
   used = 0;
+  std::memset(index_, 0, sizeof index_);
+  firstfree_ = 0;
+}
+
+// The slot holding the name (any case), or -1; `at` ends on the table place where the probe stopped.
+int32_t tfastvars::probe(int64_t key, const std::string& name, int32_t& at) const {
+  at = static_cast<int32_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 53) & (indexsize - 1);
+  for (int32_t n = 0; n < indexsize; ++n, at = (at + 1) & (indexsize - 1)) {
+    const int32_t s = index_[at] - 1;
+    if (s < 0) return -1;
+    if (keys[s] == key && txt__equalnocase(names[s], name)) return s;
+  }
+  return -1;
 }
 
 bool tfastvars::find(const std::string& name, int32_t& slot) {
   slot = 0;
   if (name.empty()) return false;
-  const int64_t key = txt__hash64(name) * 10000;
-  for (int32_t i = 0; i < slots; ++i)
-    if (keys[i] == key && txt__equalnocase(names[i], name)) {
-      slot = i;
-      return true;
-    }
-  return false;
+  int32_t at;
+  const int32_t s = probe(txt__hash64(name) * 10000, name, at);
+  if (s < 0) return false;
+  slot = s;
+  return true;
 }
 
 bool tfastvars::slotfor(const std::string& name, int32_t& slot) {
@@ -58,20 +69,16 @@ bool tfastvars::slotfor(const std::string& name, int32_t& slot) {
   if (!commentnames && name.size() >= 2 && name[0] == '/' && name[1] == '/') return false;
   try {
     const int64_t key = txt__hash64(name) * 10000;
-    int32_t freeslot = -1;
-    int32_t found = -1;
-    for (int32_t i = 0; i < slots; ++i) {
-      if (keys[i] == key && txt__equalnocase(names[i], name)) {
-        found = i;
-        break;
-      }
-      if (freeslot < 0 && keys[i] == 0) freeslot = i;
-    }
+    int32_t at;
+    int32_t found = probe(key, name, at);
     if (found < 0) {
-      if (freeslot < 0) return false;
-      found = freeslot;
+      // The first free slot, as a walk from slot 0 would find it.
+      while (firstfree_ < slots && keys[firstfree_] != 0) ++firstfree_;
+      if (firstfree_ >= slots || index_[at] != 0) return false;
+      found = firstfree_;
       names[found] = name;
       keys[found] = key;
+      index_[at] = static_cast<int16_t>(found + 1);
     }
     slot = found;
     if (used < found + 1) used = found + 1;

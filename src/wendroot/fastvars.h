@@ -47,6 +47,12 @@ class tfastvars : public tobjectex {
 
  private:
   std::string valuetext(int32_t slot) const;
+  // The key index beside the slots: an open-addressed table of slot numbers + 1 (0 empty), probed
+  // from the key's hash. Slots are only ever taken until the next clear, so entries never leave it.
+  static constexpr int32_t indexsize = 2048;
+  int32_t probe(int64_t key, const std::string& name, int32_t& at) const;
+  int16_t index_[indexsize] = {};
+  int32_t firstfree_ = 0;  // no slot below this one is free
   bool destroyed_ = false;
 };
 

@@ -68,13 +68,19 @@ uint32_t tstr8::getcolor32(int64_t p) {
 bool tstr8::getmem(void* buf, int64_t size, int64_t p, int64_t count) {
   if (!owns || !buf) return false;
   uint8_t* b = static_cast<uint8_t*>(buf);
-  if (size > 0) std::memset(b, 0, static_cast<size_t>(size));
+  // Bytes j of the buffer take content byte p + j where that lies inside the content; the rest of
+  // the buffer (all `size` bytes) is zero.
   const int64_t n = std::min(count, size);
-  for (int64_t j = 0; j < n; ++j) {
-    const int64_t sp = p + j;
-    if (sp < 0) continue;
-    if (sp >= length_ || !data) break;
-    b[j] = data[sp];
+  int64_t from = 0, to = 0;  // the copied part, j in from..to-1
+  if (n > 0 && data && length_ > 0 && p < length_) {
+    from = p < 0 ? std::min(-p, n) : 0;
+    to = std::min(n, length_ - p);
+    if (to < from) to = from;
+  }
+  if (to > from) std::memcpy(b + from, data + p + from, static_cast<size_t>(to - from));
+  if (size > 0) {
+    if (from > 0) std::memset(b, 0, static_cast<size_t>(std::min(from, size)));
+    if (to < size) std::memset(b + std::max<int64_t>(to, 0), 0, static_cast<size_t>(size - std::max<int64_t>(to, 0)));
   }
   return true;
 }

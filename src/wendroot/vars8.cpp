@@ -136,6 +136,28 @@ tvars8* vars__newalt() { return obj__make<tvars8>(); }
 
 void tvars8::clear() {
   if (core) core->clear();
+  indexdrop();
+}
+
+void tvars8::indexdrop() {
+  index_.clear();
+  indexedlen_ = -1;
+}
+
+bool tvars8::indexready() {
+  if (!core) return false;
+  const int64_t len = core->len64();
+  if (indexedlen_ == len) return true;
+  // The buffer changed behind the index (or the index is new): read the keys off the entries.
+  index_.clear();
+  indexedlen_ = -1;
+  int32_t pos = 0, nl, vl, sz;
+  while (entryat(pos, nl, vl, sz)) {
+    index_.emplace(vars__rd64(core->data + pos + 8), pos);
+    pos += sz;
+  }
+  indexedlen_ = len;
+  return true;
 }
 
 bool tvars8::entryat(int32_t offset, int32_t& namelen, int32_t& valuelen, int32_t& size) const {
@@ -160,18 +182,38 @@ bool tvars8::locate(const std::string& name, int32_t& offset, int32_t& namelen, 
   try {
     if (!core || !core->data || name.empty()) return false;
     const int64_t key = vars__key(name);
-    int32_t pos = 0, nl, vl, sz;
-    while (entryat(pos, nl, vl, sz)) {
-      const uint8_t* p = core->data + pos;
-      if (vars__rd64(p + 8) == key && static_cast<size_t>(nl) == name.size() &&
-          txt__equalnocase(std::string(reinterpret_cast<const char*>(p + 16), nl), name)) {
-        offset = pos;
-        namelen = nl;
-        valuelen = vl;
-        size = sz;
-        return true;
+    // Among entries of the same key the first in the buffer counts, as a walk from the start finds.
+    int32_t best = -1, bnl = 0, bvl = 0, bsz = 0;
+    for (int round = 0; round < 2 && best < 0; ++round) {
+      if (!indexready()) return false;
+      bool stale = false;
+      auto range = index_.equal_range(key);
+      for (auto it = range.first; it != range.second; ++it) {
+        const int32_t pos = it->second;
+        int32_t nl, vl, sz;
+        if (best >= 0 && pos > best) continue;
+        const uint8_t* p = core->data + pos;
+        if (!entryat(pos, nl, vl, sz) || vars__rd64(p + 8) != key) {
+          stale = true;  // the buffer was changed behind the index
+          continue;
+        }
+        if (static_cast<size_t>(nl) == name.size() &&
+            txt__equalnocase(std::string(reinterpret_cast<const char*>(p + 16), nl), name)) {
+          best = pos;
+          bnl = nl;
+          bvl = vl;
+          bsz = sz;
+        }
       }
-      pos += sz;
+      if (!stale) break;
+      if (best < 0) indexdrop();
+    }
+    if (best >= 0) {
+      offset = best;
+      namelen = bnl;
+      valuelen = bvl;
+      size = bsz;
+      return true;
     }
   } catch (...) {
   }
@@ -259,8 +301,31 @@ void tvars8::put(const std::string& name, const std::string& value) {
       if (core->len64() > before) core->setlen(before);
       return;
     }
-    if (had) core->del(o, s);
+    const bool indexed = indexedlen_ == before;
+    if (indexed) {
+      index_.emplace(vars__key(name), static_cast<int32_t>(before));
+      indexedlen_ = before + total;
+    }
+    if (had) {
+      core->del(o, s);
+      if (indexed && core->len64() == before + total - s) {
+        // The entries after the old one moved down by its size.
+        const int64_t key = vars__key(name);
+        for (auto it = index_.begin(); it != index_.end();) {
+          if (it->second == o && it->first == key) {
+            it = index_.erase(it);
+            continue;
+          }
+          if (it->second > o) it->second -= s;
+          ++it;
+        }
+        indexedlen_ = core->len64();
+      } else {
+        indexdrop();
+      }
+    }
   } catch (...) {
+    indexdrop();
   }
 }
 

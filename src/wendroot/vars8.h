@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "wendroot/str8.h"
 
@@ -59,6 +60,14 @@ class tvars8 : public tobjectex {
 
  private:
   bool entryat(int32_t offset, int32_t& namelen, int32_t& valuelen, int32_t& size) const;
+  // The key index beside the entry buffer: stored key to entry offset. It is trusted while the
+  // buffer has the length it had when the index last saw it and the entries it names are still
+  // there; otherwise it is rebuilt from the buffer. (A change to `core` made from outside that
+  // keeps its length and every indexed entry in place is not seen.)
+  bool indexready();
+  void indexdrop();
+  std::unordered_multimap<int64_t, int32_t> index_;
+  int64_t indexedlen_ = -1;  // buffer length the index describes; -1 when it describes nothing
   bool destroyed_ = false;
 };
 

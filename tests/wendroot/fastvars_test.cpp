@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/core/testing_memory.h"
 #include "wendroot/fastvars.h"
@@ -170,4 +172,42 @@ TEST(Mask8, ClaimsKeepEarlierOwnersAndRoundCorners) {
   EXPECT_EQ(rowtext(m, 19), "00000000000000000077");
   for (int32_t y = 1; y < 19; ++y) EXPECT_EQ(rowtext(m, y), "00000000000000000000") << y;
   obj__freeandnil(m);
+}
+
+// Slots against a plain model of the table: a name (any case) keeps its slot, a new name takes the
+// lowest free slot, and the table refuses names once all slots are taken.
+TEST(FastVars, SlotsAgreeWithAWalkOfTheTable) {
+  auto* v = obj__make<tfastvars>();
+  std::vector<std::string> model;  // slot i holds model[i] (lower case)
+  std::mt19937 rng(9);
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  };
+  for (int i = 0; i < 5000; ++i) {
+    std::string name = "Opt" + std::to_string(rng() % 1200);
+    if (rng() % 2) name = "oPT" + name.substr(3);
+    int32_t slot = -1;
+    const bool got = v->slotfor(name, slot);
+    size_t want = 0;
+    while (want < model.size() && model[want] != lower(name)) ++want;
+    if (want == model.size() && model.size() < 1000) model.push_back(lower(name));
+    if (want >= 1000) {
+      EXPECT_FALSE(got) << name;
+      continue;
+    }
+    ASSERT_TRUE(got) << name;
+    EXPECT_EQ(slot, static_cast<int32_t>(want)) << name;
+    int32_t found = -1;
+    EXPECT_TRUE(v->find(lower(name), found));
+    EXPECT_EQ(found, slot);
+  }
+  EXPECT_EQ(v->used, 1000);
+  v->clear();
+  int32_t slot = -1;
+  EXPECT_FALSE(v->find("opt1", slot));
+  ASSERT_TRUE(v->slotfor("Opt1", slot));
+  EXPECT_EQ(slot, 0);
+  obj__freeandnil(v);
 }

@@ -261,3 +261,82 @@ TEST(Vars8, FailedTextFormIsReportedNotEmpty) {
   EXPECT_EQ(written(v), "volume: 80\ntheme: dark\n");
   obj__freeandnil(v);
 }
+
+// The store against a plain model (names unique ignoring ASCII case, an entry moves to the end and
+// takes the new spelling whenever it is set) through many sets of overlapping names in mixed case,
+// with text reloads between rounds. Every lookup must agree with a walk of the entry buffer.
+TEST(Vars8, LookupsAgreeWithTheBufferThroughSetsRespellingsAndReloads) {
+  auto* v = vars__new(0);
+  entries model;
+  std::mt19937 rng(5);
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  };
+  auto walkfind = [&](const std::string& name, std::string& value) {
+    int32_t pos = 0, o, nl, vl, sz;
+    while (v->nextentry(pos, o, nl, vl, sz)) {
+      const char* p = reinterpret_cast<const char*>(v->core->data + o + 16);
+      if (lower(std::string(p, static_cast<size_t>(nl))) == lower(name)) {
+        value.assign(p + nl, static_cast<size_t>(vl));
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < 400; ++i) {
+      std::string name = "Key" + std::to_string(rng() % 60);
+      for (char& c : name)
+        if (rng() % 2) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : (c >= 'A' && c <= 'Z' ? c + 32 : c));
+      const std::string value(rng() % 5, static_cast<char>('a' + rng() % 26));
+      v->settext(name, value);
+      for (size_t k = 0; k < model.size(); ++k)
+        if (lower(model[k].first) == lower(name)) {
+          model.erase(model.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        }
+      model.emplace_back(name, value);
+    }
+    ASSERT_EQ(dump(v), model) << "round " << round;
+    for (int k = 0; k < 70; ++k) {
+      const std::string probe = (k % 2 ? "KEY" : "key") + std::to_string(k);
+      std::string walked;
+      const bool inbuffer = walkfind(probe, walked);
+      EXPECT_EQ(v->exists(probe), inbuffer) << probe;
+      if (inbuffer) {
+        EXPECT_EQ(v->gettext(probe), walked) << probe;
+      }
+    }
+    // Reload from the text form: the same entries in the same order, byte for byte the same text.
+    const std::string text = written(v);
+    readtext(v, text);
+    ASSERT_EQ(dump(v), model) << "after reload, round " << round;
+    EXPECT_EQ(written(v), text);
+  }
+  obj__freeandnil(v);
+}
+
+// The entry buffer is the store's data: when it is replaced behind the store's back (even by one
+// of the same length), lookups follow the new content.
+TEST(Vars8, LookupsFollowTheBufferWhenItIsReplaced) {
+  auto* a = vars__new(0);
+  auto* b = vars__new(0);
+  a->settext("alpha", "1");
+  a->settext("middle", "2");
+  b->settext("right", "3");
+  b->settext("centre", "4");
+  ASSERT_EQ(a->core->len64(), b->core->len64());
+  EXPECT_EQ(a->gettext("middle"), "2");
+  ASSERT_TRUE(a->core->setstr(b->core));
+  EXPECT_FALSE(a->exists("middle"));
+  EXPECT_EQ(a->gettext("centre"), "4");
+  EXPECT_EQ(a->gettext("RIGHT"), "3");
+  a->settext("right", "5");
+  EXPECT_EQ(dump(a), (entries{{"centre", "4"}, {"right", "5"}}));
+  a->core->clear();
+  EXPECT_FALSE(a->exists("centre"));
+  obj__freeandnil(a);
+  obj__freeandnil(b);
+}
