@@ -127,21 +127,24 @@ void tstr8::growto(int64_t n) {
 
 bool tstr8::setlen(int64_t n) { return resize(true, n); }
 
+namespace {
+
+// The room a growth by setminlen adds beyond the length asked for.
+int64_t growmargin(int64_t req) {
+  if (req <= 100) return 100;
+  if (req <= 1000) return 1000;
+  if (req <= 10000) return 10000;
+  if (req <= 100000) return 100000;
+  return 1000000;
+}
+
+}  // namespace
+
 bool tstr8::setminlen(int64_t n) {
   const int64_t req = clampi(n, 0, str__maxlen);
   if (capacity_ < req) {
     if (!owns) return false;
-    int64_t margin;
-    if (req <= 100)
-      margin = 100;
-    else if (req <= 1000)
-      margin = 1000;
-    else if (req <= 10000)
-      margin = 10000;
-    else if (req <= 100000)
-      margin = 100000;
-    else
-      margin = 1000000;
+    const int64_t margin = growmargin(req);
     // resize clamps the request to the content limit; the capacity must still reach req.
     if (!resize(false, std::min<int64_t>(req + margin, str__maxlen))) return false;
     if (capacity_ < req) return false;
@@ -302,6 +305,16 @@ bool tstr8::addpart1(tstrvar other, int64_t pos1, int64_t count) { return addpar
 bool tstr8::insstr(tstrvar other, int64_t p) { return insrange(other, p, 0, kall); }
 bool tstr8::setstr(tstrvar other) {
   if (other.str() == this) return true;
+  // A plain source that fits the block this string has, within the room a fresh growth would give
+  // it anyway, is copied straight in: no free and new block for the same size.
+  tstr8* o8 = dynamic_cast<tstr8*>(other.str());
+  const int64_t n = o8 ? o8->length_ : 0;
+  if (o8 && owns && n > 0 && o8->data && data && capacity_ >= n && capacity_ <= n + growmargin(n)) {
+    std::memmove(data, o8->data, static_cast<size_t>(n));
+    length_ = n;
+    if (o8->temporary && o8->lockcount <= 0) other.freeandnil();
+    return true;
+  }
   clear();
   return addstr(other);
 }
