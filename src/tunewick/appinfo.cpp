@@ -2,6 +2,7 @@
 #include "tunewick/appinfo.h"
 
 #include "platform/core/pathmap.h"
+#include "wendfast/wendfast.h"
 #include "wendimg/image.h"
 #include "wendjpg/jpg.h"
 #include "wendroot/numtext.h"
@@ -164,5 +165,14 @@ void tw__installhooks() {
   t.imgstop = &img__stop;
   t.imgunitinfo = &img__unitinfo;
   t.jpgunitinfo = &jpg__unitinfo;
+  // The drawing engine.
+  t.fdstart = &fd__start;
+  t.fdstop = &fd__stop;
+  t.fdunitinfo = &fd__unitinfo;
+  t.fdtick = &fd__tick;
+  t.fdhandlesused = &fd__handlesused;
+  t.fdhandlelimit = &fd__handlelimit;
+  t.fdpixelrate = &fd__pixelrate;
+  t.fdframerate = &fd__framerate;
   app__sethooks(t);
 }

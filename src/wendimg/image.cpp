@@ -62,7 +62,10 @@ bool timagebase::resizetable(int32_t rows) {
   return true;
 }
 
+void (*img__rowschangedhook)(tobjectex* image) = nullptr;
+
 void timagebase::pointviews() {
+  if (img__rowschangedhook) img__rowschangedhook(this);
   rows8 = rowbuffer ? reinterpret_cast<uint8_t**>(rowbuffer->pbytes()) : nullptr;
   rows16.table = rows8;
   rows24.table = rows8;
@@ -70,6 +73,7 @@ void timagebase::pointviews() {
 }
 
 void timagebase::clearviews() {
+  if (img__rowschangedhook) img__rowschangedhook(this);
   rows8 = nullptr;
   rows16.table = nullptr;
   rows24.table = nullptr;

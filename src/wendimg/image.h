@@ -161,6 +161,10 @@ class twinbmp : public timagebase {
   bool stretchfrom(const tarea& dest, const tarea& source, HDC sourcedc);
 };
 
+// Told whenever an image's row table is rebuilt or dropped (a format change or the image being
+// freed), so that whoever keeps the image's rows (the drawing engine's surfaces) lets go of them.
+extern void (*img__rowschangedhook)(tobjectex* image);
+
 // ---- Animation record -----------------------------------------------------------------------------
 bool img__animinfoclear(tanimationinformation& ai);
 bool img__animinfocopy(const tanimationinformation& source, tanimationinformation& dest);

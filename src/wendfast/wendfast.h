@@ -1,0 +1,23 @@
+// The drawing engine: a software renderer driven like a register machine. Callers select a drawing
+// context, set its registers, rectangles and surfaces, and run numbered ops over 24- and 32-bit
+// pixel surfaces.
+//
+// The core, on which every op is built:
+//   frame.h / frame.cpp      unit start, stop, info and tick; the handle table; font and context
+//                            pools; statistics; errors; selection of the current context
+//   context.h / context.cpp  surfaces, clips and areas, the mask, registers and modes, clip
+//                            classification and the op entry rule
+//   ops.h / optable.cpp      the op interpreter: one table line per op code (100 to 121)
+//   font.h / font.cpp        the font record behind font handles
+//   noise.h / noise.cpp      the noise tables made at start
+// The ops of the core: fill.* (105 to 107 and the span splitter), copy.* (109, with the walks and
+// routing that op 110 shares) and corner.* (100 to 104, the corner shapes and stack).
+#pragma once
+#include "wendfast/context.h"
+#include "wendfast/copy.h"
+#include "wendfast/corner.h"
+#include "wendfast/fill.h"
+#include "wendfast/font.h"
+#include "wendfast/frame.h"
+#include "wendfast/noise.h"
+#include "wendfast/ops.h"
