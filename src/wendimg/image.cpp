@@ -9,6 +9,7 @@
 #include "wendimg/png.h"
 #include "wendimg/img32.h"
 #include "wendimg/pnm.h"
+#include "wendimg/rleconv.h"
 #include "wendimg/san.h"
 #include "wendimg/tea.h"
 #include "wendimg/tep.h"
@@ -469,6 +470,7 @@ void img__start() {
     img__registerpnm();
     img__registerxbm();
     img__registerwmf();
+    img__registerrle();
     HDC sdc = win____GetDC(nullptr);
     if (sdc) {
       const int32_t v = win____GetDeviceCaps(sdc, LOGPIXELSY);

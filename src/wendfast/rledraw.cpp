@@ -1,0 +1,152 @@
+// Run-length drawing members; see rledraw.h.
+#include "wendfast/rledraw.h"
+
+namespace {
+
+enum tmode { opaque = 0, blend = 1, clipped = 2 };
+
+// One decoded run: level and premultiplied colour bytes.
+struct trun {
+  int32_t level = 0;
+  int32_t p[3] = {0, 0, 0};
+  int32_t inv = 255;
+};
+
+// Level and colour of a run unit by format.
+template <int FMT>
+inline void decode(const uint8_t* u, int32_t f, const trleplace& pl, int32_t& level, uint32_t& colour) {
+  if constexpr (FMT == 6) {
+    const int32_t v = u[0];
+    if (v == 0) {
+      level = 0;
+      colour = pl.colours[0];
+      return;
+    }
+    const int32_t tone = v <= 62 ? 0 : v <= 124 ? 1 : v <= 186 ? 2 : 3;
+    const int32_t k = v - (1 + 62 * tone) + 1;
+    level = (k <= 11 ? k * f : (k - 11) * 5) & 255;
+    colour = pl.colours[tone];
+  } else if constexpr (FMT == 8) {
+    const int32_t v = u[0];
+    level = (v >= 1 && v <= 10 ? v * f : v) & 255;
+    colour = pl.colours[0];
+  } else {
+    const int32_t a = u[3];
+    level = (a >= 1 && a <= 10 ? a * f : a) & 255;
+    colour = uint32_t(u[0]) | (uint32_t(u[1]) << 8) | (uint32_t(u[2]) << 16);
+  }
+}
+
+template <int FMT, int MODE, int BITS, bool MASK>
+void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresult& res) {
+  const uint8_t* data = im->bytes();
+  const int64_t len = im->length();
+  const int32_t unit = FMT == 32 ? 5 : 2;
+  const int64_t limit = len - (unit - 1);
+  const int32_t f = fd__featherstep(pl.feather);
+  const int32_t o = pl.opacity;
+  int64_t pos = im->dataoffset;
+  int32_t left = 0;
+  trun run;
+  for (int32_t y = pl.top; y <= pl.bottom; ++y) {
+    res.pixels += im->width;
+    const bool rowvisible = MODE != clipped || (y >= d.cliptop && y <= d.clipbottom);
+    uint8_t* row = rowvisible ? d.rows[y] : nullptr;
+    const uint8_t* mrow = MASK && rowvisible ? d.maskrows[y] : nullptr;
+    for (int32_t x = pl.left; x <= pl.right; ++x) {
+      if (left == 0) {
+        if (!data || pos >= limit) return;
+        int32_t level = 0;
+        uint32_t colour = 0;
+        decode<FMT>(data + pos, f, pl, level, colour);
+        if (MODE != opaque) level = ((level * o) >> 8) & 255;
+        run.level = level;
+        run.inv = 255 - level;
+        run.p[0] = (int32_t(colour & 255) * level) >> 8;
+        run.p[1] = (int32_t((colour >> 8) & 255) * level) >> 8;
+        run.p[2] = (int32_t((colour >> 16) & 255) * level) >> 8;
+        left = data[pos + unit - 1] + 1;
+        pos += unit;
+      }
+      --left;
+      if (run.level == 0 || !rowvisible) continue;
+      if (MODE == clipped && (x < d.clipleft || x > d.clipright)) continue;
+      if (MASK && mrow[x] != d.maskvalue) continue;
+      uint8_t* px = row + int64_t(x) * (BITS / 8);
+      px[0] = uint8_t(run.p[0] + ((run.inv * px[0]) >> 8));
+      px[1] = uint8_t(run.p[1] + ((run.inv * px[1]) >> 8));
+      px[2] = uint8_t(run.p[2] + ((run.inv * px[2]) >> 8));
+    }
+  }
+}
+
+template <int FMT, int MODE>
+trleresult member(int32_t start, const trleimage* im, const trledest& d, const trleplace& pl) {
+  trleresult res;
+  res.code = start;
+  if (!im || (d.bits != 24 && d.bits != 32) || !d.rows) return res;
+  const bool mask = d.maskvalue >= 0 && d.maskrows;
+  res.code = start + d.bits + (mask ? 1 : 0);
+  if (d.bits == 24) {
+    if (mask)
+      walk<FMT, MODE, 24, true>(im, d, pl, res);
+    else
+      walk<FMT, MODE, 24, false>(im, d, pl, res);
+  } else {
+    if (mask)
+      walk<FMT, MODE, 32, true>(im, d, pl, res);
+    else
+      walk<FMT, MODE, 32, false>(im, d, pl, res);
+  }
+  return res;
+}
+
+}  // namespace
+
+trleresult fd__rle6opaque(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<6, opaque>(6000, im, d, pl);
+}
+trleresult fd__rle6blend(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<6, blend>(6100, im, d, pl);
+}
+trleresult fd__rle6clipped(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<6, clipped>(6200, im, d, pl);
+}
+trleresult fd__rle8opaque(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<8, opaque>(2000, im, d, pl);
+}
+trleresult fd__rle8blend(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<8, blend>(2100, im, d, pl);
+}
+trleresult fd__rle8clipped(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<8, clipped>(2200, im, d, pl);
+}
+trleresult fd__rle32opaque(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<32, opaque>(5000, im, d, pl);
+}
+trleresult fd__rle32blend(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<32, blend>(5100, im, d, pl);
+}
+trleresult fd__rle32clipped(const trleimage* im, const trledest& d, const trleplace& pl) {
+  return member<32, clipped>(5200, im, d, pl);
+}
+
+trleresult fd__rledraw(const trleimage* im, const trledest& d, const trleplace& pl) {
+  if (!im || pl.opacity < 1) return {};
+  const int32_t kind = im->rlebits();
+  const bool inside = pl.left >= d.clipleft && pl.right <= d.clipright && pl.top >= d.cliptop &&
+                      pl.bottom <= d.clipbottom;
+  const bool overlaps = pl.right >= d.clipleft && pl.left <= d.clipright && pl.bottom >= d.cliptop &&
+                        pl.top <= d.clipbottom && pl.right >= pl.left && pl.bottom >= pl.top;
+  if (inside) {
+    const bool full = pl.opacity >= 255;
+    if (kind == 6) return full ? fd__rle6opaque(im, d, pl) : fd__rle6blend(im, d, pl);
+    if (kind == 8) return full ? fd__rle8opaque(im, d, pl) : fd__rle8blend(im, d, pl);
+    if (kind == 32) return full ? fd__rle32opaque(im, d, pl) : fd__rle32blend(im, d, pl);
+  } else if (overlaps) {
+    if (kind == 6) return fd__rle6clipped(im, d, pl);
+    if (kind == 8) return fd__rle8clipped(im, d, pl);
+    if (kind == 32) return fd__rle32clipped(im, d, pl);
+  }
+  return {};
+}
