@@ -1,0 +1,304 @@
+// Run-length drawing members: the pinned levels of each format, opacity and clipping, short streams
+// and sheared placements, masks, routine codes, and a differential run against a slow per-pixel
+// reference that expands the stream first and then lays it pixel by pixel.
+#include "wendfast/rledraw.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "wendimg/image.h"
+#include "wendroot/str.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+struct started : ::testing::Environment {
+  void SetUp() override {
+    win__apistart();
+    img__start();
+  }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new started);
+
+std::string le32(int32_t v) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) s.push_back(char((uint32_t(v) >> (8 * i)) & 255));
+  return s;
+}
+
+template <class T>
+T* loaded(int32_t w, int32_t h, const std::vector<int>& runs) {
+  T* r = obj__make<T>();
+  std::string s = r->magic() + le32(r->headersize()) + le32(w) + le32(h) + le32(0);
+  for (int b : runs) s.push_back(char(b));
+  tstr8* data = str__newtext(s);
+  EXPECT_TRUE(r->load(data));
+  obj__freeandnil(data);
+  return r;
+}
+
+// A destination whose rows are separate exact-size blocks (overruns trip the address sanitizer).
+struct tsurface {
+  int32_t w, h, bits;
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<uint8_t*> rows;
+  tsurface(int32_t w_, int32_t h_, int32_t bits_, uint8_t fill = 0) : w(w_), h(h_), bits(bits_) {
+    data.assign(size_t(h), std::vector<uint8_t>(size_t(w * bits / 8), fill));
+    for (auto& r : data) rows.push_back(r.data());
+  }
+  trledest dest() const {
+    trledest d;
+    d.rows = rows.data();
+    d.bits = bits;
+    d.clipleft = 0;
+    d.clipright = w - 1;
+    d.cliptop = 0;
+    d.clipbottom = h - 1;
+    return d;
+  }
+  std::vector<int> px(int32_t x, int32_t y) const {
+    std::vector<int> v;
+    for (int i = 0; i < bits / 8; ++i) v.push_back(data[size_t(y)][size_t(x * bits / 8 + i)]);
+    return v;
+  }
+};
+
+trleplace at(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t c25 = 0xFFFFFF) {
+  trleplace p;
+  p.left = x;
+  p.top = y;
+  p.right = x + w - 1;
+  p.bottom = y + h - 1;
+  p.colours[0] = c25;
+  return p;
+}
+
+TEST(RleDraw, Rle8LevelsOpacityAndFeather) {
+  struct tcase {
+    int value, feather, opacity, want;
+  } cases[] = {
+      {255, 0, 255, 254}, {128, 0, 255, 127}, {0, 0, 255, 0},     {10, 4, 255, 149},
+      {10, 2, 255, 79},   {10, 0, 255, 0},    {255, 0, 128, 126}, {1, 4, 255, 14},
+  };
+  for (const tcase& c : cases) {
+    tbasicrle8* r = loaded<tbasicrle8>(1, 1, {c.value, 0});
+    tsurface s(1, 1, 24);
+    trleplace p = at(0, 0, 1, 1);
+    p.feather = c.feather;
+    p.opacity = c.opacity;
+    fd__rledraw(r, s.dest(), p);
+    // White over black lands as (255 x level) / 256.
+    EXPECT_EQ(s.px(0, 0)[0], c.want) << c.value << " f" << c.feather << " o" << c.opacity;
+    obj__freeandnil(r);
+  }
+}
+
+TEST(RleDraw, Rle6TonesAndWrappedLevels) {
+  // Colour 25..28 as red 200, 100, 50 and 255 over black; level v gives (C x v) / 256.
+  struct tcase {
+    int value, tone, level;
+  } cases[] = {{62, 0, 255}, {74, 1, 5}, {124, 1, 255}, {200, 3, 15}, {255, 3, 34}, {125, 2, 0}, {135, 2, 0}, {136, 2, 5}};
+  const int reds[4] = {200, 100, 50, 255};
+  for (const tcase& c : cases) {
+    tbasicrle6* r = loaded<tbasicrle6>(1, 1, {c.value, 0});
+    tsurface s(1, 1, 32, 0);
+    trleplace p = at(0, 0, 1, 1);
+    for (int i = 0; i < 4; ++i) p.colours[i] = uint32_t(reds[i]) << 16;
+    const trleresult res = fd__rledraw(r, s.dest(), p);
+    EXPECT_EQ(res.code, 6032);
+    EXPECT_EQ(s.px(0, 0)[2], reds[c.tone] * c.level / 256) << c.value;
+    EXPECT_EQ(s.px(0, 0)[3], 0);  // alpha kept
+    obj__freeandnil(r);
+  }
+}
+
+TEST(RleDraw, Rle32UsesItsOwnColourAndAlpha) {
+  tbasicrle32* r = loaded<tbasicrle32>(2, 1, {10, 20, 30, 255, 0, 200, 200, 200, 5, 0});
+  tsurface s(2, 1, 24, 100);
+  trleplace p = at(0, 0, 2, 1);
+  p.feather = 4;
+  fd__rledraw(r, s.dest(), p);
+  EXPECT_EQ(s.px(0, 0), (std::vector<int>{10 * 255 / 256, 20 * 255 / 256, 30 * 255 / 256}));
+  // Halo alpha 5 at feather 4 is level 75.
+  EXPECT_EQ(s.px(1, 0)[0], 200 * 75 / 256 + 180 * 100 / 256);
+  obj__freeandnil(r);
+}
+
+TEST(RleDraw, ClippingPicksTheMemberAndDimsByOneLevel) {
+  tbasicrle8* r = loaded<tbasicrle8>(4, 2, {255, 7});
+  tsurface s(6, 4, 24);
+  trledest d = s.dest();
+  d.clipleft = 2;
+  // Placement (1,1)-(4,2) sticks out left of the clip: the clipped member draws columns 2..4 at
+  // level (255 x 255) / 256 = 254, so white lands as 253.
+  trleresult res = fd__rledraw(r, d, at(1, 1, 4, 2));
+  EXPECT_EQ(res.code, 2224);
+  EXPECT_EQ(res.pixels, 8);
+  EXPECT_EQ(s.px(1, 1)[0], 0);
+  EXPECT_EQ(s.px(2, 1)[0], 253);
+  EXPECT_EQ(s.px(4, 2)[0], 253);
+  EXPECT_EQ(s.px(5, 2)[0], 0);
+  // Wholly outside the clip or at opacity 0: nothing, no routine.
+  tsurface t(6, 4, 24);
+  d = t.dest();
+  d.clipleft = 5;
+  EXPECT_EQ(fd__rledraw(r, d, at(0, 0, 4, 2)).code, 0);
+  trleplace p = at(0, 0, 4, 2);
+  p.opacity = 0;
+  EXPECT_EQ(fd__rledraw(r, t.dest(), p).code, 0);
+  EXPECT_EQ(t.data, tsurface(6, 4, 24).data);
+  // Inside at partial opacity: the blend member.
+  p.opacity = 128;
+  EXPECT_EQ(fd__rledraw(r, t.dest(), p).code, 2124);
+  EXPECT_EQ(t.px(0, 0)[0], 126);
+  obj__freeandnil(r);
+}
+
+TEST(RleDraw, ShortStreamsAndShearedPlacements) {
+  // 3 x 2 claimed, runs for 4 pixels: the rest of the placement stays as it was.
+  tbasicrle8* r = loaded<tbasicrle8>(3, 2, {255, 1, 128, 1});
+  tsurface s(3, 2, 24, 9);
+  fd__rledraw(r, s.dest(), at(0, 0, 3, 2));
+  EXPECT_EQ(s.px(0, 0)[0], 254);
+  EXPECT_EQ(s.px(2, 0)[0], 127 + 127 * 9 / 256);
+  EXPECT_EQ(s.px(0, 1)[0], 127 + 127 * 9 / 256);
+  EXPECT_EQ(s.px(1, 1)[0], 9);
+  // A placement two pixels wide takes the runs as they come: the image is sheared.
+  tsurface t(2, 2, 24);
+  fd__rledraw(r, t.dest(), at(0, 0, 2, 2));
+  EXPECT_EQ(t.px(0, 0)[0], 254);
+  EXPECT_EQ(t.px(1, 0)[0], 254);
+  EXPECT_EQ(t.px(0, 1)[0], 127);
+  EXPECT_EQ(t.px(1, 1)[0], 127);
+  obj__freeandnil(r);
+}
+
+TEST(RleDraw, MaskSelectsPixels) {
+  tbasicrle8* r = loaded<tbasicrle8>(3, 1, {255, 2});
+  tsurface s(3, 1, 32);
+  std::vector<uint8_t> m = {7, 3, 7};
+  uint8_t* mrows[1] = {m.data()};
+  trledest d = s.dest();
+  d.maskrows = mrows;
+  d.maskvalue = 7;
+  EXPECT_EQ(fd__rledraw(r, d, at(0, 0, 3, 1)).code, 2033);
+  EXPECT_EQ(s.px(0, 0), (std::vector<int>{254, 254, 254, 0}));
+  EXPECT_EQ(s.px(1, 0), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(s.px(2, 0)[0], 254);
+  obj__freeandnil(r);
+}
+
+// ---- Differential run against a per-pixel reference --------------------------------------------
+
+struct tlevel {
+  int level;
+  uint32_t colour;
+};
+
+// The stream expanded into one (level, colour) per pixel, as far as whole units go.
+std::vector<tlevel> expand(const trleimage& r, const trleplace& p) {
+  std::vector<tlevel> out;
+  const int kind = r.rlebits(), unit = kind == 32 ? 5 : 2;
+  const int f[5] = {0, 4, 8, 11, 15};
+  const int fe = f[std::min(std::max(p.feather, 0), 4)];
+  for (int64_t pos = r.dataoffset; pos + unit <= r.length(); pos += unit) {
+    const uint8_t* u = r.bytes() + pos;
+    tlevel l{0, p.colours[0]};
+    if (kind == 6) {
+      const int v = u[0];
+      int first = 1, tone = 0;
+      if (v >= 187) first = 187, tone = 3;
+      else if (v >= 125) first = 125, tone = 2;
+      else if (v >= 63) first = 63, tone = 1;
+      const int k = v - first + 1;
+      l.colour = p.colours[tone];
+      l.level = v == 0 ? 0 : (k <= 11 ? k * fe : (k - 11) * 5) % 256;
+    } else if (kind == 8) {
+      l.level = u[0] >= 1 && u[0] <= 10 ? u[0] * fe % 256 : u[0];
+    } else {
+      l.colour = u[0] | (u[1] << 8) | (u[2] << 16);
+      l.level = u[3] >= 1 && u[3] <= 10 ? u[3] * fe % 256 : u[3];
+    }
+    for (int k = 0; k <= u[unit - 1]; ++k) out.push_back(l);
+  }
+  return out;
+}
+
+void reference(const trleimage& r, tsurface& s, const trledest& d, const trleplace& p) {
+  if (p.opacity < 1) return;
+  const bool inside = p.left >= d.clipleft && p.right <= d.clipright && p.top >= d.cliptop && p.bottom <= d.clipbottom;
+  const bool overlap = p.right >= d.clipleft && p.left <= d.clipright && p.bottom >= d.cliptop &&
+                       p.top <= d.clipbottom && p.right >= p.left && p.bottom >= p.top;
+  if (!inside && !overlap) return;
+  const bool scale = !inside || p.opacity < 255;
+  const std::vector<tlevel> px = expand(r, p);
+  size_t i = 0;
+  for (int y = p.top; y <= p.bottom; ++y)
+    for (int x = p.left; x <= p.right; ++x) {
+      if (i >= px.size()) return;
+      tlevel l = px[i++];
+      if (scale) l.level = l.level * p.opacity / 256;
+      if (l.level == 0) continue;
+      if (x < d.clipleft || x > d.clipright || y < d.cliptop || y > d.clipbottom) continue;
+      if (d.maskvalue >= 0 && d.maskrows[y][x] != d.maskvalue) continue;
+      uint8_t* q = s.rows[size_t(y)] + x * (s.bits / 8);
+      for (int c = 0; c < 3; ++c)
+        q[c] = uint8_t(((l.colour >> (8 * c)) & 255) * l.level / 256 + (255 - l.level) * q[c] / 256);
+    }
+}
+
+TEST(RleDraw, MatchesThePerPixelReference) {
+  std::mt19937 rng(1234);
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int iter = 0; iter < 1500; ++iter) {
+    const int kind = iter % 3 == 0 ? 6 : iter % 3 == 1 ? 8 : 32;
+    const int iw = rnd(1, 12), ih = rnd(1, 8);
+    std::vector<int> runs;
+    const int units = rnd(0, iw * ih / 2 + 3);
+    for (int u = 0; u < units; ++u) {
+      for (int b = 0; b < (kind == 32 ? 4 : 1); ++b) runs.push_back(rnd(0, 3) == 0 ? rnd(0, 12) : rnd(0, 255));
+      runs.push_back(rnd(0, 4) == 0 ? rnd(0, 255) : rnd(0, 3));
+    }
+    if (rnd(0, 5) == 0) runs.push_back(rnd(0, 255));  // a dangling partial unit
+    // Loading refuses streams that cannot cover the image, so the header is filled in directly.
+    trleimage* r = kind == 6 ? static_cast<trleimage*>(obj__make<tbasicrle6>())
+                   : kind == 8 ? static_cast<trleimage*>(obj__make<tbasicrle8>())
+                               : static_cast<trleimage*>(obj__make<tbasicrle32>());
+    r->width = iw;
+    r->height = ih;
+    for (int b : runs) r->stream->addbyte(uint8_t(b));
+    const int bits = rnd(0, 1) ? 24 : 32;
+    const int sw = rnd(4, 20), sh = rnd(4, 14);
+    tsurface a(sw, sh, bits), b(sw, sh, bits);
+    for (size_t y = 0; y < a.data.size(); ++y)
+      for (size_t x = 0; x < a.data[y].size(); ++x) a.data[y][x] = b.data[y][x] = uint8_t(rnd(0, 255));
+    std::vector<std::vector<uint8_t>> mask(static_cast<size_t>(sh), std::vector<uint8_t>(static_cast<size_t>(sw)));
+    std::vector<uint8_t*> mrows;
+    for (auto& m : mask) {
+      for (auto& v : m) v = uint8_t(rnd(0, 2));
+      mrows.push_back(m.data());
+    }
+    trledest da = a.dest(), db = b.dest();
+    da.clipleft = db.clipleft = rnd(0, sw - 1);
+    da.clipright = db.clipright = rnd(da.clipleft, sw - 1);
+    da.cliptop = db.cliptop = rnd(0, sh - 1);
+    da.clipbottom = db.clipbottom = rnd(da.cliptop, sh - 1);
+    if (rnd(0, 2) == 0) {
+      da.maskrows = db.maskrows = mrows.data();
+      da.maskvalue = db.maskvalue = rnd(0, 2);
+    }
+    trleplace p = at(rnd(-6, sw), rnd(-6, sh), iw + (rnd(0, 4) == 0 ? rnd(-2, 2) : 0), ih);
+    for (auto& c : p.colours) c = uint32_t(rnd(0, 0xFFFFFF));
+    p.opacity = rnd(0, 3) == 0 ? rnd(0, 255) : 255;
+    p.feather = rnd(0, 5);
+    fd__rledraw(r, da, p);
+    reference(*r, b, db, p);
+    ASSERT_EQ(a.data, b.data) << "iteration " << iter << " kind " << kind;
+    obj__freeandnil(r);
+  }
+}
+
+}  // namespace
