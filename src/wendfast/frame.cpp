@@ -7,6 +7,7 @@
 #include "wendfast/corner.h"
 #include "wendfast/font.h"
 #include "wendfast/noise.h"
+#include "wendfast/rleconv.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
@@ -372,6 +373,7 @@ void fd__start() {
     }
     img__rowschangedhook = &fd__forget;
     fd__noiseinit();
+    fd__installrlehooks();
     fd__selectfallback();
     fd__reset();
     fd__cornersinit();
