@@ -1,6 +1,8 @@
 // Usage counters by kind.
 #include "wendroot/track.h"
 
+#include <mutex>
+
 namespace {
 
 constexpr int32_t kslots = 200;
@@ -18,6 +20,12 @@ struct tables {
 tables& t() {
   static tables s;
   return s;
+}
+
+// Worker threads make and free objects too: every read and change of the tables holds this lock.
+std::mutex& guard() {
+  static std::mutex m;
+  return m;
 }
 
 int32_t clamptotal(int64_t v) {
@@ -47,6 +55,7 @@ const char* const knames[130] = {
 }  // namespace
 
 void track__add(int32_t index, int32_t delta) {
+  std::lock_guard<std::mutex> lock(guard());
   tables& s = t();
   if (delta > 500) delta = 500;
   if (delta < -500) delta = -500;
@@ -74,19 +83,33 @@ int32_t track__count(int32_t index) {
   if (index == 33) index = 98;
   if (index == 32) index = 36;
   if (index < 0 || index >= kslots) return 0;
+  std::lock_guard<std::mutex> lock(guard());
   return t().current[index];
 }
 
 int32_t track__tally(int32_t index, bool created) {
   if (index < 37 || index >= kslots || index == 98) return -1;
+  std::lock_guard<std::mutex> lock(guard());
   return created ? t().created[index] : t().freed[index];
 }
 
-int32_t track__grandtotal() { return t().grand; }
-int32_t track__lastcreated() { return t().lastcreated; }
-int32_t track__lastfreed() { return t().lastfreed; }
+int32_t track__grandtotal() {
+  std::lock_guard<std::mutex> lock(guard());
+  return t().grand;
+}
+int32_t track__lastcreated() {
+  std::lock_guard<std::mutex> lock(guard());
+  return t().lastcreated;
+}
+int32_t track__lastfreed() {
+  std::lock_guard<std::mutex> lock(guard());
+  return t().lastfreed;
+}
 
-void track__reset() { t() = tables(); }
+void track__reset() {
+  std::lock_guard<std::mutex> lock(guard());
+  t() = tables();
+}
 
 void track__rowname(int32_t row, std::string& name) {
   name.clear();

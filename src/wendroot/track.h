@@ -1,6 +1,7 @@
 // Usage counters: what the framework creates and frees, counted per kind, plus a few event counters.
 // Three tables of 200 signed 32-bit slots (current, created, freed). Constructors add one and
-// destructors take one away only when the object's class is exactly the counting class.
+// destructors take one away only when the object's class is exactly the counting class. Safe from
+// any thread: worker threads make and free objects too.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -113,7 +113,8 @@ void tstophere::waitex(int32_t ms, bool notimer) {
     }
     lastwaitkind = 0;
     win____ResetEvent(event);
-    if (win____WaitForSingleObjectEx(event, maxblockms, FALSE) == WAIT_TIMEOUT) {
+    // The guard runs from the end of the period: a period above it is waited out in full.
+    if (win____WaitForSingleObjectEx(event, maxblockms + static_cast<DWORD>(ms), FALSE) == WAIT_TIMEOUT) {
       // The timer stopped signalling: rebuild event and timer before the next wait.
       track__add(track__threadcorrections, 1);
       newevent();

@@ -35,7 +35,8 @@ class tstophere : public tobjectex {
   void newevent();
   void checkrepair();
 
-  // The longest single block on the event: a timer that stopped signalling cannot hang the loop.
+  // How long past its period a single block on the event may last: a timer that stopped
+  // signalling cannot hang the loop.
   static constexpr DWORD maxblockms = 1000;
 };
 

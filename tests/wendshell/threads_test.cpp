@@ -142,6 +142,28 @@ TEST_F(Threads, PacedTicksComeAtAboutTheAskedRate) {
   EXPECT_LT(even, 40);
 }
 
+// A pace above the pacer's one-second guard: ticks come once per pace, no turn counts as a
+// correction, and the main thread making objects meanwhile shares the usage counters safely (the
+// ThreadSanitizer build runs this test).
+TEST_F(Threads, PaceAboveOneSecondIsHonoured) {
+  const int32_t corrections = track__count(track__threadcorrections);
+  probe* p = obj__make<probe>();
+  p->setintervals(1500, 1500);
+  p->resume();
+  const int64_t until = time__ms64() + 3200;
+  while (time__ms64() < until) {
+    tobjectex* o = obj__make<tobjectex>();
+    obj__freeandnil(o);
+    sleepms(1);
+  }
+  const int ticks = p->ticks.load();
+  obj__freeandnil(p);
+  // Ticks near 0, 1.5 and 3.0 s; a slow machine may lose one, never add one.
+  EXPECT_GE(ticks, 2);
+  EXPECT_LE(ticks, 3);
+  EXPECT_EQ(track__count(track__threadcorrections), corrections);
+}
+
 TEST_F(Threads, CommandsInEveryModeNeverOverlapATick) {
   probe* p = obj__make<probe>();
   p->ticksleepms = 2;
