@@ -3,6 +3,12 @@
 
 set(TW_SRC ${PROJECT_SOURCE_DIR}/src)
 set(TW_TEST_ENV "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+# Test files that start threads (found by what they call) carry the label "threaded"; the
+# ThreadSanitizer build (TW_TSAN) builds and runs only those.
+set(TW_THREADED_PATTERN "std::thread|std::async|CreateThread|timeSetEvent|tbasicthread|tbasictimer2")
+if(TW_TSAN)
+  list(APPEND TW_TEST_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+endif()
 # Compile flags for test and seed-replay code (the libraries under test keep the build type's flags).
 set(TW_TESTCODE_FLAGS -O0 -g1)
 
@@ -63,6 +69,14 @@ function(wend_tests)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     foreach(t ${tests})
       get_filename_component(tn ${t} NAME_WE)
+      file(STRINGS ${t} threadcalls REGEX "${TW_THREADED_PATTERN}")
+      if(TW_TSAN)
+        # A test that starts calling threads later must join this build.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${t})
+        if(NOT threadcalls)
+          continue()
+        endif()
+      endif()
       set(exe t_${unit}_${tn})
       add_executable(${exe} ${t})
       # Test code itself is compiled unoptimised: the code under test keeps the build's optimisation,
@@ -72,8 +86,20 @@ function(wend_tests)
       # One test entry per file: starting a sanitized process costs more than most tests.
       add_test(NAME ${unit}.${tn} COMMAND ${exe} --gtest_color=no WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
       set_tests_properties(${unit}.${tn} PROPERTIES ENVIRONMENT "${TW_TEST_ENV}" TIMEOUT 600)
+      if(threadcalls)
+        set_tests_properties(${unit}.${tn} PROPERTIES LABELS threaded)
+        list(APPEND threadedexes ${exe})
+      endif()
     endforeach()
   endforeach()
+  # Builds just what "ctest -L threaded" runs.
+  add_custom_target(threaded_tests)
+  if(threadedexes)
+    add_dependencies(threaded_tests ${threadedexes})
+  endif()
+  if(TW_TSAN)
+    return()
+  endif()
 
   # Fuzz targets: tests/fuzz/<unit>/<name>_fuzz.cpp with seeds in tests/fuzz/<unit>/corpus/<name>/.
   # Here they are built with the replay driver, so every seed runs as a test.

@@ -38,8 +38,18 @@ struct record {
   int stallon = 0;       // this call sleeps `stallms`
   int stallms = 0;
   int killon = 0;        // this call kills its own timer
-  MMRESULT killresult = 0xFFFF;
+  std::atomic<MMRESULT> killresult{0xFFFF};
   HANDLE entered = nullptr;  // set when a call starts
+  // Returns once every call that started is done with the record (a sleep alone orders nothing).
+  void settle() {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        if (int(ends.size()) >= calls.load()) return;
+      }
+      Sleep(1);
+    }
+  }
 };
 
 void CALLBACK recorder(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
@@ -152,13 +162,15 @@ TEST(Timers, KillFromInsideTheCallback) {
   ASSERT_NE(id, 0u);
   for (int i = 0; i < 400 && r.calls < 3; ++i) Sleep(5);
   Sleep(60);
+  r.settle();
   EXPECT_EQ(r.calls.load(), 3);
-  EXPECT_EQ(r.killresult, (MMRESULT)TIMERR_NOERROR);
+  EXPECT_EQ(r.killresult.load(), (MMRESULT)TIMERR_NOERROR);
   EXPECT_EQ(timeKillEvent(id), (MMRESULT)MMSYSERR_INVALPARAM);
   // The timer thread goes on serving other timers.
   record s;
   UINT again = timeSetEvent(5, 1, recorder, reinterpret_cast<DWORD_PTR>(&s), TIME_ONESHOT);
   for (int i = 0; i < 400 && s.calls == 0; ++i) Sleep(5);
+  s.settle();
   EXPECT_EQ(s.calls.load(), 1);
   EXPECT_NE(again, id);  // ids are not reused
 }
