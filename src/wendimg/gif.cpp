@@ -100,6 +100,9 @@ namespace {
 inline uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
+// The most pixels one byte of a stream can stand for.
+constexpr int64_t kpixelsperbyte = 4096;
+
 // Decoded indices of one frame beyond this many are treated as damage.
 constexpr int64_t maxframepixels = img__maxbytes;
 
@@ -157,6 +160,8 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
     error = "Out of memory";
     return false;
   }
+  // A screen the stream could never paint is damage (a 12-bit code stands for at most 4,096 pixels).
+  if (!img__inputcanfill(W, H, len, kpixelsperbyte)) return false;
   uint8_t global[256][3] = {};
   uint8_t local[256][3];
   int64_t p = 13;
@@ -168,9 +173,9 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
     p += int64_t(globalcount) * 3;
   }
   const int32_t bpx = bits / 8;
-  // Cells that fit within the image limits; frames beyond them are not read.
-  const int32_t maxcells =
-      static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(img__maxside / W, img__maxbytes / (int64_t(W) * H * (bits / 8)))));
+  // Cells that fit within the byte cap (the side cap is for one picture, not the strip); a stream
+  // with more frames than that cannot be held and fails.
+  const int32_t maxcells = static_cast<int32_t>(std::max<int64_t>(1, img__maxbytes / (int64_t(W) * H * bpx)));
   int32_t capacity = 0;  // cells the strip holds now
   int32_t n = 0;
   int32_t disposal = 0, prevdisposal = 0, transindex = -1;
@@ -179,8 +184,14 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
   int32_t pl = 0, pt = 0, pr = -1, pb = -1;  // previous frame's rectangle on the screen
   std::vector<uint8_t> indices;
   // One allocation for every frame the stream holds; should that fail, the strip grows as it goes.
-  const int32_t expected = countframes(d, len, p, maxcells);
+  const int32_t expected = countframes(d, len, p, maxcells + 1);
+  if (expected > maxcells) {
+    error = "Out of memory";
+    return false;
+  }
   if (expected >= 1 && img->setformat(bits, W * expected, H)) capacity = expected;
+  // "Restore previous": the part of the canvas a frame covers, as it was before the frame was laid.
+  std::vector<uint8_t> saved;
 
   while (p < len) {
     const uint8_t block = d[p];
@@ -250,15 +261,12 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
     }
 
     // Room for cell n + 1: the strip grows several cells at a time; its final width is set at the end.
-    if (n + 1 > maxcells) break;  // no more cells fit within the image limits: keep what was read
+    // A frame that does not fit is a failure, never a shorter animation reported as whole.
     if (n + 1 > capacity) {
       const int32_t want = std::min(maxcells, std::max(n + 5, capacity + capacity / 2));
-      if (!img->setformat(bits, W * want, H)) {
-        if (n == 0) {
-          error = "Out of memory";
-          return false;
-        }
-        break;
+      if (n + 1 > want || !img->setformat(bits, W * want, H)) {
+        error = "Out of memory";
+        return false;
       }
       capacity = want;
     }
@@ -275,6 +283,22 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
         std::memcpy(cell, cell - cellbytes, size_t(cellbytes));
         if (prevdisposal == 2 && y >= pt && y <= pb && pl <= pr)
           std::memset(cell + int64_t(pl) * bpx, 0, size_t(int64_t(pr - pl + 1) * bpx));
+        if (prevdisposal == 3 && y >= pt && y <= pb && pl <= pr)
+          std::memcpy(cell + int64_t(pl) * bpx, saved.data() + int64_t(y - pt) * (pr - pl + 1) * bpx,
+                      size_t(int64_t(pr - pl + 1) * bpx));
+      }
+    }
+    // This frame's rectangle on the screen.
+    const int32_t cl = left, ct = top;
+    const int32_t cr = std::min(left + std::max(fw, 1) - 1, W - 1);
+    const int32_t cb = std::min(top + std::max(fh, 1) - 1, H - 1);
+    if (disposal == 3) {
+      saved.clear();
+      if (cl <= cr && ct <= cb) {
+        const int64_t span = int64_t(cr - cl + 1) * bpx;
+        saved.resize(size_t(span * (cb - ct + 1)));
+        for (int32_t y = ct; y <= cb; ++y)
+          std::memcpy(saved.data() + int64_t(y - ct) * span, img->rows8[y] + cellstart + int64_t(cl) * bpx, size_t(span));
       }
     }
     // Lay the frame over the cell, clipped to the screen.
@@ -304,10 +328,10 @@ bool readgif(trawimage* img, int32_t bits, const uint8_t* d, int64_t len, std::s
         }
       }
     }
-    pl = left;
-    pt = top;
-    pr = std::min(left + std::max(fw, 1) - 1, W - 1);
-    pb = std::min(top + std::max(fh, 1) - 1, H - 1);
+    pl = cl;
+    pt = ct;
+    pr = cr;
+    pb = cb;
     prevdisposal = disposal;
   }
 

@@ -47,6 +47,17 @@ bool img__sizeallowed(int32_t width, int32_t height, int32_t bits) {
   return img__rowstride64(width, bits) * height <= img__maxbytes;
 }
 
+bool img__formatallowed(int32_t width, int32_t height, int32_t bits) {
+  if (width < 1 || height < 1 || height > img__maxside) return false;
+  return img__rowstride64(width, bits) * height <= img__maxbytes;
+}
+
+bool img__inputcanfill(int64_t width, int64_t height, int64_t bytes, int64_t pixelsperbyte) {
+  constexpr int64_t allowance = 65536;
+  if (width < 1 || height < 1 || bytes < 0) return false;
+  return width * height <= bytes * pixelsperbyte + allowance;
+}
+
 // ---- Common base ----------------------------------------------------------------------------------
 uint8_t* timagebase::rowat(int32_t row) const {
   if (!rows8 || row < 0 || row >= height || !rowbuffer) return nullptr;
@@ -109,7 +120,7 @@ bool tbasicimage::setformat(int32_t nbits, int32_t nwidth, int32_t nheight) {
     nwidth = atleast1(nwidth);
     nheight = atleast1(nheight);
     if (nbits == bits && nwidth == width && nheight == height && rows8) return true;
-    if (!pixels || !img__sizeallowed(nwidth, nheight, nbits)) return false;
+    if (!pixels || !img__formatallowed(nwidth, nheight, nbits)) return false;
     const int64_t row = int64_t(nwidth) * nbits / 8;
     const int64_t total = row * nheight;
     const int64_t oldtotal = pixels->len64();
@@ -193,7 +204,7 @@ bool trawimage::setformatex(int32_t nbits, int32_t nwidth, int32_t nheight, bool
     nwidth = atleast1(nwidth);
     nheight = atleast1(nheight);
     if (!force && nbits == bits && nwidth == width && nheight == height && rows8) return true;
-    if (!rowlist || !scratch || !img__sizeallowed(nwidth, nheight, nbits)) return false;
+    if (!rowlist || !scratch || !img__formatallowed(nwidth, nheight, nbits)) return false;
     const int64_t nstride = img__rowstride64(nwidth, nbits);
     // When memory runs out part way, rows may have moved or shrunk: the table is relinked to what
     // is left, and rows that no longer hold a whole row of the old format read as missing.
@@ -337,7 +348,7 @@ bool twinbmp::setformatex(int32_t nbits, int32_t nwidth, int32_t nheight) {
     nwidth = atleast1(nwidth);
     nheight = atleast1(nheight);
     if (nbits == bits && nwidth == width && nheight == height && rows8) return true;
-    if (!img__sizeallowed(nwidth, nheight, nbits)) return false;
+    if (!img__formatallowed(nwidth, nheight, nbits)) return false;
     // The table is sized first: when that fails nothing has changed.
     if (!resizetable(nheight)) return false;
     win____GdiFlush();

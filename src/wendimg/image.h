@@ -9,8 +9,8 @@
 // context. A format change rebuilds the row table: row addresses taken earlier are invalid after it.
 // No class clears or converts pixels on a format change.
 //
-// Images larger than img__maxside pixels on a side or img__maxbytes of pixel data are refused with
-// the old format kept.
+// Images taller than img__maxside pixels or with more than img__maxbytes of pixel data are refused
+// with the old format kept; readers hold each picture to img__maxside on both sides.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -188,5 +188,13 @@ void img__unitinfo(const std::string& key, std::string& value);
 // bits.
 int64_t img__rowstride64(int32_t width, int32_t bits);
 int32_t img__rowstride(int32_t width, int32_t bits);
-// True when an image of this size and depth stays within the library's limits.
+// True when one picture (or animation frame) of this size and depth stays within the library's
+// limits: the side cap and the byte cap.
 bool img__sizeallowed(int32_t width, int32_t height, int32_t bits);
+// True when an image object may take this format: an animation strip may be wider than the side
+// cap, so only the height is held to it; the byte cap holds for the whole image.
+bool img__formatallowed(int32_t width, int32_t height, int32_t bits);
+// True when `bytes` of input can describe a picture of width x height at all, given the most
+// pixels one byte of the format can stand for; a small allowance keeps tiny valid files loading.
+// Readers check it before sizing an image from a header.
+bool img__inputcanfill(int64_t width, int64_t height, int64_t bytes, int64_t pixelsperbyte);

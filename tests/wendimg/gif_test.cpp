@@ -85,9 +85,12 @@ TEST(Gif, ToolMadeAnimationsComposeAsTheToolShowsThem) {
   ASSERT_EQ(run("cd " + d + " && /usr/bin/convert -size 16x12 xc:red -size 6x4 xc:blue -size 5x5 xc:none -fill lime "
                 "-draw 'rectangle 0,0 2,4' f%d.png && /usr/bin/convert -delay 20 -dispose none f0.png -dispose "
                 "background -delay 40 -page +3+2 f1.png -dispose none -page +8+5 f2.png -page +1+1 f1.png -loop 0 "
-                "im.gif && gifsicle -i im.gif -o inter.gif && gifsicle --disposal background im.gif -o bg.gif"),
+                "im.gif && gifsicle -i im.gif -o inter.gif && gifsicle --disposal background im.gif -o bg.gif && "
+                "/usr/bin/convert -delay 20 -dispose none f0.png -delay 40 -dispose previous -page +3+2 f1.png "
+                "-dispose none -page +8+5 f2.png -page +1+1 f1.png -loop 0 prev.gif"),
             0);
-  for (const char* name : {"im", "inter", "bg"}) {
+  // prev.gif: the second frame is restored to what was under it ("restore previous").
+  for (const char* name : {"im", "inter", "bg", "prev"}) {
     const std::string gif = d + "/" + name + ".gif";
     ASSERT_EQ(run("cd " + d + " && rm -f ref_*.rgba && /usr/bin/convert " + gif +
                   " -coalesce -depth 8 rgba:ref_%d.rgba"),
@@ -200,15 +203,20 @@ TEST(Gif, CompositionRules) {
   EXPECT_EQ(px(r.img, 32 + 15, 2), 0xFF0000FFu);
   obj__freeandnil(r.img);
 
-  // Disposal 3 keeps the previous cell like disposal 1; an interlaced frame lands in its rows.
+  // Disposal 3 restores what the frame covered: a kept blue background, a red frame restored
+  // away, then a green pixel; a 1 x 1 frame restored over a full one; an interlaced frame lands
+  // in its rows.
   std::vector<uint8_t> inter = {1, 1, 3, 3, 2, 2};  // stored rows 0, 2, 1 of a 3-row frame
-  auto d3 = readbytes(screen(2, 3, table4) + gce(3, 0, -1) + frame(0, 0, 2, 3, {1, 1, 1, 1, 1, 1}) +
-                      frame(0, 0, 1, 1, {2}) + frame(0, 0, 2, 3, inter, 0x40) + "\x3B");
+  auto d3 = readbytes(screen(2, 3, table4) + gce(1, 0, -1) + frame(0, 0, 2, 3, {3, 3, 3, 3, 3, 3}) +
+                      gce(3, 0, -1) + frame(0, 1, 2, 2, {1, 1, 1, 1}) + gce(3, 0, -1) + frame(0, 0, 1, 1, {2}) +
+                      gce(1, 0, -1) + frame(0, 0, 2, 3, inter, 0x40) + "\x3B");
   ASSERT_TRUE(d3.ok);
-  EXPECT_EQ(px(d3.img, 2 + 1, 2), 0xFFFF0000u);
-  EXPECT_EQ(px(d3.img, 2 + 0, 0), 0xFF00FF00u);
-  EXPECT_EQ((std::vector<uint32_t>{px(d3.img, 4, 0), px(d3.img, 4, 1), px(d3.img, 4, 2)}),
-            (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}));
+  ASSERT_EQ(d3.img->ai.count, 4);
+  const uint32_t B = 0xFF0000FFu, R = 0xFFFF0000u, G = 0xFF00FF00u;
+  const std::vector<std::vector<uint32_t>> d3cells = {
+      {B, B, B, B, B, B}, {B, B, R, R, R, R}, {G, B, B, B, B, B}, {R, R, G, G, B, B}};
+  for (int n = 0; n < 4; ++n)
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(px(d3.img, n * 2 + i % 2, i / 2), d3cells[n][i]) << "cell " << n << " pixel " << i;
   obj__freeandnil(d3.img);
 
   // A frame wider and taller than the screen decodes at its own size and is clipped.
@@ -469,6 +477,30 @@ c
       for (int x = 0; x < 6; ++x)
         EXPECT_EQ(px(r.img, n * 6 + x, y), colour.at(cells[n][y][x])) << "cell " << n << " at " << x << "," << y;
   obj__freeandnil(r.img);
+}
+
+// The side cap is for one picture: a strip may be wider, up to the byte cap; past it the read fails
+// rather than dropping frames.
+TEST(Gif, StripsAreBoundByBytesNotBySide) {
+  std::string s = screen(200, 1, table4);
+  for (int n = 0; n < 100; ++n) s += frame(0, 0, 200, 1, std::vector<uint8_t>(200, uint8_t(1 + n % 3)));
+  auto r = readbytes(s + "\x3B");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.img->ai.count, 100);
+  ASSERT_EQ(r.img->width, 20000);
+  EXPECT_EQ(px(r.img, 99 * 200 + 5, 0), 0xFFFF0000u);  // frame 99: index 1
+  obj__freeandnil(r.img);
+
+  // 2,048 x 2,048 cells of one byte: 64 fit in 256 MiB, 65 do not. A comment pads the stream to a
+  // size that could paint the screen.
+  std::string big = screen(2048, 2048, table4) + "\x21\xFE";
+  for (int i = 0; i < 8; ++i) big += std::string(1, char(255)) + std::string(255, 'x');
+  big += std::string(1, '\0');
+  for (int n = 0; n < 65; ++n) big += frame(0, 0, 1, 1, {1});
+  auto over = readbytes(big + "\x3B", 8);
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.error, "Out of memory");
+  obj__freeandnil(over.img);
 }
 
 TEST(Gif, FailedWriteSetsItsOwnErrorTextAndLeavesNoBytes) {

@@ -7,6 +7,10 @@
 
 #include "wendimg/access.h"
 #include "wendimg/areacopy.h"
+#include "wendimg/bmp.h"
+#include "wendimg/gif.h"
+#include "wendimg/ico.h"
+#include "wendimg/pnm.h"
 #include "wendimg/image.h"
 #include "wendroot/str.h"
 #include "wendroot/textlist.h"
@@ -101,8 +105,8 @@ TEST(images, oversized_formats_are_refused_and_the_old_format_kept) {
   struct req {
     int32_t bits, width, height;
   };
-  // Over a side of 16,384, or over 256 MiB of pixel data; the last would wrap in 32-bit arithmetic.
-  for (req q : {req{32, 16385, 1}, req{8, 1, 16385}, req{32, 16384, 4097}, req{32, 100000, 100000},
+  // Taller than 16,384, or over 256 MiB of pixel data; the last would wrap in 32-bit arithmetic.
+  for (req q : {req{8, 1, 16385}, req{32, 16384, 4097}, req{32, 100000, 100000}, req{32, 16777217, 4},
                 req{32, 2147483647, 2147483647}}) {
     EXPECT_FALSE(b->setformat(q.bits, q.width, q.height));
     EXPECT_FALSE(r->setformat(q.bits, q.width, q.height));
@@ -117,6 +121,12 @@ TEST(images, oversized_formats_are_refused_and_the_old_format_kept) {
   EXPECT_EQ(img__new32(100000, 100000), nullptr);
   EXPECT_TRUE(img__sizeallowed(16384, 4096, 32));
   EXPECT_FALSE(img__sizeallowed(16384, 4097, 32));
+  // One picture keeps the side cap; an animation strip may be wider, up to the byte cap.
+  EXPECT_FALSE(img__sizeallowed(16385, 1, 32));
+  EXPECT_TRUE(img__formatallowed(200 * 100, 200, 32));
+  EXPECT_TRUE(b->setformat(32, 16385, 2));
+  EXPECT_TRUE(r->setformat(32, 16385, 2));
+  EXPECT_TRUE(w->setformat(32, 16385, 2));
 }
 
 TEST(images, format_changes_keep_bytes_where_the_class_says) {
@@ -438,4 +448,51 @@ TEST(access, size_depth_and_copies) {
   EXPECT_FALSE(img__setsize(nullptr, 2, 2));
   EXPECT_FALSE(img__copy(nullptr, b));
   EXPECT_FALSE(img__copy(b, nullptr));
+}
+
+namespace {
+
+std::string le16(uint32_t v) { return std::string{char(v & 255), char((v >> 8) & 255)}; }
+std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+std::string padto(std::string s, size_t n) {
+  s.resize(std::max(s.size(), n), '\0');
+  return s;
+}
+
+}  // namespace
+
+// A 100-byte file whose header declares 8,000 x 8,000 could never fill that picture: each reader
+// refuses it as damage before sizing the image (256 MB for a 32-bit target).
+TEST(images, headers_cannot_size_a_picture_the_bytes_could_never_fill) {
+  const std::string info = le32(40) + le32(8000) + le32(8000) + le16(1) + le16(24) + le32(0) + le32(0) +
+                           le32(0) + le32(0) + le32(0) + le32(0);
+  const std::string bmp = padto("BM" + le32(100) + le32(0) + le32(54) + info, 100);
+  const std::string ppm = padto("P6\n8000 8000\n255\n", 100);
+  const std::string ico = padto(le16(0) + le16(1) + le16(1) + std::string(8, '\0') + le32(78) + le32(22) + le32(40) +
+                                    le32(8000) + le32(16000) + le16(1) + le16(32) + le32(0),
+                                100);
+  const std::string gif = padto("GIF89a" + le16(8000) + le16(8000) + std::string("\x80\0\0", 3) +
+                                    std::string("\0\0\0\xFF\xFF\xFF", 6) + "\x2C" + le16(0) + le16(0) + le16(1) +
+                                    le16(1) + std::string("\0\x02\x02\x44\x01\0\x3B", 7),
+                                100);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool (*read)(tobjectex*, tstrvar, std::string&);
+  } cases[] = {
+      {"BMP", bmp, [](tobjectex* i, tstrvar d, std::string& e) { return bmp__read(i, d, "", e); }},
+      {"PPM", ppm, pnm__readppm},
+      {"ICO", ico, ico__read},
+      {"GIF", gif, gif__read},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.bytes.size(), 100u) << c.name;
+    owned<trawimage> img(img__newraw32(1, 1));
+    tstr8* data = str__newtext(c.bytes);
+    std::string error;
+    EXPECT_FALSE(c.read(img, data, error)) << c.name;
+    EXPECT_EQ(error, "Data corrupt") << c.name;
+    EXPECT_LE(int64_t(img->width) * img->height, 1) << c.name;
+    str__free(data);
+  }
 }
