@@ -78,10 +78,14 @@ bool parseheader(const tbytes& d, theader& h) {
   return true;
 }
 
+// The most pixels one byte can stand for: a run-length pair of two bytes paints up to 255.
+constexpr int64_t kpixelsperbyte = 128;
+
 // Sizes the image to the header and clears every pixel (alpha included) so that nothing the runs
 // leave out shows what the image held before.
-bool sizeimage(tobjectex* image, int32_t width, int32_t height, int32_t& ibits) {
+bool sizeimage(tobjectex* image, const tbytes& d, int32_t width, int32_t height, int32_t& ibits) {
   if (width > img__maxside || height > img__maxside || !img__sizeallowed(width, height, 32)) return false;
+  if (!img__inputcanfill(width, height, int64_t(d.size()), kpixelsperbyte)) return false;
   int32_t w = 0, h = 0;
   if (!img__setsizeex(image, width, height, 0) || !img__getinfo(image, ibits, w, h) || w != width || h != height)
     return false;
@@ -137,7 +141,7 @@ bool readindexed(tobjectex* image, const tbytes& d) {
     pal[i].r = d.u8(palstart + int64_t(i) * entry + 2);
   }
   int32_t ibits = 0;
-  if (!sizeimage(image, h.width, h.height, ibits)) return false;
+  if (!sizeimage(image, d, h.width, h.height, ibits)) return false;
   const int64_t start = std::max(h.offbits, palstart + int64_t(count) * entry);
   auto put = [&](int32_t imgrow, int32_t x, uint32_t index) {
     uint8_t* r8;
@@ -290,7 +294,7 @@ bool readrgb(tobjectex* image, const tbytes& d, const std::string& options) {
     return ok;
   }
   int32_t ibits = 0;
-  if (!sizeimage(image, h.width, h.height, ibits)) return false;
+  if (!sizeimage(image, d, h.width, h.height, ibits)) return false;
   const int64_t stride = img__rowstride64(h.width, h.bits);
   const int32_t bpp = h.bits / 8;
   const bool fields = h.compression == 3;
@@ -641,7 +645,7 @@ bool bmp__readex(tobjectex* image, tstrvar data, const std::string& options, int
   error = "Task failed";
   bits = 32;
   int32_t filebits = 0;
-  bool toobig = false;
+  bool toobig = false, damaged = false;
   const bool ok = runreader(image, data, [&](const tbytes& d) {
     int32_t ib = 0, iw = 0, ih = 0;
     if (d.size() < 12 || !img__getinfo(image, ib, iw, ih)) return false;
@@ -651,12 +655,19 @@ bool bmp__readex(tobjectex* image, tstrvar data, const std::string& options, int
       toobig = true;
       return false;
     }
+    // Embedded JPEG and PNG data are bounded by their own readers.
+    if (h.compression != 4 && h.compression != 5 &&
+        !img__inputcanfill(h.width, h.height, int64_t(d.size()), kpixelsperbyte)) {
+      damaged = true;
+      return false;
+    }
     filebits = h.bits;
     return h.bits <= 8 ? readindexed(image, d) : readrgb(image, d, options);
   });
   if (filebits) bits = filebits;
   if (!ok) {
     if (toobig) error = "Out of memory";
+    if (damaged) error = "Data corrupt";
     img__resetaniminfo(image);
     return false;
   }

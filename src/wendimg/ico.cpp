@@ -148,6 +148,11 @@ bool readentryex(tobjectex* image, const std::string& s, int32_t& hx, int32_t& h
   int64_t palcount = 0;
   if (bits == 4) palcount = used == 0 || used > 16 ? 16 : used;
   if (bits == 8) palcount = used == 0 ? 256 : used;
+  // A header must not size a picture the entry's bytes could never fill (4 bits a pixel at least).
+  if (!img__inputcanfill(w, h, static_cast<int64_t>(s.size()) - off, 8)) {
+    error = "Data corrupt";
+    return false;
+  }
   if (!prepare(image, ibits, w, h)) {
     error = "Out of memory";
     return false;

@@ -152,6 +152,11 @@ bool readpnm(tobjectex* image, tstrvar data, tkind kind, std::string& error) {
     error = "Out of memory";
     return false;
   }
+  // Nor a size the data could never fill (a raw bitmap packs 8 pixels a byte).
+  if (!img__inputcanfill(width, height, static_cast<int64_t>(b.size()), 8)) {
+    error = "Data corrupt";
+    return false;
+  }
   error = "Task failed";
   if (!img__setsize(image, width, height) || !img__getinfo(image, bits, iw, ih) || iw != width || ih != height)
     return false;
