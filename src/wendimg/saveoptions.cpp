@@ -111,6 +111,21 @@ bool img__opthas(const std::string& options, const std::string& name) {
 
 bool img__optpresent(const std::string& options, const std::string& name) { return img__opthas(options, name); }
 
+bool img__optgiven(const std::string& options) {
+  size_t start = 0;
+  while (start <= options.size()) {
+    size_t bar = options.find('|', start);
+    if (bar == std::string::npos) bar = options.size();
+    if (bar > start) {
+      std::string key, rest;
+      splitkey(options.substr(start, bar - start), key, rest);
+      if (!key.empty() && !beginswith(key, "info.")) return true;
+    }
+    start = bar + 1;
+  }
+  return false;
+}
+
 bool img__opttext(const std::string& options, const std::string& key, int32_t index, const std::string& def,
                   std::string& text) {
   std::vector<std::string> v;

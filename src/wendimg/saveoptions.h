@@ -18,6 +18,9 @@ bool img__optvalues(const std::string& options, const std::string& name, std::ve
                     int32_t n);
 bool img__opthas(const std::string& options, const std::string& name);
 bool img__optpresent(const std::string& options, const std::string& name);
+// True when the options hold an item a caller chose: the "info." items the save routines add for
+// the writers' own use (the file name) do not count.
+bool img__optgiven(const std::string& options);
 
 // Value number index (0..9) of the key, or def when the key is absent, the index is outside 0..9 or
 // the value is empty. True when the key is present.

@@ -177,15 +177,16 @@ bool writetga(tobjectex* image, tstrvar data, const std::string& options, std::s
   int32_t ibits = 0, iw = 0, ih = 0;
   if (!img__getinfo(image, ibits, iw, ih) || (ibits != 8 && ibits != 24 && ibits != 32)) return false;
   const int32_t width = std::clamp(iw, 1, 65535), height = std::clamp(ih, 1, 65535);
+  const bool given = img__optgiven(options);
   int32_t bits;
-  if (options.empty() || img__opthas(options, "tga.autobpp") || img__opthas(options, "tga.best"))
+  if (!given || img__opthas(options, "tga.autobpp") || img__opthas(options, "tga.best"))
     bits = img__tgaautobits(image);
   else if (img__opthas(options, "tga.32bpp")) bits = 32;
   else if (img__opthas(options, "tga.24bpp")) bits = 24;
   else if (img__opthas(options, "tga.8bpp")) bits = 8;
   else bits = ibits == 32 ? 32 : 24;
   if (bits != 8 && bits != 24) bits = 32;
-  const bool rle = (options.empty() || img__opthas(options, "tga.rle") || img__opthas(options, "tga.best")) &&
+  const bool rle = (!given || img__opthas(options, "tga.rle") || img__opthas(options, "tga.best")) &&
                    !img__opthas(options, "tga.norle");
   const bool topleft = img__opthas(options, "tga.topleft");
 

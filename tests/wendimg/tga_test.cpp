@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/core/pathmap.h"
 #include "support/testutil.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
@@ -232,7 +233,8 @@ TEST(tgawriter, optionspickdepthcodingandorientation) {
       {"24 rle", &clear, "tga.24bpp|tga.rle", 10, 24, 0, false},
       {"8 raw", &photo, "tga.8bpp|tga.norle", 3, 8, 0, false},
       {"8 rle bottom-left", &photo, "tga.8bpp|tga.rle|tga.botleft", 11, 8, 0, false},
-      {"other options keep a 32-bit image's depth", &photo, "info.filename:x.tga", 2, 32, 0x08, false},
+      {"other options keep a 32-bit image's depth", &photo, "quality:best", 2, 32, 0x08, false},
+      {"the file name the save adds counts as no options", &photo, "info.filename:x.tga", 10, 24, 0, false},
   };
   for (const tcase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,6 +507,13 @@ TEST(tgadispatch, loadandsavethroughthedispatcher) {
   EXPECT_EQ(img__animinfo(back).format, "TGA");
   obj__freeandnil(back);
   obj__freeandnil(s);
+  // Saved to a file with no options: the automatic depth and run-length coding, as in memory.
+  const std::string path = tw__testdir("tga_dispatch") + "/saved.tga";
+  ASSERT_TRUE(img__tofile(img, plat__pathtowin(path), "tga", error)) << error;
+  const std::string bytes = tw__readall(path);
+  ASSERT_GE(bytes.size(), 18u);
+  EXPECT_EQ(uint8_t(bytes[2]), 10);
+  EXPECT_EQ(uint8_t(bytes[16]), 32);
   obj__freeandnil(img);
 }
 
