@@ -13,6 +13,8 @@
 #include FT_FREETYPE_H
 #include <zlib.h>
 
+#include "../common/pngout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -642,78 +644,7 @@ rgba colourpng(const picture& p, const std::string& recipe) {
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// PNG
-
-void put32(std::string& s, uint32_t v) {
-  s.push_back(char(v >> 24));
-  s.push_back(char((v >> 16) & 255));
-  s.push_back(char((v >> 8) & 255));
-  s.push_back(char(v & 255));
-}
-
-void chunk(std::string& out, const char* type, const std::string& data) {
-  put32(out, uint32_t(data.size()));
-  std::string body(type, 4);
-  body += data;
-  out += body;
-  put32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
-// An 8-bit RGBA PNG; every row filtered by the filter that gives the smallest sum, deflated at level 9.
-std::string encodepng(const rgba& img) {
-  std::string raw;
-  const size_t stride = size_t(img.w) * 4;
-  std::vector<uint8_t> prev(stride, 0);
-  for (int y = 0; y < img.h; ++y) {
-    const uint8_t* row = img.px(0, y);
-    std::string best;
-    long bestscore = -1;
-    for (int ft = 0; ft < 5; ++ft) {
-      std::string line(1, char(ft));
-      long score = 0;
-      for (size_t i = 0; i < stride; ++i) {
-        const int a = i >= 4 ? row[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
-        int pr = 0;
-        switch (ft) {
-          case 1: pr = a; break;
-          case 2: pr = b; break;
-          case 3: pr = (a + b) / 2; break;
-          case 4: {
-            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-            pr = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-            break;
-          }
-          default: break;
-        }
-        const uint8_t v = uint8_t(row[i] - pr);
-        line.push_back(char(v));
-        score += v < 128 ? v : 256 - v;
-      }
-      if (bestscore < 0 || score < bestscore) {
-        bestscore = score;
-        best = line;
-      }
-    }
-    raw += best;
-    std::copy(row, row + stride, prev.begin());
-  }
-  uLongf len = compressBound(uLong(raw.size()));
-  std::string z(len, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
-                uLong(raw.size()), 9) != Z_OK)
-    fail("deflate failed");
-  z.resize(len);
-  std::string out("\x89PNG\r\n\x1a\n", 8);
-  std::string ihdr;
-  put32(ihdr, uint32_t(img.w));
-  put32(ihdr, uint32_t(img.h));
-  ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-  chunk(out, "IHDR", ihdr);
-  chunk(out, "IDAT", z);
-  chunk(out, "IEND", std::string());
-  return out;
-}
+std::string encodepng(const rgba& img) { return pngout__rgba(img.w, img.h, img.p.data()); }
 
 // ---------------------------------------------------------------------------------------------------
 // The table
