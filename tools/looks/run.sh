@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-for tool in schemes; do
+for tool in schemes cursors textures; do
   g++ -std=c++20 -O2 -Wall -Wextra $(pkg-config --cflags freetype2) "$root/tools/looks/$tool.cpp" \
     -o "$out/$tool" $(pkg-config --libs freetype2) -lz
   "$out/$tool" "$root"
