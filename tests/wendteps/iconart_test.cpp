@@ -3,11 +3,13 @@
 // pictures of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "support/testutil.h"
+#include "wendfast/rle.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/png.h"
@@ -59,6 +61,16 @@ std::map<int, row> readtable() {
     out[r.number] = r;
   }
   return out;
+}
+
+// Decodes a PNG into a new 32-bit image; the caller frees it.
+tbasicimage* decodeimage(const uint8_t* data, int32_t length) {
+  tbasicimage* img = img__new32(1, 1);
+  tstr8* s = str__newtext(std::string(reinterpret_cast<const char*>(data), size_t(length)));
+  std::string error;
+  EXPECT_TRUE(png__read(img, s, error)) << error;
+  obj__freeandnil(s);
+  return img;
 }
 
 struct decoded {
@@ -170,6 +182,55 @@ TEST(iconart, every_picture_decodes_with_its_height_form_and_tones) {
       const auto [it, fresh] = seen.emplace(key, p.number);
       EXPECT_TRUE(fresh) << "same picture as icon " << it->second;
     }
+  }
+}
+
+// The masks go through the engine's run-length encoders as the icon table stores them: a one-colour
+// mask draws with the coverage of its alpha, a four-tone mask draws each tone in its own colour.
+TEST(iconart, masks_encode_to_their_coverage_and_tones) {
+  const uint32_t tonecolours[4] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000};  // colour values, red low
+  for (const auto& p : teps__artpictures) {
+    SCOPED_TRACE(p.number);
+    tbasicimage* src = decodeimage(p.mask, p.masklength);
+    tbasicimage* out = img__new32(1, 1);
+    const int32_t w = img__width(src), h = img__height(src);
+    if (p.maskkind == 1) {
+      tbasicrle6* r = obj__make<tbasicrle6>();
+      r->encode(src);
+      ASSERT_TRUE(r->render(out, tonecolours[0], tonecolours[1], tonecolours[2], tonecolours[3]));
+      obj__freeandnil(r);
+    } else {
+      tbasicrle8* r = obj__make<tbasicrle8>();
+      r->encode(src);
+      ASSERT_TRUE(r->render(out, 0xFFFFFF));
+      obj__freeandnil(r);
+    }
+    ASSERT_EQ(img__width(out), w);
+    ASSERT_EQ(img__height(out), h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t sp = img__pixel32(src, y, x), op = img__pixel32(out, y, x);  // blue low
+        const int a = int(sp >> 24), rr = int((sp >> 16) & 255), g = int((sp >> 8) & 255), b = int(sp & 255);
+        const int ink = std::max({rr, g, b}) * a / 256;
+        const int drawn = int(op >> 24);
+        if (ink == 0) {
+          EXPECT_EQ(drawn, 0) << x << "," << y;
+          continue;
+        }
+        if (p.maskkind == 2) {
+          EXPECT_EQ(drawn, std::max(ink, 11)) << x << "," << y;
+        } else {
+          EXPECT_NEAR(drawn, ink, 5) << x << "," << y;
+          const int tone = (rr && g && b) ? 0 : rr ? 1 : g ? 2 : 3;
+          const uint32_t want = tonecolours[tone];  // red low; the pixel is blue low
+          const uint32_t got = ((op & 255) << 16) | (op & 0xFF00) | ((op >> 16) & 255);
+          if (drawn > 0) {
+            EXPECT_EQ(got, want) << x << "," << y;
+          }
+        }
+      }
+    obj__freeandnil(src);
+    obj__freeandnil(out);
   }
 }
 
