@@ -1,0 +1,28 @@
+// The hover-help strip: one line under a window's toolbar showing the help text of the control
+// under the pointer as a slowly scrolling ticker.
+#pragma once
+#include <string>
+
+#include "wendgui/system/control.h"
+
+class tbasichelp : public tbasiccontrol {
+ public:
+  bool hintson = true;
+  int32_t icon = 422;
+  std::string defaulttext;
+  std::string shown;
+  std::string ticker;
+  int32_t scrollpos = 1;
+  int32_t changes = 0;
+  int64_t nextscroll = 0;
+  int64_t nextcheck = 0;
+
+  const char* classname() const override { return "tbasichelp"; }
+  tbasiccontrol* createex(tobjectex* parent, bool finish) override;
+  void destroy() override;
+
+  void sethintson(bool on);
+  void syncvisible();
+  void settext(const std::string& text);
+  static std::string tickertext(const std::string& text);
+};

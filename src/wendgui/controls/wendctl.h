@@ -1,0 +1,9 @@
+// The controls unit.
+#pragma once
+#include "wendgui/controls/help.h"
+#include "wendgui/controls/scroll.h"
+#include "wendgui/controls/splash.h"
+#include "wendgui/controls/toolbar.h"
+
+// Hands the GUI system the classes it makes itself (panel, header, help strip, splash).
+void ctl__registerclasses();

@@ -1,0 +1,29 @@
+// The control classes the GUI system needs before the controls unit above it: the scrolling panel
+// every window is, its header toolbar, its hover-help strip and the splash page. The controls unit
+// fills this table at start with its own classes; until then a window system makes no main window.
+#pragma once
+#include <string>
+
+class tobjectex;
+class tbasiccontrol;
+class tbasicsystem;
+
+struct gui__controlclasses {
+  // A new `tbasicscroll` on a window system or a control (both construction phases), nil on failure.
+  tbasiccontrol* (*newscroll)(tobjectex* parent) = nullptr;
+  // `tbasicscroll.toolbar` (made on first use when make) / `hastoolbar` (make false); nil for none.
+  tbasiccontrol* (*toolbar)(tbasiccontrol* scroll, bool make) = nullptr;
+  // `tbasicscroll.hoverhelp` / `hashoverhelp`, the same way.
+  tbasiccontrol* (*hoverhelp)(tbasiccontrol* scroll, bool make) = nullptr;
+  // `tbasictoolbar.clearhover`: the pointer is over the bar but over none of its buttons.
+  bool (*clearhover)(tbasiccontrol* toolbar) = nullptr;
+  // `tbasichelp.settext` and `tbasichelp.sethintson`.
+  void (*helpsettext)(tbasiccontrol* help, const std::string& text) = nullptr;
+  void (*helpsethintson)(tbasiccontrol* help, bool on) = nullptr;
+  // `tbasicsplash.create` on a window system, `showsplash`, `splashdone`.
+  tbasiccontrol* (*newsplash)(tbasicsystem* system) = nullptr;
+  void (*showsplash)(tbasiccontrol* splash) = nullptr;
+  bool (*splashdone)(tbasiccontrol* splash) = nullptr;
+};
+void gui__setcontrolclasses(const gui__controlclasses& c);
+const gui__controlclasses& gui__classes();

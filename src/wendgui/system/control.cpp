@@ -1,0 +1,720 @@
+// The control base: construction and destruction, the base operations, geometry, requests, hit
+// tests and the layout and paint recursions.
+#include "wendgui/system/control.h"
+
+#include <algorithm>
+#include <random>
+#include <typeinfo>
+
+#include "wendgui/system/draw.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/system.h"
+#include "wendroot/clock.h"
+#include "wendroot/num.h"
+#include "wendroot/str8.h"
+#include "wendroot/track.h"
+#include "wendshell/shell.h"
+#include "wendwin/wendwin.h"
+
+namespace {
+
+int32_t noiseposition() {
+  static std::minstd_rand gen(12345);
+  return (int32_t)(gen() % 40000u);
+}
+
+bool exactly(const tobjectex* o) { return o && typeid(*o) == typeid(tbasiccontrol); }
+
+tarea emptyarea() { return tarea{0, 0, -1, -1}; }
+
+tarea clip(const tarea& v, const tarea& b) {
+  return tarea{std::max(v.left, b.left), std::max(v.top, b.top), std::min(v.right, b.right),
+               std::min(v.bottom, b.bottom)};
+}
+
+bool empty(const tarea& a) { return a.right < a.left || a.bottom < a.top; }
+
+}  // namespace
+
+std::string gui__classnameof(const tobjectex* o) { return o ? o->classname() : "tbasiccontrol"; }
+
+// ---- slots ----------------------------------------------------------------------------------------
+
+void tbasiccontrol::gethint(std::string& text) {
+  const std::string& a = hintoverride.empty() ? hint : hintoverride;
+  const std::string& b = hintextraoverride.empty() ? hintextra : hintextraoverride;
+  text = a;
+  if (!a.empty() && !b.empty()) text += " | ";
+  text += b;
+}
+
+void tbasiccontrol::getaccessname(std::string& text) {
+  if (accessname == "*")
+    gethint(text);
+  else
+    text = accessname;
+}
+
+tbasiccontrol* tbasiccontrol::setstandardcolors(bool on) {
+  standardcolors = on;
+  return this;
+}
+
+tbasiccontrol* tbasiccontrol::create(tobjectex* p) { return createex(p, true); }
+
+tbasiccontrol* tbasiccontrol::createex(tobjectex* p, bool finish) {
+  obj__created(this);
+  int64_t now = time__ms64cached();
+  autoslot = -1;
+  state = 1;
+  noisepos = noiseposition();
+  cornerstyle = 1;
+  cornerset_ = 0;
+  cornersetoverride = -1;
+  popupdata = nullptr;
+  popupallowed = false;
+  controlid = gui__nextcontrolid();
+  boundscount = 0;
+  lastactive = now;
+  momentum = 0;
+  nextmomentumstep = now;
+  enabled = visible = false;
+  area = tarea{0, 0, 7, 7};
+  if (exactly(this)) track__add(100, 1);
+  // Owner.
+  system = nullptr;
+  parent = nullptr;
+  if (auto* s = dynamic_cast<tbasicsystem*>(p)) {
+    system = s;
+  } else if (auto* c = dynamic_cast<tbasiccontrol*>(p)) {
+    parent = c;
+    system = c->system;
+  }
+  if (!system) {
+    app__showerror("GUI not set for \"" + std::string(classname()) + "\"");
+  } else {
+    int32_t i = 0;
+    if (!system->registercontrol(this, i)) {
+      app__showerror("GUI at capacity");
+      system = nullptr;  // not listed, and it must not use a slot of another control
+    } else {
+      index = i;
+      system->addchild(parent ? (tobjectex*)parent : (tobjectex*)system, this);
+    }
+  }
+  parentindex = parent ? parent->index : -1;
+  setenabled(true);
+  setvisible(true);
+  if (finish) finishcreate();
+  return this;
+}
+
+void tbasiccontrol::freechildren() {
+  if (!system) return;
+  system->checkchildlist(children);
+  for (int32_t i = children.count - 1; i >= 0; --i) system->freechildat(children, i);
+}
+
+void tbasiccontrol::cleanup() {}
+
+bool tbasiccontrol::setbounds(const tarea& in) {
+  try {
+    tarea r = in;
+    if (r.left != (int32_t)0x80000000) {
+      r.right = std::max(r.right, r.left - 1);
+      r.bottom = std::max(r.bottom, r.top - 1);
+    }
+    if (windowkind >= 1) {
+      int32_t b = borderwidth();
+      r.right = std::max<int64_t>(r.right, (int64_t)r.left + std::max({minwidth, 2 * b, 32}));
+      r.bottom = std::max<int64_t>(r.bottom, (int64_t)r.top + std::max({minheight, 2 * b, 32}));
+    }
+    if (r == area) return false;
+    area = r;
+    boundschanged();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tbasiccontrol::fitclient() {
+  if (!system) return false;
+  tarea r = area;
+  bool changed = false;
+  if (width() > system->clientwidth) {
+    r.left = 0;
+    r.right = system->clientwidth - 1;
+    changed = true;
+  }
+  if (height() > system->clientheight) {
+    r.top = 0;
+    r.bottom = system->clientheight - 1;
+    changed = true;
+  }
+  return changed && setbounds(r);
+}
+
+int32_t tbasiccontrol::wantedheight(int32_t w) {
+  int32_t h = 0;
+  if (askheight(w, h)) return h;
+  return std::max({height(), minheight, 0});
+}
+
+int32_t tbasiccontrol::wantedwidth() { return std::max({width(), minwidth, 0}); }
+tbasiccontrol* tbasiccontrol::ascontrol() { return this; }
+void tbasiccontrol::dragwindow() {}
+bool tbasiccontrol::autoheight() { return autoheight_; }
+
+void tbasiccontrol::getautoval(tautoval& v) {
+  if (v.action) return;
+  switch (v.code) {
+    case 1: v.boolvalue = focusable && state == 0; v.answered = true; break;
+    case 2:
+    case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25:
+      v.boolvalue = false;
+      v.answered = true;
+      break;
+    case 3: v.text = "control"; v.answered = true; break;
+    case 4: v.text = caption; v.answered = true; break;
+    case 6: v.text = hint; v.answered = true; break;
+    case 7: v.area = cliparea; v.answered = true; break;
+    default: break;
+  }
+}
+
+void tbasiccontrol::setautoval(tautoval&) {}
+void tbasiccontrol::click() { onclick(this); }
+
+void tbasiccontrol::repaint() {
+  if (!system || !isshown() || !onscreen()) return;
+  repaintpending = true;
+  system->repaintsome();
+}
+
+void tbasiccontrol::focus() {
+  if (system && visible && enabled) system->setfocus(this);
+}
+
+bool tbasiccontrol::canpopup() { return popupallowed && !popupdata && enabled; }
+void tbasiccontrol::popup() { popupnamed(""); }
+void tbasiccontrol::popupnamed(const std::string&) {}
+void tbasiccontrol::fillpopup(const std::string&, tstr8*, int32_t&, std::string&) {}
+bool tbasiccontrol::popupcommand(tobjectex*, const std::string&, int32_t, const std::string&, int32_t) { return false; }
+bool tbasiccontrol::readsettings(tobjectex*, tvars8*, const std::string&) { return true; }
+bool tbasiccontrol::writesettings(tobjectex*, tvars8*, const std::string&) { return true; }
+int32_t tbasiccontrol::topinset() { return 0; }
+
+void tbasiccontrol::getclientrect(tbasiccontrol*, tarea& r) {
+  int32_t b = borderwidth();
+  r = tarea{area.left + b, area.top + b, area.right - b, area.bottom - b};
+}
+
+bool tbasiccontrol::canscroll() { return false; }
+
+int32_t tbasiccontrol::borderwidth() {
+  int32_t f = gui__settings().framesize();
+  int32_t s = gui__intscale();
+  int32_t m = f >= 1 ? 4 * s : 0;
+  switch (borderstyle) {
+    case 1: return f;
+    case 2: return std::max(f / 2, m);
+    case 3: return std::max(f / 5, m);
+    default: return bordersize * s;
+  }
+}
+
+void tbasiccontrol::timer() {}
+
+void tbasiccontrol::paint() {
+  if (onpaint) {
+    onpaint();
+    return;
+  }
+  tpaintinfo pi;
+  getpaintinfo(pi);
+  drawfill(pi.local, pi.back, iswindow() && pi.rounded);
+  if (pi.border >= 1) {
+    if (iswindow())
+      drawframe(pi.local, pi.border, bevelcolor1(), bevelcolor2(), pi.rounded);
+    else
+      drawframe(pi.local, pi.border, pi.bordercolor, pi.back, pi.rounded2);
+  }
+}
+
+void tbasiccontrol::layout() { onlayout(this); }
+bool tbasiccontrol::keyboard() { return false; }
+
+bool tbasiccontrol::mouse() {
+  if (onmouse) {
+    try {
+      return onmouse();
+    } catch (...) {
+      return false;
+    }
+  }
+  return false;
+}
+
+void tbasiccontrol::focuschanged(tobjectex*) {}
+void tbasiccontrol::filltoolbar(tbasictoolbar*) {}
+bool tbasiccontrol::synctoolbar(tbasictoolbar*) { return false; }
+bool tbasiccontrol::toolbarclick(tbasictoolbar*) { return false; }
+int64_t tbasiccontrol::idletime() { return time__ms64cached() - lastactive; }
+void tbasiccontrol::astopbar() { bordersize = 0; }
+void tbasiccontrol::asbottombar() { bordersize = 0; }
+void tbasiccontrol::asextrabar() { bordersize = 0; }
+
+// Every step runs under its own guard: a failing step must never leave the table slot or the
+// parent's child entry naming freed memory.
+void tbasiccontrol::destroy() {
+  state = 2;
+  try {
+    autoslot = -1;
+  } catch (...) {
+  }
+  try {
+    ontimer.clear();
+    onlayout.clear();
+    popupallowed = false;
+    created = false;
+  } catch (...) {
+  }
+  try {
+    if (windowkind > 0) setwindowkind(0);
+  } catch (...) {
+  }
+  try {
+    freechildren();
+  } catch (...) {
+  }
+  try {
+    cleanup();
+  } catch (...) {
+  }
+  try {
+    if (system) {
+      system->removechild(this);
+      if (index >= 0 && system->control(index) == this) system->unregister(index, false);
+      if (system->mainwindow_ == this) system->mainwindow_ = nullptr;
+      if (system->splash == this) system->splash = nullptr;
+    }
+  } catch (...) {
+  }
+  try {
+    obj__freeandnil(popupdata);
+  } catch (...) {
+  }
+  if (exactly(this)) track__add(100, -1);
+  tobjectex::destroy();
+}
+
+// ---- life -----------------------------------------------------------------------------------------
+
+void tbasiccontrol::finishcreate() {
+  created = true;
+  state = 0;
+}
+
+void tbasiccontrol::setwindowkind(int32_t kind) {
+  kind = std::min(std::max(kind, 0), 4);
+  if (kind == windowkind) return;
+  windowkind = kind;
+  if (system) system->sortwindows(this);
+}
+
+void tbasiccontrol::setcaption(const std::string& text) {
+  if (text == caption) return;
+  caption = text;
+  repaint();
+}
+
+void tbasiccontrol::runtimer() {
+  if (timerbusy || state != 0) return;
+  timerbusy = true;
+  if (created) {
+    try {
+      timer();
+      ontimer(this);
+    } catch (...) {
+    }
+  }
+  timerbusy = false;
+}
+
+bool tbasiccontrol::dropfile(tbasicsystem*, const std::string& folder, const std::string& file, int32_t idx,
+                             int32_t count) {
+  if (!ondropfile) return false;
+  return ondropfile(this, folder, file, idx, count);
+}
+
+bool tbasiccontrol::acceptsdrop() const { return visible && enabled && ondropfile.assigned(); }
+void tbasiccontrol::markactive() { lastactive = time__ms64cached(); }
+void tbasiccontrol::keepbusy() { app__keepbusy(); }
+void tbasiccontrol::childadded() { childcount = std::max(childcount + 1, 0); }
+void tbasiccontrol::boundschanged() { boundscount = std::max(boundscount + 1, 0); }
+
+// ---- geometry ---------------------------------------------------------------------------------------
+
+int32_t tbasiccontrol::relleft() const { return parent ? area.left - parent->area.left : area.left; }
+int32_t tbasiccontrol::reltop() const { return parent ? area.top - parent->area.top : area.top; }
+void tbasiccontrol::localrect(tarea& r) const { r = tarea{0, 0, width() - 1, height() - 1}; }
+void tbasiccontrol::clientrect(tarea& r) { getclientrect(nullptr, r); }
+
+bool tbasiccontrol::setarea(int32_t l, int32_t t, int32_t w, int32_t h) {
+  if (parent) {
+    l += parent->area.left;
+    t += parent->area.top;
+  }
+  return setbounds(tarea{l, t, l + w - 1, t + h - 1});
+}
+
+void tbasiccontrol::setheight(int32_t h) { setbounds(tarea{area.left, area.top, area.right, area.top + h - 1}); }
+
+bool tbasiccontrol::askheight(int32_t w, int32_t& h) {
+  h = 0;
+  if (!onheight) return false;
+  try {
+    h = onheight(this, w);
+    return true;
+  } catch (...) {
+    h = 0;
+    return false;
+  }
+}
+
+void tbasiccontrol::setbordersize(int32_t n) { bordersize = std::min(std::max(n, 0), 72); }
+
+bool tbasiccontrol::isshown() const {
+  for (const tbasiccontrol* c = this; c; c = c->parent)
+    if (!c->visible) return false;
+  return true;
+}
+
+bool tbasiccontrol::isusable() const {
+  for (const tbasiccontrol* c = this; c; c = c->parent)
+    if (!c->enabled) return false;
+  return true;
+}
+
+tbasiccontrol* tbasiccontrol::topancestor() {
+  tbasiccontrol* c = this;
+  while (c->visible && c->parent) c = c->parent;
+  return c == this ? nullptr : c;
+}
+
+void tbasiccontrol::visiblerect(const tarea& r, tarea& out) {
+  out = emptyarea();
+  tarea v = r;
+  tbasiccontrol* c = this;
+  while (true) {
+    if (!c || !c->visible) return;
+    tarea bound;
+    if (c->parent)
+      c->parent->getclientrect(c, bound);
+    else
+      bound = c->area;
+    v = clip(v, bound);
+    if (empty(v)) return;
+    if (!c->parent) {
+      out = v;
+      return;
+    }
+    c = c->parent;
+  }
+}
+
+bool tbasiccontrol::onscreen() {
+  if (!visible || !isshown() || empty(area)) return false;
+  tarea v;
+  visiblerect(area, v);
+  return !empty(v);
+}
+
+void tbasiccontrol::setvisible(bool on) {
+  if (on == visible) return;
+  visible = on;
+  if (!iswindow() || on)
+    repaintparent();
+  else if (system)
+    system->repaintall();
+}
+
+void tbasiccontrol::setenabled(bool on) {
+  if (on == enabled) return;
+  enabled = on;
+  repaintparent();
+}
+
+bool tbasiccontrol::getwindow(tbasiccontrol*& window) {
+  tbasiccontrol* c = this;
+  while (c->windowkind == 0 && c->parent) c = c->parent;
+  window = c->windowkind > 0 ? c : nullptr;
+  return window != nullptr;
+}
+
+int32_t tbasiccontrol::windowindex() {
+  tbasiccontrol* w = nullptr;
+  return getwindow(w) ? w->index : -1;
+}
+
+// ---- requests -------------------------------------------------------------------------------------
+
+void tbasiccontrol::relayout() {
+  if (!system || !isshown()) return;
+  layoutpending = true;
+  system->relayoutsome();
+}
+
+void tbasiccontrol::relayoutall() {
+  if (system) system->relayoutall();
+}
+
+void tbasiccontrol::relayoutparent() {
+  if (parent && parent->isshown())
+    parent->relayout();
+  else
+    relayout();
+}
+
+void tbasiccontrol::repaintall() {
+  if (system) system->repaintall();
+}
+
+void tbasiccontrol::repaintparent() {
+  if (parent && parent->isshown())
+    parent->repaint();
+  else
+    repaint();
+}
+
+void tbasiccontrol::refresh() {
+  relayout();
+  repaint();
+}
+
+void tbasiccontrol::requestupdate(bool relayoutflag, bool repaintflag, int32_t w) {
+  if ((relayoutflag || repaintflag) && wantedheight(w) != height() && system) {
+    system->relayoutall();
+    system->repaintall();
+  }
+  if (relayoutflag) relayout();
+  if (repaintflag) repaint();
+}
+
+// ---- pointer and hits -------------------------------------------------------------------------------
+
+void tbasiccontrol::tocontrolpoint(const tpoint& screen, tpoint& p) {
+  p = screen;
+  if (system) {
+    tarea w;
+    system->windowrect(w);
+    p.x -= w.left;
+    p.y -= w.top;
+  }
+  p.x -= area.left;
+  p.y -= area.top;
+}
+
+void tbasiccontrol::cursorpos(tpoint& p) {
+  POINT q{0, 0};
+  win____GetCursorPos(&q);
+  tocontrolpoint(tpoint{q.x, q.y}, p);
+}
+
+bool tbasiccontrol::hittest(int32_t x, int32_t y) {
+  try {
+    if (!system) return false;
+    tbasiccontrol* w = nullptr;
+    if (!getwindow(w) || w->index != system->windowunderpointer) return false;
+    return area__haspoint(cliparea, x + area.left, y + area.top);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tbasiccontrol::hitclient(int32_t x, int32_t y) {
+  try {
+    if (!system) return false;
+    tbasiccontrol* w = nullptr;
+    if (!getwindow(w) || w->index != system->windowunderpointer) return false;
+    int32_t b = borderwidth();
+    tarea c{cliparea.left + b, cliparea.top + b, cliparea.right - b, cliparea.bottom - b};
+    return area__haspoint(c, x + area.left, y + area.top);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tbasiccontrol::hasfocus() { return system && system->focused() == this; }
+
+// ---- corners and colours ------------------------------------------------------------------------------
+
+bool tbasiccontrol::isrounded() const {
+  return gui__syssettingint("round") != 0 && (cornerstyle == 1 || cornerstyle == 2);
+}
+
+int32_t tbasiccontrol::cornershape() const {
+  if (gui__syssettingint("round") == 0) return 60;
+  return cornerstyle == 1 ? 61 : cornerstyle == 2 ? 62 : 60;
+}
+
+int32_t tbasiccontrol::cornerset() const {
+  if (gui__syssettingint("round") == 0) return 66;
+  switch (cornersetoverride != -1 ? cornersetoverride : cornerset_) {
+    case 0: return 63;
+    case 1: return 64;
+    case 2: return 65;
+    default: return 66;
+  }
+}
+
+int32_t tbasiccontrol::bevelcolor1() {
+  return bevelcolor1_ != gui__nocolor ? bevelcolor1_ : gui__appearance().colors(standardcolors).frame1;
+}
+
+int32_t tbasiccontrol::bevelcolor2() {
+  return bevelcolor2_ != gui__nocolor ? bevelcolor2_ : gui__appearance().colors(standardcolors).frame2;
+}
+
+void tbasiccontrol::getpaintinfo(tpaintinfo& pi) { getpaintinfoex(pi, standardcolors); }
+
+void tbasiccontrol::getpaintinfoex(tpaintinfo& pi, bool standard) {
+  gui__colorset set = gui__appearance().colors(standard);
+  pi = tpaintinfo{};
+  pi.standard = standard;
+  pi.choice = standard ? 1 : 0;
+  pi.width = width();
+  pi.height = height();
+  pi.local = tarea{0, 0, pi.width - 1, pi.height - 1};
+  pi.border = borderwidth();
+  int32_t b = pi.border;
+  pi.clientarea = tarea{b, b, pi.width - b - 1, pi.height - b - 1};
+  pi.rounded = pi.rounded2 = isrounded() ? 1 : 0;
+  pi.cornerstyle = cornerstyle;
+  pi.feather = gui__syssettingint("fontfeather");
+  pi.enabled = enabled ? 1 : 0;
+  pi.sparkle = gui__syssettingint("sparkle");
+  pi.intscale = gui__intscale();
+  pi.outline = set.outline;
+  pi.back = set.back;
+  pi.bordercolor = set.bordercolor;
+  pi.frame1 = set.frame1;
+  pi.frame2 = set.frame2;
+  if (enabled && gui__syssettingint("specialcolors") != 0 && tintcolor != gui__nocolor) pi.back = tintcolor;
+  if (outlinecolor != gui__nocolor) pi.outline = outlinecolor;
+  if (backcolor != gui__nocolor) pi.back = backcolor;
+}
+
+// ---- recursions ---------------------------------------------------------------------------------------
+
+bool tbasiccontrol::parentinlayout() const { return parent && parent->inlayout; }
+bool tbasiccontrol::parentinpaint() const { return parent && parent->inpaint; }
+
+void tbasiccontrol::layouttree() {
+  if (layoutbusy || state != 0 || !system) return;
+  layoutbusy = true;
+  inlayout = false;
+  try {
+    if (windowkind == 1 && !parent) {
+      if (setarea(0, 0, system->clientwidth, system->clientheight)) layoutpending = true;
+    }
+    if (layoutpending || parentinlayout()) {
+      inlayout = true;
+      layout();
+    }
+    system->checkchildlist(children);
+    for (int32_t i = 0; i < children.count; ++i) {
+      tbasiccontrol* c = nullptr;
+      if (!system->childat(children, i, c)) continue;
+      if (c->visible) c->layouttree();
+      c->layoutpending = false;
+    }
+  } catch (...) {
+  }
+  inlayout = false;
+  layoutbusy = false;
+}
+
+bool tbasiccontrol::pushcorners() {
+  if (!isrounded() || !system) return false;
+  tarea v;
+  visiblerect(area, v);
+  if (empty(v)) return false;
+  gui__cornerpush(system, cornershape(), cornerset(), v, area);
+  return true;
+}
+
+bool tbasiccontrol::painttree() {
+  if (paintbusy || state != 0 || !system || system->lifestate == 2) return false;
+  paintbusy = true;
+  bool asked = repaintpending;
+  repaintpending = false;
+  inpaint = false;
+  bool result = false;
+  try {
+    if (onscreen()) {
+      visiblerect(area, cliparea);
+      bool drawn = false;
+      int32_t pushed = 0;
+      if (!system->partialmode || asked || parentinpaint()) {
+        inpaint = true;
+        drawn = true;
+        if (system->partialmode)
+          for (tbasiccontrol* a = parent; a && a->windowkind == 0; a = a->parent)
+            if (a->canscroll() && a->pushcorners()) ++pushed;
+        gui__cornerpush(system, cornershape(), cornerset(), cliparea, area);
+        gui__selectpaint(system, cliparea, area, system->maskvalue());
+        paint();
+        if (system->partialmode) system->addpainted(cliparea);
+        ++paintcount;
+      }
+      system->checkchildlist(children);
+      for (int32_t i = 0; i < children.count; ++i) {
+        tbasiccontrol* c = nullptr;
+        if (!system->childat(children, i, c)) continue;
+        if (c->visible) c->painttree();
+        c->repaintpending = false;
+      }
+      if (drawn)
+        for (int32_t i = 0; i <= pushed; ++i) gui__cornerpop(system);
+      result = true;
+    }
+  } catch (...) {
+  }
+  inpaint = false;
+  paintbusy = false;
+  return result;
+}
+
+int32_t tbasiccontrol::pendingrepaints() {
+  if (state != 0 || !system) return 0;
+  int32_t n = repaintpending ? 1 : 0;
+  system->checkchildlist(children);
+  for (int32_t i = 0; i < children.count; ++i) {
+    tbasiccontrol* c = nullptr;
+    if (system->childat(children, i, c) && c->visible) n += c->pendingrepaints();
+  }
+  return n;
+}
+
+// ---- drawing --------------------------------------------------------------------------------------------
+
+void tbasiccontrol::drawfill(const tarea& r, int32_t color, bool rounded) {
+  if (!system) return;
+  tarea a = area__offset(r, area.left, area.top);
+  if (rounded) gui__cornerpush(system, cornershape(), cornerset(), cliparea, a);
+  gui__selectpaint(system, cliparea, a, system->maskvalue());
+  gui__paintfill(system, a, color);
+  if (rounded) gui__cornerpop(system);
+}
+
+void tbasiccontrol::drawframe(const tarea& r, int32_t w, int32_t color1, int32_t color2, bool rounded) {
+  if (!system || w < 1) return;
+  tarea a = area__offset(r, area.left, area.top);
+  if (rounded) gui__cornerpush(system, cornershape(), cornerset(), cliparea, a);
+  gui__selectpaint(system, cliparea, a, system->maskvalue());
+  gui__paintframe(system, a, w, color1, color2);
+  if (rounded) gui__cornerpop(system);
+}

@@ -1,0 +1,285 @@
+// The control base: every control and every window inside a window system. A control owns no
+// native window: it sits in its window system's control table, keeps its children as a list of
+// table indices, lays out and paints only when its window system asks (the recursions below) and
+// draws into the window system's back buffer through the drawing engine.
+//
+// Built in two phases: `new T()` runs a trivial constructor, then `create`/`createex` runs with
+// the final class's operations in place (a derived `createex` calls its parent's with finish =
+// false, sets its own fields, then `finishcreate`). Freed only through obj__freeandnil or the
+// parent's `freechildren`.
+//
+// Field names that clash with operations of the same name carry a trailing underscore:
+// `cornerset_`, `autoheight_`, `bevelcolor1_`, `bevelcolor2_`.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "wendroot/area.h"
+#include "wendroot/obj.h"
+
+class tbasicsystem;
+class tbasictoolbar;
+class tbasiccontrol;
+class tvars8;
+class tstr8;
+
+constexpr int32_t gui__nocolor = 0x1FFFFFFF;
+constexpr int32_t gui__maxcontrols = 1000;
+constexpr uint16_t gui__freeentry = 0xFFFF;
+
+// Up to 1000 control-table indices; 0xFFFF marks a free entry left by a freed child.
+struct tchildlist {
+  uint16_t items[gui__maxcontrols];
+  int32_t count = 0;
+};
+
+// The question-and-action record between the accessibility bridge and a control.
+struct tautoval {
+  int32_t code = 0;
+  int32_t index = 0;
+  bool action = false;
+  bool boolvalue = false;
+  int32_t intvalue = 0;
+  std::string text;
+  tarea area{0, 0, -1, -1};
+  bool answered = false;
+};
+
+struct ttint {
+  bool on = false;
+  int32_t threshold = 0;
+  int32_t color1 = 65280;
+  int32_t color2 = 255;
+  int32_t mode = 0;
+};
+
+// The per-paint snapshot a control's paint reads (the colour fields of the chosen set).
+struct tpaintinfo {
+  bool standard = true;
+  tarea local{0, 0, -1, -1};
+  tarea clientarea{0, 0, -1, -1};
+  int32_t width = 0, height = 0;
+  int32_t border = 0;
+  uint8_t choice = 0;
+  uint8_t rounded = 0;
+  uint8_t rounded2 = 0;
+  int32_t cornerstyle = 0;
+  int32_t feather = 0;
+  uint8_t enabled = 0;
+  int32_t sparkle = 0;
+  int32_t intscale = 1;
+  int32_t outline = 0, back = 0, bordercolor = 0;
+  int32_t frame1 = 0, frame2 = 0;
+};
+
+using tnotifyevent = tdelegate<void(tobjectex*)>;
+using tpaintevent = tdelegate<void()>;
+using tmouseevent = tdelegate<bool()>;
+using tdropfileevent = tdelegate<bool(tobjectex*, const std::string&, const std::string&, int32_t, int32_t)>;
+using theightevent = tdelegate<int32_t(tobjectex*, int32_t)>;
+using tpopupevent = tdelegate<void(tobjectex*, const std::string&, tstr8*, int32_t&, std::string&)>;
+using tcommandevent = tdelegate<bool(tobjectex*, const std::string&, int32_t, const std::string&, int32_t)>;
+
+class tbasiccontrol : public tobjectex {
+ public:
+  tbasicsystem* system = nullptr;
+  tbasiccontrol* parent = nullptr;
+  int32_t autoslot = -1;
+  bool layoutpending = false, repaintpending = false, inlayout = false, inpaint = false, paintbusy = false,
+       layoutbusy = false, created = false, timerbusy = false, enabled = false, visible = false,
+       standardcolors = true;
+  tarea area{0, 0, 7, 7};
+  tarea cliparea{0, 0, 0, 0};
+  std::string caption, accessname = "*", hint, hintoverride, hintextra, hintextraoverride;
+  int32_t cornersetoverride = -1;
+  int32_t noisepos = 0;
+  int32_t momentum = 0;
+  int32_t controlid = 0;
+  int32_t boundscount = 0;
+  int32_t windowkind = 0;
+  int32_t parentindex = -1;
+  int32_t index = -1;
+  int32_t bordersize = 1;
+  int64_t lastactive = 0;
+  int64_t nextmomentumstep = 0;
+  tnotifyevent ontimer, onclick, onlayout;
+  tpaintevent onpaint;
+  tmouseevent onmouse;
+  tdropfileevent ondropfile;
+  theightevent onheight;
+  uint8_t state = 1;
+  tstr8* popupdata = nullptr;
+  tpopupevent onpopupbefore, onpopup, onpopupafter;
+  tcommandevent oncommandbefore, oncommand, oncommandafter;
+  tnotifyevent onpopupclosed;
+  bool focusable = false;
+  uint8_t toolbarflag = 0;      // toolbars set it
+  std::string listaccesstext;   // what lists answer to accessibility queries for an item
+  bool titleflag = false;       // read by titles
+  int32_t shadeamount = 0;      // the rich-text control's shade
+  int32_t slidertype = 0;
+  bool popupallowed = false;
+  uint8_t menutitleflag = 0;
+  int32_t cornerstyle = 1;
+  int32_t cornerset_ = 0;
+  bool raiseonactivate = true;
+  int32_t minheight = 0;
+  int32_t minwidth = 0;
+  bool autoheight_ = false;
+  bool listflag = false;
+  bool closeondeactivate = false;
+  std::string pagename;
+  int32_t indent = 0;
+  int32_t toolbarvalue = 0;
+  bool fullwidth = true;
+  int32_t tintcolor = gui__nocolor;
+  std::string tintname;
+  ttint tint;
+  int32_t backcolor = gui__nocolor;
+  int32_t outlinecolor = gui__nocolor;
+  int32_t bevelcolor1_ = gui__nocolor;
+  int32_t bevelcolor2_ = gui__nocolor;
+  int32_t borderstyle = 0;
+  bool dragswindow = false;
+  int32_t liststyle = 1;
+  std::string tabcolumns;
+  int32_t optionsvalue = 0;
+  std::string valuename;
+  tbasiccontrol *linkscroll = nullptr, *linkywd = nullptr, *linkcontrol1 = nullptr, *linkcontrol2 = nullptr;
+  tchildlist children;
+  int32_t childcount = 0;
+  int32_t modalresult = 0;
+  std::string resultcode;
+  int32_t resultvalue = gui__nocolor;
+  int32_t resultvalue2 = gui__nocolor;
+  bool closeonescape = false, closeonenter = false;
+  int32_t paintcount = 0;
+
+  const char* classname() const override { return "tbasiccontrol"; }
+
+  // ---- the 43 operations, in slot order
+  virtual void gethint(std::string& text);                                           // 0
+  virtual void getaccessname(std::string& text);                                     // 1
+  virtual tbasiccontrol* setstandardcolors(bool on);                                 // 2
+  virtual tbasiccontrol* create(tobjectex* parent);                                  // 3
+  virtual tbasiccontrol* createex(tobjectex* parent, bool finish);                   // 4
+  virtual void freechildren();                                                       // 5
+  virtual void cleanup();                                                            // 6
+  virtual bool setbounds(const tarea& r);                                            // 7
+  virtual bool fitclient();                                                          // 8
+  virtual int32_t wantedheight(int32_t width);                                       // 9
+  virtual int32_t wantedwidth();                                                     // 10
+  virtual tbasiccontrol* ascontrol();                                                // 11
+  virtual void dragwindow();                                                         // 12
+  virtual bool autoheight();                                                         // 13
+  virtual void getautoval(tautoval& v);                                              // 14
+  virtual void setautoval(tautoval& v);                                              // 15
+  virtual void click();                                                              // 16
+  virtual void repaint();                                                            // 17
+  virtual void focus();                                                              // 18
+  virtual bool canpopup();                                                           // 19
+  virtual void popup();                                                              // 20
+  virtual void popupnamed(const std::string& name);                                  // 21
+  virtual void fillpopup(const std::string& name, tstr8* data, int32_t& imageplacement,
+                         std::string& memoryname);                                   // 22
+  virtual bool popupcommand(tobjectex* sender, const std::string& name, int32_t value, const std::string& code,
+                            int32_t value2);                                         // 23
+  virtual bool readsettings(tobjectex* sender, tvars8* store, const std::string& prefix);   // 24
+  virtual bool writesettings(tobjectex* sender, tvars8* store, const std::string& prefix);  // 25
+  virtual int32_t topinset();                                                        // 26
+  virtual void getclientrect(tbasiccontrol* child, tarea& r);                        // 27
+  virtual bool canscroll();                                                          // 28
+  virtual int32_t borderwidth();                                                     // 29
+  virtual void timer();                                                              // 30
+  virtual void paint();                                                              // 31
+  virtual void layout();                                                             // 32
+  virtual bool keyboard();                                                           // 33
+  virtual bool mouse();                                                              // 34
+  virtual void focuschanged(tobjectex* sender);                                      // 35
+  virtual void filltoolbar(tbasictoolbar* toolbar);                                  // 36
+  virtual bool synctoolbar(tbasictoolbar* toolbar);                                  // 37
+  virtual bool toolbarclick(tbasictoolbar* toolbar);                                 // 38
+  virtual int64_t idletime();                                                        // 39
+  virtual void astopbar();                                                           // 40
+  virtual void asbottombar();                                                        // 41
+  virtual void asextrabar();                                                         // 42
+
+  void destroy() override;
+
+  // ---- life
+  void finishcreate();
+  bool iswindow() const { return windowkind > 0; }
+  void setwindowkind(int32_t kind);
+  void setcaption(const std::string& text);
+  void clearaccessname() { accessname.clear(); }
+  void runtimer();
+  bool dropfile(tbasicsystem* s, const std::string& folder, const std::string& file, int32_t idx, int32_t count);
+  bool acceptsdrop() const;
+  void markactive();
+  void keepbusy();
+  void childadded();
+  void boundschanged();
+
+  // ---- geometry
+  int32_t width() const { return area.right - area.left + 1; }
+  int32_t height() const { return area.bottom - area.top + 1; }
+  int32_t relleft() const;
+  int32_t reltop() const;
+  void localrect(tarea& r) const;
+  void clientrect(tarea& r);
+  bool setarea(int32_t left, int32_t top, int32_t w, int32_t h);
+  void setheight(int32_t h);
+  bool askheight(int32_t w, int32_t& h);
+  void setbordersize(int32_t n);
+  bool isshown() const;
+  bool isusable() const;
+  tbasiccontrol* topancestor();
+  void visiblerect(const tarea& r, tarea& out);
+  bool onscreen();
+  void setvisible(bool on);
+  void setenabled(bool on);
+  bool getwindow(tbasiccontrol*& window);
+  int32_t windowindex();
+
+  // ---- requests
+  void relayout();
+  void relayoutall();
+  void relayoutparent();
+  void repaintall();
+  void repaintparent();
+  void refresh();
+  void requestupdate(bool relayoutflag, bool repaintflag, int32_t w);
+
+  // ---- pointer and hits (control-relative points)
+  void cursorpos(tpoint& p);
+  void tocontrolpoint(const tpoint& screen, tpoint& p);
+  bool hittest(int32_t x, int32_t y);
+  bool hitclient(int32_t x, int32_t y);
+  bool hasfocus();
+
+  // ---- corners and colours
+  bool isrounded() const;
+  int32_t cornershape() const;
+  int32_t cornerset() const;
+  void setcornerset(int32_t n) { cornersetoverride = n; }
+  void resetcornerset() { cornersetoverride = -1; }
+  int32_t bevelcolor1();
+  int32_t bevelcolor2();
+  void getpaintinfo(tpaintinfo& pi);
+  void getpaintinfoex(tpaintinfo& pi, bool standard);
+
+  // ---- recursions
+  void layouttree();
+  bool painttree();
+  int32_t pendingrepaints();
+  bool parentinlayout() const;
+  bool parentinpaint() const;
+  bool pushcorners();
+  // Drawing used by the base paint: a fill of a rectangle (control-relative) in a colour, with the
+  // control's corners when asked, clipped to the control's visible area.
+  void drawfill(const tarea& r, int32_t color, bool rounded);
+  void drawframe(const tarea& r, int32_t width, int32_t color1, int32_t color2, bool rounded);
+};
+
+// Class name of a control for messages ("tbasiccontrol" for a missing one).
+std::string gui__classnameof(const tobjectex* o);

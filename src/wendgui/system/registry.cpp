@@ -1,0 +1,198 @@
+// The window system's control table, child lists, focus and the modal keys.
+#include <algorithm>
+
+#include "wendgui/system/system.h"
+#include "wendroot/num.h"
+
+bool tbasicsystem::registercontrol(tbasiccontrol* c, int32_t& index) {
+  index = 0;
+  if (!c) return false;
+  for (int32_t i = 0; i < controlcount; ++i)
+    if (controls[i] == c) {
+      index = i;
+      return true;
+    }
+  for (int32_t i = 0; i < gui__maxcontrols; ++i)
+    if (!controls[i]) {
+      controls[i] = c;
+      index = i;
+      if (i >= controlcount) controlcount = i + 1;
+      return true;
+    }
+  return false;
+}
+
+bool tbasicsystem::unregister(int32_t index, bool free) {
+  if (index < 0 || index >= gui__maxcontrols) return false;
+  tbasiccontrol* c = controls[index];
+  if (!c) return true;
+  controls[index] = nullptr;
+  if (free) obj__freeandnil(c);
+  if (index == controlcount - 1) --controlcount;  // only by one, as the table keeps its high water
+  return true;
+}
+
+tbasiccontrol* tbasicsystem::control(int32_t index) {
+  if (index < 0 || index >= gui__maxcontrols || index >= controlcount) return nullptr;
+  return controls[index];
+}
+
+bool tbasicsystem::controlexists(int32_t index) { return control(index) != nullptr; }
+
+bool tbasicsystem::controlvisible(int32_t index) {
+  tbasiccontrol* c = control(index);
+  return c && c->visible;
+}
+
+bool tbasicsystem::istoplevel(tbasiccontrol* c) { return c && !c->parent; }
+
+bool tbasicsystem::checkchildlist(tchildlist& list) {
+  list.count = std::min(std::max(list.count, 0), gui__maxcontrols);
+  return true;
+}
+
+bool tbasicsystem::childlistfind(tchildlist& list, tbasiccontrol* c, int32_t& position) {
+  position = 0;
+  checkchildlist(list);
+  if (list.count == 0 || !c) return false;
+  for (int32_t i = 0; i < list.count; ++i) {
+    uint16_t e = list.items[i];
+    if (e != gui__freeentry && e < gui__maxcontrols && controls[e] == c) {
+      position = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool tbasicsystem::childlisthas(tchildlist& list, tbasiccontrol* c) {
+  int32_t p = 0;
+  return childlistfind(list, c, p);
+}
+
+bool tbasicsystem::childlistadd(tchildlist& list, tbasiccontrol* c) {
+  if (!c || childlisthas(list, c)) return false;
+  for (int32_t i = 0; i < list.count; ++i)
+    if (list.items[i] == gui__freeentry) {
+      list.items[i] = (uint16_t)c->index;
+      return true;
+    }
+  if (list.count >= gui__maxcontrols) return false;
+  list.items[list.count++] = (uint16_t)c->index;
+  return true;
+}
+
+bool tbasicsystem::childat(tchildlist& list, int32_t position, tbasiccontrol*& c) {
+  c = nullptr;
+  checkchildlist(list);
+  if (position < 0 || position >= list.count) return false;
+  uint16_t e = list.items[position];
+  if (e == gui__freeentry) return false;
+  c = control(e);
+  return c != nullptr;
+}
+
+bool tbasicsystem::freechildat(tchildlist& list, int32_t position) {
+  tbasiccontrol* c = nullptr;
+  if (!childat(list, position, c)) return false;
+  list.items[position] = gui__freeentry;
+  if (c->index >= 0 && controls[c->index] == c) unregister(c->index, false);
+  obj__freeandnil(c);
+  return true;
+}
+
+void tbasicsystem::addchild(tobjectex* p, tbasiccontrol* c) {
+  if (!c) return;
+  if (!p || p == this) {
+    childlistadd(toplevel, c);
+  } else if (auto* pc = dynamic_cast<tbasiccontrol*>(p)) {
+    childlistadd(pc->children, c);
+  } else {
+    app__showerror("Invalid ownadd host");
+    return;
+  }
+  ++addedcount;
+  if (auto* pc = dynamic_cast<tbasiccontrol*>(p)) pc->childadded();
+}
+
+// A control freed other than by its parent leaves no entry behind that a later control taking
+// the same slot would inherit.
+void tbasicsystem::removechild(tbasiccontrol* c) {
+  if (!c) return;
+  tchildlist& list = c->parent ? c->parent->children : toplevel;
+  int32_t p = 0;
+  if (childlistfind(list, c, p)) list.items[p] = gui__freeentry;
+}
+
+tbasiccontrol* tbasicsystem::focused() { return control(focusslot); }
+
+void tbasicsystem::setfocus(tbasiccontrol* c) {
+  focusslot = (int32_t)0x80000000;
+  if (!c) return;
+  for (int32_t i = 0; i < controlcount; ++i)
+    if (controls[i] == c) {
+      focusslot = i;
+      return;
+    }
+}
+
+void tbasicsystem::movefocus(int32_t index) {
+  if (index == focusslot) return;
+  tbasiccontrol* old = focused();
+  focusslot = index;
+  tbasiccontrol* now = control(index);
+  tbasiccontrol* w = nullptr;
+  if (now && now->getwindow(w)) {
+    activewindow = w->index;
+    stackpos(w->index, activepos);
+  } else {
+    activewindow = -1;
+    activepos = -1;
+  }
+  if (old && control(old->index) == old) old->focuschanged(this);
+  if (now) now->focuschanged(this);
+}
+
+void tbasicsystem::setactivewindow(int32_t index) {
+  int32_t pos = -1;
+  int32_t a = -1;
+  if (stackpos(index, pos)) a = index;
+  else pos = -1;
+  if (a != activewindow || pos != activepos) {
+    activewindow = a;
+    activepos = pos;
+    repaintall();
+  }
+}
+
+bool tbasicsystem::stackpos(int32_t index, int32_t& position) {
+  position = -1;
+  if (index < 0 || index >= controlcount) return false;
+  for (int32_t i = 0; i < stackcount; ++i)
+    if (stack[i] == index) {
+      position = i;
+      return true;
+    }
+  return false;
+}
+
+void tbasicsystem::modalkeys() {
+  int32_t result;
+  if (keycode == 100001)
+    result = 1;
+  else if (keycode == 100005)
+    result = 0;
+  else
+    return;
+  tbasiccontrol* m = nullptr;
+  if (!topmodal(m)) return;
+  if ((result == 1 && m->closeonenter) || (result == 0 && m->closeonescape)) {
+    m->modalresult = result;
+    m->setvisible(false);
+  }
+}
+
+void tbasicsystem::notefunctionkeys() {
+  if (keycode == 100101) helprequest = true;
+  if (keycode == 100102) defaultsrequest = true;
+}

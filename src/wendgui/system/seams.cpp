@@ -1,0 +1,215 @@
+// Start forms of the seams to later parts of the GUI.
+#include "wendgui/system/seams.h"
+
+#include "wendgui/system/gui.h"
+#include "wendgui/system/system.h"
+#include "wendio/files.h"
+#include "wendroot/str.h"
+#include "wendroot/vars8.h"
+#include "wendshell/storage.h"
+
+namespace {
+
+std::string startsetting(const std::string& key) {
+  std::string k;
+  for (char c : key) k += (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
+  static const struct {
+    const char* key;
+    const char* value;
+  } table[] = {{"round", "1"},         {"32bit", "1"},          {"brightness", "100"},
+               {"scalemode", "3"},     {"sparkle", "7"},        {"specialcolors", "1"},
+               {"bordersize", "7"},    {"focusedopacity", "255"}, {"unfocusedopacity", "255"},
+               {"lockposition", "0"},  {"ontop", "0"},          {"realtimehelp", "1"},
+               {"fontfeather", "1"},   {"framemax", "1"}};
+  for (auto& e : table)
+    if (k == e.key) return e.value;
+  return "";
+}
+
+bool startapplying() { return false; }
+int32_t startframesize() { return gui__scaled(7); }
+bool startfades() { return false; }
+
+bool readstore(const std::string& file, tvars8* store) {
+  if (!store) return false;
+  std::string path, err;
+  app__settingsfile(file, path);
+  tstr8* b = str__new();
+  bool ok = io__readfile(path, b, err);
+  if (ok) store->fromtext(b);
+  else obj__freeandnil(b);
+  return ok;
+}
+
+bool writestore(const std::string& file, tvars8* store) {
+  if (!store) return false;
+  std::string path, err;
+  app__settingsfile(file, path);
+  tstr8* t = store->astext();
+  bool ok = io__writefile(path, t, err);
+  obj__freeandnil(t);
+  return ok;
+}
+
+void startload(tvars8* sys, tvars8* prg) {
+  readstore("sys-settings.ini", sys);
+  readstore("prg-settings.ini", prg);
+}
+bool startsavesys(tvars8* sys) { return writestore("sys-settings.ini", sys); }
+bool startsaveprg(tvars8* prg) { return writestore("prg-settings.ini", prg); }
+
+gui__colorset startcolors(bool) { return gui__colorset{}; }
+int32_t startplain() { return 0; }
+bool nobackground(tbasicsystem*) { return false; }
+int32_t nohint(tbasicsystem*) { return -1; }
+void nohintdraw(tbasicsystem*) {}
+bool ecoallows() { return true; }
+int32_t nobusy() { return 0; }
+void notrack(tbasicsystem*, bool) {}
+void startinput(tbasicsystem*, UINT, WPARAM, LPARAM) {}
+void nocursorcheck() {}
+int32_t cursor32() { return 32; }
+
+// Repaint and relayout requests reach the native window; the rest of the heartbeat comes later.
+void starttick(tbasicsystem* s) {
+  if (!s || s->lifestate != 0) return;
+  if (s->repaintlevel > 0 || s->relayoutlevel > 0) s->invalidate();
+}
+
+gui__settingsseam g_settings;
+gui__appearanceseam g_appearance;
+gui__backgroundseam g_background;
+gui__hintseam g_hint;
+gui__ecoseam g_eco;
+gui__busyseam g_busy;
+gui__heartbeatseam g_heartbeat;
+gui__inputseam g_input;
+gui__cursorseam g_cursor;
+
+template <class T>
+void fill(T*& slot, T* start) {
+  if (!slot) slot = start;
+}
+
+}  // namespace
+
+void gui__setsettingsseam(const gui__settingsseam& s) {
+  g_settings = s;
+  fill(g_settings.syssetting, &startsetting);
+  fill(g_settings.applying, &startapplying);
+  fill(g_settings.framesize, &startframesize);
+  fill(g_settings.fades, &startfades);
+  fill(g_settings.load, &startload);
+  fill(g_settings.savesys, &startsavesys);
+  fill(g_settings.saveprg, &startsaveprg);
+}
+const gui__settingsseam& gui__settings() {
+  if (!g_settings.syssetting) gui__setsettingsseam({});
+  return g_settings;
+}
+std::string gui__syssetting(const std::string& key) { return gui__settings().syssetting(key); }
+int32_t gui__syssettingint(const std::string& key) {
+  std::string v = gui__syssetting(key);
+  try {
+    return v.empty() ? 0 : (int32_t)std::stol(v);
+  } catch (...) {
+    return 0;
+  }
+}
+
+void gui__setappearanceseam(const gui__appearanceseam& s) {
+  g_appearance = s;
+  fill(g_appearance.colors, &startcolors);
+  fill(g_appearance.plainlevel, &startplain);
+}
+const gui__appearanceseam& gui__appearance() {
+  if (!g_appearance.colors) gui__setappearanceseam({});
+  return g_appearance;
+}
+
+void gui__setbackgroundseam(const gui__backgroundseam& s) {
+  g_background = s;
+  fill(g_background.animates, &nobackground);
+  fill(g_background.haslayer, &nobackground);
+}
+const gui__backgroundseam& gui__background() {
+  if (!g_background.animates) gui__setbackgroundseam({});
+  return g_background;
+}
+
+void gui__sethintseam(const gui__hintseam& s) {
+  g_hint = s;
+  fill(g_hint.state, &nohint);
+  fill(g_hint.draw, &nohintdraw);
+}
+const gui__hintseam& gui__hint() {
+  if (!g_hint.state) gui__sethintseam({});
+  return g_hint;
+}
+
+void gui__setecoseam(const gui__ecoseam& s) {
+  g_eco = s;
+  fill(g_eco.allows, &ecoallows);
+}
+bool gui__ecomodeallows() {
+  if (!g_eco.allows) gui__setecoseam({});
+  return g_eco.allows();
+}
+
+void gui__setbusyseam(const gui__busyseam& s) {
+  g_busy = s;
+  fill(g_busy.busycount, &nobusy);
+  fill(g_busy.track, &notrack);
+}
+int32_t gui__busycount() {
+  if (!g_busy.busycount) gui__setbusyseam({});
+  return g_busy.busycount();
+}
+void gui__trackbusy(tbasicsystem* system, bool on) {
+  if (!g_busy.track) gui__setbusyseam({});
+  g_busy.track(system, on);
+}
+
+void gui__setheartbeatseam(const gui__heartbeatseam& s) {
+  g_heartbeat = s;
+  fill(g_heartbeat.tick, &starttick);
+}
+const gui__heartbeatseam& gui__heartbeat() {
+  if (!g_heartbeat.tick) gui__setheartbeatseam({});
+  return g_heartbeat;
+}
+
+void gui__setinputseam(const gui__inputseam& s) {
+  g_input = s;
+  fill(g_input.message, &startinput);
+}
+const gui__inputseam& gui__input() {
+  if (!g_input.message) gui__setinputseam({});
+  return g_input;
+}
+
+void gui__setcursorseam(const gui__cursorseam& s) {
+  g_cursor = s;
+  fill(g_cursor.checksize, &nocursorcheck);
+  fill(g_cursor.size, &cursor32);
+}
+void gui__checkcursorsize() {
+  if (!g_cursor.checksize) gui__setcursorseam({});
+  g_cursor.checksize();
+}
+int32_t gui__cursorsize() {
+  if (!g_cursor.size) gui__setcursorseam({});
+  return g_cursor.size();
+}
+
+void gui__resetseams() {
+  gui__setsettingsseam({});
+  gui__setappearanceseam({});
+  gui__setbackgroundseam({});
+  gui__sethintseam({});
+  gui__setecoseam({});
+  gui__setbusyseam({});
+  gui__setheartbeatseam({});
+  gui__setinputseam({});
+  gui__setcursorseam({});
+}

@@ -1,0 +1,106 @@
+// Where the GUI core reaches parts of the GUI that come later: one named seam per part, each
+// holding that part's start values until the part itself fills the seam. A seam is a table of
+// plain functions; `gui__set...seam` replaces it (empty entries keep their start form).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/win32.h"
+
+class tbasicsystem;
+class tbasiccontrol;
+class tvars8;
+
+// System settings and their application: the applied value of a key as text ("1"/"0" for
+// booleans), the in-progress flag of an apply, the applied frame size and the settings files.
+struct gui__settingsseam {
+  std::string (*syssetting)(const std::string& key) = nullptr;  // start: the keys' defaults
+  bool (*applying)() = nullptr;                                  // start: false
+  int32_t (*framesize)() = nullptr;                              // start: 7 x the integer scale
+  bool (*fades)() = nullptr;                                     // window fades on; start: false
+  // Loads "sys-settings.ini" and "prg-settings.ini" from the settings folder into the stores, and
+  // saves them (start: the stores' text form, read and written whole).
+  void (*load)(tvars8* sys, tvars8* prg) = nullptr;
+  bool (*savesys)(tvars8* sys) = nullptr;
+  bool (*saveprg)(tvars8* prg) = nullptr;
+};
+void gui__setsettingsseam(const gui__settingsseam& s);
+const gui__settingsseam& gui__settings();
+std::string gui__syssetting(const std::string& key);
+int32_t gui__syssettingint(const std::string& key);
+
+// Appearance: the colours a control paints with and the plain-appearance level.
+struct gui__colorset {
+  int32_t back = 0xF0F0F0;     // colour values: red in the low byte
+  int32_t outline = 0x808080;
+  int32_t bordercolor = 0xB4B4B4;
+  int32_t frame1 = 0xD0D0D0;   // the two frame-recipe end colours
+  int32_t frame2 = 0x909090;
+};
+struct gui__appearanceseam {
+  gui__colorset (*colors)(bool standard) = nullptr;  // start: one fixed light set for both
+  int32_t (*plainlevel)() = nullptr;                 // start: 0
+};
+void gui__setappearanceseam(const gui__appearanceseam& s);
+const gui__appearanceseam& gui__appearance();
+
+// Background manager: whether it hands a background layer for this paint. Start: none.
+struct gui__backgroundseam {
+  bool (*animates)(tbasicsystem* system) = nullptr;
+  bool (*haslayer)(tbasicsystem* system) = nullptr;
+};
+void gui__setbackgroundseam(const gui__backgroundseam& s);
+const gui__backgroundseam& gui__background();
+
+// Hint bubble: its state (-1 none, 0 pending, above 0 shown) and its drawing. Start: none.
+struct gui__hintseam {
+  int32_t (*state)(tbasicsystem* system) = nullptr;
+  void (*draw)(tbasicsystem* system) = nullptr;
+};
+void gui__sethintseam(const gui__hintseam& s);
+const gui__hintseam& gui__hint();
+
+// Eco mode's paint throttle. Start: every paint allowed.
+struct gui__ecoseam {
+  bool (*allows)() = nullptr;
+};
+void gui__setecoseam(const gui__ecoseam& s);
+bool gui__ecomodeallows();
+
+// Busy tracking: the summed busy count of the window systems that delay the halt. Start: 0.
+struct gui__busyseam {
+  int32_t (*busycount)() = nullptr;
+  void (*track)(tbasicsystem* system, bool on) = nullptr;
+};
+void gui__setbusyseam(const gui__busyseam& s);
+int32_t gui__busycount();
+void gui__trackbusy(tbasicsystem* system, bool on);
+
+// Heartbeat and repaint requests: the body each window system's timer slot runs. Start: turns a
+// raised repaint or relayout level into an invalidation of the native window, nothing more.
+struct gui__heartbeatseam {
+  void (*tick)(tbasicsystem* system) = nullptr;
+};
+void gui__setheartbeatseam(const gui__heartbeatseam& s);
+const gui__heartbeatseam& gui__heartbeat();
+
+// Input events and the queue: the window procedure hands input messages here. Start: dropped
+// (the procedure answers 0, as for any handled message).
+struct gui__inputseam {
+  void (*message)(tbasicsystem* system, UINT msg, WPARAM wp, LPARAM lp) = nullptr;
+};
+void gui__setinputseam(const gui__inputseam& s);
+const gui__inputseam& gui__input();
+
+// Cursor schemes: the cursor size check of the timer poll and the size value. Start: nothing
+// to check, size 32.
+struct gui__cursorseam {
+  void (*checksize)() = nullptr;
+  int32_t (*size)() = nullptr;
+};
+void gui__setcursorseam(const gui__cursorseam& s);
+void gui__checkcursorsize();
+int32_t gui__cursorsize();
+
+// Tests and later parts: every seam back to its start form.
+void gui__resetseams();

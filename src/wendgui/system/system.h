@@ -1,0 +1,224 @@
+// The window system: one object per native top-level window of class "basicsystem". It owns the
+// native window, the table of the controls drawn in it, the window stack, the back buffers and the
+// drawing contexts, and registers its heartbeat in the timer table. The native window has no
+// non-client area: frame, header and resize edges are drawn by the program and answered by hit
+// tests. Field names that clash with operations carry a trailing underscore: `mainwindow_`,
+// `scalecheck_`.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/win32.h"
+#include "wendgui/system/control.h"
+#include "wendroot/area.h"
+#include "wendroot/obj.h"
+
+class twinbmp;
+class trawimage;
+class tmask8;
+
+constexpr int32_t gui__stackmax = 255;
+constexpr int32_t gui__dirtymax = 99;
+constexpr int32_t gui__paintedmax = 100;
+
+class tbasicsystem : public tobjectex {
+ public:
+  // native window
+  HWND handle = nullptr;
+  HDC paintdc = nullptr;
+  int32_t clientwidth = 0, clientheight = 0;
+  bool active = false;
+  char showstatecode = 'h';
+  bool fullscreen = false;
+  bool insizemove = false;
+  std::string captiontext;
+  double scale = 1.0;
+  int32_t scalecheck_ = 0;
+  int32_t partialcount = 0;
+  int32_t erasecount = 0;
+  // life
+  int32_t lifestate = 1;
+  int32_t busycount = 0;
+  int32_t modaldepth = 0;
+  int64_t createdtime = 0;
+  // contents
+  tbasiccontrol* controls[gui__maxcontrols] = {};
+  int32_t controlcount = 0;
+  tbasiccontrol* mainwindow_ = nullptr;
+  tchildlist toplevel;  // controls made on the system itself
+  int32_t addedcount = 0;
+  int32_t focusslot = (int32_t)0x80000000;
+  int32_t activewindow = -1, activepos = -1;
+  int32_t hoverslot = -1;
+  int32_t windowunderpointer = -1;
+  bool helprequest = false, defaultsrequest = false;
+  int32_t keycode = 100000;
+  tbasiccontrol* splash = nullptr;
+  // window stack and drags
+  uint16_t stack[gui__stackmax] = {};
+  int32_t stackcount = 0;
+  int32_t movingwindow = -1, movefirst = -1;
+  tarea moverect{0, 0, -1, -1};
+  int32_t resizingwindow = -1, resizefirst = -1, resizelevel = 0;
+  int32_t replacecount = 0;
+  // input and pointer state kept for the input handlers
+  tpoint lastmouse{(int32_t)0x80000000, (int32_t)0x80000000};
+  int32_t capturebutton = -1;
+  int32_t hintdue = 0, hintseconds = 5;
+  int32_t opacity = 25500, opacitystep = 1;
+  int64_t splashdeadline = 0, lastpress = 0;
+  // painting
+  twinbmp* backbuffer1 = nullptr;  // the back buffer
+  twinbmp* backbuffer2 = nullptr;  // the presentation buffer
+  trawimage* cache = nullptr;      // the window cache for moves
+  tmask8* mask = nullptr;
+  int32_t ctxwindow = 0, ctxcorner = 0, ctxpaint = 0, ctxcompose = 0;
+  int32_t repaintlevel = 0, relayoutlevel = 0;
+  bool partialmode = false, painting = false, paintskipped = false, painted = false, maskinuse = false;
+  int32_t paintingvalue = -1;  // mask value of the window being painted, -1 none
+  tarea dirty[gui__dirtymax];
+  int32_t dirtycount = 0;
+  tarea paintedareas[gui__paintedmax];
+  int32_t paintedcount = 0;
+  struct snapshotentry {
+    int32_t controlid, boundscount;
+    bool visible, rounded;
+  } snapshot[gui__stackmax] = {};
+  int32_t snapshotcount = -1;
+  std::string sizekey, regionkey;
+  int64_t shrinktime = 0, cachetime = 0;
+  int32_t paints = 0, fullpaints = 0, partialpaints = 0, relayouts = 0, resizes = 0;
+  // composition
+  struct composerecord {
+    int32_t tag = 0;
+    int32_t width = 0, height = 0, bits = 0;
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+    int32_t b = 255, binv = 256;
+    uint8_t table[256] = {};
+  } compose_;
+  bool brightnesson = false, layeron = false, hintshown = false, plain = false, composing = false;
+
+  const char* classname() const override { return "tbasicsystem"; }
+  virtual tbasicsystem* create(int32_t wantedwidth, int32_t wantedheight);
+  void destroy() override;
+
+  // life
+  void savewindowpos();
+  void createnativewindow();
+  static LRESULT CALLBACK wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+  void ontick(tobjectex* sender);
+  // show state
+  char showstate();
+  void setshowstate(char code);
+  bool visible();
+  bool istopmost();
+  void settopmost(bool on);
+  // geometry (screen pixels, areas inclusive)
+  void windowrect(tarea& r);
+  void clientarea(tarea& r) const { r = tarea{0, 0, clientwidth - 1, clientheight - 1}; }
+  void clientrect(tarea& r) const { r = tarea{0, 0, clientwidth, clientheight}; }
+  int32_t getbound(char letter);
+  int32_t left() { return getbound('l'); }
+  int32_t top() { return getbound('t'); }
+  void setbound(char letter, int32_t value);
+  void setwidth(int32_t v) { setbound('w', v); }
+  void setheight(int32_t v) { setbound('h', v); }
+  void setbounds(int32_t left, int32_t top, int32_t width, int32_t height);
+  void setboundsex(int32_t left, int32_t top, int32_t width, int32_t height, bool force);
+  int32_t frameborder();
+  int32_t minwidth();
+  int32_t minheight();
+  void syncsize();
+  void centreonmonitor(int32_t monitor);
+  void toscreen(const tpoint& p, tpoint& out);
+  int32_t dpi();
+  bool scalecheck();
+  void setcaption(const std::string& text);
+  void invalidate();
+  bool blittopaint(HDC source, const tarea& a);
+  twinbmp* backbuffer() { return backbuffer1; }
+  tbasiccontrol* mainwindow();
+  bool hasmainwindow() const { return mainwindow_ != nullptr; }
+  tbasiccontrol* newmainwindow();
+  int32_t cursorslot();
+  void setcursorslot(int32_t slot);
+  int32_t monitorindex();
+  // window procedure steps
+  void wmpaint();
+  void wmsize();
+  void wmactivate(WPARAM wp);
+  void wmactivateapp(WPARAM wp);
+  void wmsizing(LPARAM lp);
+  LRESULT setcursorhit(LPARAM lp);
+  LRESULT nchittest();
+  LRESULT edgezones(bool resize, bool drag);
+  void minimisefade(bool restore);
+  void restorefade(bool start);
+
+  // repaint and relayout requests: levels 0 none, 1 some, 2 all
+  void repaintsome();
+  void repaintall();
+  void relayoutsome();
+  void relayoutall();
+
+  // control table, child lists and focus
+  bool registercontrol(tbasiccontrol* c, int32_t& index);
+  bool unregister(int32_t index, bool free);
+  tbasiccontrol* control(int32_t index);
+  bool controlexists(int32_t index);
+  bool controlvisible(int32_t index);
+  bool istoplevel(tbasiccontrol* c);
+  static bool rectvalid(const tarea& a) { return a.right >= a.left && a.bottom >= a.top; }
+  bool checkchildlist(tchildlist& list);
+  bool childlistfind(tchildlist& list, tbasiccontrol* c, int32_t& position);
+  bool childlisthas(tchildlist& list, tbasiccontrol* c);
+  bool childlistadd(tchildlist& list, tbasiccontrol* c);
+  bool childat(tchildlist& list, int32_t position, tbasiccontrol*& c);
+  bool freechildat(tchildlist& list, int32_t position);
+  void addchild(tobjectex* parent, tbasiccontrol* c);
+  // Removes the entry naming the control from its parent's (or the top-level) list.
+  void removechild(tbasiccontrol* c);
+  tbasiccontrol* focused();
+  void setfocus(tbasiccontrol* c);
+  void movefocus(int32_t index);
+  void setactivewindow(int32_t index);
+  bool stackpos(int32_t index, int32_t& position);
+  void sethover(int32_t index) { hoverslot = index; }
+  void modalkeys();
+  void notefunctionkeys();
+  bool globalkey() { return false; }
+
+  // window stack
+  void restack(tbasiccontrol* window, char code);
+  void raisewindow(tbasiccontrol* w) { restack(w, 't'); }
+  void sortwindows(tbasiccontrol* w) { restack(w, 'n'); }
+  bool topmodal(tbasiccontrol*& window);
+  bool windowat(int32_t x, int32_t y, int32_t& index, int32_t& position);
+  bool windowatalt(int32_t x, int32_t y, int32_t& index, int32_t& position) { return windowat(x, y, index, position); }
+  bool controlat(int32_t x, int32_t y, tbasiccontrol*& c);
+  bool windowmoving() const { return movingwindow >= 0; }
+
+  // paint pipeline
+  void paintall();
+  void adddirty(const tarea& a);
+  bool addpainted(const tarea& a);
+  void clearpainted() { paintedcount = 0; }
+  void presentarea(const tarea& a);
+  void presentall();
+  void presentpainted();
+  void presentdirty();
+  int32_t maskvalue() const { return maskinuse ? paintingvalue : -1; }
+  bool maskstale();
+  void setupcontexts();
+  void updateregion();
+  void paintwindowsto(int32_t index, bool inclusive);
+  void paintwindowsfrom(int32_t index, bool inclusive);
+  void preparecompose();
+  void compose(const tarea& a);
+  void composebrightness();
+  void restorebelow(const tarea& a, int32_t g);
+  void restoreabove(const tarea& a, int32_t g);
+};
+
+// Moves a native window (sizes below 0 count as 0).
+bool gui__movewindow(HWND window, int32_t left, int32_t top, int32_t width, int32_t height, bool repaint);

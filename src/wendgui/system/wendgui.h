@@ -1,0 +1,8 @@
+// The GUI system.
+#pragma once
+#include "wendgui/system/classes.h"
+#include "wendgui/system/control.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/system.h"
+#include "wendgui/system/timers.h"
