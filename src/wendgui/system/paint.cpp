@@ -302,7 +302,10 @@ void tbasicsystem::paintall() {
       ++relayouts;
       track__add(rl >= 2 ? 26 : 25, 1);
       for (int32_t i = 0; i < controlcount; ++i)
-        if (controls[i] && istoplevel(controls[i])) controls[i]->layouttree();
+        if (controls[i] && istoplevel(controls[i])) {
+          controls[i]->layouttree();
+          if (controls[i]) controls[i]->layoutpending = false;  // no parent loop clears it
+        }
     }
     bool animates = gui__background().animates(this);
     if (maskstale()) full = true;

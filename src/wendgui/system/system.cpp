@@ -27,7 +27,7 @@ namespace {
 bool exactly(const tobjectex* o) { return o && typeid(*o) == typeid(tbasicsystem); }
 
 // Round half to even.
-int32_t roundeven(double v) { return (int32_t)std::nearbyint(v); }
+int32_t rounde(double v) { return (int32_t)std::nearbyint(v); }
 
 gui__timerproc heartbeatof(tbasicsystem* s) { return gui__timerproc::bind<&tbasicsystem::ontick>(s); }
 
@@ -82,8 +82,8 @@ tbasicsystem* tbasicsystem::create(int32_t wantedwidth, int32_t wantedheight) {
   tarea work;
   mon__workarea(m, work);
   int32_t ww = work.right - work.left + 1, wh = work.bottom - work.top + 1;
-  int32_t w = roundeven(std::min(ww, 1920) * (double)wantedwidth / 1920.0 * d / 96.0);
-  int32_t h = roundeven(std::min(wh, 1080) * (double)wantedheight / 1080.0 * d / 96.0);
+  int32_t w = rounde(std::min(ww, 1920) * (double)wantedwidth / 1920.0 * d / 96.0);
+  int32_t h = rounde(std::min(wh, 1080) * (double)wantedheight / 1080.0 * d / 96.0);
   setbound('w', std::min(w, ww));
   setbound('h', std::min(h, wh));
   centreonmonitor(m);
@@ -160,7 +160,7 @@ void tbasicsystem::savewindowpos() {
   s->setint("top", top());
   s->setint("width", clientwidth);
   s->setint("height", clientheight);
-  s->setint("wh.scale", roundeven(gui__scale() * 100.0));
+  s->setint("wh.scale", rounde(gui__scale() * 100.0));
 }
 
 void tbasicsystem::ontick(tobjectex*) {
@@ -298,7 +298,7 @@ int32_t tbasicsystem::dpi() {
 }
 
 bool tbasicsystem::scalecheck() {
-  int32_t v = roundeven(gui__systemscale() * 100.0);
+  int32_t v = rounde(gui__systemscale() * 100.0);
   bool changed = v != scalecheck_;
   scalecheck_ = v;
   return changed;
@@ -565,7 +565,7 @@ LRESULT tbasicsystem::edgezones(bool resize, bool drag) {
   windowrect(r);
   POINT p{0, 0};
   win____GetCursorPos(&p);
-  int32_t c = std::max(frameborder(), roundeven(6.0 * gui__scale()));
+  int32_t c = std::max(frameborder(), rounde(6.0 * gui__scale()));
   LRESULT res = HTCLIENT;
   if (resize) {
     bool l = p.x <= r.left + c, rt = p.x >= r.right - c, t = p.y <= r.top + c, b = p.y >= r.bottom - c;
@@ -590,7 +590,7 @@ void tbasicsystem::minimisefade(bool restore) {
     return;
   }
   for (int32_t n = 10; n >= 1; --n) {
-    mon__setopacity(handle, std::min(std::max(roundeven(f * n / 10.0), 0), 255));
+    mon__setopacity(handle, std::min(std::max(rounde(f * n / 10.0), 0), 255));
     win____Sleep(15);
   }
 }
@@ -607,7 +607,7 @@ void tbasicsystem::restorefade(bool start) {
   app__pumpall();
   app__housekeeping();
   for (int32_t n = 1; n <= 10; ++n) {
-    mon__setopacity(handle, std::min(std::max(roundeven(f * n / 10.0), 0), 255));
+    mon__setopacity(handle, std::min(std::max(rounde(f * n / 10.0), 0), 255));
     win____Sleep(15);
   }
 }

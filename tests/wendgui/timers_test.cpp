@@ -1,0 +1,135 @@
+// The timer table under the fake clock: firing spacing, re-entry, removal while running, capacity,
+// interval changes and the shut-down after a halt.
+#include "wendgui/guitest.h"
+
+namespace {
+
+struct owner : tobjectex {
+  std::vector<int64_t> fired;
+  int32_t throws = 0;
+  bool removeself = false;
+  bool nested = false;
+  GuiTest* t = nullptr;
+  void tick(tobjectex*) {
+    fired.push_back(time__ms64alt());
+    if (throws > 0) {
+      --throws;
+      throw 1;
+    }
+    if (removeself) gui__timerremove(this, gui__timerproc::bind<&owner::tick>(this));
+    if (nested) gui__runtimers();
+  }
+  void other(tobjectex*) { fired.push_back(-time__ms64alt()); }
+};
+
+class Timers : public GuiTest {
+ protected:
+  void run(int64_t ms, int64_t step = 5) {
+    for (int64_t t = 0; t < ms; t += step) {
+      advance(step);
+      gui__runtimers();
+    }
+  }
+};
+
+TEST_F(Timers, SpacingIdleAndBusyNeverBurstsAfterALatePoll) {
+  owner o;
+  ASSERT_TRUE(gui__timeradd(&o, 50, gui__timerproc::bind<&owner::tick>(&o)));
+  run(1000);
+  ASSERT_GE(o.fired.size(), 12u);
+  for (size_t i = 1; i < o.fired.size(); ++i) {
+    EXPECT_GE(o.fired[i] - o.fired[i - 1], 50);
+    EXPECT_LE(o.fired[i] - o.fired[i - 1], 80);
+  }
+  // A late poll (500 ms without a poll) fires once, then the period counts from that poll.
+  size_t before = o.fired.size();
+  advance(500);
+  gui__runtimers();
+  gui__runtimers();
+  EXPECT_EQ(o.fired.size(), before + 1);
+  // Busy: the poll runs every turn, so the slot fires every 50 ms.
+  app__keepbusy();
+  o.fired.clear();
+  for (int i = 0; i < 100; ++i) {
+    advance(1);
+    app__keepbusy();
+    gui__runtimers();
+  }
+  ASSERT_GE(o.fired.size(), 2u);
+  for (size_t i = 1; i < o.fired.size(); ++i) EXPECT_EQ(o.fired[i] - o.fired[i - 1], 50);
+  gui__timerremove(&o, gui__timerproc::bind<&owner::tick>(&o));
+}
+
+TEST_F(Timers, ThrowingRemovingAndNestedCallbacks) {
+  owner a, b;
+  a.throws = 1;
+  gui__timeradd(&a, 50, gui__timerproc::bind<&owner::tick>(&a));
+  run(200);
+  EXPECT_GE(a.fired.size(), 3u);  // the throw did not stop the slot
+  gui__timerremove(&a, gui__timerproc::bind<&owner::tick>(&a));
+
+  owner r;
+  r.removeself = true;
+  gui__timeradd(&r, 50, gui__timerproc::bind<&owner::tick>(&r));
+  run(300);
+  EXPECT_EQ(r.fired.size(), 1u);
+
+  // A callback running a nested poll is not re-entered; other due slots fire inside it.
+  owner n;
+  n.nested = true;
+  gui__timeradd(&n, 50, gui__timerproc::bind<&owner::tick>(&n));
+  gui__timeradd(&b, 50, gui__timerproc::bind<&owner::other>(&b));
+  advance(100);
+  gui__runtimers();
+  EXPECT_EQ(n.fired.size(), 1u);
+  EXPECT_EQ(b.fired.size(), 1u);
+  gui__timerremove(&n, gui__timerproc::bind<&owner::tick>(&n));
+  gui__timerremove(&b, gui__timerproc::bind<&owner::other>(&b));
+  EXPECT_EQ(gui__timercount(), 0);
+}
+
+TEST_F(Timers, CapacityKeyAndIntervalChanges) {
+  std::vector<owner> owners(201);
+  int32_t before = track__count(54);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(gui__timeradd(&owners[i], 100, gui__timerproc::bind<&owner::tick>(&owners[i])));
+  EXPECT_FALSE(gui__timeradd(&owners[200], 100, gui__timerproc::bind<&owner::tick>(&owners[200])));
+  // Same owner and method again: one slot, the interval updated.
+  EXPECT_TRUE(gui__timeradd(&owners[0], 100, gui__timerproc::bind<&owner::tick>(&owners[0])));
+  EXPECT_EQ(track__count(54) - before, 200);
+  // The same method of another owner is another key; another method of the same owner too.
+  EXPECT_FALSE(gui__timeradd(&owners[0], 100, gui__timerproc::bind<&owner::other>(&owners[0])));
+  for (int i = 0; i < 200; ++i) gui__timerremove(&owners[i], gui__timerproc::bind<&owner::tick>(&owners[i]));
+  EXPECT_EQ(track__count(54), before);
+  EXPECT_FALSE(gui__timeradd(&owners[0], 10, {}));  // no callback
+
+  owner o;
+  auto cb = gui__timerproc::bind<&owner::tick>(&o);
+  gui__timeradd(&o, 1000, cb);
+  run(50);  // fired once at registration time
+  o.fired.clear();
+  gui__timerset(&o, 10, cb);  // shorter than the time left: due at the next poll
+  advance(40);
+  gui__runtimers();
+  EXPECT_EQ(o.fired.size(), 1u);
+  gui__timerset(&o, 0, cb);  // interval 0 never fires
+  o.fired.clear();
+  run(300);
+  EXPECT_TRUE(o.fired.empty());
+  gui__timerremove(&o, cb);
+}
+
+TEST_F(Timers, NothingFiresAfterTheHaltOnceNothingIsBusy) {
+  owner o;
+  gui__timeradd(&o, 50, gui__timerproc::bind<&owner::tick>(&o));
+  run(100);
+  size_t n = o.fired.size();
+  apphalting = true;
+  run(300);
+  apphalting = false;
+  run(300);
+  EXPECT_EQ(o.fired.size(), n);
+  EXPECT_FALSE(appguirunning);
+  gui__timerremove(&o, gui__timerproc::bind<&owner::tick>(&o));
+}
+
+}  // namespace
