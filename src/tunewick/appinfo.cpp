@@ -3,6 +3,8 @@
 
 #include "platform/core/pathmap.h"
 #include "wendfast/wendfast.h"
+#include "wendgui/controls/wendctl.h"
+#include "wendgui/system/gui.h"
 #include "wendimg/image.h"
 #include "wendjpg/jpg.h"
 #include "wendroot/numtext.h"

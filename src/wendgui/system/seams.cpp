@@ -37,7 +37,7 @@ bool readstore(const std::string& file, tvars8* store) {
   tstr8* b = str__new();
   bool ok = io__readfile(path, b, err);
   if (ok) store->fromtext(b);
-  else obj__freeandnil(b);
+  obj__freeandnil(b);
   return ok;
 }
 

@@ -1,0 +1,213 @@
+// The paint pipeline, checked on the presented frame: what reaches the window equals the composed
+// back buffer inside the painted rectangles and nothing else changes; fills, rounded corners,
+// brightness, the window mask, partial and full repaints, and states that paint nothing.
+#include <map>
+
+#include "platform/core/testing_user.h"
+#include "wendgui/guitest.h"
+#include "wendimg/image.h"
+#include "wendshell/monitors.h"
+
+namespace {
+
+std::map<std::string, std::string>& settings() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+
+class Paint : public GuiTest {
+ protected:
+  tbasicsystem* sys = nullptr;
+  probe* main = nullptr;
+  void SetUp() override {
+    GuiTest::SetUp();
+    settings() = {{"round", "0"}, {"32bit", "0"}, {"brightness", "100"}, {"scalemode", "3"}, {"realtimehelp", "1"}};
+    gui__settingsseam s;
+    s.syssetting = [](const std::string& k) {
+      auto it = settings().find(k);
+      return it == settings().end() ? std::string() : it->second;
+    };
+    s.framesize = [] { return 4; };
+    gui__setsettingsseam(s);
+    mon__scan();
+    sys = obj__make<tbasicsystem>(200, 150);
+    main = gui__newprobe(sys, "main");
+    main->setwindowkind(1);
+    main->fill = 0x204060;
+    sys->setshowstate('n');
+    cycle();
+  }
+  void TearDown() override {
+    obj__freeandnil(sys);
+    GuiTest::TearDown();
+  }
+  // One heartbeat and the paint it asks for.
+  void cycle() {
+    advance(60);
+    gui__runtimers();
+    pump();
+  }
+  std::vector<uint32_t> frame() {
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(plat__testwindowpixels(sys->handle, px, w, h));
+    EXPECT_EQ(w, sys->clientwidth);
+    return px;
+  }
+  uint32_t back(int32_t x, int32_t y) {
+    twinbmp* b = sys->backbuffer1;
+    const uint8_t* p = b->rowat(y) + x * (b->bits / 8);
+    return (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+  }
+  static uint32_t rgb(int32_t color) {  // a colour value (red low) as the frame's 0xRRGGBB
+    return (uint32_t)(color & 0xFF) << 16 | (uint32_t)(color & 0xFF00) | (uint32_t)((color >> 16) & 0xFF);
+  }
+  uint32_t at(const std::vector<uint32_t>& f, int32_t x, int32_t y) { return f[(size_t)y * sys->clientwidth + x]; }
+};
+
+TEST_F(Paint, FullRepaintPresentsTheBackBufferAt24And32Bits) {
+  for (const char* bits : {"0", "1"}) {
+    settings()["32bit"] = bits;
+    probe* c = gui__newprobe(main, "c");
+    c->fill = 0x0000FF;
+    c->setbounds(tarea{20, 30, 59, 49});
+    sys->repaintall();
+    cycle();
+    EXPECT_EQ(sys->backbuffer1->bits, bits[0] == '1' ? 32 : 24);
+    auto f = frame();
+    for (int32_t y = 0; y < sys->clientheight; ++y)
+      for (int32_t x = 0; x < sys->clientwidth; ++x) ASSERT_EQ(at(f, x, y), back(x, y)) << x << "," << y;
+    EXPECT_EQ(at(f, 40, 40), rgb(0x0000FF));  // the control's fill at its centre
+    EXPECT_EQ(at(f, 100, 100), rgb(0x204060));
+    obj__freeandnil(c);
+  }
+}
+
+TEST_F(Paint, PartialRepaintChangesOnlyTheClipAreasOfTheControlsThatAsked) {
+  std::vector<probe*> kids;
+  for (int i = 0; i < 12; ++i) {
+    probe* k = gui__newprobe(main, std::to_string(i));
+    k->fill = 0x00FF00;
+    k->setbounds(tarea{10 + (i % 6) * 30, 10 + (i / 6) * 40, 10 + (i % 6) * 30 + 19, 10 + (i / 6) * 40 + 29});
+    kids.push_back(k);
+  }
+  sys->repaintall();
+  cycle();
+  ASSERT_TRUE(plat__testfillwindow(sys->handle, 0xABCDEF));
+  std::vector<int32_t> counts;
+  for (auto* k : kids) counts.push_back(k->paintcount);
+  kids[1]->fill = 0xFF0000;
+  kids[7]->fill = 0xFF0000;
+  kids[1]->repaint();
+  kids[7]->repaint();
+  EXPECT_EQ(frame()[0], 0xABCDEFu);  // nothing painted before the paint message
+  cycle();
+  auto f = frame();
+  for (int32_t y = 0; y < sys->clientheight; ++y)
+    for (int32_t x = 0; x < sys->clientwidth; ++x) {
+      bool in = area__haspoint(kids[1]->cliparea, x, y) || area__haspoint(kids[7]->cliparea, x, y);
+      ASSERT_EQ(at(f, x, y), in ? rgb(0xFF0000) : 0xABCDEFu) << x << "," << y;
+    }
+  for (size_t i = 0; i < kids.size(); ++i) EXPECT_EQ(kids[i]->paintcount, counts[i] + (i == 1 || i == 7 ? 1 : 0));
+  // Eleven requests make a full repaint.
+  plat__testfillwindow(sys->handle, 0xABCDEF);
+  for (int i = 0; i < 11; ++i) kids[i]->repaint();
+  cycle();
+  f = frame();
+  EXPECT_EQ(at(f, 195, 140), rgb(0x204060));
+  EXPECT_EQ(kids[11]->paintcount, counts[11] + 1);
+}
+
+TEST_F(Paint, RoundedControlKeepsTheParentsPixelsAtItsCorners) {
+  settings()["round"] = "1";
+  probe* c = gui__newprobe(main, "c");
+  c->fill = 0xFFFFFF;
+  c->setbounds(tarea{40, 40, 99, 89});
+  sys->repaintall();
+  cycle();
+  auto f = frame();
+  EXPECT_EQ(at(f, 40, 40), rgb(0x204060));  // outside the round corner: the parent
+  EXPECT_EQ(at(f, 99, 89), rgb(0x204060));
+  EXPECT_EQ(at(f, 70, 65), rgb(0xFFFFFF));
+  EXPECT_EQ(at(f, 70, 40), rgb(0xFFFFFF));  // the top edge between the corners
+  EXPECT_EQ(at(f, 0, 0), 0u);               // the window's own rounded shape is not presented
+}
+
+TEST_F(Paint, BrightnessIsAppliedToWhatIsPresentedOnly) {
+  settings()["brightness"] = "130";
+  sys->repaintall();
+  cycle();
+  auto f = frame();
+  auto lut = [](uint32_t v) { return std::min<uint32_t>(255, (v * 331) >> 8); };
+  uint32_t b = back(100, 100);
+  EXPECT_EQ(b, rgb(0x204060));  // the back buffer keeps the plain colour
+  uint32_t want = lut(b >> 16) << 16 | lut((b >> 8) & 0xFF) << 8 | lut(b & 0xFF);
+  EXPECT_EQ(at(f, 100, 100), want);
+}
+
+TEST_F(Paint, TheMaskKeepsALowerWindowFromPaintingOverAnUpperOne) {
+  probe* low = gui__newprobe(sys, "low");
+  low->setwindowkind(2);
+  low->fill = 0x0000FF;
+  low->setbounds(tarea{20, 20, 109, 99});
+  probe* high = gui__newprobe(sys, "high");
+  high->setwindowkind(2);
+  high->fill = 0x00FF00;
+  high->setbounds(tarea{60, 50, 159, 129});
+  sys->repaintall();
+  cycle();
+  EXPECT_TRUE(sys->maskinuse);
+  auto f = frame();
+  EXPECT_EQ(at(f, 80, 70), rgb(0x00FF00));
+  low->fill = 0xFF00FF;
+  low->repaintpending = false;
+  low->repaint();
+  cycle();
+  f = frame();
+  EXPECT_EQ(at(f, 30, 30), rgb(0xFF00FF));
+  EXPECT_EQ(at(f, 80, 70), rgb(0x00FF00));  // under the upper window: unchanged
+}
+
+TEST_F(Paint, HiddenMinimisedAndApplyingPaintNothing) {
+  probe* c = gui__newprobe(main, "c");
+  c->setbounds(tarea{10, 10, 20, 20});
+  sys->repaintall();
+  cycle();
+  int32_t n = c->paintcount;
+  sys->setshowstate('-');
+  sys->repaintall();
+  cycle();
+  EXPECT_EQ(c->paintcount, n);
+  EXPECT_EQ(sys->repaintlevel, 2);  // the request is kept
+  sys->setshowstate('n');
+  cycle();
+  EXPECT_EQ(c->paintcount, n + 1);
+
+  gui__settingsseam s = gui__settings();
+  s.applying = [] { return true; };
+  gui__setsettingsseam(s);
+  plat__testfillwindow(sys->handle, 0x010203);
+  sys->repaintall();
+  cycle();
+  EXPECT_EQ(frame()[0], 0x010203u);
+  EXPECT_EQ(sys->repaintlevel, 2);
+}
+
+TEST_F(Paint, AControlOutsideItsParentsClientIsNeitherPaintedNorHit) {
+  probe* panel = gui__newprobe(main, "panel");
+  panel->setbounds(tarea{10, 10, 79, 79});
+  probe* out = gui__newprobe(panel, "out");
+  out->setbounds(tarea{90, 90, 99, 99});
+  probe* inner = gui__newprobe(out, "inner");
+  inner->setbounds(tarea{92, 92, 95, 95});
+  sys->repaintall();
+  cycle();
+  EXPECT_EQ(out->paintcount, 0);
+  EXPECT_EQ(inner->paintcount, 0);
+  EXPECT_TRUE(out->cliparea.right < out->cliparea.left || (out->cliparea == tarea{0, 0, 0, 0}));
+  sys->windowunderpointer = main->index;
+  EXPECT_FALSE(out->hittest(5, 5));
+  EXPECT_TRUE(panel->hittest(5, 5));
+}
+
+}  // namespace
