@@ -1,6 +1,10 @@
 // Op 109: copy or blend the source area onto the destination area.
 #include "wendfast/copy.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Byte blend of op 109: one shift after the sum.
@@ -21,11 +25,32 @@ struct tfastdrawrules {
     return D == S;
   }
   template <int D, int S>
+  static constexpr bool rawblend() {
+    return D == S;
+  }
+  template <int D, int S>
   static void copy(uint8_t* d, const uint8_t* s) {
     d[0] = s[0];
     d[1] = s[1];
     d[2] = s[2];
     if constexpr (D == 32) d[3] = S == 32 ? s[3] : 255;
+  }
+  // 24-bit runs into 32 bits, four pixels (twelve bytes in, sixteen out) at a time.
+  template <int D, int S>
+  static void run(uint8_t* d, const uint8_t* s, int32_t n) {
+    int32_t j = 0;
+    if constexpr (D == 32 && S == 24) {
+      for (; j + 4 <= n; j += 4) {
+        uint32_t w[3], out[4];
+        std::memcpy(w, s + j * 3, 12);
+        out[0] = (w[0] & 0xFFFFFFu) | 0xFF000000u;
+        out[1] = (w[0] >> 24) | (w[1] & 0xFFFFu) << 8 | 0xFF000000u;
+        out[2] = (w[1] >> 16) | (w[2] & 0xFFu) << 16 | 0xFF000000u;
+        out[3] = (w[2] >> 8) | 0xFF000000u;
+        std::memcpy(d + j * 4, out, 16);
+      }
+    }
+    for (; j < n; ++j) copy<D, S>(d + j * (D / 8), s + j * (S / 8));
   }
   template <int D, int S>
   static void copyscaled(uint8_t* d, const uint8_t* s) {
@@ -41,5 +66,29 @@ struct tfastdrawrules {
 };
 
 }  // namespace
+
+void fd__blendbytes(uint8_t* d, const uint8_t* s, int64_t n, uint32_t o) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time when the blocks do not overlap (an overlapping self-copy must read what
+  // earlier steps wrote).
+  if (!fdwalk::overlaps(d, s, n)) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wo = _mm_set1_epi16(static_cast<short>(o)), wi = _mm_set1_epi16(static_cast<short>(255 - o));
+    for (; i + 16 <= n; i += 16) {
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), wi),
+                                                      _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), wo)),
+                                        8);
+      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), wi),
+                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), wo)),
+                                        8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+  }
+#endif
+  for (; i < n; ++i) d[i] = mix(d[i], s[i], o);
+}
 
 void fd__opdraw() { fdwalk::route<tfastdrawrules>(fd__current()); }

@@ -12,6 +12,11 @@
 //   template <int D, int S> static void copyscaled(uint8_t* d, const uint8_t* s);  // full, scaled
 //   template <int D, int S> static void blend(uint8_t* d, const uint8_t* s, uint32_t o);
 //   template <int D, int S> static constexpr bool rawcopy();  // copy() moves D/8 bytes unchanged
+//   template <int D, int S> static constexpr bool rawblend(); // optional: blend() is the byte rule
+//                                                             // (d x (255 - o) + s x o) >> 8 on
+//                                                             // all D/8 bytes
+//   template <int D, int S> static void run(uint8_t* d, const uint8_t* s, int32_t n);
+//                                  // optional: n pixels of copy() for a pair of different depths
 //
 // Overlapping copies of a surface onto itself read each source pixel as it stands when it is
 // visited (rows top to bottom or as the flips order them, pixels left to right or as the flips
@@ -36,6 +41,10 @@ struct tfastcodes {
   int32_t variant[4] = {0, 0, 0, 0};
   int32_t block24 = 0, block32 = 0;
 };
+
+// d[i] := (d[i] x (255 - o) + s[i] x o) >> 8 for n bytes, in order (overlapping blocks are read as
+// they stand).
+void fd__blendbytes(uint8_t* d, const uint8_t* s, int64_t n, uint32_t o);
 
 // Adds `width` to the pixel counter `rows` times (the counter's wrap rule applied as often), in
 // constant time.
@@ -68,6 +77,14 @@ inline bool overlaps(const uint8_t* a, const uint8_t* b, int64_t n) { return a <
 template <class R, int D, int S>
 inline void copyrun(uint8_t* d, const uint8_t* s, int32_t n) {
   constexpr int DB = D / 8, SB = S / 8;
+  if constexpr (requires { R::template run<D, S>(d, s, n); }) {
+    // A rules class may move whole runs of a format pair its own way (surfaces of different depths
+    // never share memory, so no overlap arises).
+    if constexpr (D != S) {
+      R::template run<D, S>(d, s, n);
+      return;
+    }
+  }
   if constexpr (R::template rawcopy<D, S>()) {
     const int64_t bytes = int64_t(n) * DB;
     if (!overlaps(d, s, bytes)) {
@@ -81,6 +98,12 @@ inline void copyrun(uint8_t* d, const uint8_t* s, int32_t n) {
 template <class R, int D, int S>
 inline void blendrun(uint8_t* d, const uint8_t* s, int32_t n, uint32_t o) {
   constexpr int DB = D / 8, SB = S / 8;
+  if constexpr (requires { R::template rawblend<D, S>(); }) {
+    if constexpr (R::template rawblend<D, S>()) {
+      fd__blendbytes(d, s, int64_t(n) * DB, o);
+      return;
+    }
+  }
   for (int32_t j = 0; j < n; ++j) R::template blend<D, S>(d + j * DB, s + j * SB, o);
 }
 

@@ -3,6 +3,13 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
 
@@ -31,17 +38,47 @@ bool split(int32_t bits, int64_t width, int32_t x1, int32_t x2, int32_t& hs, int
   return fb < lb;
 }
 
-// Writes the opaque pixel of `pix` (blue, green, red; alpha 255 in 32 bits) n times from p.
-template <int B>
-inline void opaquerun(uint8_t* p, int32_t n, const uint8_t* pix) {
-  if (n <= 0) return;
-  std::memcpy(p, pix, B);
-  int64_t done = 1;
-  while (done < n) {
-    const int64_t k = done < n - done ? done : n - done;
-    std::memcpy(p + done * B, p, static_cast<size_t>(k * B));
-    done += k;
+// Stores a pattern of period 96 bytes (a whole number of 3- and 4-byte pixels; `pat` holds two
+// periods) over `bytes` bytes, the vector stores aligned to 32 bytes.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void patternstore256(uint8_t* p, int64_t bytes, const uint8_t* pat) {
+  int64_t a = static_cast<int64_t>((32 - (reinterpret_cast<uintptr_t>(p) & 31)) & 31);
+  if (a > bytes) a = bytes;
+  std::memcpy(p, pat, static_cast<size_t>(a));
+  const uint8_t* q = pat + a;
+  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+  const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64));
+  int64_t i = a;
+  for (; i + 96 <= bytes; i += 96) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + i), v0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + i + 32), v1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + i + 64), v2);
   }
+  std::memcpy(p + i, q, static_cast<size_t>(bytes - i));  // i - a is a multiple of 96
+}
+const bool hasavx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+void patternstore(uint8_t* p, int64_t bytes, const uint8_t* pat) {
+#if defined(__x86_64__)
+  if (hasavx2) {
+    patternstore256(p, bytes, pat);
+    return;
+  }
+#endif
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pat));
+  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pat + 16));
+  const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pat + 32));
+  for (; i + 48 <= bytes; i += 48) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), v1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 32), v2);
+  }
+#endif
+  std::memcpy(p + i, pat, static_cast<size_t>(bytes - i));  // i is a multiple of 48
 }
 
 template <int B>
@@ -57,17 +94,14 @@ void opaquerect(const trovovizacontext& c, int32_t l, int32_t t, int32_t r, int3
   const int32_t n = r - l + 1;
   if (n <= 0) return;
   const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
-  const uint8_t* first = nullptr;
+  uint8_t pat[192];
+  for (int32_t i = 0; i < 192; i += B) std::memcpy(pat + i, pix, B);
   for (int32_t y = t; y <= b; ++y) {
     uint8_t* p = d.rows[y] + int64_t(l) * B;
-    if (masked) {
+    if (masked)
       opaquemasked<B>(p, c.maskrows[y] + l, mv, n, pix);
-    } else if (first) {
-      std::memcpy(p, first, size_t(n) * B);
-    } else {
-      opaquerun<B>(p, n, pix);
-      first = p;
-    }
+    else
+      patternstore(p, int64_t(n) * B, pat);
   }
 }
 
