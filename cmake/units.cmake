@@ -17,7 +17,7 @@ function(wend_platform)
   add_library(platform STATIC ${srcs})
   target_include_directories(platform PUBLIC ${TW_SRC})
   target_link_libraries(platform PUBLIC
-    PkgConfig::SDL2 PkgConfig::FFMPEG PkgConfig::FREETYPE PkgConfig::FONTCONFIG
+    PkgConfig::SDL2 PkgConfig::FFMPEG PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 ZLIB::ZLIB
     Threads::Threads ${CMAKE_DL_LIBS})
   # Export tables register themselves from static objects: keep every object.
   add_library(platform_whole INTERFACE)

@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config ninja-build ccache
-  libsdl2-dev
+  libsdl2-dev libx11-dev libxfixes-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfreetype-dev libfontconfig-dev
   zlib1g-dev libjpeg62-turbo-dev
@@ -11,7 +11,7 @@ pkgs=(
   fonts-liberation2 fonts-dejavu-core
   ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle giflib-tools icoutils
   libpixman-1-dev libpng-dev libgif-dev
-  xvfb
+  xvfb xclip
   fig2dev pstoedit libwmf-bin
   desktop-file-utils
 )

@@ -13,6 +13,7 @@
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
+#include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
 
@@ -332,6 +333,7 @@ BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     plat__receivesent();
     bool main = plat__ismainthread();
     if (main) plat__sdlevents();  // a quit signal becomes WM_QUIT even without windows on screen
+    if (main) plat__clippump();
     for (int pass = 0; pass < 2; ++pass) {
       {
         std::lock_guard<std::mutex> g(s.lock);

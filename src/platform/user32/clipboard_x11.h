@@ -1,0 +1,27 @@
+// The X11 side of the clipboard: a connection and an unmapped window of the layer's own that own
+// and read the CLIPBOARD selection. Main thread only; every call answers "not bridged" elsewhere.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win32_base.h"
+
+// True when the clipboard is bridged to X11: decided on the first call on the main thread (SDL
+// video up on its x11 driver and the display reachable with the XFIXES extension).
+bool clipx__active();
+// The bridge's pending work; never blocks. Starts nothing: a bridge not yet decided waits for the
+// first clipboard call, unless SDL video is already up.
+void clipx__pump();
+// Takes the CLIPBOARD selection with this content (format number and bytes, in put order).
+void clipx__publish(std::vector<std::pair<UINT, std::string>> content);
+// Another program owns the CLIPBOARD; its formats as far as they are known (never blocks).
+bool clipx__foreign();
+bool clipx__foreignhas(UINT format);
+// Reads a format from the other program, converted; waits for it with a time-out.
+bool clipx__foreignread(UINT format, std::string& out);
+// Changes whenever the selection's owner changes (blocks read from an earlier owner are stale).
+uint64_t clipx__ownerserial();
+// At exit: hands owned content to the clipboard manager, when there is one.
+bool clipx__handoff();

@@ -1,0 +1,508 @@
+// The clipboard against other X11 programs: a private X server (Xvfb) and xclip, a program no one
+// here wrote. Skipped only when the X server cannot start.
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/kernel32/kernel32_memory.h"
+#include "platform/user32/user32_clipboard.h"
+#include "platform/user32/user32_message.h"
+#include "support/testutil.h"
+
+extern char** environ;
+
+// SDL's x11 video start leaves an allocation of the session bus library behind.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+uint64_t nowms() {
+  using namespace std::chrono;
+  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Xvfb on a free display; the layer sees it through DISPLAY and SDL's x11 driver.
+struct xserver {
+  pid_t pid = 0;
+  std::string display;
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+    int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, (char* const*)argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      pid = 0;
+      return false;
+    }
+    std::string num;
+    pollfd p{fds[0], POLLIN, 0};
+    uint64_t end = nowms() + 10000;
+    while (nowms() < end && poll(&p, 1, 100) >= 0) {
+      char c;
+      if (p.revents & POLLIN) {
+        if (read(fds[0], &c, 1) != 1) break;
+        if (c == '\n') break;
+        num += c;
+      } else if (p.revents & POLLHUP) {
+        break;
+      }
+    }
+    close(fds[0]);
+    if (num.empty()) return false;
+    display = ":" + num;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return true;
+  }
+  ~xserver() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+xserver* g_x = nullptr;
+bool g_xup = false;
+
+class X11Env : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv("TW_CLIP_CHILD")) {  // a child run by a test: the parent's server is in DISPLAY
+      g_xup = true;
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      return;
+    }
+    g_x = new xserver;
+    g_xup = g_x->start();
+  }
+  void TearDown() override {
+    delete g_x;
+    g_x = nullptr;
+  }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new X11Env);
+
+void pump() {
+  MSG m;
+  while (user32::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+// Runs a program with `input` on its standard input, pumping the layer's messages meanwhile
+// (the layer answers other programs only from its pump). Gives standard output; rc = exit code.
+std::string run(std::vector<std::string> args, const std::string& input, int& rc, int timeoutms = 20000,
+                const std::vector<std::string>& extraenv = {}) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return rc = -1, "";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, in[1]);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.push_back(*e);
+  for (auto& e : extraenv) envs.push_back(e);
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid;
+  int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  if (err != 0) {
+    close(in[1]);
+    close(out[0]);
+    return rc = -1, "";
+  }
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  size_t sent = 0;
+  if (input.empty()) close(in[1]), in[1] = -1;
+  std::string result;
+  uint64_t end = nowms() + (uint64_t)timeoutms;
+  bool eof = false;
+  int status = 0;
+  bool exited = false;
+  while (nowms() < end) {
+    pump();
+    if (in[1] >= 0) {
+      ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+      if (n > 0) sent += (size_t)n;
+      if (sent == input.size()) close(in[1]), in[1] = -1;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    if (!eof && poll(&p, 1, 5) > 0) {
+      char buf[65536];
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n > 0)
+        result.append(buf, (size_t)n);
+      else if (n == 0)
+        eof = true;
+    } else if (eof) {
+      usleep(2000);
+    }
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    if (exited && eof) break;
+  }
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  if (!exited) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    rc = -2;
+  } else {
+    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+  }
+  return result;
+}
+
+HGLOBAL block(const std::string& bytes) {
+  HGLOBAL h = kernel32::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(kernel32::GlobalLock(h), bytes.data(), bytes.size());
+  kernel32::GlobalUnlock(h);
+  return h;
+}
+
+// Puts formats on the clipboard as the program does: open, empty, set, close.
+void put(const std::vector<std::pair<UINT, std::string>>& formats) {
+  ASSERT_TRUE(user32::OpenClipboard(nullptr));
+  ASSERT_TRUE(user32::EmptyClipboard());
+  for (auto& f : formats) ASSERT_TRUE(user32::SetClipboardData(f.first, block(f.second)));
+  ASSERT_TRUE(user32::CloseClipboard());
+}
+
+// Pumps until the format shows up (another program took the clipboard), then reads it whole.
+bool get(UINT format, std::string& out, int waitms = 10000) {
+  out.clear();
+  uint64_t end = nowms() + (uint64_t)waitms;
+  // xclip takes the clipboard a moment after it was started: until then it is still ours.
+  while (!plat__cliplocalformats().empty() || !user32::IsClipboardFormatAvailable(format)) {
+    if (nowms() > end) return false;
+    pump();
+    usleep(5000);
+  }
+  if (!user32::OpenClipboard(nullptr)) return false;
+  HANDLE h = user32::GetClipboardData(format);
+  bool ok = h != nullptr;
+  if (ok) {
+    SIZE_T n = kernel32::GlobalSize(h);
+    out.assign((const char*)kernel32::GlobalLock(h), n);
+    kernel32::GlobalUnlock(h);
+  }
+  user32::CloseClipboard();
+  return ok;
+}
+
+std::string xclipout(const char* target, int& rc) {
+  return run({"xclip", "-selection", "clipboard", "-o", "-t", target}, "", rc);
+}
+void xclipin(const char* target, const std::string& data) {
+  int rc;
+  // xclip stays behind as the owner: its output must not hold our pipe open.
+  run({"sh", "-c", std::string("exec xclip -selection clipboard -i -t ") + target + " >/dev/null"}, data, rc);
+  ASSERT_EQ(rc, 0);
+}
+
+#define NEED_X()                                                 \
+  do {                                                           \
+    if (!g_xup) GTEST_SKIP() << "no X server (Xvfb) could start"; \
+    if (std::getenv("TW_CLIP_CHILD")) GTEST_SKIP();              \
+  } while (0)
+
+// A DIB of `w` x `h` pixels, bottom-up: 24-bit with a 40-byte header, or 32-bit with a 124-byte
+// header and BITFIELDS masks (alpha in the top byte). px(x, y) gives 0xAARRGGBB, y from the top.
+template <class F>
+std::string dib(int w, int h, int bits, F px) {
+  std::string d;
+  auto u32 = [&](uint32_t v) { d.append((const char*)&v, 4); };
+  auto u16 = [&](uint16_t v) { d.append((const char*)&v, 2); };
+  uint32_t hs = bits == 32 ? 124 : 40;
+  int stride = (w * bits / 8 + 3) & ~3;
+  u32(hs);
+  u32((uint32_t)w);
+  u32((uint32_t)h);
+  u16(1);
+  u16((uint16_t)bits);
+  u32(bits == 32 ? 3 : 0);
+  u32((uint32_t)(stride * h));
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  if (bits == 32) {
+    u32(0x00FF0000);
+    u32(0x0000FF00);
+    u32(0x000000FF);
+    u32(0xFF000000);
+    d.resize(124, '\0');
+  }
+  for (int y = h - 1; y >= 0; --y) {
+    std::string row;
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = px(x, y);
+      row += (char)(p & 0xFF);
+      row += (char)((p >> 8) & 0xFF);
+      row += (char)((p >> 16) & 0xFF);
+      if (bits == 32) row += (char)(p >> 24);
+    }
+    row.resize((size_t)stride, '\0');
+    d += row;
+  }
+  return d;
+}
+
+}  // namespace
+
+TEST(ClipboardX11, TextWithAccentsCrossesBothWays) {
+  NEED_X();
+  // "café" and "naïve" in 1252, with Windows line ends.
+  put({{CF_TEXT, std::string("caf\xE9\r\nna\xEFve \x80", 13) + '\0'}});
+  int rc;
+  EXPECT_EQ(xclipout("UTF8_STRING", rc), "caf\xC3\xA9\nna\xC3\xAFve \xE2\x82\xAC");
+  EXPECT_EQ(rc, 0);
+  // Latin-1 has no euro sign.
+  EXPECT_EQ(xclipout("STRING", rc), "caf\xE9\nna\xEFve ?");
+  std::string targets = xclipout("TARGETS", rc);
+  EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("text/plain"), std::string::npos) << targets;
+
+  xclipin("UTF8_STRING", "\xC3\xBC" "ber \xE2\x82\xAC\nzwei \xE2\x98\x83");  // ü, €, a snowman 1252 lacks
+  std::string got;
+  ASSERT_TRUE(get(CF_TEXT, got));
+  EXPECT_EQ(got, std::string("\xFC" "ber \x80\r\nzwei ?") + '\0');
+  // Our own content is gone: another program owns the clipboard now.
+  EXPECT_FALSE(user32::IsClipboardFormatAvailable(CF_DIB));
+}
+
+TEST(ClipboardX11, CopiedImageReachesOtherProgramsAsPngAndBmp) {
+  NEED_X();
+  std::string dir = tw__testdir("clipx11_image");
+  auto pixel = [](int x, int y) -> uint32_t { return 0xFF000000u | (uint32_t)(x * 40) << 16 | (uint32_t)(y * 70) << 8 | (uint32_t)(x * 7 + y); };
+  put({{CF_DIBV5, dib(5, 3, 32, pixel)}, {CF_DIB, dib(5, 3, 24, pixel)}});
+  int rc;
+  std::string png = xclipout("image/png", rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_GT(png.size(), 8u);
+  tw__writeall(dir + "/out.png", png);
+  std::string bmp = xclipout("image/bmp", rc);
+  tw__writeall(dir + "/out.bmp", bmp);
+  std::string want;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      uint32_t p = pixel(x, y);
+      want += (char)((p >> 16) & 0xFF);
+      want += (char)((p >> 8) & 0xFF);
+      want += (char)(p & 0xFF);
+    }
+  // Read back by Debian's own decoders.
+  EXPECT_EQ(tw__capture("convert png:" + dir + "/out.png -depth 8 rgb:- 2>/dev/null"), want);
+  EXPECT_EQ(tw__capture("convert bmp:" + dir + "/out.bmp -depth 8 rgb:- 2>/dev/null"), want);
+}
+
+TEST(ClipboardX11, TransparentPixelsKeepTheirAlphaInTheMadePng) {
+  NEED_X();
+  std::string dir = tw__testdir("clipx11_alpha");
+  auto pixel = [](int x, int y) -> uint32_t { return (uint32_t)(x == 1 && y == 0 ? 0x80 : 0xFF) << 24 | 0x00336699u; };
+  put({{CF_DIBV5, dib(2, 2, 32, pixel)}});
+  int rc;
+  tw__writeall(dir + "/a.png", xclipout("image/png", rc));
+  EXPECT_EQ(tw__capture("convert png:" + dir + "/a.png -depth 8 rgba:- 2>/dev/null"),
+            std::string("\x33\x66\x99\xFF\x33\x66\x99\x80\x33\x66\x99\xFF\x33\x66\x99\xFF", 16));
+}
+
+TEST(ClipboardX11, PngOwnedByAnotherProgramPastes) {
+  NEED_X();
+  std::string dir = tw__testdir("clipx11_pngin");
+  tw__capture("convert -size 3x2 'xc:#102030' -fill '#A0B0C0' -draw 'point 1,1' png:" + dir + "/in.png");
+  std::string file = tw__readall(dir + "/in.png");
+  ASSERT_GT(file.size(), 8u);
+  xclipin("image/png", file);
+  UINT png = user32::RegisterClipboardFormatA("PNG");
+  std::string got;
+  ASSERT_TRUE(get(png, got));
+  EXPECT_EQ(got, file);
+  EXPECT_FALSE(user32::IsClipboardFormatAvailable(CF_TEXT));
+}
+
+TEST(ClipboardX11, TwentyMegabytesCrossByIncrBothWays) {
+  NEED_X();
+  std::string big(20u << 20, '\0');
+  std::mt19937 rng(7);
+  for (auto& c : big) c = (char)(rng() & 0xFF);
+  UINT png = user32::RegisterClipboardFormatA("PNG");
+  put({{png, big}});
+  int rc;
+  std::string out = xclipout("image/png", rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(out == big) << "xclip read " << out.size() << " bytes";
+
+  big[0] ^= 0x5A;
+  xclipin("image/png", big);
+  std::string got;
+  ASSERT_TRUE(get(png, got, 20000));
+  EXPECT_TRUE(got == big) << "read " << got.size() << " bytes";
+}
+
+// Runs in a child process: copies text and exits, so the exit hand-off runs.
+TEST(ClipChild, PutTextAndExit) {
+  if (!std::getenv("TW_CLIP_CHILD")) GTEST_SKIP() << "runs only as a child of the hand-off tests";
+  put({{CF_TEXT, std::string("saved caf\xE9") + '\0'}});
+}
+
+namespace {
+// A second X client that plays the clipboard manager.
+struct manager {
+  Display* d = nullptr;
+  Window w = 0;
+  Atom clipboard, managersel, save, utf8, prop;
+  bool start() {
+    d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    clipboard = XInternAtom(d, "CLIPBOARD", False);
+    managersel = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+    save = XInternAtom(d, "SAVE_TARGETS", False);
+    utf8 = XInternAtom(d, "UTF8_STRING", False);
+    prop = XInternAtom(d, "MANAGER_DATA", False);
+    XSetSelectionOwner(d, managersel, w, CurrentTime);
+    XSync(d, False);
+    return XGetSelectionOwner(d, managersel) == w;
+  }
+  bool next(XEvent& e, uint64_t end) {
+    while (nowms() < end) {
+      if (XPending(d)) {
+        XNextEvent(d, &e);
+        return true;
+      }
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, 20);
+    }
+    return false;
+  }
+  ~manager() {
+    if (d) XCloseDisplay(d);
+  }
+};
+}  // namespace
+
+TEST(ClipboardX11, ExitHandsOwnedTextToTheClipboardManager) {
+  NEED_X();
+  manager m;
+  ASSERT_TRUE(m.start());
+  int crc = 0;
+  pid_t pid;
+  std::string self = "/proc/self/exe";
+  std::vector<std::string> env = {"TW_CLIP_CHILD=1", "ASAN_OPTIONS=detect_leaks=0"};
+  // Start the child without waiting: the manager must answer while the child exits.
+  {
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) envs.push_back(*e);
+    for (auto& e : env) envs.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=ClipChild.PutTextAndExit";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  }
+  uint64_t end = nowms() + 20000;
+  XEvent e;
+  std::string saved, savelist;
+  bool answered = false;
+  while (!answered && m.next(e, end)) {
+    if (e.type != SelectionRequest || e.xselectionrequest.selection != m.managersel) continue;
+    XSelectionRequestEvent r = e.xselectionrequest;
+    ASSERT_EQ(r.target, m.save);
+    // The list of targets to keep, then the text itself, read from the exiting owner.
+    if (r.property != None) {
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(m.d, r.requestor, r.property, 0, 1024, False, AnyPropertyType, &type, &format, &n, &after, &data);
+      for (unsigned long i = 0; data && i < n; ++i) {
+        char* name = XGetAtomName(m.d, ((Atom*)data)[i]);
+        savelist += std::string(name) + " ";
+        XFree(name);
+      }
+      if (data) XFree(data);
+    }
+    XConvertSelection(m.d, m.clipboard, m.utf8, m.prop, m.w, CurrentTime);
+    XFlush(m.d);
+    while (m.next(e, end)) {
+      if (e.type != SelectionNotify) continue;
+      if (e.xselection.property != None) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m.d, m.w, m.prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n, &after, &data);
+        if (data) saved.assign((const char*)data, n), XFree(data);
+      }
+      break;
+    }
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = m.d;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.property = r.property;
+    reply.time = r.time;
+    XSendEvent(m.d, r.requestor, False, NoEventMask, (XEvent*)&reply);
+    XFlush(m.d);
+    answered = true;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0 && nowms() < end) usleep(10000);
+  crc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  EXPECT_EQ(crc, 0);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(saved, "saved caf\xC3\xA9");
+  EXPECT_NE(savelist.find("UTF8_STRING"), std::string::npos) << savelist;
+}
+
+TEST(ClipboardX11, WithoutAManagerTheNextReaderGetsNothing) {
+  NEED_X();
+  int rc;
+  uint64_t t0 = nowms();
+  run({"/proc/self/exe", "--gtest_filter=ClipChild.PutTextAndExit"}, "", rc, 20000,
+      {"TW_CLIP_CHILD=1", "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_EQ(rc, 0);
+  uint64_t t1 = nowms();
+  EXPECT_LT(t1 - t0, 15000u);  // no manager: the child does not wait for one
+  std::string out = xclipout("UTF8_STRING", rc);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(rc, 0);
+  pump();
+  EXPECT_FALSE(user32::IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(user32::OpenClipboard(nullptr));
+  EXPECT_EQ(user32::GetClipboardData(CF_TEXT), nullptr);
+  user32::CloseClipboard();
+}
