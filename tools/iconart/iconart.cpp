@@ -296,23 +296,36 @@ bool superellipse(double x, double y, double c, double r, double n) {
   return std::pow(std::fabs(x - c) / r, n) + std::pow(std::fabs(y - c) / r, n) <= 1.0;
 }
 
+// A shape with a full rim and a 40 % inside, so shape choices differ from the empty tick and choice
+// boxes; inside(x, y) and rim(x, y) take pixel coordinates.
+template <class F, class G>
+mask rimmed(int size, F inside, G rim) {
+  mask m(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      int v = 0;
+      for (int sy = 0; sy < 8; ++sy)
+        for (int sx = 0; sx < 8; ++sx) {
+          const double px = x + (sx + 0.5) / 8.0, py = y + (sy + 0.5) / 8.0;
+          if (!inside(px, py)) continue;
+          v += rim(px, py) ? 255 : 102;
+        }
+      m.px(x, y) = uint8_t(std::min(255, v / 64));
+    }
+  return m;
+}
+
 mask shape(const std::string& name, int size) {
   const double c = size / 2.0;
   if (name == "squircle")
-    return sampled(size, size, [&](double x, double y) {
-      return superellipse(x, y, c, 8.0, 4.0) && !superellipse(x, y, c, 6.2, 4.0);
-    });
+    return rimmed(size, [&](double x, double y) { return superellipse(x, y, c, 8.0, 4.0); },
+                  [&](double x, double y) { return !superellipse(x, y, c, 6.4, 4.0); });
   if (name == "circle")
-    return sampled(size, size, [&](double x, double y) {
-      const double d = std::hypot(x - c, y - c);
-      return d <= 8.0 && d >= 6.2;
-    });
+    return rimmed(size, [&](double x, double y) { return std::hypot(x - c, y - c) <= 8.0; },
+                  [&](double x, double y) { return std::hypot(x - c, y - c) >= 6.4; });
   if (name == "square")
-    return sampled(size, size, [&](double x, double y) {
-      const bool outer = std::fabs(x - c) <= 8.0 && std::fabs(y - c) <= 8.0;
-      const bool inner = std::fabs(x - c) < 6.0 && std::fabs(y - c) < 6.0;
-      return outer && !inner;
-    });
+    return rimmed(size, [&](double x, double y) { return std::fabs(x - c) <= 8.0 && std::fabs(y - c) <= 8.0; },
+                  [&](double x, double y) { return std::fabs(x - c) > 6.4 || std::fabs(y - c) > 6.4; });
   if (name == "solid")
     return sampled(size, size, [&](double x, double y) { return std::fabs(x - c) <= 8.0 && std::fabs(y - c) <= 8.0; });
   if (name == "checker") {
