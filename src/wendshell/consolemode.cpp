@@ -47,6 +47,7 @@ bool app__consoleinvalidate() {
 }
 
 bool app__consoleredrawrequested() { return g_con.redraw; }
+bool app__consolelastdrawn() { return g_con.lastdrawn; }
 
 void app__consolewindowsize(int32_t& columns, int32_t& rows) {
   columns = 0;

@@ -17,6 +17,8 @@ int32_t app__consolecols();
 int32_t app__consolerows();
 bool app__consoleinvalidate();
 bool app__consoleredrawrequested();
+// The display flag the last redraw drew with.
+bool app__consolelastdrawn();
 void app__consolewindowsize(int32_t& columns, int32_t& rows);
 void app__consoleclear();
 void app__consoleredraw();

@@ -59,6 +59,8 @@ bool bootdone = false;  // app__boot ran (once per process)
 HANDLE stdinhandle = nullptr;
 int64_t nexthousekeeping = 0;
 int64_t nextminutes = 0;
+int64_t nextconsoleredraw = 0;
+bool consoleonatstart = false;  // the console display flag when the run started
 bool lastbusy = false;
 bool rootstarted = false;
 
@@ -227,6 +229,7 @@ void runbody() {
   time__refreshuptime();
   appstarttime = time__ms64();
   appstartdate = time__now();
+  consoleonatstart = appconsoleon;
   // 8: units start in their order; the GUI starts later.
   rootunitstart();
   win__start();
@@ -294,6 +297,7 @@ void runbody() {
       app__sleep(1000);
       continue;
     }
+    if (!gui && appconsolerun) app__consolestep();
     if (time__due(nextminutes)) {
       time__refreshuptime();
       h.netlogtick();
@@ -433,11 +437,23 @@ void app__waitturn() {
   }
 }
 
+void app__consolestep() {
+  try {
+    if ((app__consoleredrawrequested() || appconsoleon != app__consolelastdrawn()) && time__due(nextconsoleredraw)) {
+      app__consoleredraw();  // clears the request
+      if (!appconsoleon && appconsoleon != consoleonatstart) app__hooks().hookconsoleoff();
+      time__setdue(nextconsoleredraw, 100);
+    }
+  } catch (...) {
+  }
+}
+
 void app__housekeeping() {
   const app__hooktable& h = app__hooks();
   try {
     if (time__due(nexthousekeeping)) {
       appbusy = time__ms64() <= appbusyuntil;
+      if (!app__isgui() && app__consolesize(false)) app__consoleinvalidate();
       h.iosweepcache();
       time__setdue(nexthousekeeping, 500);
     }
@@ -605,7 +621,8 @@ void app__testreset() {
   apppaused = false;
   appconsolerun = appstarting = appclosing = appbusy = false;
   appbusyuntil = 0;
-  nexthousekeeping = nextminutes = 0;
+  nexthousekeeping = nextminutes = nextconsoleredraw = 0;
+  consoleonatstart = false;
   lastbusy = false;
   for (auto& s : apptimerslots) s.clear();
   app__storagetestreset();

@@ -65,6 +65,9 @@ void app__waitturn();
 bool app__pumpmessages();
 bool app__pumpall();
 void app__housekeeping();
+// The loop's console step (console and service modes while the console step switch is on): a
+// requested or due redraw at most every 100 ms, and the console-off hook when the display went off.
+void app__consolestep();
 void app__keepbusy();
 bool app__isbusy();
 void app__setquit();

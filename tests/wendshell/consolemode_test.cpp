@@ -6,8 +6,10 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/core/process.h"
 #include "platform/core/registry.h"
 #include "platform/core/testing.h"
+#include "support/testutil.h"
 #include "wendroot/clock.h"
 #include "wendshell/consolemode.h"
 #include "wendshell/hooks.h"
@@ -151,6 +153,67 @@ TEST_F(Console, TitleOutsideGuiMode) {
   EXPECT_TRUE(apppaused.load());
   app__setpaused(false);
   EXPECT_FALSE(apppaused.load());
+}
+
+// Housekeeping outside GUI mode notices a console that changed size and asks for a redraw.
+TEST_F(Console, HousekeepingAsksForARedrawWhenTheSizeChanged) {
+  g_cols = 121;
+  g_rows = 41;
+  app__testreset();
+  appmode = app__modeconsole;
+  appconsoleon = true;
+  app__consolesize(true);
+  app__housekeeping();
+  EXPECT_FALSE(app__consoleredrawrequested());  // same size
+  g_cols = 90;
+  app__testreset();  // the next pass is due at once
+  appmode = app__modeconsole;
+  appconsoleon = true;
+  app__housekeeping();
+  EXPECT_TRUE(app__consoleredrawrequested());
+  appmode = app__modegui;  // GUI mode never looks at the console
+  app__consoleredraw();
+  g_cols = 121;
+  app__testreset();
+  appmode = app__modegui;
+  app__housekeeping();
+  EXPECT_FALSE(app__consoleredrawrequested());
+  app__testreset();
+}
+
+// A console run with the console step switched on draws the console, redraws when the display is
+// switched off and then calls the console-off hook once.
+int g_offs = 0, g_turns = 0;
+TEST_F(Console, ConsoleRunDrawsAndReportsTheDisplayGoingOff) {
+  app__testreset();
+  app__hooktable t;
+  t.hookconsolepaint = &paint;
+  t.hookconsoleoff = +[] { ++g_offs; };
+  t.guistart = +[] { appguirunning = true; };
+  t.guistop = +[] { appguirunning = false; };
+  static int window = 0;
+  t.guimainsystem = [] { return static_cast<void*>(&window); };
+  t.hookcreate = +[] { appconsolerun = true; };
+  t.hooktimer = +[] {
+    if (!app__isrunning()) return;
+    ++g_turns;
+    if (g_turns == 10) appconsoleon = false;
+    if (g_turns == 40) app__setquit();
+  };
+  t.writefile = [](const std::string&, const std::string&) { return true; };
+  app__sethooks(t);
+  g_offs = g_turns = 0;
+  appconsoleon = true;
+  std::string exe = "tunewick";
+  char* argv[] = {exe.data()};
+  plat__setargs(1, argv);
+  plat__testsetexepath(tw__testdir("consolerun") + "/tunewick.exe");
+  app__boot(true, false, false);
+  plat__testsetexepath("");
+  EXPECT_GE(g_turns, 40);
+  EXPECT_GE(g_paints, 2);  // on at the start, then once more going off
+  EXPECT_EQ(g_offs, 1);
+  app__testreset();
 }
 
 TEST_F(Console, ControlHandlerStopsTheRunAndWaitsForItsEnd) {
