@@ -2,11 +2,11 @@
 #include "wendshell/diag.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "wendroot/clock.h"
 #include "wendroot/mem.h"
 #include "wendroot/num.h"
+#include "wendroot/numtext.h"
 #include "wendroot/track.h"
 #include "wendshell/hooks.h"
 #include "wendshell/info.h"
@@ -45,11 +45,9 @@ namespace {
 
 std::string yesno(bool b) { return b ? "Yes" : "No"; }
 
-std::string twodecimals(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
+// The framework's own number text: two decimals (cut), "," between groups of three, "." always,
+// whatever the process locale.
+std::string twodecimals(double v) { return num__formatdecimals(num__floattotext(v), 2, true); }
 
 std::string tallytext(int32_t v) { return v < 0 ? std::string() : track__counttext(v); }
 
@@ -73,6 +71,25 @@ void track__fillrow(const std::string& col1, const std::string& col2, const std:
   }
 }
 
+void track__fillrowtext(const std::string& col1, const std::string& col2, bool heading, int32_t row, bool numbered,
+                        bool& outheading, std::string& out4, std::string& out3, std::string& out2,
+                        std::string& out1) {
+  track__fillrow(col1, col2, "", heading, "", row, numbered, outheading, out4, out3, out2, out1);
+}
+
+void track__fillrowpair(const std::string& col1, const std::string& col2, int32_t row, bool numbered,
+                        bool& outheading, std::string& out4, std::string& out3, std::string& out2,
+                        std::string& out1) {
+  track__fillrowtext(col1, col2, false, row, numbered, outheading, out4, out3, out2, out1);
+}
+
+void track__fillrowvalue(const std::string& value, int32_t row, bool numbered, bool& outheading, std::string& out4,
+                         std::string& out3, std::string& out2, std::string& out1) {
+  std::string name;
+  track__rowname(row, name);
+  track__fillrowpair(name, value, row, numbered, outheading, out4, out3, out2, out1);
+}
+
 bool track__reportrow(int32_t row, bool numbered, int32_t& rowcount, bool& heading, std::string& col4,
                       std::string& col3, std::string& col2, std::string& col1) {
   rowcount = 130;
@@ -93,7 +110,7 @@ bool track__reportrow(int32_t row, bool numbered, int32_t& rowcount, bool& headi
     std::string v;
     switch (row) {
       case 0:
-        fill("Overview", "Quantity", "", true, "");
+        track__fillrowtext("Overview", "Quantity", true, row, numbered, heading, col4, col3, col2, col1);
         return true;
       case 35:
         fill("Core", "Load", "Create", true, "Free");
@@ -169,7 +186,7 @@ bool track__reportrow(int32_t row, bool numbered, int32_t& rowcount, bool& headi
         return true;
       }
     }
-    fill(name, v, "", false, "");
+    track__fillrowvalue(v, row, numbered, heading, col4, col3, col2, col1);
     return true;
   } catch (...) {
     return false;

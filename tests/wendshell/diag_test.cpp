@@ -79,6 +79,31 @@ TEST_F(Diag, CounterRowsAndFacts) {
   EXPECT_EQ(track__counttext(-1), "");
 }
 
+// The rates use the framework's number text: two decimals cut, thousands grouped, "." whatever the
+// C locale says.
+TEST_F(Diag, RatesUseTheFrameworksNumberText) {
+  app__hooktable t;
+  t.fdpixelrate = [] { return 1234.567; };
+  t.fdframerate = [] { return 59.999; };
+  app__sethooks(t);
+  EXPECT_EQ(build(14, false).c2, "1,234.56 mps");
+  EXPECT_EQ(build(15, false).c2, "59.99 fps");
+  app__sethooks(app__hooktable{});
+}
+
+TEST_F(Diag, ShorthandRowForms) {
+  bool heading = false;
+  std::string c1, c2, c3, c4;
+  track__fillrowtext("Core", "Load", true, 35, true, heading, c4, c3, c2, c1);
+  EXPECT_TRUE(heading);
+  EXPECT_EQ(c1 + "|" + c2 + "|" + c3 + "|" + c4, "Core|Load||");
+  track__fillrowpair("Name", "Value", 40, true, heading, c4, c3, c2, c1);
+  EXPECT_FALSE(heading);
+  EXPECT_EQ(c1 + "|" + c2, "5. Name|Value");
+  track__fillrowvalue("12", 21, false, heading, c4, c3, c2, c1);
+  EXPECT_EQ(c1 + "|" + c2 + "|" + c3 + "|" + c4, "Thread Corrections|12||");
+}
+
 TEST_F(Diag, GuiResourcesRowShowsDashWhenUnbound) {
   plat__testhideexport("user32", "GetGuiResources", true);
   win__testreset();
