@@ -263,7 +263,7 @@ TEST(num, floats) {
   EXPECT_TRUE(std::isinf(num__power(MX, 2.0L)));
   EXPECT_EQ(num__power(MX, -2.0L), -HUGE_VALL);
   EXPECT_EQ(num__power(MN, 2.0L), 0.0L);
-  // Repeated multiplication, as the Part's callers expect, not a library power.
+  // Repeated multiplication, whose rounding callers rely on, not a library power.
   long double p = 1.1L;
   for (int i = 1; i < 7; ++i) p *= 1.1L;
   EXPECT_EQ(num__power(7, 1.1L), p);
