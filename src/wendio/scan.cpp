@@ -220,8 +220,11 @@ bool io__listfoldersx(tdynamicstring* list, bool fullpath, bool recurse, const s
         do {
           const TSearchRec& r = s.rec;
           if (isdots(r.name) || !isdir(r)) continue;
+          // Only folders the include masks take are walked into; exclusions hide a folder, not
+          // what lies below it.
+          if (!txt__matchmasks(r.name, m)) continue;
           if (recurse && !islink(r)) subs.push_back(r.name + "\\");
-          if (txt__matchmasks(r.name, m) && (exclusions.empty() || !txt__matchmasks(r.name, exclusions)))
+          if (exclusions.empty() || !txt__matchmasks(r.name, exclusions))
             append(list, (fullpath ? dir : prefix) + r.name + "\\");
         } while (s.next());
       }

@@ -160,6 +160,11 @@ TEST_F(Scan, FoldersIntoATextList) {
   EXPECT_EQ(items(list), v({wdir + "x.a\\", wdir + "Zed\\"}));
   ASSERT_TRUE(io__listfolders(list, false, true, wdir, "*", "s*"));
   EXPECT_EQ(items(list), v({"x.a\\", "Zed\\", "sub\\deep\\"}));
+  // Recursion walks only into folders the include masks take.
+  ASSERT_TRUE(io__listfolders(list, false, true, wdir, "d*", ""));
+  EXPECT_EQ(items(list), v({}));
+  ASSERT_TRUE(io__listfolders(list, false, true, wdir, "s*;d*", ""));
+  EXPECT_EQ(items(list), v({"sub\\", "sub\\deep\\"}));
 }
 
 // A link back to the top folder is listed by name but never walked into.
