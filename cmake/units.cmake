@@ -122,8 +122,17 @@ function(wend_tests)
         COMMAND ${exe} ${dir}/corpus/${short}
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
       set_tests_properties(fuzzreplay.${unit}.${short} PROPERTIES ENVIRONMENT "${TW_TEST_ENV}" TIMEOUT 600)
+      set(anyreplay ${exe})
     endforeach()
   endforeach()
+  # The replay itself fails on a missing or empty seed folder.
+  if(anyreplay)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-empty-corpus)
+    add_test(NAME fuzzreplay.refuses.emptycorpus COMMAND ${anyreplay} ${PROJECT_BINARY_DIR}/fuzz-empty-corpus)
+    add_test(NAME fuzzreplay.refuses.missingcorpus COMMAND ${anyreplay} ${PROJECT_BINARY_DIR}/fuzz-no-such-corpus)
+    set_tests_properties(fuzzreplay.refuses.emptycorpus fuzzreplay.refuses.missingcorpus PROPERTIES
+      WILL_FAIL TRUE ENVIRONMENT "${TW_TEST_ENV}")
+  endif()
 endfunction()
 
 # bench/<unit>/*.cpp: one benchmark executable per file.

@@ -8,18 +8,32 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// A seed folder that is missing or holds no file is an error: a renamed or emptied corpus would
+// otherwise pass while replaying nothing.
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   int files = 0;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <seed folder or file>...\n", argv[0]);
+    return 1;
+  }
   for (int i = 1; i < argc; ++i) {
     fs::path root(argv[i]);
-    if (!fs::exists(root)) continue;
+    std::error_code ec;
+    if (!fs::exists(root, ec)) {
+      std::fprintf(stderr, "no seeds at %s\n", argv[i]);
+      return 1;
+    }
     std::vector<fs::path> paths;
     if (fs::is_directory(root)) {
       for (auto& e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file()) paths.push_back(e.path());
     } else {
       paths.push_back(root);
+    }
+    if (paths.empty()) {
+      std::fprintf(stderr, "no seed files in %s\n", argv[i]);
+      return 1;
     }
     for (auto& p : paths) {
       std::ifstream in(p, std::ios::binary);
