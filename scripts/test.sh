@@ -1,12 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test headless.
-set -euo pipefail
+# Installs what is missing and runs every test headless in the builds that matter:
+#   build-test     AddressSanitizer and UndefinedBehaviorSanitizer: every test and seed replay;
+#   build-release  the Release configuration scripts/run.sh ships: every test and seed replay, and the
+#                  benchmarks (built, not run: timings under a sanitizer mean nothing);
+#   build-tsan     ThreadSanitizer: the tests that start threads (scripts/tsan.sh).
+# Each tree is configured once; ccache serves all three (and the tree scripts/run.sh builds, whose
+# Release objects are the same). Every build runs even when an earlier one fails; the exit status
+# reports whether all passed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-jobs=$(nproc)
-build=${TW_TEST_BUILD:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE=ON -DTW_BENCH=ON
-cmake --build "$build" -j "$jobs"
+bash scripts/install-deps.sh || exit 1
+jobs=${TW_JOBS:-$(nproc)}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+failed=()
+
+# tree, cmake options...: configure once, build everything, run every test.
+suite() {
+  local tree=$1
+  shift
+  local start=$SECONDS
+  echo "=== $tree: build"
+  if { [ -f "$tree/CMakeCache.txt" ] || cmake -S . -B "$tree" -G Ninja "$@"; } &&
+    cmake --build "$tree" -j "$jobs"; then
+    echo "=== $tree: test"
+    ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 600 || failed+=("$tree tests")
+  else
+    failed+=("$tree build")
+  fi
+  echo "=== $tree: $((SECONDS - start)) s"
+}
+
+suite "${TW_TEST_BUILD:-build-test}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE=ON -DTW_BENCH=OFF
+suite "${TW_RELEASE_BUILD:-build-release}" -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON
+start=$SECONDS
+echo "=== ThreadSanitizer"
+TW_SKIP_INSTALL=1 TW_JOBS=$jobs bash scripts/tsan.sh || failed+=("ThreadSanitizer")
+echo "=== ThreadSanitizer: $((SECONDS - start)) s"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all builds and tests passed"

@@ -3,7 +3,7 @@
 # headless. Usage: scripts/tsan.sh [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+[ -n "${TW_SKIP_INSTALL:-}" ] || bash scripts/install-deps.sh
 jobs=${TW_JOBS:-$(nproc)}
 build=${TW_TSAN_BUILD:-build-tsan}
 [ -f "$build/CMakeCache.txt" ] ||
