@@ -85,7 +85,7 @@ bool img__blurarea(tobjectex* image, const tarea& area, bool wrap, int32_t stren
           for (int32_t c = 0; c < channels; ++c) sum[c] += q[c];
           ++n;
         }
-        uint8_t out[4];
+        uint8_t out[4] = {0, 0, 0, 0};
         for (int32_t c = 0; c < channels; ++c) {
           const int32_t average = sum[c] / n;
           out[c] = s == 255 ? uint8_t(average) : img__div255[px[c] * (255 - s) + average * s];

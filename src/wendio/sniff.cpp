@@ -11,18 +11,18 @@ constexpr int64_t kheadlen = 32;     // enough for every signature test
 constexpr int64_t ktildescan = 300;  // the "~" of a text picture lies within this many bytes
 constexpr int64_t kmarkupscan = 4000;
 
-// The bytes at the start offset; every test checks its own length against them.
+// The bytes at the start offset (at most kheadlen); every test checks its own length against them.
 class head {
  public:
-  explicit head(std::string b) : b_(std::move(b)) {}
-  bool has(size_t n) const { return b_.size() >= n; }
-  uint8_t at(size_t i) const { return i < b_.size() ? static_cast<uint8_t>(b_[i]) : 0; }
+  explicit head(const std::string& b) : n_(std::min(b.size(), sizeof b_)) { std::memcpy(b_, b.data(), n_); }
+  bool has(size_t n) const { return n_ >= n; }
+  uint8_t at(size_t i) const { return i < n_ ? b_[i] : 0; }
   uint32_t u32(size_t i) const {
     return at(i) | (at(i + 1) << 8) | (at(i + 2) << 16) | (static_cast<uint32_t>(at(i + 3)) << 24);
   }
   // Bytes as they are, at `pos`.
   bool exact(const char* sig, size_t n, size_t pos = 0) const {
-    return has(pos + n) && std::memcmp(b_.data() + pos, sig, n) == 0;
+    return has(pos + n) && std::memcmp(b_ + pos, sig, n) == 0;
   }
   bool exact(const char* sig) const { return exact(sig, std::strlen(sig)); }
   // ASCII letters folded on both sides.
@@ -30,13 +30,14 @@ class head {
     const size_t n = std::strlen(sig);
     if (!has(pos + n)) return false;
     for (size_t i = 0; i < n; ++i)
-      if (fold(static_cast<uint8_t>(b_[pos + i])) != fold(static_cast<uint8_t>(sig[i]))) return false;
+      if (fold(b_[pos + i]) != fold(static_cast<uint8_t>(sig[i]))) return false;
     return true;
   }
   static uint8_t fold(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
 
  private:
-  std::string b_;
+  uint8_t b_[kheadlen] = {};
+  size_t n_;
 };
 
 bool in(uint32_t v, std::initializer_list<uint32_t> set) {

@@ -235,25 +235,31 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
       plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    // The table entry keyed by the old address is taken out before the block moves (the old
+    // address is not looked at once realloc has freed it) and put back under the new one.
     void* olddata = b->data;
+    auto owner = g.owners.extract(olddata);
+    auto fixed = g.fixed.extract(olddata);
     void* p = std::realloc(olddata, dwBytes);
     if (!p) {
+      if (!owner.empty()) g.owners.insert(std::move(owner));
+      if (!fixed.empty()) g.fixed.insert(std::move(fixed));
       plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
     if (uFlags & GMEM_ZEROINIT) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
     b->data = p;
     b->size = dwBytes;
-    if (b->moveable) {
-      g.owners.erase(olddata);
-      g.owners[p] = plat__handlevalue(hMem);
-      return hMem;
+    if (!owner.empty()) {
+      owner.key() = p;
+      g.owners.insert(std::move(owner));
     }
-    // A fixed block's handle is its address: re-key it.
-    auto node = g.fixed.extract(olddata);
-    node.key() = p;
-    g.fixed.insert(std::move(node));
-    return p;
+    if (!fixed.empty()) {
+      // A fixed block's handle is its address: re-keyed.
+      fixed.key() = p;
+      g.fixed.insert(std::move(fixed));
+    }
+    return b->moveable ? hMem : p;
   } catch (...) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
