@@ -179,7 +179,7 @@ struct job {
   HANDLE go;
   DWORD seenid = 0;
   INT seenpriority = 0;
-  int ran = 0;
+  std::atomic<int> ran{0};  // polled by the creating thread
 };
 DWORD WINAPI jobproc(LPVOID p) {
   auto* j = static_cast<job*>(p);
@@ -203,7 +203,7 @@ TEST(Threads, RunAndAreWaitedOn) {
   SetEvent(j.go);
   EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);  // an ended thread stays signalled
-  EXPECT_EQ(j.ran, 1);
+  EXPECT_EQ(j.ran.load(), 1);
   EXPECT_EQ(j.seenid, tid);
   EXPECT_TRUE(CloseHandle(t));
 
@@ -214,7 +214,7 @@ TEST(Threads, RunAndAreWaitedOn) {
   ASSERT_NE(u, nullptr);
   EXPECT_TRUE(CloseHandle(u));
   for (int i = 0; i < 500 && k.ran == 0; ++i) Sleep(2);
-  EXPECT_EQ(k.ran, 1);
+  EXPECT_EQ(k.ran.load(), 1);
   CloseHandle(j.go);
 
   EXPECT_EQ(CreateThread(nullptr, 0, jobproc, &j, CREATE_SUSPENDED, nullptr), nullptr);
