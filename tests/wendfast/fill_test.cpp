@@ -67,3 +67,86 @@ TEST(blockspan, splits_as_specified) {
 }
 
 }  // namespace
+
+namespace {
+
+struct fillcodes : tfastengine {};
+
+// Register 20 after ops 105, 106 and 107 for each path, and equal pixels with block mode on and off.
+TEST_F(fillcodes, routine_codes_and_block_mode) {
+  struct {
+    int32_t op, bits, opacity, width;
+    bool masked, block;
+    int32_t code;
+  } cases[] = {
+      {105, 24, 255, 10, false, true, 324},  {105, 24, 255, 10, true, true, 325},
+      {105, 32, 255, 10, false, true, 332},  {105, 32, 255, 10, true, true, 333},
+      {105, 24, 255, 40, false, true, 396},  {105, 32, 255, 40, false, true, 396},
+      {105, 24, 255, 40, true, true, 397},   {105, 32, 255, 40, true, true, 398},
+      {105, 24, 255, 40, false, false, 324}, {105, 24, 100, 10, false, true, 424},
+      {105, 24, 100, 10, true, true, 425},   {105, 24, 100, 40, false, true, 497},
+      {105, 24, 100, 40, true, true, 498},   {105, 32, 100, 10, false, true, 532},
+      {105, 32, 100, 10, true, true, 533},   {105, 32, 100, 40, false, true, 596},
+      {105, 32, 100, 40, true, true, 597},   {106, 24, 255, 40, false, true, 1624},
+      {106, 24, 100, 40, true, true, 1625},  {106, 32, 255, 40, false, true, 1632},
+      {106, 32, 7, 40, true, true, 1633},
+  };
+  for (const auto& k : cases) {
+    std::vector<uint8_t> result[2];
+    for (const bool block : {true, false}) {
+      tguarded d(k.bits, 50, 3, 5), m(8, 50, 3);
+      for (int32_t x = 0; x < 50; ++x) *m.px(x, 1) = 1;
+      fd__reset();
+      fd__setsurface(90, d.img);
+      fd__setrectxywh(40, 3, 0, k.width, 3);
+      fd__setint(7, k.opacity);
+      fd__setint(5, block);
+      fd__setcolorparts(25, 10, 20, 30, 0);
+      if (k.masked) {
+        fd__setmask(m.img);
+        fd__setint(29, 1);
+      }
+      fd__op(k.op);
+      if (block == k.block) {
+        EXPECT_EQ(fd__get(20), k.code) << k.op << " bits " << k.bits << " o " << k.opacity;
+      }
+      result[block] = d.bytes();
+      EXPECT_TRUE(d.guardsok());
+    }
+    EXPECT_EQ(result[0], result[1]);
+  }
+  fd__setint(5, 1);
+}
+
+TEST_F(fillcodes, opacity_zero_draws_nothing_and_leaves_register_20) {
+  tguarded d(32, 8, 8);
+  fd__setsurface(90, d.img);
+  fd__setint(7, 0);
+  fdroutine = 77;
+  fd__op(105);
+  fd__op(106);
+  EXPECT_EQ(fd__get(20), 77);
+  EXPECT_EQ(d.bytes(), std::vector<uint8_t>(256, 0));
+}
+
+TEST_F(fillcodes, solid_fill_takes_area_and_clip_and_counts_only_their_overlap) {
+  tguarded d(24, 8, 8);
+  fd__setsurface(90, d.img);
+  fd__setrect(41, area__make(2, 2, 5, 4));
+  fd__setrect(40, area__make(0, 3, 7, 7));
+  fd__setcolorparts(25, 0, 0, 9, 0);
+  fd__pixelcommit();
+  const int64_t before = fd__pixeltotal();
+  fd__op(106);
+  EXPECT_EQ(fd__pixeltotal() - before, 4 * 2);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(d.px(x, y)[0], x >= 2 && x <= 5 && y >= 3 && y <= 4 ? 9 : 0);
+  EXPECT_EQ(c().dest.left, 0);
+  // Op 105 counts the visible width once per visible row.
+  fd__pixelcommit();
+  const int64_t mid = fd__pixeltotal();
+  fd__op(105);
+  EXPECT_EQ(fd__pixeltotal() - mid, 4 * 2);
+}
+
+}  // namespace
