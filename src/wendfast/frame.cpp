@@ -26,7 +26,6 @@ tfastdefaultfonts fd__defaultfonts;
 
 namespace {
 
-constexpr int32_t track__buffers = 38;
 constexpr int32_t track__pooled = 129;
 
 bool started = false;
@@ -212,18 +211,10 @@ int32_t fd__handlelimit() { return fd__slotcount; }
 int32_t fd__handlesused() { return slotsused; }
 
 // ---- Pools --------------------------------------------------------------------------------------
-tstr8* fd__bufferfrompool() {
-  const int32_t before = fd__buffersinuse();
-  tstr8* b = fd__newbuffer();
-  if (fd__buffersinuse() > before) track__add(track__buffers, 1);
-  return b;
-}
+tstr8* fd__bufferfrompool() { return fd__newbuffer(); }
 
 bool fd__buffertopool(tstr8*& buffer) {
-  if (!buffer) return true;
-  const int32_t before = fd__buffersinuse();
   fd__freebuffer(buffer);
-  if (fd__buffersinuse() < before) track__add(track__buffers, -1);
   buffer = nullptr;
   return true;
 }

@@ -5,18 +5,35 @@
 #include <vector>
 
 #include "wendroot/str.h"
+#include "wendroot/track.h"
 
 namespace {
 
 constexpr int64_t kroom = 512;
+constexpr int32_t track__poolbuffers = 38;  // pool buffers in use
+constexpr int32_t kwords = (fd__bufferpoolsize + 63) / 64;
 
 struct pool {
   std::vector<tstr8*> bufs;  // slot buffers, made on first use
-  std::vector<bool> used;
+  std::vector<uint64_t> used;  // one bit per slot; bits past the last slot stay set
   std::unordered_map<const tstr8*, int32_t> slotof;
   int32_t inuse = 0;
-  int32_t hint = 0;  // where the next search for a free slot starts
-  pool() : bufs(fd__bufferpoolsize, nullptr), used(fd__bufferpoolsize, false) {}
+  pool() : bufs(fd__bufferpoolsize, nullptr), used(kwords, 0) {
+    for (int32_t i = fd__bufferpoolsize; i < kwords * 64; ++i) used[i / 64] |= uint64_t(1) << (i % 64);
+  }
+  bool isused(int32_t i) const { return (used[i / 64] >> (i % 64)) & 1; }
+  void mark(int32_t i, bool on) {
+    if (on)
+      used[i / 64] |= uint64_t(1) << (i % 64);
+    else
+      used[i / 64] &= ~(uint64_t(1) << (i % 64));
+  }
+  // The first free slot in index order, -1 when none.
+  int32_t firstfree() const {
+    for (int32_t w = 0; w < kwords; ++w)
+      if (~used[w]) return w * 64 + __builtin_ctzll(~used[w]);
+    return -1;
+  }
 };
 
 // Lives for the whole process: its buffers stay reachable and are never freed during static
@@ -42,19 +59,19 @@ void makeroom(tstr8* b) {
 
 tstr8* fd__newbuffer() {
   pool& s = p();
-  if (s.inuse < fd__bufferpoolsize) {
-    for (int32_t k = 0; k < fd__bufferpoolsize; ++k) {
-      const int32_t i = (s.hint + k) % fd__bufferpoolsize;
-      if (s.used[i]) continue;
-      if (!s.bufs[i]) {
-        s.bufs[i] = str__new();
-        if (!s.bufs[i]) break;
+  const int32_t i = s.firstfree();
+  if (i >= 0) {
+    if (!s.bufs[i]) {
+      s.bufs[i] = str__new();
+      if (s.bufs[i]) {
         makeroom(s.bufs[i]);
         s.slotof[s.bufs[i]] = i;
       }
-      s.used[i] = true;
+    }
+    if (s.bufs[i]) {
+      s.mark(i, true);
       ++s.inuse;
-      s.hint = (i + 1) % fd__bufferpoolsize;
+      track__add(track__poolbuffers, 1);
       return s.bufs[i];
     }
   }
@@ -72,10 +89,11 @@ void fd__freebuffer(tstr8*& buf) {
     return;
   }
   const int32_t i = it->second;
-  if (s.used[i]) {
+  if (s.isused(i)) {
     makeroom(buf);
-    s.used[i] = false;
+    s.mark(i, false);
     --s.inuse;
+    track__add(track__poolbuffers, -1);
   }
   buf = nullptr;
 }

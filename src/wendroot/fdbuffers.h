@@ -4,7 +4,8 @@
 #include <cstdint>
 #include "wendroot/str8.h"
 
-// An empty buffer from the pool; when every slot is in use, a new unpooled buffer with room for 512
+// An empty buffer from the pool (the first free slot in index order; usage counter 38 counts the
+// pool buffers in use); when every slot is in use, a new unpooled buffer with room for 512
 // bytes. Nil only when memory runs out. Give it back with fd__freebuffer.
 tstr8* fd__newbuffer();
 // A pool buffer is emptied (its 512 bytes of room kept) and its slot freed; any other buffer is

@@ -249,3 +249,26 @@ TEST_F(frame, start_and_stop_are_guarded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(frame, buffers_come_back_first_free_first) {
+  tstr8* a = fd__bufferfrompool();
+  tstr8* b = fd__bufferfrompool();
+  tstr8* c = fd__bufferfrompool();
+  tstr8* keep = a;
+  fd__buffertopool(a);
+  tstr8* again = fd__bufferfrompool();
+  EXPECT_EQ(again, keep);
+  fd__buffertopool(again);
+  fd__buffertopool(b);
+  fd__buffertopool(c);
+  // A buffer slot kept in a handle goes back to the pool when the handle is freed.
+  const int32_t h = fd__allochandle(fd__kindbuffer);
+  fd__sethandleobject(h, fd__bufferfrompool());
+  const int32_t used = fd__buffersinuse();
+  fd__free(h);
+  EXPECT_EQ(fd__buffersinuse(), used - 1);
+}
+
+}  // namespace
