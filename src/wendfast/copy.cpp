@@ -35,7 +35,7 @@ struct tfastdrawrules {
     d[2] = s[2];
     if constexpr (D == 32) d[3] = S == 32 ? s[3] : 255;
   }
-  // 24-bit runs into 32 bits, four pixels (twelve bytes in, sixteen out) at a time.
+  // Runs between the depths, four pixels (twelve and sixteen bytes) at a time.
   template <int D, int S>
   static void run(uint8_t* d, const uint8_t* s, int32_t n) {
     int32_t j = 0;
@@ -49,6 +49,21 @@ struct tfastdrawrules {
         out[3] = (w[2] >> 8) | 0xFF000000u;
         std::memcpy(d + j * 4, out, 16);
       }
+    } else if constexpr (D == 24 && S == 32) {
+#if defined(__SSE2__)
+      // Four pixels: drop each alpha byte and close the gaps with byte shifts.
+      const __m128i k0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      const __m128i k1 = _mm_slli_si128(k0, 3), k2 = _mm_slli_si128(k0, 6), k3 = _mm_slli_si128(k0, 9);
+      for (; j + 4 <= n; j += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j * 4));
+        const __m128i r = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(p, k0), _mm_and_si128(_mm_srli_si128(p, 1), k1)),
+            _mm_or_si128(_mm_and_si128(_mm_srli_si128(p, 2), k2), _mm_and_si128(_mm_srli_si128(p, 3), k3)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + j * 3), r);
+        const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(r, 8));
+        std::memcpy(d + j * 3 + 8, &tail, 4);
+      }
+#endif
     }
     for (; j < n; ++j) copy<D, S>(d + j * (D / 8), s + j * (S / 8));
   }
