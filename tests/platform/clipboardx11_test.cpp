@@ -20,6 +20,7 @@
 #include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_message.h"
 #include "support/testutil.h"
+#include "support/xvfb.h"
 
 extern char** environ;
 
@@ -28,61 +29,14 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-uint64_t nowms() {
-  using namespace std::chrono;
-  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+// The clipboard's work for other programs runs from the message pump.
+void pump() { tw__pumponce(); }
+
+std::string run(std::vector<std::string> args, const std::string& input, int& rc, int timeoutms = 20000,
+                const std::vector<std::string>& extraenv = {}) {
+  return tw__runpumping(args, input, rc, timeoutms, extraenv);
 }
 
-// Xvfb on a free display; the layer sees it through DISPLAY and SDL's x11 driver.
-struct xserver {
-  pid_t pid = 0;
-  std::string display;
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
-    int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, (char* const*)argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      pid = 0;
-      return false;
-    }
-    std::string num;
-    pollfd p{fds[0], POLLIN, 0};
-    uint64_t end = nowms() + 10000;
-    while (nowms() < end && poll(&p, 1, 100) >= 0) {
-      char c;
-      if (p.revents & POLLIN) {
-        if (read(fds[0], &c, 1) != 1) break;
-        if (c == '\n') break;
-        num += c;
-      } else if (p.revents & POLLHUP) {
-        break;
-      }
-    }
-    close(fds[0]);
-    if (num.empty()) return false;
-    display = ":" + num;
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    return true;
-  }
-  ~xserver() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-xserver* g_x = nullptr;
 bool g_xup = false;
 
 class X11Env : public ::testing::Environment {
@@ -93,94 +47,11 @@ class X11Env : public ::testing::Environment {
       setenv("SDL_VIDEODRIVER", "x11", 1);
       return;
     }
-    g_x = new xserver;
-    g_xup = g_x->start();
+    g_xup = tw__startxvfb();
   }
-  void TearDown() override {
-    delete g_x;
-    g_x = nullptr;
-  }
+  void TearDown() override { tw__stopxvfb(); }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new X11Env);
-
-void pump() {
-  MSG m;
-  while (user32::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-  }
-}
-
-// Runs a program with `input` on its standard input, pumping the layer's messages meanwhile
-// (the layer answers other programs only from its pump). Gives standard output; rc = exit code.
-std::string run(std::vector<std::string> args, const std::string& input, int& rc, int timeoutms = 20000,
-                const std::vector<std::string>& extraenv = {}) {
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return rc = -1, "";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, in[1]);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envs;
-  for (char** e = environ; *e; ++e) envs.push_back(*e);
-  for (auto& e : extraenv) envs.push_back(e);
-  std::vector<char*> envp;
-  for (auto& e : envs) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid;
-  int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
-  close(out[1]);
-  if (err != 0) {
-    close(in[1]);
-    close(out[0]);
-    return rc = -1, "";
-  }
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  size_t sent = 0;
-  if (input.empty()) close(in[1]), in[1] = -1;
-  std::string result;
-  uint64_t end = nowms() + (uint64_t)timeoutms;
-  bool eof = false;
-  int status = 0;
-  bool exited = false;
-  while (nowms() < end) {
-    pump();
-    if (in[1] >= 0) {
-      ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
-      if (n > 0) sent += (size_t)n;
-      if (sent == input.size()) close(in[1]), in[1] = -1;
-    }
-    pollfd p{out[0], POLLIN, 0};
-    if (!eof && poll(&p, 1, 5) > 0) {
-      char buf[65536];
-      ssize_t n = read(out[0], buf, sizeof buf);
-      if (n > 0)
-        result.append(buf, (size_t)n);
-      else if (n == 0)
-        eof = true;
-    } else if (eof) {
-      usleep(2000);
-    }
-    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
-    if (exited && eof) break;
-  }
-  if (in[1] >= 0) close(in[1]);
-  close(out[0]);
-  if (!exited) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    rc = -2;
-  } else {
-    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-  }
-  return result;
-}
 
 HGLOBAL block(const std::string& bytes) {
   HGLOBAL h = kernel32::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
@@ -200,10 +71,10 @@ void put(const std::vector<std::pair<UINT, std::string>>& formats) {
 // Pumps until the format shows up (another program took the clipboard), then reads it whole.
 bool get(UINT format, std::string& out, int waitms = 10000) {
   out.clear();
-  uint64_t end = nowms() + (uint64_t)waitms;
+  uint64_t end = tw__nowms() + (uint64_t)waitms;
   // xclip takes the clipboard a moment after it was started: until then it is still ours.
   while (!plat__cliplocalformats().empty() || !user32::IsClipboardFormatAvailable(format)) {
-    if (nowms() > end) return false;
+    if (tw__nowms() > end) return false;
     pump();
     usleep(5000);
   }
@@ -395,7 +266,7 @@ struct manager {
     return XGetSelectionOwner(d, managersel) == w;
   }
   bool next(XEvent& e, uint64_t end) {
-    while (nowms() < end) {
+    while (tw__nowms() < end) {
       if (XPending(d)) {
         XNextEvent(d, &e);
         return true;
@@ -431,7 +302,7 @@ TEST(ClipboardX11, ExitHandsOwnedTextToTheClipboardManager) {
     char* argv[] = {self.data(), filter.data(), nullptr};
     ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
   }
-  uint64_t end = nowms() + 20000;
+  uint64_t end = tw__nowms() + 20000;
   XEvent e;
   std::string saved, savelist;
   bool answered = false;
@@ -480,7 +351,7 @@ TEST(ClipboardX11, ExitHandsOwnedTextToTheClipboardManager) {
     answered = true;
   }
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0 && nowms() < end) usleep(10000);
+  while (waitpid(pid, &status, WNOHANG) == 0 && tw__nowms() < end) usleep(10000);
   crc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   EXPECT_EQ(crc, 0);
   EXPECT_TRUE(answered);
@@ -491,11 +362,11 @@ TEST(ClipboardX11, ExitHandsOwnedTextToTheClipboardManager) {
 TEST(ClipboardX11, WithoutAManagerTheNextReaderGetsNothing) {
   NEED_X();
   int rc;
-  uint64_t t0 = nowms();
+  uint64_t t0 = tw__nowms();
   run({"/proc/self/exe", "--gtest_filter=ClipChild.PutTextAndExit"}, "", rc, 20000,
       {"TW_CLIP_CHILD=1", "ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(rc, 0);
-  uint64_t t1 = nowms();
+  uint64_t t1 = tw__nowms();
   EXPECT_LT(t1 - t0, 15000u);  // no manager: the child does not wait for one
   std::string out = xclipout("UTF8_STRING", rc);
   EXPECT_EQ(out, "");

@@ -1,0 +1,156 @@
+#include "support/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/user32/user32_message.h"
+
+extern char** environ;
+
+namespace {
+pid_t g_xvfb = 0;
+
+std::vector<std::string> environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.push_back(*e);
+  for (auto& e : extra) envs.push_back(e);
+  return envs;
+}
+}  // namespace
+
+uint64_t tw__nowms() {
+  using namespace std::chrono;
+  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool tw__startxvfb() {
+  if (g_xvfb > 0) return true;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, (char* const*)argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return false;
+  }
+  // The server writes its display number once it accepts clients.
+  std::string num;
+  uint64_t end = tw__nowms() + 10000;
+  pollfd p{fds[0], POLLIN, 0};
+  while (tw__nowms() < end && poll(&p, 1, 100) >= 0) {
+    if (!(p.revents & (POLLIN | POLLHUP))) continue;
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    num += c;
+  }
+  close(fds[0]);
+  if (num.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  g_xvfb = pid;
+  setenv("DISPLAY", (":" + num).c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  return true;
+}
+
+void tw__stopxvfb() {
+  if (g_xvfb <= 0) return;
+  kill(g_xvfb, SIGTERM);
+  waitpid(g_xvfb, nullptr, 0);
+  g_xvfb = 0;
+}
+
+void tw__pumponce() {
+  MSG m;
+  while (user32::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+std::string tw__runpumping(const std::vector<std::string>& args, const std::string& input, int& rc, int timeoutms,
+                           const std::vector<std::string>& extraenv) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return rc = -1, "";
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return rc = -1, "";
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  std::vector<std::string> a = args, envs = environment(extraenv);
+  std::vector<char*> argv, envp;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (auto& s : envs) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  pid_t pid;
+  int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  if (err != 0) {
+    close(in[1]);
+    close(out[0]);
+    return rc = -1, "";
+  }
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  signal(SIGPIPE, SIG_IGN);
+  size_t sent = 0;
+  if (input.empty()) close(in[1]), in[1] = -1;
+  std::string result;
+  uint64_t end = tw__nowms() + (uint64_t)timeoutms;
+  bool eof = false, exited = false;
+  int status = 0;
+  while (tw__nowms() < end) {
+    tw__pumponce();
+    if (in[1] >= 0) {
+      ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+      if (n > 0) sent += (size_t)n;
+      if (sent == input.size() || (n < 0 && errno == EPIPE)) close(in[1]), in[1] = -1;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    if (!eof && poll(&p, 1, 5) > 0) {
+      char buf[65536];
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n > 0)
+        result.append(buf, (size_t)n);
+      else if (n == 0)
+        eof = true;
+    } else if (eof) {
+      usleep(2000);
+    }
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    if (exited && eof) break;
+  }
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  if (!exited) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    rc = -2;
+  } else {
+    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+  }
+  return result;
+}

@@ -1,0 +1,84 @@
+// Clipboard transfer against another X11 program (xclip) on a private X server: the program's
+// copied image reaches it as PNG with the same pixels, and a PNG it owns pastes into the program.
+#include <gtest/gtest.h>
+
+#include "support/testutil.h"
+#include "support/xvfb.h"
+#include "wendgui/system/clipboard.h"
+#include "wendimg/access.h"
+#include "wendimg/image.h"
+#include "wendroot/str.h"
+#include "wendwin/wendwin.h"
+
+// SDL's x11 video start leaves an allocation of the session bus library behind.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+bool g_xup = false;
+class X11Env : public ::testing::Environment {
+ public:
+  void SetUp() override { g_xup = tw__startxvfb(); }
+  void TearDown() override { tw__stopxvfb(); }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new X11Env);
+
+class ClipX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_xup) GTEST_SKIP() << "no X server (Xvfb) could start";
+    win__apistart();
+    img__start();
+    clip__registerformats();
+  }
+};
+
+// RGBA bytes of an image, top row first.
+std::string rgba(tobjectex* i) {
+  std::string s;
+  for (int y = 0; y < img__height(i); ++y)
+    for (int x = 0; x < img__width(i); ++x) {
+      uint32_t p = img__pixel32(i, y, x);
+      s += (char)((p >> 16) & 0xFF);
+      s += (char)((p >> 8) & 0xFF);
+      s += (char)(p & 0xFF);
+      s += (char)(p >> 24);
+    }
+  return s;
+}
+}  // namespace
+
+TEST_F(ClipX11, CopiedImagePastesElsewhereAsPngWithTheSamePixels) {
+  std::string dir = tw__testdir("clipx11_gui_out");
+  for (int bits : {24, 32}) {
+    tbasicimage* img = img__new(bits, 7, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 7; ++x)
+        img__setpixel(img, y, x, (uint32_t)(bits == 32 && x == 2 ? 0x40 : 0xFF) << 24 | (uint32_t)(x * 36) << 16 |
+                                     (uint32_t)(y * 60) << 8 | (uint32_t)(x * y * 9));
+    ASSERT_TRUE(clip__setimage(img));
+    int rc;
+    std::string png = tw__runpumping({"xclip", "-selection", "clipboard", "-o", "-t", "image/png"}, "", rc);
+    ASSERT_EQ(rc, 0);
+    tw__writeall(dir + "/out.png", png);
+    EXPECT_EQ(tw__capture("convert png:" + dir + "/out.png -depth 8 rgba:- 2>/dev/null"), rgba(img)) << bits;
+    obj__freeandnil(img);
+  }
+}
+
+TEST_F(ClipX11, PngOwnedByXclipPastesIntoTheProgram) {
+  std::string dir = tw__testdir("clipx11_gui_in");
+  tw__capture("convert -size 5x3 gradient:'#ff0000-#0000ff' -alpha set -channel A -evaluate set 60% +channel -depth 8 png32:" + dir +
+              "/in.png");
+  std::string want = tw__capture("convert png:" + dir + "/in.png -depth 8 rgba:- 2>/dev/null");
+  ASSERT_EQ(want.size(), 5u * 3 * 4);
+  int rc;
+  tw__runpumping({"sh", "-c", "exec xclip -selection clipboard -i -t image/png " + dir + "/in.png >/dev/null"}, "", rc);
+  ASSERT_EQ(rc, 0);
+  uint64_t end = tw__nowms() + 10000;
+  while (!clip__hasformat(clip__cfpng()) && tw__nowms() < end) tw__pumponce();
+  tbasicimage* img = img__new(32, 1, 1);
+  ASSERT_TRUE(clip__getimage(img, false));
+  EXPECT_EQ(img__width(img), 5);
+  EXPECT_EQ(rgba(img), want);
+  obj__freeandnil(img);
+}
