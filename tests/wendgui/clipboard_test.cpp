@@ -10,6 +10,7 @@
 #include "platform/core/testing.h"
 #include "platform/kernel32/kernel32_memory.h"
 #include "platform/user32/user32_clipboard.h"
+#include "wendgui/guitest.h"
 #include "wendgui/system/clipboard.h"
 #include "wendimg/access.h"
 #include "wendimg/image.h"
@@ -77,6 +78,12 @@ std::string getraw(UINT format) {
 }
 
 }  // namespace
+
+TEST_F(GuiTest, GuiStartRegistersTheClipboardFormats) {
+  EXPECT_NE(clip__cfpng(), 0u);
+  EXPECT_EQ(clip__cfpng(), user32::RegisterClipboardFormatA("PNG"));
+  EXPECT_EQ(clip__cfhtml(), user32::RegisterClipboardFormatA("HTML Format"));
+}
 
 TEST_F(Clip, SixNamedFormatsAreRegisteredInOrder) {
   UINT f[6] = {clip__cfhtml(), clip__cfrtfastext(), clip__cfrtf(), clip__cfpng(), clip__cfwriterdoc(), clip__cfworddoc()};

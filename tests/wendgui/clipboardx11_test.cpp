@@ -2,6 +2,7 @@
 // copied image reaches it as PNG with the same pixels, and a PNG it owns pastes into the program.
 #include <gtest/gtest.h>
 
+#include "platform/user32/user32_clipboard.h"
 #include "support/testutil.h"
 #include "support/xvfb.h"
 #include "wendgui/system/clipboard.h"
@@ -75,7 +76,8 @@ TEST_F(ClipX11, PngOwnedByXclipPastesIntoTheProgram) {
   tw__runpumping({"sh", "-c", "exec xclip -selection clipboard -i -t image/png " + dir + "/in.png >/dev/null"}, "", rc);
   ASSERT_EQ(rc, 0);
   uint64_t end = tw__nowms() + 10000;
-  while (!clip__hasformat(clip__cfpng()) && tw__nowms() < end) tw__pumponce();
+  // xclip takes the clipboard a moment after it starts: until then it still holds our own image.
+  while ((!plat__cliplocalformats().empty() || !clip__hasformat(clip__cfpng())) && tw__nowms() < end) tw__pumponce();
   tbasicimage* img = img__new(32, 1, 1);
   ASSERT_TRUE(clip__getimage(img, false));
   EXPECT_EQ(img__width(img), 5);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "wendgui/system/classes.h"
+#include "wendgui/system/clipboard.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/timers.h"
@@ -110,6 +111,7 @@ void gui__start() {
   }
   g.sys = vars__new(0);
   g.prg = vars__new(0);
+  clip__registerformats();
   gui__cachefolders();
   try {
     gui__settings().load(g.sys, g.prg);
@@ -412,6 +414,7 @@ void gui__testreset() {
   if (g.prg) obj__freeandnil(g.prg);
   g = unitstate{};
   gui__cleartimers();
+  clip__resetformats();
 }
 
 // ---- the shell's table --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The GUI system.
 #pragma once
 #include "wendgui/system/classes.h"
+#include "wendgui/system/clipboard.h"
 #include "wendgui/system/control.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
