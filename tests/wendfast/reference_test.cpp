@@ -273,6 +273,76 @@ TEST_F(reference, copies_match_the_model) {
   }
 }
 
+// Rounded fills: push (op 100), opaque fill (op 105), pop (op 103). The model fills, then puts back
+// every corner cell that the shape's mask covers (mirrored per corner) and that lay inside the clip
+// at push time (and, with a mask in use, where the mask matches), with its old colour and alpha 255.
+TEST_F(reference, rounded_fills_match_the_model) {
+  for (int32_t it = 0; it < 3000; ++it) {
+    const int32_t bits = g() % 2 ? 32 : 24, w = int32_t(rnd(1, 40)), h = int32_t(rnd(1, 30));
+    tguarded d(bits, w, h, uint32_t(it + 7));
+    tguarded m(8, w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) *m.px(x, y) = uint8_t(g() % 2);
+    const std::vector<uint8_t> old = rows(d), mask = rows(m);
+    std::vector<uint8_t> model = old;
+    mparams p{255, false, false, nullptr, w, -1, {uint8_t(g()), uint8_t(g()), uint8_t(g())}, false};
+    const rect clip = randomrect(w, h, 3);
+    rect area = randomrect(w, h, 4);
+    area.b = area.t + rnd(-1, h);
+    const int32_t which = int32_t(g() % 3), shapecode = 61 + int32_t(g() % 2);
+    const bool large = g() % 2;
+    fd__reset();
+    fd__setsurface(90, d.img);
+    fd__setrect(41, area__make(int32_t(clip.l), int32_t(clip.t), int32_t(clip.r), int32_t(clip.b)));
+    fd__setrect(40, area__make(int32_t(area.l), int32_t(area.t), int32_t(area.r), int32_t(area.b)));
+    fd__setcolorparts(25, p.colour[2], p.colour[1], p.colour[0], 0);
+    fd__setuiscale(large ? 2.0 : 1.0);
+    fd__mode(shapecode);
+    fd__setuiscale(1.0);
+    fd__mode(63 + which);
+    if (g() % 4 == 0) {
+      fd__setmask(m.img);
+      p.maskvalue = int32_t(g() % 2);
+      fd__setint(29, p.maskvalue);
+      p.mask = &mask;
+    }
+    const trovovizacorner& shape = *c().cornershape;
+    fd__op(100);
+    fd__op(105);
+    fd__op(103);
+    ASSERT_EQ(c().cornerlevel, -1);
+
+    msurface md{bits, w, h, &model, clampclip(clip, w, h), area, 0};
+    md.state = classify(md.area, md.clip);
+    model105(md, p);
+    if (md.state != 1000) {
+      const int64_t sw = shape.width, sh = shape.height;
+      const int64_t x1 = area.l, x2 = area.r - sw + 1, y1 = area.t, y2 = area.b - sh + 1;
+      struct {
+        int64_t x, y;
+        bool v, hf, on;
+      } corners[4] = {{x1, y1, false, false, which != 2}, {x2, y1, false, true, which != 2},
+                      {x2, y2, true, true, which != 1}, {x1, y2, true, false, which != 1}};
+      for (const auto& k : corners) {
+        if (!k.on) continue;
+        for (int64_t r = 0; r < sh; ++r)
+          for (int64_t col = 0; col < sw; ++col) {
+            const int64_t x = k.x + col, y = k.y + r;
+            if (x < md.clip.l || x > md.clip.r || y < md.clip.t || y > md.clip.b) continue;
+            if (!shape.cells[k.v ? sh - 1 - r : r][k.hf ? sw - 1 - col : col][3]) continue;
+            if (!maskok(p, x, y)) continue;
+            uint8_t* q = md.at(x, y);
+            const uint8_t* o = old.data() + (y * w + x) * (bits / 8);
+            q[0] = o[0], q[1] = o[1], q[2] = o[2];
+            if (bits == 32) q[3] = 255;
+          }
+      }
+    }
+    ASSERT_EQ(rows(d), model) << "case " << it << " bits " << bits << " which " << which << " large " << large;
+    ASSERT_TRUE(d.guardsok());
+  }
+}
+
 // The model itself, held to the stated examples so that a misreading shared with the engine shows.
 TEST(referencemodel, stated_examples) {
   std::vector<uint8_t> dv{0, 0, 0, 0}, sv{255, 255, 255};
