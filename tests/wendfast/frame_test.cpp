@@ -6,6 +6,8 @@
 #include "platform/core/testing_clock.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
+#include "wendroot/str.h"
+#include "wendroot/str9.h"
 #include "wendroot/track.h"
 
 namespace {
@@ -269,6 +271,74 @@ TEST_F(frame, buffers_come_back_first_free_first) {
   const int32_t used = fd__buffersinuse();
   fd__free(h);
   EXPECT_EQ(fd__buffersinuse(), used - 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(frame, release_steps_free_only_unheld_temporaries) {
+  // A pooled temporary goes back to the pool once nothing holds it.
+  tstr8* pooled = fd__bufferfrompool();
+  const int32_t used = fd__buffersinuse();
+  pooled->temporary = true;
+  pooled->lock();
+  tstrbase* b = pooled;
+  fd__unlockbuffer(b);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(fd__buffersinuse(), used - 1);
+  // A held one stays.
+  tstr8* held = str__newtemp();
+  held->lock();
+  held->lock();
+  tstrbase* h = held;
+  fd__unlockbuffer(h);
+  EXPECT_EQ(h, held);
+  EXPECT_EQ(held->lockcount, 1);
+  fd__unlockbuffer(h);
+  EXPECT_EQ(h, nullptr);
+  // A paged temporary is freed; a plain (not temporary) one is kept.
+  tstr9* paged = str__new9();
+  paged->temporary = true;
+  tstrbase* p9 = paged;
+  fd__freetempbuffer(p9);
+  EXPECT_EQ(p9, nullptr);
+  tstr8* plain = str__new();
+  tstrbase* pl = plain;
+  fd__freetempbuffer(pl);
+  EXPECT_EQ(pl, plain);
+  str__free(plain);
+}
+
+}  // namespace
+
+namespace {
+
+class tcountingfont : public tresfont {
+ public:
+  int32_t ticks = 0;
+  void tick() override { ++ticks; }
+};
+
+TEST_F(frame, the_tick_visits_100_slots_every_100_ms) {
+  plat__testsetcounter(5000 * 10000);
+  time__ms64();
+  const int32_t h = fd__allochandle(fd__kindfont);
+  ASSERT_EQ(h, 8);
+  tcountingfont* f = obj__make<tcountingfont>();
+  fd__sethandleobject(h, f);
+  fd__tick();  // slots 0..99
+  EXPECT_EQ(f->ticks, 1);
+  for (int32_t i = 0; i < 200; ++i) fd__tick();  // not due again yet (cached clock unchanged)
+  EXPECT_EQ(f->ticks, 1);
+  // One round of the table takes 100 visits of 100 slots.
+  for (int32_t round = 0; round < 100; ++round) {
+    plat__testadvancecounter(100 * 10000);
+    time__ms64();
+    fd__tick();
+  }
+  EXPECT_EQ(f->ticks, 2);
+  fd__free(h);  // not a pooled font: freed
 }
 
 }  // namespace
