@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tunewick/appinfo.h"
+#include "wendfast/frame.h"
 #include "wendshell/wendshell.h"
 
 namespace {
@@ -52,6 +53,13 @@ TEST(Program, InformationAnswers) {
   EXPECT_EQ(a, "980");
   app__info("wendroot.name", a);
   EXPECT_EQ(a, "Root");
+  app__info("wendfast.name", a);
+  EXPECT_EQ(a, "RovoViza");
+  // The drawing engine's own routines sit in the table.
+  EXPECT_EQ(app__hooks().fdstart, &fd__start);
+  EXPECT_EQ(app__hooks().fdstop, &fd__stop);
+  EXPECT_EQ(app__hooks().fdtick, &fd__tick);
+  EXPECT_EQ(app__hooks().fdunitinfo, &fd__unitinfo);
   app__sethooks(app__hooktable{});
 }
 
