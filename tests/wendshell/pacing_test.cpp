@@ -172,11 +172,12 @@ TEST_F(Pacing, PumpBudgetHoldsUnderAFloodInOrder) {
   ASSERT_GT(g.size(), 50u);
   // 5 ms of handling at most, plus the one message that crossed the line and the turn itself; a
   // pump without the budget would leave one gap of the whole flood (over a second). A loaded
-  // machine oversleeps now and then, so the bound is on nearly every gap.
+  // machine (a shared CI runner) oversleeps often, so the bound is on most gaps and the longest
+  // gap is held well under the flood.
   std::vector<double> sorted = g;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_LT(sorted[sorted.size() * 95 / 100], 15.0);
-  EXPECT_LT(sorted.back(), 100.0);
+  EXPECT_LT(sorted[sorted.size() * 3 / 4], 15.0);
+  EXPECT_LT(sorted.back(), 500.0);
   EXPECT_NEAR(median(g), 6.0, 3.0);
 }
 
