@@ -2,6 +2,7 @@
 // block lookup over the block-based containers.
 #include "wendroot/mem.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -14,11 +15,13 @@ namespace {
 constexpr int64_t klimit = 999999999999999999LL;
 constexpr int64_t kmax32 = 2147483647;
 
+// Worker threads allocate too: every figure is atomic and changed by compare-and-swap, so the
+// saturation and wrap rules hold across threads.
 struct stats {
-  int64_t inuse = 0;
-  int64_t pointers = 0;
-  int64_t creates = 0;
-  int64_t frees = 0;
+  std::atomic<int64_t> inuse{0};
+  std::atomic<int64_t> pointers{0};
+  std::atomic<int64_t> creates{0};
+  std::atomic<int64_t> frees{0};
 };
 stats g;
 
@@ -31,14 +34,29 @@ int64_t satadd(int64_t a, int64_t b) {
 }
 int64_t wrapinc(int64_t v) { return v >= klimit ? 0 : v + 1; }
 
-void addinuse(int64_t delta) { g.inuse = satadd(g.inuse, delta); }
+template <class F>
+void update(std::atomic<int64_t>& v, F f) {
+  int64_t old = v.load(std::memory_order_relaxed);
+  while (!v.compare_exchange_weak(old, f(old), std::memory_order_relaxed)) {
+  }
+}
+
+void addinuse(int64_t delta) {
+  update(g.inuse, [delta](int64_t v) { return satadd(v, delta); });
+}
 void subinuse(int64_t size) {
-  g.inuse = satadd(g.inuse, -size);
-  if (g.inuse < 0) g.inuse = 0;
+  update(g.inuse, [size](int64_t v) {
+    const int64_t r = satadd(v, -size);
+    return r < 0 ? 0 : r;
+  });
 }
 void counted_new() {
   ++g.pointers;
-  g.creates = wrapinc(g.creates);
+  update(g.creates, wrapinc);
+}
+void counted_free() {
+  --g.pointers;
+  update(g.frees, wrapinc);
 }
 
 SIZE_T clampsize(int64_t size) { return static_cast<SIZE_T>(size > kmax32 ? kmax32 : size); }
@@ -83,7 +101,7 @@ void mem__globalfree(void*& p) {
     win____GlobalFree(h);
   }
   p = nullptr;
-  g.frees = wrapinc(g.frees);
+  update(g.frees, wrapinc);
 }
 
 bool mem__globalresize(void* p, void*& result, int64_t size) {
@@ -151,9 +169,8 @@ bool mem__heapfree(void*& p) {
   const int64_t size = static_cast<int64_t>(win____HeapSize(heap(), 0, p));
   if (!win____HeapFree(heap(), 0, p)) return false;
   subinuse(size);
-  --g.pointers;
   p = nullptr;
-  g.frees = wrapinc(g.frees);
+  counted_free();
   return true;
 }
 

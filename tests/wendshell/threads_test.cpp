@@ -8,6 +8,7 @@
 
 #include "platform/core/testing.h"
 #include "wendroot/clock.h"
+#include "wendroot/str.h"
 #include "wendroot/track.h"
 #include "wendshell/pacer.h"
 #include "wendshell/threads.h"
@@ -25,6 +26,7 @@ class probe : public tbasicthread {
   std::atomic<bool> commandonthread{false};
   std::atomic<std::thread::id> tickthread{};
   int32_t ticksleepms = 0;
+  bool allocates = false;  // each tick makes and frees a byte string
 
   const char* classname() const override { return "probe"; }
   void init() override { ++inits; }
@@ -36,6 +38,10 @@ class probe : public tbasicthread {
     intick = 1;
     tickthread = std::this_thread::get_id();
     if (ticksleepms) std::this_thread::sleep_for(std::chrono::milliseconds(ticksleepms));
+    if (allocates) {
+      tstr8* s = str__newtext("made on the worker");
+      str__free(s);
+    }
     ++ticks;
     intick = 0;
   }
@@ -143,17 +149,18 @@ TEST_F(Threads, PacedTicksComeAtAboutTheAskedRate) {
 }
 
 // A pace above the pacer's one-second guard: ticks come once per pace, no turn counts as a
-// correction, and the main thread making objects meanwhile shares the usage counters safely (the
-// ThreadSanitizer build runs this test).
+// correction, and the main thread making byte strings meanwhile shares the usage and memory counters
+// safely (the ThreadSanitizer build runs this test).
 TEST_F(Threads, PaceAboveOneSecondIsHonoured) {
   const int32_t corrections = track__count(track__threadcorrections);
   probe* p = obj__make<probe>();
+  p->allocates = true;
   p->setintervals(1500, 1500);
   p->resume();
   const int64_t until = time__ms64() + 3200;
   while (time__ms64() < until) {
-    tobjectex* o = obj__make<tobjectex>();
-    obj__freeandnil(o);
+    tstr8* s = str__newtext("made on the main thread");
+    str__free(s);
     sleepms(1);
   }
   const int ticks = p->ticks.load();
