@@ -359,6 +359,48 @@ TEST(ClipboardX11, ExitHandsOwnedTextToTheClipboardManager) {
   EXPECT_NE(savelist.find("UTF8_STRING"), std::string::npos) << savelist;
 }
 
+TEST(ClipboardX11, AnOwnerThatNeverAnswersCostsATimeOutNotAHang) {
+  NEED_X();
+  // A client that takes the clipboard, lists text among its targets and then never sends the text.
+  manager m;
+  ASSERT_TRUE(m.start());
+  XSetSelectionOwner(m.d, m.clipboard, m.w, CurrentTime);
+  XSync(m.d, False);
+  Atom targets = XInternAtom(m.d, "TARGETS", False);
+  uint64_t end = tw__nowms() + 10000;
+  bool listed = false;
+  while (!user32::IsClipboardFormatAvailable(CF_TEXT) && tw__nowms() < end) {
+    pump();
+    XEvent e;
+    while (XPending(m.d)) {
+      XNextEvent(m.d, &e);
+      if (e.type != SelectionRequest || e.xselectionrequest.target != targets) continue;
+      auto r = e.xselectionrequest;
+      long list[2] = {(long)targets, (long)m.utf8};
+      XChangeProperty(m.d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace, (unsigned char*)list, 2);
+      XSelectionEvent n{};
+      n.type = SelectionNotify;
+      n.requestor = r.requestor;
+      n.selection = r.selection;
+      n.target = r.target;
+      n.property = r.property;
+      n.time = r.time;
+      XSendEvent(m.d, r.requestor, False, NoEventMask, (XEvent*)&n);
+      XFlush(m.d);
+      listed = true;
+    }
+    usleep(2000);
+  }
+  ASSERT_TRUE(listed);
+  ASSERT_TRUE(user32::OpenClipboard(nullptr));
+  uint64_t t0 = tw__nowms();
+  EXPECT_EQ(user32::GetClipboardData(CF_TEXT), nullptr);
+  uint64_t took = tw__nowms() - t0;
+  user32::CloseClipboard();
+  EXPECT_GE(took, 1000u);  // it waited for an answer...
+  EXPECT_LT(took, 8000u);  // ...and gave up
+}
+
 TEST(ClipboardX11, WithoutAManagerTheNextReaderGetsNothing) {
   NEED_X();
   int rc;

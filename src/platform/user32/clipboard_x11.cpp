@@ -377,10 +377,15 @@ void handle(XEvent& e) {
         Atom type;
         int format;
         std::string bytes;
-        s.foreigntargets.clear();
-        if (n.property != None && readprop(s.win, s.proptargets, true, type, format, bytes, 1 << 20))
+        if (n.property == None) {  // the owner offers no list
+          s.foreigntargets.clear();
+          s.targetsknown = true;
+        } else if (readprop(s.win, s.proptargets, true, type, format, bytes, 1 << 20)) {
           s.foreigntargets = asatoms(bytes, format);
-        s.targetsknown = true;
+          s.targetsknown = true;
+        }
+        // A reply whose property is gone answered an earlier request that a later reply already
+        // consumed: what that reply gave stands.
       } else if (n.selection == s.CLIPBOARD && n.target == s.readtarget) {
         s.gotreply = true;
         s.reply = n;
@@ -574,8 +579,7 @@ bool start() {
   XFixesSelectSelectionInput(d, s.win, s.CLIPBOARD,
                              XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                  XFixesSelectionClientCloseNotifyMask);
-  ownerchanged(XGetSelectionOwner(d, s.CLIPBOARD), CurrentTime);
-  targetsready(ktargetsms);
+  ownerchanged(XGetSelectionOwner(d, s.CLIPBOARD), CurrentTime);  // its targets arrive through the pump
   // Objects the exit handler uses must exist before it is registered (they are destroyed after it).
   plat__wakepump();
   plat__cliplocalformats();
