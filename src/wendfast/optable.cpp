@@ -1,10 +1,15 @@
 // The op table: one line per op code. An op whose routine is nil answers error 1100.
 #include "wendfast/ops.h"
 
+#include "wendfast/alphacopy.h"
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
 #include "wendfast/corner.h"
 #include "wendfast/fill.h"
+#include "wendfast/gradient.h"
+#include "wendfast/invert.h"
+#include "wendfast/outline.h"
+#include "wendfast/rledraw.h"
 
 namespace {
 
@@ -17,20 +22,20 @@ fd__opproc table[fd__oplast - fd__opfirst + 1] = {
     /* 105 fill */ &fd__opfill,
     /* 106 solid fill */ &fd__opsolidfill,
     /* 107 edge band fill */ &fd__opedgefill,
-    /* 108 gradient */ nullptr,
+    /* 108 gradient */ &fd__opgradient,
     /* 109 copy or blend from the source */ &fd__opdraw,
-    /* 110 copy with the source's alpha */ nullptr,
-    /* 111 invert */ nullptr,
-    /* 112 highlight */ nullptr,
-    /* 113 dash */ nullptr,
-    /* 114 draw a four-tone run-length source */ nullptr,
-    /* 115 draw a coverage run-length source */ nullptr,
-    /* 116 draw a colour run-length source */ nullptr,
-    /* 117 frame */ nullptr,
-    /* 118 bevel */ nullptr,
-    /* 119 thick frame */ nullptr,
-    /* 120 spectrum */ nullptr,
-    /* 121 gradient frame */ nullptr,
+    /* 110 copy with the source's alpha */ &fd__opdrawalpha,
+    /* 111 invert */ &fd__opinvert,
+    /* 112 highlight */ &fd__ophighlight,
+    /* 113 dash */ &fd__opdash,
+    /* 114 draw a four-tone run-length source */ &fd__oprle6,
+    /* 115 draw a coverage run-length source */ &fd__oprle8,
+    /* 116 draw a colour run-length source */ &fd__oprle32,
+    /* 117 frame */ &fd__opframe,
+    /* 118 bevel */ &fd__opbevel,
+    /* 119 thick frame */ &fd__opthickframe,
+    /* 120 spectrum */ &fd__opspectrum,
+    /* 121 gradient frame */ &fd__opgradientround,
 };
 
 }  // namespace

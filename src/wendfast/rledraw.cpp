@@ -1,6 +1,10 @@
 // Run-length drawing members; see rledraw.h.
 #include "wendfast/rledraw.h"
 
+#include "wendfast/context.h"
+#include "wendfast/copy.h"
+#include "wendfast/frame.h"
+
 namespace {
 
 enum tmode { opaque = 0, blend = 1, clipped = 2 };
@@ -50,6 +54,7 @@ void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresul
   trun run;
   for (int32_t y = pl.top; y <= pl.bottom; ++y) {
     res.pixels += im->width;
+    ++res.rows;
     const bool rowvisible = MODE != clipped || (y >= d.cliptop && y <= d.clipbottom);
     uint8_t* row = rowvisible ? d.rows[y] : nullptr;
     const uint8_t* mrow = MASK && rowvisible ? d.maskrows[y] : nullptr;
@@ -149,4 +154,71 @@ trleresult fd__rledraw(const trleimage* im, const trledest& d, const trleplace& 
     if (kind == 32) return fd__rle32clipped(im, d, pl);
   }
   return {};
+}
+
+// ---- Ops ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Lays the image at the placement on the current context's destination, fills the run surface and
+// records the routine and the pixels.
+void drawon(trovovizacontext& c, const trleimage* im, int32_t l, int32_t t, int32_t r, int32_t b) {
+  trovovizasurface& run = c.run;
+  run.object = const_cast<trleimage*>(im);
+  run.owner = run.object;
+  run.kind = im->rlebits() == 6 ? fd__surfrle6 : im->rlebits() == 8 ? fd__surfrle8 : fd__surfrle32;
+  run.bits = im->rlebits() == 32 ? 32 : 8;
+  run.width = im->width;
+  run.height = im->height;
+  run.left = l;
+  run.right = r;
+  run.top = t;
+  run.bottom = b;
+  run.areawidth = r - l + 1;
+  run.areaheight = b - t + 1;
+  trledest d;
+  d.rows = c.dest.rows;
+  d.bits = c.dest.bits;
+  d.clipleft = c.dest.clipleft;
+  d.clipright = c.dest.clipright;
+  d.cliptop = c.dest.cliptop;
+  d.clipbottom = c.dest.clipbottom;
+  if (c.maskvalue >= 0 && c.maskrows) {
+    d.maskrows = c.maskrows;
+    d.maskvalue = c.maskvalue;
+  }
+  trleplace p;
+  p.left = l;
+  p.right = r;
+  p.top = t;
+  p.bottom = b;
+  for (int i = 0; i < 4; ++i) p.colours[i] = c.colour[i] & 0xFFFFFFu;
+  p.opacity = c.opacity;
+  p.feather = c.feather;
+  const trleresult res = fd__rledraw(im, d, p);
+  if (res.code == 0) return;
+  fdroutine = res.code;
+  fd__addpixelrows(im->width, res.rows);
+  fd__pixelcommit();
+}
+
+void rleop(uint8_t kind) {
+  trovovizacontext& c = fd__current();
+  const trovovizasurface& s = c.source;
+  if (!c.dest.bound || !s.bound || c.opacity < 1 || c.dest.kind != fd__surfimage || s.kind != kind) return;
+  const auto* im = dynamic_cast<const trleimage*>(s.object);
+  if (!im) return;
+  drawon(c, im, s.left, s.top, s.right, s.bottom);
+}
+
+}  // namespace
+
+void fd__oprle6() { rleop(fd__surfrle6); }
+void fd__oprle8() { rleop(fd__surfrle8); }
+void fd__oprle32() { rleop(fd__surfrle32); }
+
+void fd__drawrle8at(const tbasicrle8* glyph, int32_t left, int32_t top) {
+  trovovizacontext& c = fd__current();
+  if (!glyph || !glyph->valid() || !c.dest.bound || c.dest.kind != fd__surfimage || c.opacity < 1) return;
+  drawon(c, glyph, left, top, left + glyph->width - 1, top + glyph->height - 1);
 }

@@ -37,6 +37,7 @@ struct trleplace {
 // image width for every row it started).
 struct trleresult {
   int32_t code = 0;
+  int64_t rows = 0;
   int64_t pixels = 0;
 };
 
@@ -56,3 +57,13 @@ trleresult fd__rle8clipped(const trleimage* image, const trledest& dest, const t
 trleresult fd__rle32opaque(const trleimage* image, const trledest& dest, const trleplace& place);
 trleresult fd__rle32blend(const trleimage* image, const trledest& dest, const trleplace& place);
 trleresult fd__rle32clipped(const trleimage* image, const trledest& dest, const trleplace& place);
+
+// Ops 114, 115 and 116 on the current context: the source (an RLE6, RLE8 or RLE32 image) is laid at
+// its source area on the destination, in colours 25-28 (RLE6), colour 25 (RLE8) or its own colours
+// (RLE32), at the context's opacity, feather and mask. The run surface records what was drawn.
+void fd__oprle6();
+void fd__oprle8();
+void fd__oprle32();
+// The RLE8 path of the glyph drawer: draws a glyph at a placement on the current context as op 115
+// would, with colour 25; fills the run surface. Nothing for an empty glyph or opacity 0.
+void fd__drawrle8at(const tbasicrle8* glyph, int32_t left, int32_t top);

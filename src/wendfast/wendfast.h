@@ -12,12 +12,23 @@
 //   noise.h / noise.cpp      the noise tables made at start
 // The ops of the core: fill.* (105 to 107 and the span splitter), copy.* (109, with the walks and
 // routing that op 110 shares) and corner.* (100 to 104, the corner shapes and stack).
+// Run-length images: rle.* (the RLE6, RLE8 and RLE32 classes), rledraw.* (ops 114 to 116 and the
+// glyph path), rleconv.* (the image library's conversions). alphacopy.* is op 110.
+// More ops: gradient.* (108, 120, the gradient table), invert.* (111 to 113), outline.* (117 to
+// 119, 121, with the noise texture).
 #pragma once
+#include "wendfast/alphacopy.h"
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
 #include "wendfast/corner.h"
 #include "wendfast/fill.h"
 #include "wendfast/font.h"
 #include "wendfast/frame.h"
+#include "wendfast/gradient.h"
+#include "wendfast/invert.h"
 #include "wendfast/noise.h"
 #include "wendfast/ops.h"
+#include "wendfast/outline.h"
+#include "wendfast/rle.h"
+#include "wendfast/rleconv.h"
+#include "wendfast/rledraw.h"

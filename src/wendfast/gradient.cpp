@@ -1,0 +1,188 @@
+// Ops 108 and 120 and the gradient table; see gradient.h.
+#include "wendfast/gradient.h"
+
+#include <cmath>
+
+#include "wendfast/context.h"
+#include "wendfast/copy.h"
+#include "wendfast/fill.h"
+#include "wendimg/colours.h"
+#include "wendroot/crc.h"
+#include "wendroot/hash.h"
+#include "wendroot/str.h"
+
+uint32_t fd__mix4(uint32_t a, uint32_t b, long double t) {
+  if (t <= 0) return a;
+  if (t >= 1) return b;
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    const long double x = (a >> (8 * i)) & 255, y = (b >> (8 * i)) & 255;
+    const long double v = std::nearbyintl(t * y + (1 - t) * x);
+    out |= (uint32_t(v) & 255) << (8 * i);
+  }
+  return out;
+}
+
+void tfastramp::setup(const trovovizacontext& ctx, int32_t rowtop, int32_t rowbottom, const uint32_t colours[4]) {
+  const int64_t k = std::max<int64_t>(int64_t(rowbottom) - rowtop + 1, 1);
+  long double f = static_cast<long double>(ctx.percent) * 0.01L;
+  if (f < 0) f = 0;
+  if (f > 1) f = 1;
+  if (ctx.vflip) f = 1 - f;
+  const int64_t l = static_cast<int64_t>(static_cast<long double>(k) * f);
+  top = rowtop;
+  upper = int32_t(std::max<int64_t>(l, 1));
+  lower = int32_t(std::max<int64_t>(k - l, 1));
+  split = int32_t(rowtop + l - 1);
+  if (!ctx.vflip) {
+    a = colours[0], b = colours[1], c = colours[2], e = colours[3];
+  } else {
+    a = colours[3], b = colours[2], c = colours[1], e = colours[0];
+  }
+}
+
+uint32_t tfastramp::at(int32_t y) const {
+  if (y <= split) return fd__mix4(a, b, static_cast<long double>(int64_t(y) - top) / upper);
+  return fd__mix4(c, e, static_cast<long double>(int64_t(y) - split) / lower);
+}
+
+void fd__opgradient() {
+  trovovizacontext& c = fd__current();
+  if (!fd__destready(c, true)) return;
+  tfastclipscope scope(c.dest);
+  const trovovizasurface& d = c.dest;
+  const bool opaque = c.opacity >= 255;
+  const bool is32 = d.bits == 32;
+  fdroutine = opaque ? 1300 : is32 ? 1500 : 1400;
+  if (d.bits != 24 && d.bits != 32) return;
+  const bool masked = c.maskvalue >= 0 && c.maskrows;
+  int32_t hs, he, ts, te, fb, lb;
+  const bool block = fd__blockspan(c, d.left, d.right, hs, he, ts, te, fb, lb);
+  if (opaque)
+    fdroutine = block ? (!masked ? 1396 : is32 ? 1398 : 1397) : (is32 ? 1332 : 1324) + (masked ? 1 : 0);
+  else if (is32)
+    fdroutine = block ? (masked ? 1597 : 1596) : (masked ? 1533 : 1532);
+  else
+    fdroutine = block ? (masked ? 1498 : 1497) : (masked ? 1425 : 1424);
+  const uint32_t o = uint32_t(c.opacity);
+  uint32_t colours[4];
+  for (int i = 0; i < 4; ++i) {
+    colours[i] = c.colour[i];
+    if (!opaque) {
+      // Premultiplied blue, green and red; the fourth byte is not used by the blend.
+      uint32_t v = colours[i] & 0xFF000000u;
+      for (int k = 0; k < 3; ++k) v |= (((colours[i] >> (8 * k)) & 255) * o >> 8) << (8 * k);
+      colours[i] = v;
+    }
+  }
+  tfastramp ramp;
+  ramp.setup(c, d.top, d.bottom, colours);
+  const int32_t step = d.bits / 8;
+  const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
+  const uint32_t inv = 255 - o;
+  for (int32_t y = d.top; y <= d.bottom; ++y) {
+    const uint32_t rc = ramp.at(y);
+    const uint8_t pb = uint8_t(rc), pg = uint8_t(rc >> 8), pr = uint8_t(rc >> 16);
+    uint8_t* p = d.rows[y] + int64_t(d.left) * step;
+    const uint8_t* m = masked ? c.maskrows[y] : nullptr;
+    for (int32_t x = d.left; x <= d.right; ++x, p += step) {
+      if (m && m[x] != mv) continue;
+      if (opaque) {
+        p[0] = pb;
+        p[1] = pg;
+        p[2] = pr;
+        if (is32) p[3] = 255;
+      } else {
+        p[0] = uint8_t(((inv * p[0]) >> 8) + pb);
+        p[1] = uint8_t(((inv * p[1]) >> 8) + pg);
+        p[2] = uint8_t(((inv * p[2]) >> 8) + pr);
+      }
+    }
+  }
+  fd__addpixelrows(d.areawidth, d.areaheight);
+  fd__pixelcommit();
+}
+
+void fd__opspectrum() {
+  trovovizacontext& c = fd__current();
+  if (!fd__destready(c, false)) return;
+  const trovovizasurface& d = c.dest;
+  const int32_t w = d.areawidth, h = d.areaheight;
+  if (w < 1 || h < 1) return;
+  fdroutine = 11000;
+  if (d.bits != 24 && d.bits != 32) return;
+  const bool masked = c.maskvalue >= 0 && c.maskrows;
+  fdroutine = 11000 + d.bits + (masked ? 1 : 0);
+  fd__addpixelrows(w, h);
+  const int32_t m = std::max(h / 2, 1);
+  const float k = 100.0f / 17.0f;
+  const int32_t step = d.bits / 8;
+  const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
+  const int32_t y1 = std::max(d.top, d.cliptop), y2 = std::min(d.bottom, d.clipbottom);
+  const int32_t x1 = std::max(d.left, d.clipleft), x2 = std::min(d.right, d.clipright);
+  for (int32_t y = y1; y <= y2; ++y) {
+    float u = float(y - d.top - m) / float(m);
+    u = u < -1.0f ? -1.0f : u > 1.0f ? 1.0f : u;
+    const uint8_t* mrow = masked ? c.maskrows[y] : nullptr;
+    for (int32_t x = x1; x <= x2; ++x) {
+      if (mrow && mrow[x] != mv) continue;
+      const float v = float(x - d.left + 1) / float(w);
+      float ch[3];
+      if (v <= 0.16f) {
+        ch[0] = 255.0f, ch[1] = v * 6.25f * 255.0f, ch[2] = 0.0f;
+      } else if (v <= 0.33f) {
+        ch[0] = 255.0f - (v - 0.16f) * k * 255.0f, ch[1] = 255.0f, ch[2] = 0.0f;
+      } else if (v <= 0.5f) {
+        ch[0] = 0.0f, ch[1] = 255.0f, ch[2] = (v - 0.33f) * k * 255.0f;
+      } else if (v <= 0.67f) {
+        ch[0] = 0.0f, ch[1] = 255.0f - (v - 0.5f) * k * 255.0f, ch[2] = 255.0f;
+      } else if (v <= 0.84f) {
+        ch[0] = (v - 0.67f) * k * 255.0f, ch[1] = 0.0f, ch[2] = 255.0f;
+      } else {
+        ch[0] = 255.0f, ch[1] = 0.0f, ch[2] = 255.0f - (v - 0.84f) * 6.25f * 255.0f;
+      }
+      uint8_t* p = d.rows[y] + int64_t(x) * step;
+      for (int i = 0; i < 3; ++i) {
+        float s = u <= 0.0f ? ch[i] * (u + 1.0f) + (-u) * 255.0f : ch[i] * (1.0f - u);
+        p[2 - i] = uint8_t(int32_t(std::nearbyintf(s)) & 255);
+      }
+    }
+  }
+  fd__pixelcommit();
+}
+
+void fd__gradienttable(const std::string& text, tstrvar recipe, int32_t count, int32_t colourA, int32_t colourB) {
+  tstrhold hold(recipe);
+  trovovizacontext& c = fd__current();
+  const int32_t a = colourA == 0x1FFFFFFF ? 0xFFFFFF : colourA;
+  const int32_t b = colourB == 0x1FFFFFFF ? 0x808080 : colourB;
+  int32_t n = 0, hash = 0, crc = 0;
+  if (count > 0 && str__len(recipe) > 0) {
+    n = std::clamp(count, 0, fd__gradientmax);
+    hash = txt__hash32(text);
+    crc = int32_t(crc__strnonzero(recipe));
+  }
+  if (c.gradientcount == n && c.gradientkey[0] == hash && c.gradientkey[1] == crc && c.gradientkey[2] == a &&
+      c.gradientkey[3] == b)
+    return;
+  c.gradientcount = n;
+  c.gradientkey[0] = hash;
+  c.gradientkey[1] = crc;
+  c.gradientkey[2] = a;
+  c.gradientkey[3] = b;
+  if (n == 0) return;
+  const std::string text8 = recipe.str() ? recipe.str()->text() : std::string();
+  int32_t made = 0, pos = 0, remaining = n, s = a, d = b;
+  int32_t mvalue = 0, length = 0, first = 0, second = 0;
+  while (made < fd__gradientmax && rgb__recipenext(pos, text8, remaining, n, s, d, mvalue, length, first, second)) {
+    const int32_t div = std::max(length, 1);
+    for (int32_t k = 0; k < length && made < fd__gradientmax; ++k) {
+      const double p = std::nearbyint(double(k + 1) * 100.0 / div);
+      c.gradient[made++] = uint32_t(rgb__swaprb(rgb__mixpercent(p, first, second))) & 0xFFFFFFu;
+    }
+  }
+  for (int32_t i = made; i < n; ++i) {
+    const double p = std::nearbyint(double(i + 1) * 100.0 / std::max(n, 1));
+    c.gradient[i] = uint32_t(rgb__swaprb(rgb__mixpercent(p, a, b))) & 0xFFFFFFu;
+  }
+}
