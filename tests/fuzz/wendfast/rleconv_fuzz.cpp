@@ -11,8 +11,11 @@
 #include "wendimg/rleconv.h"
 #include "wendroot/str.h"
 
+namespace {
+const int started = (fuzz__imagestart(), fd__installrlehooks(), 0);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int started = (fuzz__imagestart(), fd__installrlehooks(), 0);
   (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
