@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/kernel32/kernel32_memory.h"
+#include "platform/user32/clipboard_convert.h"
 #include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_message.h"
 #include "support/testutil.h"
@@ -169,6 +170,29 @@ TEST(ClipboardX11, TextWithAccentsCrossesBothWays) {
   EXPECT_EQ(got, std::string("\xFC" "ber \x80\r\nzwei ?") + '\0');
   // Our own content is gone: another program owns the clipboard now.
   EXPECT_FALSE(user32::IsClipboardFormatAvailable(CF_DIB));
+}
+
+TEST(ClipboardX11, DocumentFormatsCrossUnderTheirMimeNames) {
+  NEED_X();
+  const UINT html = user32::RegisterClipboardFormatA("HTML Format"), rtf = user32::RegisterClipboardFormatA("Rich Text Format"),
+             rtf2 = user32::RegisterClipboardFormatA("RTF As Text"), doc = user32::RegisterClipboardFormatA("Verbalon Document");
+  const std::string fragment = "Version:0.9\r\nStartHTML:0000000055\r\nEndHTML:0000000068\r\n<b>caf\xC3\xA9</b>";
+  put({{html, fragment + '\0'}, {rtf, std::string("{\\rtf1 x}") + '\0'}, {doc, std::string("DOC\0\1\2", 6)}});
+  int rc;
+  EXPECT_EQ(xclipout("text/html", rc), "<b>caf\xC3\xA9</b>");
+  EXPECT_EQ(xclipout("text/rtf", rc), "{\\rtf1 x}");
+  EXPECT_EQ(xclipout("application/x-verbalon-document", rc), std::string("DOC\0\1\2", 6));
+
+  xclipin("text/html", "<i>new</i>");
+  std::string got, back;
+  ASSERT_TRUE(get(html, got));
+  ASSERT_TRUE(clipconv__htmlstrip(got, back));
+  EXPECT_NE(back.find("<i>new</i>"), std::string::npos);
+  xclipin("text/rtf", "{\\rtf1 y}");
+  ASSERT_TRUE(get(rtf2, got));  // both names read the one RTF target
+  EXPECT_EQ(got, std::string("{\\rtf1 y}") + '\0');
+  EXPECT_TRUE(user32::IsClipboardFormatAvailable(rtf));
+  EXPECT_FALSE(user32::IsClipboardFormatAvailable(doc));
 }
 
 TEST(ClipboardX11, CopiedImageReachesOtherProgramsAsPngAndBmp) {

@@ -103,14 +103,6 @@ void plat__clippump() {
   }
 }
 
-bool plat__cliphandoff() {
-  try {
-    return clipx__handoff();
-  } catch (...) {
-    return false;
-  }
-}
-
 UINT plat__clipformat(const char* name) {
   auto& s = st();
   std::lock_guard<std::recursive_mutex> g(s.lock);

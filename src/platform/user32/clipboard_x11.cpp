@@ -592,8 +592,8 @@ bool start() {
 
 bool clipx__active() {
   auto& s = xs();
-  if (s.decided) return s.active;
   if (!plat__ismainthread()) return false;
+  if (s.decided) return s.active;
   s.decided = true;
   s.active = start();
   return s.active;
@@ -641,12 +641,12 @@ void clipx__publish(std::vector<std::pair<UINT, std::string>> content) {
 
 bool clipx__foreign() {
   auto& s = xs();
-  return s.active && s.foreign != None;
+  return plat__ismainthread() && s.active && s.foreign != None;
 }
 
 bool clipx__foreignhas(UINT format) {
   auto& s = xs();
-  if (!s.active || s.foreign == None || !s.targetsknown) return false;
+  if (!plat__ismainthread() || !s.active || s.foreign == None || !s.targetsknown) return false;
   if (auto f = mapof(format))
     for (const char* t : f->targets)
       if (offers(t)) return true;

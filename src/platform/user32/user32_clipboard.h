@@ -14,9 +14,6 @@
 // Runs pending clipboard work of the X11 connection (requests from other programs, owner changes);
 // never blocks. Called by the message pump on the main thread.
 void plat__clippump();
-// Hands what this process owns on the clipboard to a clipboard manager when one runs, so it
-// outlives the process. Runs at process exit; answers false when nothing was handed over.
-bool plat__cliphandoff();
 
 // Registered format numbers of the names the X11 bridge knows (0 until registered).
 UINT plat__clipformat(const char* name);
