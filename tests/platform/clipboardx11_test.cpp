@@ -270,6 +270,19 @@ TEST(ClipChild, PutTextAndExit) {
   put({{CF_TEXT, std::string("saved caf\xE9") + '\0'}});
 }
 
+// Runs in a child process: copies text, then sleeps in WaitMessage between messages, as an idle
+// program does, until another program takes the clipboard.
+TEST(ClipChild, OwnTextWhileWaiting) {
+  if (!std::getenv("TW_CLIP_CHILD")) GTEST_SKIP() << "runs only as a child of the waiting test";
+  put({{CF_TEXT, std::string("idle owner") + '\0'}});
+  uint64_t end = tw__nowms() + 20000;
+  while (!plat__cliplocalformats().empty() && tw__nowms() < end) {
+    user32::WaitMessage();
+    pump();
+  }
+  EXPECT_TRUE(plat__cliplocalformats().empty());
+}
+
 namespace {
 // A second X client that plays the clipboard manager.
 struct manager {
@@ -423,6 +436,40 @@ TEST(ClipboardX11, AnOwnerThatNeverAnswersCostsATimeOutNotAHang) {
   user32::CloseClipboard();
   EXPECT_GE(took, 1000u);  // it waited for an answer...
   EXPECT_LT(took, 8000u);  // ...and gave up
+}
+
+TEST(ClipboardX11, AnOwnerWaitingForMessagesStillAnswers) {
+  NEED_X();
+  // The child blocks in WaitMessage: requests of other programs must wake it.
+  std::string self = "/proc/self/exe", filter = "--gtest_filter=ClipChild.OwnTextWhileWaiting";
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.push_back(*e);
+  envs.push_back("TW_CLIP_CHILD=1");
+  envs.push_back("ASAN_OPTIONS=detect_leaks=0");
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  std::string got;
+  EXPECT_TRUE(get(CF_TEXT, got));
+  EXPECT_EQ(got, std::string("idle owner") + '\0');
+  int rc;
+  EXPECT_EQ(xclipout("UTF8_STRING", rc), "idle owner");
+  put({{CF_TEXT, std::string("taken") + '\0'}});  // the child sees it lose the clipboard and ends
+  int status = -1;
+  uint64_t end = tw__nowms() + 20000;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (tw__nowms() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    pump();
+    usleep(5000);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(ClipboardX11, WithoutAManagerTheNextReaderGetsNothing) {
