@@ -18,6 +18,7 @@
 
 #include "platform/kernel32/kernel32_memory.h"
 #include "platform/user32/clipboard_convert.h"
+#include "platform/user32/clipboard_x11.h"
 #include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_message.h"
 #include "support/testutil.h"
@@ -73,7 +74,6 @@ void put(const std::vector<std::pair<UINT, std::string>>& formats) {
 bool get(UINT format, std::string& out, int waitms = 10000) {
   out.clear();
   uint64_t end = tw__nowms() + (uint64_t)waitms;
-  // xclip takes the clipboard a moment after it was started: until then it is still ours.
   while (!plat__cliplocalformats().empty() || !user32::IsClipboardFormatAvailable(format)) {
     if (tw__nowms() > end) return false;
     pump();
@@ -96,9 +96,16 @@ std::string xclipout(const char* target, int& rc) {
 }
 void xclipin(const char* target, const std::string& data) {
   int rc;
-  // xclip stays behind as the owner: its output must not hold our pipe open.
+  // xclip stays behind as the owner: its output must not hold our pipe open. It takes the
+  // clipboard a moment after it started: wait until the owner changed.
+  uint64_t before = clipx__ownerserial();
   run({"sh", "-c", std::string("exec xclip -selection clipboard -i -t ") + target + " >/dev/null"}, data, rc);
   ASSERT_EQ(rc, 0);
+  uint64_t end = tw__nowms() + 10000;
+  while (clipx__ownerserial() == before && tw__nowms() < end) {
+    pump();
+    usleep(2000);
+  }
 }
 
 #define NEED_X()                                                 \
@@ -170,6 +177,10 @@ TEST(ClipboardX11, TextWithAccentsCrossesBothWays) {
   EXPECT_EQ(got, std::string("\xFC" "ber \x80\r\nzwei ?") + '\0');
   // Our own content is gone: another program owns the clipboard now.
   EXPECT_FALSE(user32::IsClipboardFormatAvailable(CF_DIB));
+  // An older program's Latin-1 text.
+  xclipin("STRING", "caf\xE9\n");
+  ASSERT_TRUE(get(CF_TEXT, got));
+  EXPECT_EQ(got, std::string("caf\xE9\r\n") + '\0');
 }
 
 TEST(ClipboardX11, DocumentFormatsCrossUnderTheirMimeNames) {
@@ -470,6 +481,45 @@ TEST(ClipboardX11, AnOwnerWaitingForMessagesStillAnswers) {
     usleep(5000);
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(ClipboardX11, MultipleAnswersEachPairAndRefusesWhatIsMissing) {
+  NEED_X();
+  put({{CF_TEXT, std::string("multi") + '\0'}});
+  manager m;  // only as a plain client here
+  ASSERT_TRUE(m.start());
+  Atom multiple = XInternAtom(m.d, "MULTIPLE", False), pair = XInternAtom(m.d, "ATOM_PAIR", False),
+       html = XInternAtom(m.d, "text/html", False), p1 = XInternAtom(m.d, "P1", False),
+       p2 = XInternAtom(m.d, "P2", False), req = XInternAtom(m.d, "REQ", False);
+  long pairs[4] = {(long)m.utf8, (long)p1, (long)html, (long)p2};
+  XChangeProperty(m.d, m.w, req, pair, 32, PropModeReplace, (unsigned char*)pairs, 4);
+  XConvertSelection(m.d, m.clipboard, multiple, req, m.w, CurrentTime);
+  XFlush(m.d);
+  uint64_t end = tw__nowms() + 10000;
+  bool answered = false;
+  XEvent e;
+  while (!answered && tw__nowms() < end) {
+    pump();
+    while (XPending(m.d)) {
+      XNextEvent(m.d, &e);
+      if (e.type == SelectionNotify) answered = e.xselection.property == req;
+    }
+    usleep(2000);
+  }
+  ASSERT_TRUE(answered);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(m.d, m.w, req, 0, 16, False, AnyPropertyType, &type, &format, &n, &after, &data);
+  ASSERT_EQ(n, 4u);
+  EXPECT_EQ(((long*)data)[1], (long)p1);
+  EXPECT_EQ(((long*)data)[3], (long)None);  // no HTML on the clipboard
+  XFree(data);
+  data = nullptr;
+  XGetWindowProperty(m.d, m.w, p1, 0, 16, False, AnyPropertyType, &type, &format, &n, &after, &data);
+  EXPECT_EQ(std::string((char*)data, n), "multi");
+  XFree(data);
 }
 
 TEST(ClipboardX11, WithoutAManagerTheNextReaderGetsNothing) {

@@ -2,7 +2,7 @@
 // copied image reaches it as PNG with the same pixels, and a PNG it owns pastes into the program.
 #include <gtest/gtest.h>
 
-#include "platform/user32/user32_clipboard.h"
+#include "platform/user32/clipboard_x11.h"
 #include "support/testutil.h"
 #include "support/xvfb.h"
 #include "wendgui/system/clipboard.h"
@@ -73,11 +73,12 @@ TEST_F(ClipX11, PngOwnedByXclipPastesIntoTheProgram) {
   std::string want = tw__capture("convert png:" + dir + "/in.png -depth 8 rgba:- 2>/dev/null");
   ASSERT_EQ(want.size(), 5u * 3 * 4);
   int rc;
+  // xclip takes the clipboard a moment after it starts: wait until the owner changed.
+  uint64_t before = clipx__ownerserial();
   tw__runpumping({"sh", "-c", "exec xclip -selection clipboard -i -t image/png " + dir + "/in.png >/dev/null"}, "", rc);
   ASSERT_EQ(rc, 0);
   uint64_t end = tw__nowms() + 10000;
-  // xclip takes the clipboard a moment after it starts: until then it still holds our own image.
-  while ((!plat__cliplocalformats().empty() || !clip__hasformat(clip__cfpng())) && tw__nowms() < end) tw__pumponce();
+  while ((clipx__ownerserial() == before || !clip__hasformat(clip__cfpng())) && tw__nowms() < end) tw__pumponce();
   tbasicimage* img = img__new(32, 1, 1);
   ASSERT_TRUE(clip__getimage(img, false));
   EXPECT_EQ(img__width(img), 5);
