@@ -9,6 +9,7 @@
 #include "wendjpg/jpg.h"
 #include "wendroot/numtext.h"
 #include "wendshell/wendshell.h"
+#include "wendteps/wendteps.h"
 #include "wendwin/wendwin.h"
 
 namespace {
@@ -176,5 +177,7 @@ void tw__installhooks() {
   t.fdhandlelimit = &fd__handlelimit;
   t.fdpixelrate = &fd__pixelrate;
   t.fdframerate = &fd__framerate;
+  // The built-in icons.
+  teps__installhooks(t);
   app__sethooks(t);
 }

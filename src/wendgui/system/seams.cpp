@@ -20,7 +20,8 @@ std::string startsetting(const std::string& key) {
                {"scalemode", "3"},     {"sparkle", "7"},        {"specialcolors", "1"},
                {"bordersize", "7"},    {"focusedopacity", "255"}, {"unfocusedopacity", "255"},
                {"lockposition", "0"},  {"ontop", "0"},          {"realtimehelp", "1"},
-               {"fontfeather", "1"},   {"framemax", "1"}};
+               {"fontfeather", "1"},   {"framemax", "1"},
+               {"modern", "1"}};
   for (auto& e : table)
     if (k == e.key) return e.value;
   return "";
