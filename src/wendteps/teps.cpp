@@ -114,16 +114,23 @@ bool teamagic(const void* data, int64_t length) {
   return std::memcmp(p, "TEA", 3) == 0 && p[3] >= '1' && p[3] <= '3' && p[4] == '#';
 }
 
+// A folder picture in the writer's form: small, TEA, with a header of at most 20 x 20.
+bool isfolderpicture(tstr8* s) {
+  if (!s || s->len64() > teps__companionmax || !teamagic(s->pbytes(), s->len64())) return false;
+  int32_t w = 0, h = 0, offset = 0, version = 0, ra = 0, rb = 0;
+  bool transparent = false, flag2 = false;
+  return tea__readheader(s, w, h, offset, version, ra, rb, transparent, flag2) && w >= 1 && h >= 1 && w <= 20 &&
+         h <= 20;
+}
+
 // Loads a folder picture: TEA only, at most 20 x 20.
 bool loadfolderpicture(tbasicimage* image, const std::string& bytes) {
-  if (int64_t(bytes.size()) > teps__companionmax || !teamagic(bytes.data(), int64_t(bytes.size()))) return false;
+  if (int64_t(bytes.size()) > teps__companionmax) return false;
   tstr8* s = str__newtext(bytes);
   if (!s) return false;
   bool ok = false;
-  int32_t w = 0, h = 0, offset = 0, version = 0, ra = 0, rb = 0;
-  bool transparent = false, flag2 = false;
-  if (tea__readheader(s, w, h, offset, version, ra, rb, transparent, flag2) && w >= 1 && h >= 1 && w <= 20 &&
-      h <= 20) {
+  if (isfolderpicture(s)) {
+    int32_t w = 0, h = 0;
     std::string error;
     ok = tea__readex(image, s, true, w, h, error);
   }
@@ -288,8 +295,7 @@ bool readcompanion(const std::string& folder, std::string& bytes) {
   bool ok = false;
   try {
     std::string error;
-    if (io__readfile(name, buffer, error) && buffer->len64() <= teps__companionmax &&
-        teamagic(buffer->pbytes(), buffer->len64())) {
+    if (io__readfile(name, buffer, error) && isfolderpicture(buffer)) {
       bytes.assign(buffer->pchars(), size_t(buffer->len64()));
       ok = true;
     }
