@@ -8,6 +8,7 @@
 #include "wendfast/font.h"
 #include "wendfast/noise.h"
 #include "wendfast/rleconv.h"
+#include "wendfast/text.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
@@ -398,6 +399,7 @@ void fd__stop() {
     current = nullptr;
     obj__freeandnil(fallbackfont);
     obj__freeandnil(fallbackobj);
+    fd__textstop();
     for (int32_t i = 0; i < fd__fontpoolsize; ++i) {
       if (fonts.used[i]) track__add(track__pooled, -1);
       obj__freeandnil(fonts.objs[i]);

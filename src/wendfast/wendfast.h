@@ -14,7 +14,7 @@
 // routing that op 110 shares) and corner.* (100 to 104, the corner shapes and stack).
 // Run-length images: rle.* (the RLE6, RLE8 and RLE32 classes), rledraw.* (ops 114 to 116 and the
 // glyph path), rleconv.* (the image library's conversions). alphacopy.* is op 110.
-// drawcalls.* are the one-call wrappers (fills, frames, gradients, images).
+// text.* measures and draws text with the fonts of font.*; drawcalls.* are the one-call wrappers (fills, frames, gradients, images).
 // More ops: gradient.* (108, 120, the gradient table), invert.* (111 to 113), outline.* (117 to
 // 119, 121, with the noise texture).
 #pragma once
@@ -34,3 +34,4 @@
 #include "wendfast/rle.h"
 #include "wendfast/rleconv.h"
 #include "wendfast/rledraw.h"
+#include "wendfast/text.h"
