@@ -1,11 +1,12 @@
-// Preparing the whole icon table (numbers 1 to 998) as the program does at start, at GUI scale 1
-// and at scale 2, against its peer in the same run: decoding the same PNG pictures alone (what any
+// Preparing the whole icon table (numbers 1 to 998), the most a start or a change of scale can cost,
+// at GUI scale 1 and at scale 2, against its peer in the same run: decoding each of the PNG pictures once (what any
 // table built from these pictures must do at least). The difference is fitting, enlargement and
 // run-length encoding. Each iteration moves the scale stamp by a hair (same integer scale), so every
 // slot is built again.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "../ratio.h"
 #include "wendfast/wendfast.h"
@@ -41,23 +42,21 @@ void prepareall(benchmark::State& state, double scale) {
 void BM_TepsPrepareAllScale1(benchmark::State& state) { prepareall(state, 1.0); }
 void BM_TepsPrepareAllScale2(benchmark::State& state) { prepareall(state, 2.0); }
 
-// The pictures the table decodes for 1..998 with "modern" on: each number's mask, or icon 1's.
+// The pictures the table must decode for 1..998 with "modern" on: each icon's mask once (the
+// numbers without a picture of their own share icon 1's).
 void BM_PngDecodeAll(benchmark::State& state) {
   startonce();
-  const ttepspicture* bynumber[512] = {};
-  for (const auto& p : teps__artpictures) bynumber[p.number] = &p;
   tbasicimage* im = img__new32(1, 1);
   int64_t ok = 0;
   for (auto _ : state) {
-    for (int32_t n = 1; n <= 998; ++n) {
-      const ttepspicture* p = n < 512 && bynumber[n] ? bynumber[n] : bynumber[1];
+    for (const auto& p : teps__artpictures) {
       std::string error;
-      ok += img__frommemory(im, p->mask, p->masklength, error);
+      ok += img__frommemory(im, p.mask, p.masklength, error);
     }
   }
   benchmark::DoNotOptimize(ok);
   obj__freeandnil(im);
-  state.SetItemsProcessed(state.iterations() * 998);
+  state.SetItemsProcessed(state.iterations() * int64_t(std::size(teps__artpictures)));
 }
 
 BENCHMARK(BM_TepsPrepareAllScale1)->Unit(benchmark::kMillisecond);

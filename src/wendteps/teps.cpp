@@ -47,6 +47,9 @@ struct tepsstate {
   bool started = false;
   std::vector<tepslot> slots;
   const ttepspicture* pictures[512] = {};  // by icon number; nil where the number has none
+  // The "unknown" picture decoded once: about 800 numbers are built from it.
+  const void* unknownblock = nullptr;
+  tbasicimage* unknownimage = nullptr;
 };
 
 tepsstate g;
@@ -160,6 +163,18 @@ bool buildfrom(int32_t slot, int32_t iconsize, int32_t kind, const std::string* 
       // A folder's picture comes from outside: only the writer's own small TEA form is read.
       loaded = s.slotclass == 1 ? loadfolderpicture(image, *bytes)
                                 : img__frommemory(image, bytes->data(), int64_t(bytes->size()), error);
+    } else if (g.pictures[1] && block && (block == g.pictures[1]->mask || block == g.pictures[1]->colour)) {
+      // The "unknown" picture: decoded once, copied for every number that uses it.
+      if (g.unknownblock != block || !g.unknownimage) {
+        if (g.unknownimage) obj__freeandnil(g.unknownimage);
+        g.unknownblock = nullptr;
+        g.unknownimage = img__new32(1, 1);
+        if (g.unknownimage && img__frommemory(g.unknownimage, block, length, error))
+          g.unknownblock = block;
+        else if (g.unknownimage)
+          obj__freeandnil(g.unknownimage);
+      }
+      loaded = g.unknownimage && img__copy(g.unknownimage, image);
     } else {
       loaded = img__frommemory(image, block, length, error);
     }
@@ -325,6 +340,8 @@ void teps__stop() {
   if (!g.started) return;
   for (auto& s : g.slots) freepicture(s);
   g.slots.clear();
+  if (g.unknownimage) obj__freeandnil(g.unknownimage);
+  g.unknownblock = nullptr;
   g.started = false;
 }
 
