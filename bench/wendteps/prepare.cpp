@@ -1,8 +1,8 @@
-// Preparing the whole icon table (numbers 1 to 998), the most a start or a change of scale can cost,
-// at GUI scale 1 and at scale 2, against its peer in the same run: decoding each of the PNG pictures once (what any
-// table built from these pictures must do at least). The difference is fitting, enlargement and
-// run-length encoding. Each iteration moves the scale stamp by a hair (same integer scale), so every
-// slot is built again.
+// Preparing the whole icon table (numbers 1 to 998), the most a start or a change of scale can
+// cost, at GUI scale 1 and at scale 2, against its peer in the same run: decoding each of the PNG
+// pictures once (what any table built from these pictures must do at least). The difference is
+// fitting, enlargement and run-length encoding. Each iteration moves the scale stamp by a hair
+// (same integer scale), so every slot is built again.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
