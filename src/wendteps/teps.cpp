@@ -40,6 +40,7 @@ struct tepslot {
   std::string source;    // folder slots: the companion picture's bytes
   std::string override;  // replaces every other source at the next build
   std::string path;      // folder slots: the folder path with its trailing backslash
+  std::string pathkey;   // the path in lower case, for lookups
   int64_t lastuse = 0;   // folder slots: milliseconds, 0 = never used
 };
 
@@ -277,7 +278,7 @@ int32_t slotofpath(const std::string& folder) {
   const std::string key = lowerascii(folder);
   for (int32_t i = teps__firstfolder; i <= teps__lastfolder; ++i) {
     const tepslot& s = g.slots[size_t(i)];
-    if (!s.path.empty() && lowerascii(s.path) == key) return i;
+    if (!s.pathkey.empty() && s.pathkey == key) return i;
   }
   return -1;
 }
@@ -560,6 +561,7 @@ int32_t teps__folderslot(const std::string& folder, bool load) {
     tepslot& s = g.slots[size_t(slot)];
     s.lastuse = time__ms64cached();
     s.path = path;
+    s.pathkey = lowerascii(path);
     resetstamps(s);
     s.source = bytes;
     stampnow(s);
@@ -587,6 +589,7 @@ bool teps__folderpicture(const std::string& folder, tstrvar data) {
       s.source.clear();
       s.lastuse = 0;
       s.path.clear();
+      s.pathkey.clear();
       resetstamps(s);
     }
     return false;
@@ -605,6 +608,7 @@ bool teps__folderpicture(const std::string& folder, tstrvar data) {
         if (slot < 0) slot = freefolderslot();
         tepslot& s = g.slots[size_t(slot)];
         s.path = path;
+        s.pathkey = lowerascii(path);
         s.lastuse = time__ms64();
         s.source = tea->text();
         resetstamps(s);

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "platform/core/pathmap.h"
+#include "platform/core/testing.h"
+#include "wendroot/clock.h"
 #include "wendimg/tea.h"
 #include "wendteps/tepstest.h"
 
@@ -168,6 +170,39 @@ TEST_F(Folder, DamagedAndForeignCompanionFilesGiveTheFolderIcon) {
   tw__writeall(companion(a), "TEA3#garbage");
   EXPECT_EQ(teps__folderslot(a, true), 37);
   EXPECT_EQ(teps__height(slot), 20);
+}
+
+}  // namespace
+
+namespace {
+
+// The 1,000 folder slots are handed out unused first, then least recently used first; a lookup of a
+// folder already held refreshes its slot's use.
+TEST_F(Folder, SlotsAreReusedLeastRecentlyUsedFirst) {
+  int64_t ms = 5000000;
+  auto tick = [&] {
+    ms += 1;
+    plat__testsetcounter(ms * 10000);
+    time__ms64();
+  };
+  const std::string picture = tea(4, 4);
+  std::vector<std::string> folders;
+  for (int i = 0; i <= 1000; ++i) {
+    folders.push_back(folder("f" + std::to_string(i)));
+    tw__writeall(companion(folders.back()), picture);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    tick();
+    ASSERT_EQ(teps__folderslot(folders[size_t(i)], true), teps__firstfolder + i);
+  }
+  tick();
+  EXPECT_EQ(teps__folderslot(folders[0], true), teps__firstfolder);  // refreshed
+  tick();
+  EXPECT_EQ(teps__folderslot(folders[1000], true), teps__firstfolder + 1);  // f1 was the oldest
+  tick();
+  EXPECT_EQ(teps__folderslot(folders[1], true), teps__firstfolder + 2);  // now f2 is
+  EXPECT_EQ(teps__folderslot(folders[0], true), teps__firstfolder);
+  plat__testclearcounter();
 }
 
 }  // namespace
