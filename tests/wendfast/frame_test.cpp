@@ -146,11 +146,12 @@ TEST_F(frame, font_pool_resets_fonts_given_back) {
 }
 
 TEST_F(frame, buffers_beyond_the_pool_are_unpooled_and_freed_when_given_back) {
-  const int32_t base = track__count(38);
+  // The default fonts' first glyphs already hold pooled buffers.
+  const int32_t base = track__count(38), held = fd__buffersinuse();
   std::vector<tstr8*> taken;
-  for (int32_t i = 0; i < fd__bufferpoolsize; ++i) taken.push_back(fd__bufferfrompool());
+  for (int32_t i = held; i < fd__bufferpoolsize; ++i) taken.push_back(fd__bufferfrompool());
   EXPECT_EQ(fd__buffersinuse(), fd__bufferpoolsize);
-  EXPECT_EQ(track__count(38), base + fd__bufferpoolsize);
+  EXPECT_EQ(track__count(38), base + fd__bufferpoolsize - held);
   tstr8* extra = fd__bufferfrompool();
   ASSERT_NE(extra, nullptr);
   EXPECT_EQ(fd__buffersinuse(), fd__bufferpoolsize);
@@ -159,7 +160,7 @@ TEST_F(frame, buffers_beyond_the_pool_are_unpooled_and_freed_when_given_back) {
   EXPECT_EQ(extra, nullptr);
   taken[3]->addbyte(7);
   for (tstr8*& b : taken) fd__buffertopool(b);
-  EXPECT_EQ(fd__buffersinuse(), 0);
+  EXPECT_EQ(fd__buffersinuse(), held);
   EXPECT_EQ(track__count(38), base);
   tstr8* again = fd__bufferfrompool();
   EXPECT_EQ(again->len(), 0);
