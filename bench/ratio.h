@@ -77,11 +77,23 @@ class reporter : public benchmark::ConsoleReporter {
   }
 };
 
+// Work run once after every benchmark, such as removing the files a run made.
+inline std::vector<void (*)()>& finishers() {
+  static std::vector<void (*)()> f;
+  return f;
+}
+
+inline int addfinisher(void (*fn)()) {
+  finishers().push_back(fn);
+  return 0;
+}
+
 inline int runmain(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
+  for (auto fn : finishers()) fn();
   rep.printratios();
   benchmark::Shutdown();
   return 0;
@@ -93,5 +105,7 @@ inline int runmain(int argc, char** argv) {
 #define BENCH_RATIO_CAT(a, b) BENCH_RATIO_CAT2(a, b)
 #define BENCH_RATIO(ours, peer, goal) \
   static const int BENCH_RATIO_CAT(benchratio_pair_, __LINE__) = benchratio::add(ours, peer, goal)
+#define BENCH_RATIO_FINALLY(fn) \
+  static const int BENCH_RATIO_CAT(benchratio_finally_, __LINE__) = benchratio::addfinisher(fn)
 #define BENCH_RATIO_MAIN() \
   int main(int argc, char** argv) { return benchratio::runmain(argc, argv); }

@@ -235,10 +235,8 @@ void BM_BigRead_posix(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kbigsize);
 }
 
-// Removes what the run made (peer side; both trees are plain files in two folders).
-void BM_Cleanup(benchmark::State& state) {
-  for (auto _ : state) {
-  }
+// Removes what the run made, once the run is over.
+void cleanup() {
   for (int i = 0; i < ksmallcount; ++i) {
     ::unlink(smallname(false, i).c_str());
     io__deletefile(smallname(true, i));
@@ -266,7 +264,6 @@ BENCHMARK(BM_BigWrite_io)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BigWrite_posix)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BigRead_io)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BigRead_posix)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Cleanup)->Iterations(1);
 
 BENCH_RATIO("BM_SafeWrite_io_empty", "BM_SafeWrite_posix_empty", 3);
 BENCH_RATIO("BM_SafeWrite_io_crowded", "BM_SafeWrite_posix_crowded", 3);
@@ -275,4 +272,5 @@ BENCH_RATIO("BM_SmallWrite_io", "BM_SmallWrite_posix", 0);
 BENCH_RATIO("BM_SmallRead_io", "BM_SmallRead_posix", 2);
 BENCH_RATIO("BM_BigWrite_io", "BM_BigWrite_posix", 0);
 BENCH_RATIO("BM_BigRead_io", "BM_BigRead_posix", 0);
+BENCH_RATIO_FINALLY(cleanup);
 BENCH_RATIO_MAIN()

@@ -93,8 +93,9 @@ void BM_Listing_readdir(benchmark::State& state) {
   }
 }
 
-void BM_Cleanup(benchmark::State& state) {
-  for (auto _ : state) {
+// Removes what the run made, once the run is over.
+void cleanup() {
+  {
     const std::string dir = linuxroot();
     if (DIR* d = ::opendir(dir.c_str())) {
       while (dirent* e = ::readdir(d))
@@ -109,7 +110,7 @@ void BM_Cleanup(benchmark::State& state) {
 
 BENCHMARK(BM_Listing_table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Listing_readdir)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cleanup)->Iterations(1);
 
 BENCH_RATIO("BM_Listing_table", "BM_Listing_readdir", 1.5);
+BENCH_RATIO_FINALLY(cleanup);
 BENCH_RATIO_MAIN()

@@ -126,8 +126,17 @@ bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std:
     } else if (io__openreadnew(name, slot, error)) {
       HANDLE h = ashandle(slot->handle);
       bool sized = false;
-      size = sizeof64(h, sized);
-      date = io__handledate(slot->handle);
+      // Size and date from one query of the handle; the size alone when that query fails.
+      BY_HANDLE_FILE_INFORMATION fi;
+      std::memset(&fi, 0, sizeof(fi));
+      if (win____GetFileInformationByHandle(h, &fi)) {
+        size = static_cast<int64_t>((static_cast<uint64_t>(fi.nFileSizeHigh) << 32) | fi.nFileSizeLow);
+        sized = true;
+        date = io__filetimetodate2(fi.ftLastWriteTime);
+      } else {
+        size = sizeof64(h, sized);
+        date = time__now();
+      }
       error = "Task failed";
       if (pos < 0) pos = 0;
       if (!sized) {

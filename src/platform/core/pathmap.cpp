@@ -1,8 +1,9 @@
 #include "platform/core/pathmap.h"
 
-#include <dirent.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "platform/core/codepage.h"
+#include "platform/core/namecache.h"
 #include "platform/core/testing_files.h"
 #include "platform/win32_file.h"
 
@@ -62,16 +64,55 @@ bool validutf8(const std::string& s) {
   return true;
 }
 
-bool lexists(const std::string& p, int& err) {
+bool lexists(const std::string& p, int& err, struct stat* out = nullptr) {
   struct stat st;
-  if (::lstat(p.c_str(), &st) == 0) return true;
+  if (::lstat(p.c_str(), out ? out : &st) == 0) return true;
   err = errno;
   return false;
 }
 
-bool isdirfollow(const std::string& p) {
+// The entry's own status and creation time into the lookup's outcome, in one query.
+bool lexistsfull(const std::string& p, int& err, plat__resolved& out) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    err = errno;
+    return false;
+  }
+  struct stat& st = out.status;
+  std::memset(&st, 0, sizeof st);
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = (ino_t)sx.stx_ino;
+  st.st_mode = (mode_t)sx.stx_mode;
+  st.st_nlink = (nlink_t)sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = (off_t)sx.stx_size;
+  st.st_blksize = (blksize_t)sx.stx_blksize;
+  st.st_blocks = (blkcnt_t)sx.stx_blocks;
+  st.st_atim = {(time_t)sx.stx_atime.tv_sec, (long)sx.stx_atime.tv_nsec};
+  st.st_mtim = {(time_t)sx.stx_mtime.tv_sec, (long)sx.stx_mtime.tv_nsec};
+  st.st_ctim = {(time_t)sx.stx_ctime.tv_sec, (long)sx.stx_ctime.tv_nsec};
+  out.hasstatus = true;
+  out.hasbirth = (sx.stx_mask & STATX_BTIME) != 0;
+  out.birth = {(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
+  return true;
+}
+
+bool isdirfollow(const std::string& p, struct stat* out = nullptr) {
   struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  struct stat& s = out ? *out : st;
+  return ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+// A folder known by its status without links (lst): is it a folder once links are followed? `st`
+// gets the followed status.
+bool isdirknown(const std::string& p, const struct stat& lst, struct stat& st) {
+  if (S_ISDIR(lst.st_mode)) {
+    st = lst;
+    return true;
+  }
+  return S_ISLNK(lst.st_mode) && isdirfollow(p, &st);
 }
 
 std::string joinunder(const std::string& folder, const std::string& name) {
@@ -95,24 +136,11 @@ std::string currentfolder() {
   return "/";
 }
 
-// The entry of `folder` that matches `winname` ignoring ASCII case; the first in byte order.
-bool scanfolder(const std::string& folder, const std::string& winname, std::string& found, int& err) {
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) {
-    err = errno;
-    return false;
-  }
-  bool any = false;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (!plat__sameasciinocase(name, winname) && !plat__sameasciinocase(plat__nametowin(name), winname)) continue;
-    if (!any || name < found) found = name;
-    any = true;
-  }
-  ::closedir(d);
-  err = ENOENT;
-  return any;
+// The entry of `folder` that matches `winname` ignoring ASCII case; the first in byte order. The
+// folder's names come from the name cache, so a miss does not read a large folder every time.
+bool scanfolder(const std::string& folder, const std::string& winname, std::string& found, int& err,
+                const struct stat* folderstat) {
+  return plat__namecachefind(folder, winname, found, err, folderstat);
 }
 
 }  // namespace
@@ -202,6 +230,43 @@ DWORD plat__pathsplit(const std::string& win, plat__winpath& out, bool wildlast)
   return 0;
 }
 
+namespace {
+
+// The last step of a lookup: `c` (its converted form `cl`) in the existing folder `cur`, whose
+// followed status is `curst`. `e1` is the error of the exact name's status (0 when not yet tried).
+DWORD resolvelast(const std::string& cur, const struct stat* curst, const std::string& c, const std::string& cl,
+                  int e1, bool triedexact, plat__resolved& out) {
+  std::string name;
+  int e2 = 0;
+  if (!triedexact && lexistsfull(joinunder(cur, c), e1, out)) {
+    name = c;
+  } else if (cl != c && lexistsfull(joinunder(cur, cl), e2, out)) {
+    name = cl;
+  } else {
+    if (e1 == EACCES || e2 == EACCES) return ERROR_ACCESS_DENIED;
+    std::string found;
+    int serr = 0;
+    if (scanfolder(cur, c, found, serr, curst)) {
+      name = found;
+    } else if (serr == EACCES) {
+      return ERROR_ACCESS_DENIED;
+    } else if (serr != ENOENT) {
+      return ERROR_PATH_NOT_FOUND;
+    }
+  }
+  out.parent = cur;
+  if (name.empty()) {
+    out.linux = joinunder(cur, cl);
+    out.exists = false;
+  } else {
+    out.linux = joinunder(cur, name);
+    out.exists = true;
+  }
+  return 0;
+}
+
+}  // namespace
+
 DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
   out = plat__resolved();
   const auto& parts = path.parts;
@@ -211,16 +276,16 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
     out.exists = true;
     return 0;
   }
-  int err = 0;
+  int err = 0, eraw = 0;
   // The path exactly as given, then with every name converted.
   std::string raw, conv;
   for (const auto& p : parts) {
     raw += "/" + p;
     conv += "/" + plat__nametolinux(p);
   }
-  if (lexists(raw, err)) {
+  if (lexistsfull(raw, eraw, out)) {
     out.linux = raw;
-  } else if (conv != raw && lexists(conv, err)) {
+  } else if (conv != raw && lexistsfull(conv, err, out)) {
     out.linux = conv;
   }
   if (!out.linux.empty()) {
@@ -228,23 +293,39 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
     out.exists = true;
     return 0;
   }
+  // The folder exactly as given exists: only the last name needs looking for. (A walk would take
+  // every folder name as given too.)
+  {
+    const std::string parentraw = dirnameof(raw);
+    struct stat lst, st;
+    int perr = 0;
+    if (lexists(parentraw, perr, &lst) && isdirknown(parentraw, lst, st))
+      return resolvelast(parentraw, &st, parts.back(), plat__nametolinux(parts.back()), eraw, true, out);
+  }
   // Component by component, ignoring case where the exact names are missing.
   std::string cur = "/";
+  struct stat curst;
+  bool curknown = ::stat("/", &curst) == 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     const std::string& c = parts[i];
-    std::string name;
     std::string cl = plat__nametolinux(c);
+    if (last) return resolvelast(cur, curknown ? &curst : nullptr, c, cl, 0, false, out);
+    std::string name;
     int e1 = 0, e2 = 0;
-    if (lexists(joinunder(cur, c), e1)) {
+    struct stat lst;
+    bool havelst = false;
+    if (lexists(joinunder(cur, c), e1, &lst)) {
       name = c;
-    } else if (cl != c && lexists(joinunder(cur, cl), e2)) {
+      havelst = true;
+    } else if (cl != c && lexists(joinunder(cur, cl), e2, &lst)) {
       name = cl;
+      havelst = true;
     } else {
       if (e1 == EACCES || e2 == EACCES) return ERROR_ACCESS_DENIED;
       std::string found;
       int serr = 0;
-      if (scanfolder(cur, c, found, serr)) {
+      if (scanfolder(cur, c, found, serr, curknown ? &curst : nullptr)) {
         name = found;
       } else if (serr == EACCES) {
         return ERROR_ACCESS_DENIED;
@@ -252,21 +333,11 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
         return ERROR_PATH_NOT_FOUND;
       }
     }
-    if (name.empty()) {
-      if (!last) return ERROR_PATH_NOT_FOUND;
-      out.parent = cur;
-      out.linux = joinunder(cur, cl);
-      out.exists = false;
-      return 0;
-    }
+    if (name.empty()) return ERROR_PATH_NOT_FOUND;
     std::string next = joinunder(cur, name);
-    if (!last && !isdirfollow(next)) return ERROR_PATH_NOT_FOUND;
-    if (last) {
-      out.parent = cur;
-      out.linux = next;
-      out.exists = true;
-      return 0;
-    }
+    const bool dir = havelst ? isdirknown(next, lst, curst) : isdirfollow(next, &curst);
+    if (!dir) return ERROR_PATH_NOT_FOUND;
+    curknown = true;
     cur = next;
   }
   return ERROR_PATH_NOT_FOUND;

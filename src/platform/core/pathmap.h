@@ -4,6 +4,8 @@
 // reachable. Lookups try the path exactly as given first, then the converted form, then each
 // component ignoring ASCII case (the first match in byte order), as Windows would.
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 #include "platform/win32_base.h"
@@ -37,6 +39,12 @@ struct plat__resolved {
   std::string linux;
   std::string parent;
   bool exists = false;
+  // The entry's own status (links not followed) when the lookup took it on the way; callers that
+  // need it fresh after a change take it again.
+  bool hasstatus = false;
+  struct stat status {};
+  bool hasbirth = false;     // with `status`: the creation time, where the file system keeps one
+  struct timespec birth {};
 };
 
 // Looks a split path up. Gives 0 when the folder holding the last component exists (whether or not

@@ -63,10 +63,12 @@ BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWOR
   if (!c) return (plat__setlasterror(ERROR_INVALID_NAME), FALSE);
   if (c != 'C') return (plat__setlasterror(ERROR_PATH_NOT_FOUND), FALSE);
   if (bare) return (plat__setlasterror(ERROR_INVALID_NAME), FALSE);
+  // The file system is asked only for what the caller wants to know.
   struct statvfs vs;
   struct statfs fs;
-  bool havevs = ::statvfs("/", &vs) == 0;
-  bool havefs = ::statfs("/", &fs) == 0;
+  const bool wantvs = lpVolumeSerialNumber || lpMaximumComponentLength;
+  const bool havevs = wantvs && ::statvfs("/", &vs) == 0;
+  const bool havefs = lpFileSystemNameBuffer && ::statfs("/", &fs) == 0;
   if (!putname("System", lpVolumeNameBuffer, nVolumeNameSize) ||
       !putname(havefs ? fsname((unsigned long)fs.f_type) : "linux", lpFileSystemNameBuffer, nFileSystemNameSize))
     return (plat__setlasterror(ERROR_BAD_LENGTH), FALSE);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,9 @@ struct fileobject : plat__object {
   std::string linux;
   bool deleteonclose = false;
   std::mutex io;  // a seek and the transfer after it belong together
+  // The descriptor's position as far as this object moved it, -1 when unknown: a seek to where the
+  // file already stands needs no call.
+  int64_t position = 0;
 
   fileobject() { plat__fileobjectcount(1); }
   ~fileobject() override {
@@ -105,6 +109,53 @@ bool readonlyfile(const std::string& linux) {
   struct stat st;
   if (::stat(linux.c_str(), &st) == 0 && !(st.st_mode & 0222)) return true;
   return ::faccessat(AT_FDCWD, linux.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// The same with the file's status (links followed) already at hand.
+bool readonlywith(const std::string& linux, const struct stat& st) {
+  if (!(st.st_mode & 0222)) return true;
+  return ::faccessat(AT_FDCWD, linux.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// The same for an open file: asked of the descriptor itself, or through its /proc name where the
+// kernel cannot take a descriptor for the question.
+bool readonlyopen(int fd, const struct stat& st) {
+  if (!(st.st_mode & 0222)) return true;
+  if (::faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) return false;
+  if (errno != EINVAL && errno != ENOSYS) return true;
+  return ::faccessat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+void statxtostat(const struct statx& sx, struct stat& st) {
+  std::memset(&st, 0, sizeof st);
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = (ino_t)sx.stx_ino;
+  st.st_mode = (mode_t)sx.stx_mode;
+  st.st_nlink = (nlink_t)sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = (off_t)sx.stx_size;
+  st.st_blksize = (blksize_t)sx.stx_blksize;
+  st.st_blocks = (blkcnt_t)sx.stx_blocks;
+  st.st_atim = {(time_t)sx.stx_atime.tv_sec, (long)sx.stx_atime.tv_nsec};
+  st.st_mtim = {(time_t)sx.stx_mtime.tv_sec, (long)sx.stx_mtime.tv_nsec};
+  st.st_ctim = {(time_t)sx.stx_ctime.tv_sec, (long)sx.stx_ctime.tv_nsec};
+}
+
+// One status query with the creation time where the file system keeps one (else the last-write
+// time); false when the query fails.
+bool statwithbirth(int dirfd, const char* path, int flags, struct stat& st, FILETIME& created) {
+  struct statx sx;
+  if (::statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  statxtostat(sx, st);
+  if (sx.stx_mask & STATX_BTIME) {
+    struct timespec t{(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
+    created = plat__filetime(t);
+  } else {
+    created = plat__filetime(st.st_mtim);
+  }
+  return true;
 }
 
 // Would deleting this file break the sharing of an open handle?
@@ -157,6 +208,42 @@ FILETIME plat__filecreationtime(const std::string& linux, const struct stat& st)
   return plat__filetime(st.st_mtim);
 }
 
+bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st,
+                    FILETIME& created, const plat__resolved* known) {
+  attributes = 0;
+  if (known && known->hasstatus) {
+    // The status the lookup took a moment ago.
+    st = known->status;
+    created = plat__filetime(known->hasbirth ? known->birth : st.st_mtim);
+  } else if (!statwithbirth(AT_FDCWD, linux.c_str(), AT_SYMLINK_NOFOLLOW, st, created)) {
+    return false;
+  }
+  DWORD a = 0;
+  if (S_ISLNK(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_REPARSE_POINT;
+    struct stat target;
+    FILETIME tcreated;
+    // A dangling link keeps its own status and its own last-write time as creation time.
+    if (statwithbirth(AT_FDCWD, linux.c_str(), 0, target, tcreated)) {
+      st = target;
+      created = tcreated;
+    } else {
+      created = plat__filetime(st.st_mtim);
+    }
+  }
+  if (S_ISDIR(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_DIRECTORY;
+  } else if (S_ISREG(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_ARCHIVE;
+    if (readonlywith(linux, st)) a |= FILE_ATTRIBUTE_READONLY;
+  } else if (!S_ISLNK(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_SYSTEM;
+  }
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
+  attributes = a ? a : FILE_ATTRIBUTE_NORMAL;
+  return true;
+}
+
 bool plat__fileattributes(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st) {
   attributes = 0;
   if (::lstat(linux.c_str(), &st) != 0) return false;
@@ -170,7 +257,7 @@ bool plat__fileattributes(const std::string& linux, const std::string& name, DWO
     a |= FILE_ATTRIBUTE_DIRECTORY;
   } else if (S_ISREG(st.st_mode)) {
     a |= FILE_ATTRIBUTE_ARCHIVE;
-    if (readonlyfile(linux)) a |= FILE_ATTRIBUTE_READONLY;
+    if (readonlywith(linux, st)) a |= FILE_ATTRIBUTE_READONLY;
   } else if (!S_ISLNK(st.st_mode)) {
     a |= FILE_ATTRIBUTE_SYSTEM;
   }
@@ -206,11 +293,13 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     bool exists = false;
     struct stat st;
     if (r.exists) {
-      if (::stat(r.linux.c_str(), &st) != 0) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+      // The lookup's own status serves unless the entry is a link (whose target counts).
+      if (r.hasstatus && !S_ISLNK(r.status.st_mode)) st = r.status;
+      else if (::stat(r.linux.c_str(), &st) != 0) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
       // Only regular files open as files: a FIFO, device or socket could hang the caller.
       if (!S_ISREG(st.st_mode)) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
       // Writing a read-only file is refused for everyone, as on Windows.
-      if ((want.write || dwCreationDisposition == CREATE_ALWAYS) && readonlyfile(r.linux))
+      if ((want.write || dwCreationDisposition == CREATE_ALWAYS) && readonlywith(r.linux, st))
         return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
       exists = true;
     }
@@ -263,8 +352,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
       if (create) ::unlink(r.linux.c_str());
       return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
     }
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // Opened without blocking (a device could hang the open); reads and writes block as usual.
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     obj->dev = st.st_dev;
     obj->ino = st.st_ino;
     if (!sharetake(st.st_dev, st.st_ino, &obj->share)) {
@@ -298,7 +387,9 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
   std::lock_guard<std::mutex> g(f->io);
   if (lpOverlapped) {
     off_t at = (off_t)(((uint64_t)lpOverlapped->u.s.OffsetHigh << 32) | lpOverlapped->u.s.Offset);
+    f->position = -1;
     if (::lseek(f->fd, at, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), FALSE);
+    f->position = at;
   }
   DWORD done = 0;
   char* p = static_cast<char*>(lpBuffer);
@@ -308,11 +399,13 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
       if (errno == EINTR) continue;
       DWORD e = errno == EIO ? ERROR_READ_FAULT : plat__errnotowin32(errno);
       if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+      f->position = -1;
       return (fail(e), FALSE);
     }
     if (n == 0) break;
     done += (DWORD)n;
   }
+  if (f->position >= 0) f->position += done;
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
   plat__setlasterror(ERROR_SUCCESS);
   return TRUE;
@@ -329,7 +422,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   std::lock_guard<std::mutex> g(f->io);
   if (lpOverlapped) {
     off_t at = (off_t)(((uint64_t)lpOverlapped->u.s.OffsetHigh << 32) | lpOverlapped->u.s.Offset);
+    f->position = -1;
     if (::lseek(f->fd, at, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), FALSE);
+    f->position = at;
   }
   DWORD injectederror = 0;
   DWORD allowed = (DWORD)plat__filewriteallowance(nNumberOfBytesToWrite, injectederror);
@@ -341,11 +436,13 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
       if (errno == EINTR) continue;
       DWORD e = errno == EIO ? ERROR_WRITE_FAULT : plat__errnotowin32(errno);
       if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+      f->position = -1;
       return (fail(e), FALSE);
     }
     if (n == 0) break;
     done += (DWORD)n;
   }
+  if (f->position >= 0) f->position += done;
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
   if (done < nNumberOfBytesToWrite) return (fail(injectederror ? injectederror : ERROR_DISK_FULL), FALSE);
   plat__setlasterror(ERROR_SUCCESS);
@@ -364,7 +461,7 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
   if (dwMoveMethod == FILE_BEGIN) {
     base = 0;
   } else if (dwMoveMethod == FILE_CURRENT) {
-    base = (int64_t)::lseek(f->fd, 0, SEEK_CUR);
+    base = f->position >= 0 ? f->position : (int64_t)::lseek(f->fd, 0, SEEK_CUR);
   } else if (dwMoveMethod == FILE_END) {
     struct stat st;
     base = ::fstat(f->fd, &st) == 0 ? (int64_t)st.st_size : -1;
@@ -377,7 +474,11 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
   if (pos < 0) return (fail(ERROR_NEGATIVE_SEEK), INVALID_SET_FILE_POINTER);
   // Without a high part the caller can only be told a position below 4 GiB.
   if (!lpDistanceToMoveHigh && pos > 0xFFFFFFFFLL) return (fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER);
-  if (::lseek(f->fd, (off_t)pos, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), INVALID_SET_FILE_POINTER);
+  if (pos != f->position) {
+    f->position = -1;
+    if (::lseek(f->fd, (off_t)pos, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), INVALID_SET_FILE_POINTER);
+    f->position = pos;
+  }
   if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = (LONG)(uint32_t)((uint64_t)pos >> 32);
   // A low part of 0xFFFFFFFF is a real position: callers tell it apart by the last error.
   plat__setlasterror(ERROR_SUCCESS);
@@ -400,16 +501,16 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info)
   if (!f) return FALSE;
   if (!info) return (fail(ERROR_INVALID_PARAMETER), FALSE);
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
+  FILETIME created;
+  if (!statwithbirth(f->fd, "", AT_EMPTY_PATH, st, created)) return (fail(plat__errnotowin32(errno)), FALSE);
   std::memset(info, 0, sizeof(*info));
   size_t slash = f->linux.find_last_of('/');
   std::string name = slash == std::string::npos ? f->linux : f->linux.substr(slash + 1);
-  std::string self = "/proc/self/fd/" + std::to_string(f->fd);
   DWORD a = FILE_ATTRIBUTE_ARCHIVE;
-  if (readonlyfile(self)) a |= FILE_ATTRIBUTE_READONLY;
+  if (readonlyopen(f->fd, st)) a |= FILE_ATTRIBUTE_READONLY;
   if (!name.empty() && name[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
   info->dwFileAttributes = a;
-  info->ftCreationTime = plat__filecreationtime(self, st);
+  info->ftCreationTime = created;
   info->ftLastAccessTime = plat__filetime(st.st_atim);
   info->ftLastWriteTime = plat__filetime(st.st_mtim);
   info->dwVolumeSerialNumber = (DWORD)(uint64_t)st.st_dev;

@@ -26,6 +26,8 @@ char lowerascii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
 struct entry {
   std::string linux;  // path to take the status from
   std::string name;   // name handed out (1252)
+  const plat__resolved* known = nullptr;  // a lookup that took the status already (first entry only)
+  std::string folded;  // the name with ASCII letters in lower case, for the order
 };
 
 struct findobject : plat__object {
@@ -36,13 +38,14 @@ struct findobject : plat__object {
 bool fill(const entry& e, WIN32_FIND_DATAA* data) {
   DWORD a;
   struct stat st;
+  FILETIME created;
   size_t slash = e.linux.find_last_of('/');
   std::string lname = slash == std::string::npos ? e.linux : e.linux.substr(slash + 1);
   if (e.name == "." || e.name == "..") lname = e.name;
-  if (!plat__fileattributes(e.linux, lname, a, st)) return false;
+  if (!plat__fileinfo(e.linux, lname, a, st, created, e.known)) return false;
   std::memset(data, 0, sizeof(*data));
   data->dwFileAttributes = a;
-  data->ftCreationTime = plat__filecreationtime(e.linux, st);
+  data->ftCreationTime = created;
   data->ftLastAccessTime = plat__filetime(st.st_atim);
   data->ftLastWriteTime = plat__filetime(st.st_mtim);
   // Sizes only for regular files: a device or FIFO has no size a reader could rely on.
@@ -89,16 +92,20 @@ bool plainmatch(const std::string& name, const std::string& pattern) {
   return matchfrom(name, pattern, 0, 0, memo);
 }
 
+std::string foldascii(const std::string& s) {
+  std::string r = s;
+  for (char& c : r) c = lowerascii(c);
+  return r;
+}
+
+// Names compared byte by byte ignoring ASCII case (a name before its longer extensions), then by
+// path; "." and ".." first. `folded` holds each name folded once.
 bool sortsbefore(const entry& a, const entry& b) {
   auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
   int ra = rank(a.name), rb = rank(b.name);
   if (ra != rb) return ra < rb;
-  size_t n = std::min(a.name.size(), b.name.size());
-  for (size_t i = 0; i < n; ++i) {
-    char x = lowerascii(a.name[i]), y = lowerascii(b.name[i]);
-    if (x != y) return (unsigned char)x < (unsigned char)y;
-  }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  const int c = a.folded.compare(b.folded);
+  if (c != 0) return c < 0;
   return a.linux < b.linux;
 }
 
@@ -112,6 +119,8 @@ HANDLE failed(DWORD code) {
 bool plat__wildmatch(const std::string& name, const std::string& pattern) {
   // Names and patterns are single path components; longer texts are never a match.
   if (name.size() > 1024 || pattern.size() > 1024) return false;
+  // "*" and "*.*" take every name.
+  if (pattern == "*" || pattern == "*.*") return true;
   if (plainmatch(name, pattern)) return true;
   // "x.*" also takes a name with no dot at all ("*.*" is everything).
   if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
@@ -135,27 +144,32 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     if (wp.parts.empty() || wp.trailing) return failed(ERROR_FILE_NOT_FOUND);
     std::string last = wp.parts.back();
     if (last.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
+    const bool onename = last.find_first_of("*?") == std::string::npos;
+    auto obj = std::make_shared<findobject>();
+    // One name that exists: its folder exists too, so that needs no looking up of its own.
+    plat__resolved r;
+    const bool direct = onename && plat__pathresolve(wp, r) == 0 && r.exists;
     plat__winpath folderpath = wp;
     folderpath.parts.pop_back();
     folderpath.trailing = false;
     plat__resolved folder;
-    DWORD e = plat__pathresolve(folderpath, folder);
-    if (e) return failed(e == ERROR_ACCESS_DENIED ? e : ERROR_PATH_NOT_FOUND);
-    struct stat st;
-    if (!folder.exists || ::stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return failed(ERROR_PATH_NOT_FOUND);
+    if (!direct) {
+      DWORD e = plat__pathresolve(folderpath, folder);
+      if (e) return failed(e == ERROR_ACCESS_DENIED ? e : ERROR_PATH_NOT_FOUND);
+      struct stat st;
+      if (!folder.exists || ::stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return failed(ERROR_PATH_NOT_FOUND);
+    }
 
-    auto obj = std::make_shared<findobject>();
-    if (last.find_first_of("*?") == std::string::npos) {
+    if (onename) {
       // One name: the entry itself, found as lookups find it (a missing "Name.lnk" may be a
       // "Name.desktop" shortcut).
-      plat__resolved r;
       plat__resolved found;
-      if (plat__pathresolve(wp, r) == 0 && r.exists) {
+      if (direct) {
         size_t slash = r.linux.find_last_of('/');
-        obj->entries.push_back({r.linux, plat__nametowin(r.linux.substr(slash + 1))});
+        obj->entries.push_back({r.linux, plat__nametowin(r.linux.substr(slash + 1)), &r, {}});
       } else if (plat__pathlookuplink(pattern, found) == 0 && found.exists) {
-        obj->entries.push_back({found.linux, last});
+        obj->entries.push_back({found.linux, last, nullptr, {}});
       } else {
         return failed(ERROR_FILE_NOT_FOUND);
       }
@@ -167,19 +181,22 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         // Every folder but a drive's root lists itself and its parent.
         size_t slash = base.find_last_of('/');
         std::string up = slash == 0 ? "/" : base.substr(0, slash);
-        if (plat__wildmatch(".", last)) obj->entries.push_back({base, "."});
-        if (plat__wildmatch("..", last)) obj->entries.push_back({up, ".."});
+        if (plat__wildmatch(".", last)) obj->entries.push_back({base, ".", nullptr, {}});
+        if (plat__wildmatch("..", last)) obj->entries.push_back({up, "..", nullptr, {}});
       }
       while (dirent* de = ::readdir(d)) {
         std::string n = de->d_name;
         if (n == "." || n == ".." || !plat__namelistable(n)) continue;
         std::string w = plat__nametowin(n);
-        if (plat__wildmatch(w, last)) obj->entries.push_back({base + "/" + n, w});
+        if (plat__wildmatch(w, last)) obj->entries.push_back({base + "/" + n, w, nullptr, {}});
       }
       ::closedir(d);
+      for (entry& e : obj->entries) e.folded = foldascii(e.name);
       std::sort(obj->entries.begin(), obj->entries.end(), sortsbefore);
     }
-    if (!advance(*obj, lpFindFileData)) return failed(ERROR_FILE_NOT_FOUND);
+    const bool any = advance(*obj, lpFindFileData);
+    if (!obj->entries.empty()) obj->entries.front().known = nullptr;  // `r` does not outlive this call
+    if (!any) return failed(ERROR_FILE_NOT_FOUND);
     uintptr_t h = plat__handleadd(obj);
     plat__setlasterror(ERROR_SUCCESS);
     return plat__tohandle<HANDLE>(h);
