@@ -2,7 +2,11 @@
 #include "wendimg/png.h"
 
 #include <algorithm>
+#include <zlib.h>
+
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wendimg/access.h"
@@ -20,16 +24,16 @@ namespace {
 
 const uint8_t g_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
-uint32_t be32(const std::string& b, size_t pos) {
+uint32_t be32(std::string_view b, size_t pos) {
   return (uint32_t(uint8_t(b[pos])) << 24) | (uint32_t(uint8_t(b[pos + 1])) << 16) |
          (uint32_t(uint8_t(b[pos + 2])) << 8) | uint32_t(uint8_t(b[pos + 3]));
 }
 
-bool issignature(const std::string& b) {
+bool issignature(std::string_view b) {
   return b.size() >= 8 && std::memcmp(b.data(), g_signature, 8) == 0;
 }
 
-bool typeis(const std::string& b, size_t pos, const char* name) {
+bool typeis(std::string_view b, size_t pos, const char* name) {
   for (int i = 0; i < 4; ++i) {
     char c = b[pos + i];
     char n = name[i];
@@ -48,7 +52,7 @@ struct tchunk {
   size_t next = 0;
 };
 
-bool readchunk(const std::string& b, size_t pos, tchunk& c) {
+bool readchunk(std::string_view b, size_t pos, tchunk& c) {
   if (pos > b.size() || b.size() - pos < 8) return false;
   const uint32_t length = be32(b, pos);
   if (length > 0x7FFFFFFFu) return false;
@@ -178,7 +182,7 @@ inline uint8_t to8(uint32_t v, int32_t depth) {
 }
 
 struct treader {
-  std::string bytes;
+  std::string bytes;  // the file when it is not read in place (base64 text, paged strings)
   std::string error;
   int32_t width = 0, height = 0, depth = 0, colourtype = 0, interlace = 0;
   trgba table[256];
@@ -207,6 +211,141 @@ bool convertrow(const uint8_t* src, const tpass& ps, const treader& rd, uint8_t*
   return transparent;
 }
 
+// The image data of a file as the inflater reads it: the IDAT chunks in place, one after another,
+// as one zlib stream that must end exactly with the image's rows.
+struct tidat {
+  std::vector<std::pair<const uint8_t*, size_t>> pieces;
+  size_t total = 0;
+  size_t next = 0;  // the piece handed to the inflater next
+  z_stream z{};
+  bool ready = false;
+  bool ended = false;  // the stream's end was met
+
+  ~tidat() {
+    if (ready) inflateEnd(&z);
+  }
+  bool start() {
+    std::memset(&z, 0, sizeof z);
+    z.zalloc = zip__alloc;
+    z.zfree = zip__free;
+    ready = inflateInit(&z) == Z_OK;
+    return ready;
+  }
+  void feed() {
+    while (z.avail_in == 0 && next < pieces.size()) {
+      z.next_in = const_cast<Bytef*>(pieces[next].first);
+      z.avail_in = static_cast<uInt>(pieces[next].second);
+      ++next;
+    }
+  }
+  // Exactly n bytes of the stream into dst; false when the stream is damaged, ends or is cut short.
+  bool read(uint8_t* dst, size_t n) {
+    z.next_out = dst;
+    while (n > 0) {
+      if (ended) return false;
+      feed();
+      const size_t take = std::min<size_t>(n, 1u << 30);
+      z.avail_out = static_cast<uInt>(take);
+      const uInt inbefore = z.avail_in;
+      const int r = inflate(&z, Z_NO_FLUSH);
+      const size_t got = take - z.avail_out;
+      n -= got;
+      if (r == Z_STREAM_END) {
+        ended = true;
+        continue;
+      }
+      if (r != Z_OK && r != Z_BUF_ERROR) return false;
+      if (got == 0 && z.avail_in == inbefore) return false;  // no progress: cut short
+    }
+    return true;
+  }
+  // After the last row: the stream ends here, with nothing after its end.
+  bool finish() {
+    uint8_t extra;
+    while (!ended) {
+      feed();
+      z.next_out = &extra;
+      z.avail_out = 1;
+      const uInt inbefore = z.avail_in;
+      const int r = inflate(&z, Z_NO_FLUSH);
+      if (z.avail_out == 0) return false;  // more output than the image holds
+      if (r == Z_STREAM_END) {
+        ended = true;
+        break;
+      }
+      if (r != Z_OK && r != Z_BUF_ERROR) return false;
+      if (z.avail_in == inbefore) return false;
+    }
+    if (z.avail_in > 0) return false;
+    for (size_t i = next; i < pieces.size(); ++i)
+      if (pieces[i].second > 0) return false;
+    return true;
+  }
+};
+
+// One defiltered row of a pass into its image row; false when the image has no such row.
+bool convertany(treader& rd, const tpass& ps, const uint8_t* row, int32_t y, tobjectex* image, int32_t ibits) {
+  uint8_t* r8 = nullptr;
+  tcolor24* r24 = nullptr;
+  tcolor32* r32 = nullptr;
+  if (!img__rowptrs(image, y, r8, r24, r32)) return false;
+  if (rd.depth == 8 && (rd.colourtype == 2 || rd.colourtype == 6) && (ibits == 24 || ibits == 32)) {
+    const int32_t n = rd.colourtype == 2 ? 3 : 4;
+    if (n == 4 && ibits == 32) rd.transparent |= convertrow<4, 32>(row, ps, rd, r8);
+    else if (n == 4) rd.transparent |= convertrow<4, 24>(row, ps, rd, r8);
+    else if (ibits == 32) rd.transparent |= convertrow<3, 32>(row, ps, rd, r8);
+    else rd.transparent |= convertrow<3, 24>(row, ps, rd, r8);
+    return true;
+  }
+  for (int64_t i = 0; i < ps.cols; ++i) {
+    trgba px{0, 0, 0, 255};
+    switch (rd.colourtype) {
+      case 0: {
+        const uint32_t v = sampleat(row, i, rd.depth);
+        const uint8_t g = to8(v, rd.depth);
+        px = {g, g, g, uint8_t(int32_t(v) == rd.keygrey ? 0 : 255)};
+        break;
+      }
+      case 3: {
+        const uint32_t v = sampleat(row, i, rd.depth);
+        px = rd.table[v & 255];
+        break;
+      }
+      case 2: {
+        const uint32_t r = sampleat(row, 3 * i, rd.depth), g = sampleat(row, 3 * i + 1, rd.depth),
+                       bl = sampleat(row, 3 * i + 2, rd.depth);
+        const bool key = int32_t(r) == rd.keyr && int32_t(g) == rd.keyg && int32_t(bl) == rd.keyb;
+        px = {to8(r, rd.depth), to8(g, rd.depth), to8(bl, rd.depth), uint8_t(key ? 0 : 255)};
+        break;
+      }
+      case 4: {
+        const uint8_t g = to8(sampleat(row, 2 * i, rd.depth), rd.depth);
+        px = {g, g, g, to8(sampleat(row, 2 * i + 1, rd.depth), rd.depth)};
+        break;
+      }
+      default:
+        px = {to8(sampleat(row, 4 * i, rd.depth), rd.depth), to8(sampleat(row, 4 * i + 1, rd.depth), rd.depth),
+              to8(sampleat(row, 4 * i + 2, rd.depth), rd.depth), to8(sampleat(row, 4 * i + 3, rd.depth), rd.depth)};
+        break;
+    }
+    if (px.a == 0) rd.transparent = true;
+    const int64_t x = ps.x0 + i * ps.dx;
+    if (ibits == 32) {
+      r32[x].b = px.b;
+      r32[x].g = px.g;
+      r32[x].r = px.r;
+      r32[x].a = px.a;
+    } else if (ibits == 24) {
+      r24[x].b = px.b;
+      r24[x].g = px.g;
+      r24[x].r = px.r;
+    } else if (ibits == 8) {
+      r8[x] = std::max(px.r, std::max(px.g, px.b));
+    }
+  }
+  return true;
+}
+
 bool readpng(tobjectex* image, tstrvar data, std::string& error) {
   error = "Task failed";
   int32_t ibits = 0, iw = 0, ih = 0;
@@ -215,18 +354,27 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     if (!img__getinfo(image, ibits, iw, ih)) return false;
   }
   treader rd;
-  rd.bytes = img__bytesof(data);
-  std::string& b = rd.bytes;
+  // The file is read where it lies when it is a plain byte string; other forms are copied once.
+  std::string_view b;
+  tstr8* s8 = data.s8();
+  if (s8 && s8->pbytes() && s8->len64() > 0) {
+    b = std::string_view(reinterpret_cast<const char*>(s8->pbytes()), size_t(s8->len64()));
+  } else {
+    rd.bytes = img__bytesof(data);
+    b = rd.bytes;
+  }
   if (!issignature(b)) {
     // Base64 text of the same bytes, with or without the marker.
+    if (rd.bytes.empty()) rd.bytes.assign(b);
     size_t start = 0;
     if (b.size() >= 4 && (b[0] == 'b' || b[0] == 'B') && b[1] == '6' && b[2] == '4' && b[3] == ':') start = 4;
-    std::string decoded = b64__decodetext(b, static_cast<int64_t>(start) + 1);
+    std::string decoded = b64__decodetext(rd.bytes, static_cast<int64_t>(start) + 1);
     if (!issignature(decoded)) {
       error = "Unknown format";
       return false;
     }
-    b.swap(decoded);
+    rd.bytes.swap(decoded);
+    b = rd.bytes;
   }
   for (int32_t i = 0; i < 256; ++i) rd.table[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
 
@@ -256,8 +404,8 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
   rd.width = static_cast<int32_t>(w);
   rd.height = static_cast<int32_t>(h);
 
-  // Chunks up to IEND.
-  std::string idat;
+  // Chunks up to IEND. The image data stays in its chunks: the inflater reads them one by one.
+  tidat idat;
   size_t pos = c.next;
   bool ended = false;
   while (!ended) {
@@ -268,7 +416,8 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     if (typeis(b, c.type, "IEND")) {
       ended = true;
     } else if (typeis(b, c.type, "IDAT")) {
-      idat.append(b, c.data, c.length);
+      if (c.length > 0) idat.pieces.emplace_back(reinterpret_cast<const uint8_t*>(b.data()) + c.data, c.length);
+      idat.total += c.length;
     } else if (typeis(b, c.type, "PLTE")) {
       const size_t n = std::min<size_t>(c.length / 3, 256);
       for (size_t i = 0; i < n; ++i) {
@@ -315,13 +464,13 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     if (ps.cols > 0 && ps.rows > 0) need += (ps.rowbytes + 1) * ps.rows;
     passes.push_back(ps);
   }
-  if (idat.empty()) {
+  if (idat.total == 0) {
     error = "Data corrupt";
     return false;
   }
   // Deflate cannot expand beyond about 1,032 to 1: a stream too short for the image is damaged, and
   // is refused before the image is sized for it.
-  if (need > int64_t(idat.size()) * 1040 + 1024) {
+  if (need > int64_t(idat.total) * 1040 + 1024) {
     error = "Data corrupt";
     return false;
   }
@@ -329,104 +478,90 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
       ih != rd.height)
     return false;
   // Pixels no row reaches stay black and clear rather than showing what the image held before.
-  for (int32_t y = 0; y < ih; ++y) {
-    uint8_t* r8 = nullptr;
-    tcolor24* r24 = nullptr;
-    tcolor32* r32 = nullptr;
-    if (img__rowptrs(image, y, r8, r24, r32) && r8) std::memset(r8, 0, size_t(iw) * size_t(ibits / 8));
-  }
-
-  // The rows are defiltered where the inflated stream lies.
-  struct tstream {
-    tstr8* s;
-    ~tstream() { obj__freeandnil(s); }
-  } z{str__newtext(idat)};
-  if (!z.s) {
-    error = "Out of memory";
-    return false;
-  }
-  idat.clear();
-  idat.shrink_to_fit();
-  if (!zip__decompress(z.s, need) || z.s->len64() < need) {
-    error = "Data corrupt";
-    return false;
-  }
-  uint8_t* const raw = z.s->pbytes();
-
-  // Defilter and convert, pass by pass.
-  int64_t at = 0;
-  std::vector<uint8_t> prev;
-  for (const tpass& ps : passes) {
-    if (ps.cols <= 0 || ps.rows <= 0) continue;
-    prev.assign(size_t(ps.rowbytes), 0);
-    for (int64_t j = 0; j < ps.rows; ++j) {
-      const int32_t filter = raw[at];
-      uint8_t* row = raw + at + 1;
-      if (!unfilter(filter, row, prev.data(), ps.rowbytes, fbpp)) {
-        error = "Data corrupt";
-        return false;
-      }
-      std::memcpy(prev.data(), row, size_t(ps.rowbytes));
-      at += ps.rowbytes + 1;
-      const int32_t y = int32_t(ps.y0 + j * ps.dy);
+  auto clearrows = [&](int32_t from) {
+    for (int32_t y = std::max(from, 0); y < ih; ++y) {
       uint8_t* r8 = nullptr;
       tcolor24* r24 = nullptr;
       tcolor32* r32 = nullptr;
-      if (!img__rowptrs(image, y, r8, r24, r32)) return false;
-      if (rd.depth == 8 && (rd.colourtype == 2 || rd.colourtype == 6) && (ibits == 24 || ibits == 32)) {
-        const int32_t n = rd.colourtype == 2 ? 3 : 4;
-        if (n == 4 && ibits == 32) rd.transparent |= convertrow<4, 32>(row, ps, rd, r8);
-        else if (n == 4) rd.transparent |= convertrow<4, 24>(row, ps, rd, r8);
-        else if (ibits == 32) rd.transparent |= convertrow<3, 32>(row, ps, rd, r8);
-        else rd.transparent |= convertrow<3, 24>(row, ps, rd, r8);
+      if (img__rowptrs(image, y, r8, r24, r32) && r8) std::memset(r8, 0, size_t(iw) * size_t(ibits / 8));
+    }
+  };
+  if (!idat.start()) {
+    clearrows(0);
+    error = "Out of memory";
+    return false;
+  }
+
+  if (!rd.interlace) {
+    // One pass: each row is inflated into a row buffer, defiltered against the row before and
+    // converted into its image row. The stream must hold exactly the rows and end with them.
+    const tpass& ps = passes[0];
+    const size_t rb = size_t(ps.rowbytes);
+    std::vector<uint8_t> rows(2 * (rb + 1), 0);
+    uint8_t* cur = rows.data();
+    uint8_t* prev = rows.data() + rb + 1;  // the row above, its filter byte first (all zero at the top)
+    int32_t badrow = -1;                    // first row with an unknown filter
+    for (int64_t j = 0; j < ps.rows; ++j) {
+      if (!idat.read(cur, rb + 1)) {
+        clearrows(0);
+        error = "Data corrupt";
+        return false;
+      }
+      if (badrow >= 0) continue;  // the rest of the stream is still checked
+      const int32_t y = int32_t(j);
+      if (!unfilter(cur[0], cur + 1, prev + 1, ps.rowbytes, fbpp)) {
+        badrow = y;
         continue;
       }
-      for (int64_t i = 0; i < ps.cols; ++i) {
-        trgba px{0, 0, 0, 255};
-        switch (rd.colourtype) {
-          case 0: {
-            const uint32_t v = sampleat(row, i, rd.depth);
-            const uint8_t g = to8(v, rd.depth);
-            px = {g, g, g, uint8_t(int32_t(v) == rd.keygrey ? 0 : 255)};
-            break;
-          }
-          case 3: {
-            const uint32_t v = sampleat(row, i, rd.depth);
-            px = rd.table[v & 255];
-            break;
-          }
-          case 2: {
-            const uint32_t r = sampleat(row, 3 * i, rd.depth), g = sampleat(row, 3 * i + 1, rd.depth),
-                           bl = sampleat(row, 3 * i + 2, rd.depth);
-            const bool key = int32_t(r) == rd.keyr && int32_t(g) == rd.keyg && int32_t(bl) == rd.keyb;
-            px = {to8(r, rd.depth), to8(g, rd.depth), to8(bl, rd.depth), uint8_t(key ? 0 : 255)};
-            break;
-          }
-          case 4: {
-            const uint8_t g = to8(sampleat(row, 2 * i, rd.depth), rd.depth);
-            px = {g, g, g, to8(sampleat(row, 2 * i + 1, rd.depth), rd.depth)};
-            break;
-          }
-          default:
-            px = {to8(sampleat(row, 4 * i, rd.depth), rd.depth), to8(sampleat(row, 4 * i + 1, rd.depth), rd.depth),
-                  to8(sampleat(row, 4 * i + 2, rd.depth), rd.depth),
-                  to8(sampleat(row, 4 * i + 3, rd.depth), rd.depth)};
-            break;
+      if (!convertany(rd, ps, cur + 1, y, image, ibits)) {
+        clearrows(y);
+        return false;
+      }
+      std::swap(cur, prev);
+    }
+    if (!idat.finish()) {
+      clearrows(0);
+      error = "Data corrupt";
+      return false;
+    }
+    if (badrow >= 0) {
+      clearrows(badrow);
+      error = "Data corrupt";
+      return false;
+    }
+  } else {
+    // Seven passes: the whole stream is inflated into one buffer first, then each pass is
+    // defiltered in place.
+    clearrows(0);
+    std::vector<uint8_t> stream;
+    try {
+      stream.resize(size_t(need));
+    } catch (...) {
+      error = "Out of memory";
+      return false;
+    }
+    if (!idat.read(stream.data(), stream.size()) || !idat.finish()) {
+      clearrows(0);
+      error = "Data corrupt";
+      return false;
+    }
+    uint8_t* const raw = stream.data();
+    int64_t at = 0;
+    std::vector<uint8_t> prev;
+    for (const tpass& ps : passes) {
+      if (ps.cols <= 0 || ps.rows <= 0) continue;
+      prev.assign(size_t(ps.rowbytes), 0);
+      for (int64_t j = 0; j < ps.rows; ++j) {
+        const int32_t filter = raw[at];
+        uint8_t* row = raw + at + 1;
+        if (!unfilter(filter, row, prev.data(), ps.rowbytes, fbpp)) {
+          error = "Data corrupt";
+          return false;
         }
-        if (px.a == 0) rd.transparent = true;
-        const int64_t x = ps.x0 + i * ps.dx;
-        if (ibits == 32) {
-          r32[x].b = px.b;
-          r32[x].g = px.g;
-          r32[x].r = px.r;
-          r32[x].a = px.a;
-        } else if (ibits == 24) {
-          r24[x].b = px.b;
-          r24[x].g = px.g;
-          r24[x].r = px.r;
-        } else if (ibits == 8) {
-          r8[x] = std::max(px.r, std::max(px.g, px.b));
-        }
+        std::memcpy(prev.data(), row, size_t(ps.rowbytes));
+        at += ps.rowbytes + 1;
+        const int32_t y = int32_t(ps.y0 + j * ps.dy);
+        if (!convertany(rd, ps, row, y, image, ibits)) return false;
       }
     }
   }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -285,6 +288,84 @@ TEST(png, damagedandunsupportedinputfailscleanly) {
   std::string rgba, error;
   int32_t w = 0, h = 0;
   EXPECT_TRUE(ourdecode(good, rgba, error, w, h)) << error;
+}
+
+// The image data may come in any number of IDAT chunks, split anywhere (empty chunks included);
+// the zlib stream must end exactly with the rows. What a failed read leaves in the image: nothing
+// of the old pixels; rows before a bad filter byte are decoded, the rest black.
+TEST(png, streamacrosschunksandwhatfailuresleave) {
+  const uint32_t w = 3, h = 4;
+  std::string raw;
+  for (uint32_t y = 0; y < h; ++y) {
+    raw.push_back(y == 1 ? 1 : 0);  // filter "sub" on row 1
+    for (uint32_t x = 0; x < w * 3; ++x) raw.push_back(char(10 * y + x + 1));
+  }
+  tstr8* z = str__newtext(raw);
+  ASSERT_TRUE(zip__compress(z));
+  const std::string stream = z->text();
+  obj__freeandnil(z);
+  // The file with the given stream cut into IDAT chunks of the given sizes (the rest in the last).
+  auto file = [&](const std::string& zs, std::vector<size_t> sizes) {
+    const std::string one = handmade(w, h, 8, 2, 0, std::string(), false);  // signature and header
+    std::string o = one.substr(0, 8 + 25);
+    auto chunk = [&](const char* type, const std::string& data) {
+      for (int s = 24; s >= 0; s -= 8) o.push_back(char((data.size() >> s) & 255));
+      o.append(type, 4);
+      o.append(data);
+      o.append(4, '\0');
+    };
+    size_t at = 0;
+    for (size_t n : sizes) {
+      chunk("IDAT", zs.substr(at, n));
+      at += std::min(n, zs.size() - at);
+    }
+    chunk("IDAT", zs.substr(at));
+    chunk("IEND", "");
+    return o;
+  };
+  // Reads into a 3 x 4 image first filled with white; the pixels as text, "" when the read failed.
+  auto read = [&](const std::string& bytes, std::string& error) {
+    tbasicimage* img = img__new24(w, h);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) img->rows24[y][x] = tcolor24{0xFF, 0xFF, 0xFF};
+    tstr8* s = str__newtext(bytes);
+    const bool ok = png__read(img, s, error);
+    std::string px;
+    for (uint32_t y = 0; y < h; ++y) px.append(reinterpret_cast<const char*>(img->rows24[y]), w * 3);
+    obj__freeandnil(s);
+    obj__freeandnil(img);
+    return std::make_pair(ok, px);
+  };
+  std::string error;
+  const auto whole = read(file(stream, {}), error);
+  ASSERT_TRUE(whole.first) << error;
+  EXPECT_EQ(uint8_t(whole.second[0]), 3);  // blue of the first pixel (R 1, G 2, B 3)
+  EXPECT_EQ(uint8_t(whole.second[w * 3 + 3]), uint8_t(16 + 13));  // row 1 is "sub" filtered
+  for (const std::vector<size_t>& sizes : {std::vector<size_t>{1}, {0, 2, 0, 1}, {5, 5, 5}, {stream.size()}}) {
+    const auto split = read(file(stream, sizes), error);
+    EXPECT_TRUE(split.first) << error;
+    EXPECT_EQ(split.second, whole.second);
+  }
+  // After the stream's end nothing may follow, in the same chunk or a later one.
+  EXPECT_FALSE(read(file(stream + "xyz", {}), error).first);
+  EXPECT_EQ(error, "Data corrupt");
+  EXPECT_FALSE(read(file(stream + "xyz", {stream.size()}), error).first);
+  EXPECT_EQ(error, "Data corrupt");
+  // A cut stream leaves the whole image black; a bad filter byte in row 2 keeps rows 0 and 1.
+  const auto cut = read(file(stream.substr(0, stream.size() - 6), {}), error);
+  EXPECT_FALSE(cut.first);
+  EXPECT_EQ(error, "Data corrupt");
+  EXPECT_EQ(cut.second, std::string(w * h * 3, '\0'));
+  std::string badraw = raw;
+  badraw[2 * (1 + w * 3)] = 9;
+  tstr8* bz = str__newtext(badraw);
+  ASSERT_TRUE(zip__compress(bz));
+  const auto bad = read(file(bz->text(), {}), error);
+  obj__freeandnil(bz);
+  EXPECT_FALSE(bad.first);
+  EXPECT_EQ(error, "Data corrupt");
+  EXPECT_EQ(bad.second.substr(0, 2 * w * 3), whole.second.substr(0, 2 * w * 3));
+  EXPECT_EQ(bad.second.substr(2 * w * 3), std::string(2 * w * 3, '\0'));
 }
 
 TEST(png, base64textreadslikethefile) {
