@@ -418,6 +418,39 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
       plat__setlasterror(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+    // Unscaled copies of 24- and 32-bit pixels into a 32-bit surface (what a window presents):
+    // whole rows inside the destination, the source and a clip rectangle.
+    if (rop == SRCCOPY && wDest == wSrc && hDest == hSrc && wDest > 0 && hDest > 0 && ds.bpp == 32 &&
+        (ss.bpp == 24 || ss.bpp == 32) && ss.bits != ds.bits && (!dst->hasclip || dst->clip.size() <= 1)) {
+      int64_t x0 = std::max<int64_t>({(int64_t)xDest, 0, (int64_t)xDest - xSrc});
+      int64_t y0 = std::max<int64_t>({(int64_t)yDest, 0, (int64_t)yDest - ySrc});
+      int64_t x1 = std::min<int64_t>({(int64_t)xDest + wDest, (int64_t)ds.width, (int64_t)xDest - xSrc + ss.width});
+      int64_t y1 = std::min<int64_t>({(int64_t)yDest + hDest, (int64_t)ds.height, (int64_t)yDest - ySrc + ss.height});
+      if (dst->hasclip) {
+        if (dst->clip.empty()) return TRUE;
+        const RECT& c = dst->clip[0];
+        x0 = std::max<int64_t>(x0, c.left);
+        y0 = std::max<int64_t>(y0, c.top);
+        x1 = std::min<int64_t>(x1, c.right);
+        y1 = std::min<int64_t>(y1, c.bottom);
+      }
+      const int32_t sb = ss.bpp / 8;
+      for (int64_t y = y0; y < y1; ++y) {
+        uint8_t* d = ds.bits + ds.stride * y + x0 * 4;
+        const uint8_t* p = ss.bits + ss.stride * (y - yDest + ySrc) + (x0 - xDest + xSrc) * sb;
+        if (sb == 4) {
+          std::memcpy(d, p, static_cast<size_t>(x1 - x0) * 4);
+          continue;
+        }
+        for (int64_t x = x0; x < x1; ++x, d += 4, p += 3) {  // no alpha in the source: alpha 0
+          d[0] = p[0];
+          d[1] = p[1];
+          d[2] = p[2];
+          d[3] = 0;
+        }
+      }
+      return TRUE;
+    }
     // Reading and writing one buffer: read from a snapshot so overlapping copies stay exact.
     std::vector<uint8_t> snapshot;
     if (ss.bits == ds.bits) {

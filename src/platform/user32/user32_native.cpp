@@ -644,17 +644,20 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (r.right > r.left && r.bottom > r.top) {
     if (hasregion) {
       // Pixels outside the shape show nothing (black), so no stale picture shows at the corners.
+      std::vector<std::pair<LONG, LONG>> spans;
       for (LONG y = r.top; y < r.bottom; ++y) {
+        spans.clear();
+        for (auto& q : region)
+          if (y >= q.top && y < q.bottom && q.right > r.left && q.left < r.right)
+            spans.emplace_back(std::max(q.left, r.left), std::min(q.right, r.right));
+        std::sort(spans.begin(), spans.end());
         uint32_t* row = (uint32_t*)(sf.bits + y * sf.stride);
-        for (LONG x = r.left; x < r.right; ++x) {
-          bool in = false;
-          for (auto& q : region)
-            if (x >= q.left && x < q.right && y >= q.top && y < q.bottom) {
-              in = true;
-              break;
-            }
-          if (!in) row[x] = 0;
+        LONG x = r.left;
+        for (auto& sp : spans) {
+          for (; x < sp.first; ++x) row[x] = 0;
+          x = std::max(x, sp.second);
         }
+        for (; x < r.right; ++x) row[x] = 0;
       }
     }
     presented.push_back(r);
