@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -177,13 +178,32 @@ bool trusted(const foldernames& f, const struct stat& st) {
   return nanos(f.began) - last > twoticks();
 }
 
+// Does the kernel see every change to this folder (a local disk or memory file system)?
+bool localfs(const std::string& folder) {
+  struct statfs fs;
+  if (::statfs(folder.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x9123683E:  // btrfs
+    case 0x58465342:  // xfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0x794C7630:  // overlay
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Reads the folder afresh into `f`; false (with err) when it cannot be opened.
 bool fill(const std::string& folder, const folderkey& key, foldernames& f, int& err) {
   ++g_reads;
   f.names.clear();
   ::clock_gettime(CLOCK_REALTIME, &f.began);
-  // The watch is set before the read, so nothing made or removed meanwhile goes unnoted.
-  if (f.wd < 0 && usablequeue()) {
+  // The watch is set before the read, so nothing made or removed meanwhile goes unnoted. Only
+  // local file systems note every change; on others (network shares) the time stamps decide.
+  if (f.wd < 0 && localfs(folder) && usablequeue()) {
     const int wd = ::inotify_add_watch(g_fd, folder.c_str(), kwatchmask);
     if (wd >= 0) {
       auto other = g_bywatch.find(wd);

@@ -2,7 +2,8 @@
 // exact spelling is found without reading the whole folder again.
 //
 // A folder's names are kept per folder identity (device and inode) and stay current in one of two
-// ways. Where the kernel's change notification is available, each folder read is watched and the
+// ways. Where the kernel's change notification is available and the folder lies on a local file
+// system (network shares are not told of other machines' changes), each folder read is watched and the
 // notes of names made, removed and moved are applied before every lookup, so changes by this or
 // any other process are seen as soon as their call has returned. Otherwise a folder's names are
 // trusted only while its modification and change times are those seen when it was read and that

@@ -191,8 +191,16 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         if (plat__wildmatch(w, last)) obj->entries.push_back({base + "/" + n, w, nullptr, {}});
       }
       ::closedir(d);
-      for (entry& e : obj->entries) e.folded = foldascii(e.name);
-      std::sort(obj->entries.begin(), obj->entries.end(), sortsbefore);
+      // The order is found on indices, so the entries themselves move only once.
+      std::vector<entry>& all = obj->entries;
+      for (entry& e : all) e.folded = foldascii(e.name);
+      std::vector<uint32_t> order(all.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+      std::sort(order.begin(), order.end(), [&all](uint32_t a, uint32_t b) { return sortsbefore(all[a], all[b]); });
+      std::vector<entry> sorted;
+      sorted.reserve(all.size());
+      for (uint32_t i : order) sorted.push_back(std::move(all[i]));
+      all.swap(sorted);
     }
     const bool any = advance(*obj, lpFindFileData);
     if (!obj->entries.empty()) obj->entries.front().known = nullptr;  // `r` does not outlive this call
