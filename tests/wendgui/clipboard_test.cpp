@@ -199,6 +199,17 @@ TEST_F(Clip, BitmapPathDecidesAndMakesZeroAlphaOpaque) {
   ASSERT_TRUE(clip__getimage(t8, false));
   EXPECT_EQ(img__pixel32(t8, 1, 1) & 0xFF, 0xC0u);  // the brightest channel
 
+  // A bitmap wider than the image library takes is refused, not read.
+  bi.bmiHeader = {40, img__maxside + 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HBITMAP wide = gdi32::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(wide);
+  ASSERT_TRUE(user32::OpenClipboard(nullptr));
+  ASSERT_TRUE(user32::EmptyClipboard());
+  ASSERT_TRUE(user32::SetClipboardData(CF_BITMAP, wide));
+  ASSERT_TRUE(user32::CloseClipboard());
+  EXPECT_FALSE(clip__getimage(t, false));
+  EXPECT_EQ(img__width(t), 1);
+
   // A bitmap that cannot be read decides too: image text beside it is not tried.
   tbasicimage* src = image(24);
   tstr8* pngbytes = str__new();
@@ -209,6 +220,13 @@ TEST_F(Clip, BitmapPathDecidesAndMakesZeroAlphaOpaque) {
   ASSERT_TRUE(user32::OpenClipboard(nullptr));
   ASSERT_TRUE(user32::EmptyClipboard());
   ASSERT_TRUE(user32::SetClipboardData(CF_BITMAP, (HANDLE)(intptr_t)0x7FFF0001));  // no such bitmap
+  std::string list = "[";
+  for (size_t i = 0; i < pngtext.size(); ++i) list += (i ? "," : "") + std::to_string((unsigned char)pngtext[i]);
+  list += "]";
+  HGLOBAL tb = kernel32::GlobalAlloc(GMEM_MOVEABLE, list.size() + 1);
+  std::memcpy(kernel32::GlobalLock(tb), list.c_str(), list.size() + 1);
+  kernel32::GlobalUnlock(tb);
+  ASSERT_TRUE(user32::SetClipboardData(CF_TEXT, tb));
   ASSERT_TRUE(user32::CloseClipboard());
   tbasicimage* t2 = target(32);
   EXPECT_FALSE(clip__getimage(t2, true));
