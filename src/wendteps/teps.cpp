@@ -18,6 +18,7 @@
 #include "wendimg/tea.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
+#include "wendio/scan.h"
 #include "wendroot/clock.h"
 #include "wendroot/numtext.h"
 #include "wendshell/hooks.h"
@@ -334,11 +335,20 @@ void teps__start() {
   for (auto& p : g.pictures) p = nullptr;
   for (const auto& p : teps__artpictures)
     if (p.number >= 0 && p.number < 512) g.pictures[p.number] = &p;
+  // The file system's listings show these icons for folders and files.
+  io__listhooks h = io__getlisthooks();
+  h.folderslot = [](const std::string& path, int32_t load) { return teps__folderslot(path, load != 0); };
+  h.iconforfile = &teps__iconforfile;
+  io__setlisthooks(h);
   g.started = true;
 }
 
 void teps__stop() {
   if (!g.started) return;
+  io__listhooks h = io__getlisthooks();
+  h.folderslot = nullptr;
+  h.iconforfile = nullptr;
+  io__setlisthooks(h);
   for (auto& s : g.slots) freepicture(s);
   g.slots.clear();
   if (g.unknownimage) obj__freeandnil(g.unknownimage);

@@ -6,6 +6,7 @@
 #include "platform/core/testing.h"
 #include "wendroot/clock.h"
 #include "wendimg/tea.h"
+#include "wendio/scan.h"
 #include "wendteps/tepstest.h"
 
 namespace {
@@ -116,6 +117,23 @@ TEST_F(Folder, StoredPictureIsWrittenAsSmallTeaAndFoundAgain) {
   EXPECT_EQ(teps__folderslot(a, true), 37);
   EXPECT_FALSE(store(c, "xy"));
   EXPECT_FALSE(fs::exists(companion(c)));
+}
+
+// The file system's listings ask the icon table for folder and file icons while it runs.
+TEST_F(Folder, ListingsUseTheTableWhileItRuns) {
+  const std::string a = folder("a");
+  ASSERT_TRUE(store(a, png(6, 6)));
+  const io__listhooks h = io__getlisthooks();
+  ASSERT_NE(h.folderslot, nullptr);
+  ASSERT_NE(h.iconforfile, nullptr);
+  EXPECT_EQ(h.folderslot(a + "\\", 1), teps__folderslot(a, true));
+  EXPECT_GE(h.folderslot(a + "\\", 1), teps__firstfolder);
+  EXPECT_EQ(h.folderslot(folder("b") + "\\", 1), 37);
+  EXPECT_EQ(h.iconforfile("x.mp3"), 172);
+  teps__stop();
+  EXPECT_EQ(io__getlisthooks().folderslot, nullptr);
+  EXPECT_EQ(io__getlisthooks().iconforfile, nullptr);
+  teps__start();
 }
 
 TEST_F(Folder, FailedWriteIsReportedAndShowsNothing) {

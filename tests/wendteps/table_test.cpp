@@ -184,9 +184,16 @@ TEST_F(Table, OverridesTakeEffectAtTheNextBuild) {
   ASSERT_EQ(teps__height(7), 20);
   const std::string tall = netpbmpng(30, 40);
   ASSERT_GT(tall.size(), 8u);
+  tbasicimage* builtin = teps__testrender(7);
+  ASSERT_NE(builtin, nullptr);
   teps__setoverride(7, tall.data(), int64_t(tall.size()));
-  EXPECT_EQ(teps__slotvalue3(7) == 15, false);  // same stamps: still the built-in picture
-  gui__setscale(1.25);                          // same integer scale, new stamp
+  // Same stamps: nothing is built, the built-in picture stays.
+  tbasicimage* same = teps__testrender(7);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(teps__testpixels(same), teps__testpixels(builtin));
+  obj__freeandnil(same);
+  obj__freeandnil(builtin);
+  gui__setscale(1.25);  // same integer scale, new stamp
   EXPECT_EQ(teps__slotvalue3(7), 15);
   EXPECT_EQ(teps__height(7), 20);
   // The override is a mask: it covers the whole picture, which is opaque.
