@@ -36,6 +36,8 @@ constexpr int ktargetsms = 1000;
 constexpr int khandoffms = 5000;
 // An INCR transfer to another program that makes no progress for this long is dropped.
 constexpr int kstallms = 10000;
+// A whole INCR transfer from another program, however steadily it drips, ends after this long.
+constexpr uint64_t kincrtotalms = 30000;
 // Data at most taken from another program (a 256 MiB picture and its file headers).
 constexpr size_t kmaxread = 320u << 20;
 // Data larger than this goes by INCR, in pieces of this size.
@@ -466,8 +468,12 @@ bool readtarget(Atom target, std::string& out, Atom& type) {
     return true;
   }
   // INCR: every new value of the property is the next piece; an empty piece ends the data.
+  const uint64_t end = nowms() + kincrtotalms;
   for (;;) {
-    if (!waituntil([&] { return s.newvalues > 0; }, kreplyms)) return false;
+    if (nowms() > end || !waituntil([&] { return s.newvalues > 0; }, kreplyms)) {
+      out.clear();
+      return false;
+    }
     s.newvalues = 0;
     std::string piece;
     if (!readprop(s.win, s.propdata, true, type, format, piece, kmaxread)) continue;
