@@ -267,3 +267,36 @@ TEST_F(copy, routine_codes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct copyblend : tfastengine {};
+
+TEST_F(copyblend, flipped_and_scaled_blends) {
+  // Blend with the horizontal flip: destination column right - j gets source column j.
+  tguarded d(32, 3, 1), s(24, 3, 1);
+  for (int32_t x = 0; x < 3; ++x) s.px(x, 0)[0] = uint8_t(100 * x), d.px(x, 0)[3] = 0;
+  fd__setsurface(90, d.img);
+  fd__setsurface(91, s.img);
+  fd__setint(7, 128);
+  fd__mode(4);
+  fd__op(109);
+  EXPECT_EQ(fd__get(20), 932);
+  EXPECT_EQ((std::vector<int>{d.px(0, 0)[0], d.px(1, 0)[0], d.px(2, 0)[0]}),
+            (std::vector<int>{(200 * 128) / 256, (100 * 128) / 256, 0}));
+  EXPECT_EQ(d.px(0, 0)[3], 127);  // alpha blended toward 255
+  // Scaled blend: each destination pixel blends its sampled source pixel once.
+  tguarded e(24, 4, 1);
+  for (int32_t x = 0; x < 4; ++x) e.px(x, 0)[1] = 200;
+  fd__mode(3);
+  fd__setsurface(90, e.img);
+  fd__setrect(43, area__make(1, 0, 2, 0));
+  fd__op(109);
+  EXPECT_EQ(fd__get(20), 14101);
+  const int lo = (200 * 127 + 0) / 256;
+  EXPECT_EQ((std::vector<int>{e.px(0, 0)[0], e.px(1, 0)[0], e.px(2, 0)[0], e.px(3, 0)[0]}),
+            (std::vector<int>{50, 50, 100, 100}));
+  EXPECT_EQ(e.px(3, 0)[1], lo);
+}
+
+}  // namespace

@@ -165,3 +165,27 @@ TEST_F(corner, the_edge_band) {
 }
 
 }  // namespace
+
+namespace {
+
+struct clipcorners : tfastengine {};
+
+TEST_F(clipcorners, op_102_rounds_the_clip_rectangle) {
+  tguarded d(24, 20, 20);
+  d.fill(5);
+  fd__setsurface(90, d.img);
+  fd__setrect(41, area__make(4, 4, 15, 15));
+  fd__mode(61);
+  fd__op(102);
+  fd__setrect(40, area__make(0, 0, 19, 19));
+  fd__setcolorparts(25, 0, 0, 200, 0);
+  fd__op(105);
+  fd__op(103);
+  EXPECT_EQ(d.px(4, 4)[0], 5);    // the clip's own corners keep their old content
+  EXPECT_EQ(d.px(15, 15)[0], 5);
+  EXPECT_EQ(d.px(7, 4)[0], 200);  // on the outline
+  EXPECT_EQ(d.px(10, 10)[0], 200);
+  EXPECT_EQ(d.px(0, 0)[0], 5);    // outside the clip: never filled
+}
+
+}  // namespace
