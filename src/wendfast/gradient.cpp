@@ -1,7 +1,9 @@
 // Ops 108 and 120 and the gradient table; see gradient.h.
 #include "wendfast/gradient.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
@@ -80,11 +82,23 @@ void fd__opgradient() {
   const int32_t step = d.bits / 8;
   const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
   const uint32_t inv = 255 - o;
+  const int64_t n = int64_t(d.right) - d.left + 1;
   for (int32_t y = d.top; y <= d.bottom; ++y) {
     const uint32_t rc = ramp.at(y);
     const uint8_t pb = uint8_t(rc), pg = uint8_t(rc >> 8), pr = uint8_t(rc >> 16);
     uint8_t* p = d.rows[y] + int64_t(d.left) * step;
     const uint8_t* m = masked ? c.maskrows[y] : nullptr;
+    if (opaque && !masked && n > 0) {
+      // One pixel, then the row doubled onto itself.
+      const uint8_t pix[4] = {pb, pg, pr, 255};
+      std::memcpy(p, pix, size_t(step));
+      for (int64_t done = 1; done < n;) {
+        const int64_t k = std::min(done, n - done);
+        std::memcpy(p + done * step, p, size_t(k * step));
+        done += k;
+      }
+      continue;
+    }
     for (int32_t x = d.left; x <= d.right; ++x, p += step) {
       if (m && m[x] != mv) continue;
       if (opaque) {

@@ -1,6 +1,8 @@
 // Run-length drawing members; see rledraw.h.
 #include "wendfast/rledraw.h"
 
+#include <algorithm>
+
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
 #include "wendfast/frame.h"
@@ -49,8 +51,9 @@ void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresul
   const int64_t limit = len - (unit - 1);
   const int32_t f = fd__featherstep(pl.feather);
   const int32_t o = pl.opacity;
+  constexpr int32_t step = BITS / 8;
   int64_t pos = im->dataoffset;
-  int32_t left = 0;
+  int32_t left = 0;  // pixels of the current run not yet laid
   trun run;
   for (int32_t y = pl.top; y <= pl.bottom; ++y) {
     res.pixels += im->width;
@@ -58,7 +61,8 @@ void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresul
     const bool rowvisible = MODE != clipped || (y >= d.cliptop && y <= d.clipbottom);
     uint8_t* row = rowvisible ? d.rows[y] : nullptr;
     const uint8_t* mrow = MASK && rowvisible ? d.maskrows[y] : nullptr;
-    for (int32_t x = pl.left; x <= pl.right; ++x) {
+    // A run is laid span by span: the part of it that falls in this row at once.
+    for (int64_t x = pl.left; x <= pl.right;) {
       if (left == 0) {
         if (!data || pos >= limit) return;
         int32_t level = 0;
@@ -73,14 +77,23 @@ void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresul
         left = data[pos + unit - 1] + 1;
         pos += unit;
       }
-      --left;
-      if (run.level == 0 || !rowvisible) continue;
-      if (MODE == clipped && (x < d.clipleft || x > d.clipright)) continue;
-      if (MASK && mrow[x] != d.maskvalue) continue;
-      uint8_t* px = row + int64_t(x) * (BITS / 8);
-      px[0] = uint8_t(run.p[0] + ((run.inv * px[0]) >> 8));
-      px[1] = uint8_t(run.p[1] + ((run.inv * px[1]) >> 8));
-      px[2] = uint8_t(run.p[2] + ((run.inv * px[2]) >> 8));
+      const int64_t n = std::min<int64_t>(left, int64_t(pl.right) - x + 1);
+      if (run.level != 0 && rowvisible) {
+        int64_t from = x, to = x + n - 1;
+        if (MODE == clipped) {
+          from = std::max<int64_t>(from, d.clipleft);
+          to = std::min<int64_t>(to, d.clipright);
+        }
+        for (int64_t k = from; k <= to; ++k) {
+          if (MASK && mrow[k] != d.maskvalue) continue;
+          uint8_t* px = row + k * step;
+          px[0] = uint8_t(run.p[0] + ((run.inv * px[0]) >> 8));
+          px[1] = uint8_t(run.p[1] + ((run.inv * px[1]) >> 8));
+          px[2] = uint8_t(run.p[2] + ((run.inv * px[2]) >> 8));
+        }
+      }
+      x += n;
+      left -= int32_t(n);
     }
   }
 }
