@@ -11,6 +11,8 @@ if(TW_TSAN)
 endif()
 # Compile flags for test and seed-replay code (the libraries under test keep the build type's flags).
 set(TW_TESTCODE_FLAGS -O0 -g1)
+# Every test links the whole framework: compressed debug sections keep a build tree a third smaller.
+set(TW_TESTLINK_FLAGS -Wl,--compress-debug-sections=zlib)
 
 function(wend_platform)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TW_SRC}/platform/*.cpp)
@@ -82,6 +84,7 @@ function(wend_tests)
       # Test code itself is compiled unoptimised: the code under test keeps the build's optimisation,
       # and optimising the test framework's macros costs most of the build's time.
       target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
+      target_link_options(${exe} PRIVATE ${TW_TESTLINK_FLAGS})
       target_link_libraries(${exe} PRIVATE ${lib} testsupport GTest::gtest_main)
       # One test entry per file: starting a sanitized process costs more than most tests.
       add_test(NAME ${unit}.${tn} COMMAND ${exe} --gtest_color=no WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
@@ -117,6 +120,7 @@ function(wend_tests)
       set(exe fuzzreplay_${unit}_${short})
       add_executable(${exe} ${f} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
       target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
+      target_link_options(${exe} PRIVATE ${TW_TESTLINK_FLAGS})
       target_link_libraries(${exe} PRIVATE ${lib} testsupport)
       add_test(NAME fuzzreplay.${unit}.${short}
         COMMAND ${exe} ${dir}/corpus/${short}
