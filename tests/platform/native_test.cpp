@@ -30,6 +30,7 @@ struct logged {
 std::vector<logged> g_log;
 COLORREF g_paintcolor = RGB(255, 0, 0);
 LRESULT g_erase = 1;
+HDC g_blitsource = nullptr;  // when set, the paint copies it 1:1 to (5, 4) instead of filling
 
 LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   UINT pf = m == WM_WINDOWPOSCHANGED ? ((WINDOWPOS*)l)->flags : 0;
@@ -38,10 +39,14 @@ LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    RECT all{0, 0, 10000, 10000};
-    HBRUSH b = gdi32::CreateSolidBrush(g_paintcolor);
-    FillRect(dc, &all, b);  // the DC keeps drawing inside the update rectangle
-    gdi32::DeleteObject(b);
+    if (g_blitsource) {
+      gdi32::StretchBlt(dc, 5, 4, 30, 20, g_blitsource, 0, 0, 30, 20, SRCCOPY);
+    } else {
+      RECT all{0, 0, 10000, 10000};
+      HBRUSH b = gdi32::CreateSolidBrush(g_paintcolor);
+      FillRect(dc, &all, b);  // the DC keeps drawing inside the update rectangle
+      gdi32::DeleteObject(b);
+    }
     EndPaint(h, &ps);
     return 0;
   }
@@ -194,6 +199,50 @@ TEST_F(Native, PaintErasesOnceAndPresentsOnlyTheUpdateRectangle) {
   g_log.clear();
   pump();
   EXPECT_EQ(count(WM_PAINT), 0);
+  DestroyWindow(h);
+}
+
+// An unscaled copy from a 24-bit bitmap lands inside the update rectangle only, pixel for pixel.
+TEST_F(Native, PaintCopiesFromA24BitBitmapInsideTheUpdateRectangle) {
+  HWND h = makewindow();
+  MoveWindow(h, 0, 0, 64, 48, FALSE);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = 30;
+  bi.bmiHeader.biHeight = -20;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HDC mem = gdi32::CreateCompatibleDC(nullptr);
+  HBITMAP bm = gdi32::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(bm && bits);
+  gdi32::SelectObject(mem, bm);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      uint8_t* p = (uint8_t*)bits + y * 92 + x * 3;  // rows of 90 bytes padded to 92
+      p[0] = 100;
+      p[1] = (uint8_t)(y * 8);
+      p[2] = (uint8_t)(x * 8);
+    }
+  plat__testfillwindow(h, 0x123456);
+  g_blitsource = mem;
+  RECT part{10, 8, 30, 20};
+  InvalidateRect(h, &part, FALSE);
+  pump();
+  g_blitsource = nullptr;
+  std::vector<uint32_t> px;
+  int32_t w, hh;
+  ASSERT_TRUE(plat__testwindowpixels(h, px, w, hh));
+  for (int y = 0; y < hh; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool in = x >= 10 && x < 30 && y >= 8 && y < 20;
+      uint32_t want = in ? ((uint32_t)(x - 5) * 8 << 16 | (uint32_t)(y - 4) * 8 << 8 | 100) : 0x123456u;
+      ASSERT_EQ(px[y * w + x], want) << x << "," << y;
+    }
+  gdi32::DeleteDC(mem);
+  gdi32::DeleteObject(bm);
   DestroyWindow(h);
 }
 

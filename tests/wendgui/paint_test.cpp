@@ -168,6 +168,58 @@ TEST_F(Paint, TheMaskKeepsALowerWindowFromPaintingOverAnUpperOne) {
   EXPECT_EQ(at(f, 80, 70), rgb(0x00FF00));  // under the upper window: unchanged
 }
 
+TEST_F(Paint, AMovedWindowIsRedrawnFromTheCacheOfTheOthers) {
+  probe* low = gui__newprobe(sys, "low");
+  low->setwindowkind(2);
+  low->fill = 0x0000FF;
+  low->setbounds(tarea{20, 20, 109, 99});
+  probe* high = gui__newprobe(sys, "high");
+  high->setwindowkind(2);
+  high->fill = 0x00FF00;
+  high->setbounds(tarea{60, 50, 139, 119});
+  sys->repaintall();
+  cycle();
+  int32_t cached = track__count(28);
+  sys->movingwindow = sys->movefirst = high->index;  // a move of the upper window starts
+  sys->repaintall();
+  cycle();
+  EXPECT_EQ(track__count(28), cached + 1);  // the first frame fills the cache
+  EXPECT_EQ(sys->movefirst, -1);
+  int32_t lowcount = low->paintcount, maincount = main->paintcount;
+  for (int step = 1; step <= 3; ++step) {
+    high->setbounds(area__offset(high->area, 10, 5));
+    sys->repaintall();
+    cycle();
+    auto f = frame();
+    EXPECT_EQ(low->paintcount, lowcount) << step;  // the others come from the cache
+    EXPECT_EQ(main->paintcount, maincount) << step;
+    EXPECT_EQ(at(f, high->area.left + 5, high->area.top + 5), rgb(0x00FF00));
+    EXPECT_EQ(at(f, 62, 52), rgb(0x0000FF)) << step;  // uncovered: the lower window again
+    EXPECT_EQ(at(f, 65, 110), rgb(0x204060)) << step;  // uncovered: the main window
+  }
+  sys->movingwindow = -1;
+  sys->repaintall();
+  cycle();
+  EXPECT_GT(low->paintcount, lowcount);
+}
+
+TEST_F(Paint, BuffersGrowWithAMarginAndShrinkAfterAQuietSpell) {
+  EXPECT_EQ(sys->backbuffer1->width, sys->clientwidth + 100);
+  EXPECT_EQ(sys->backbuffer1->height, sys->clientheight + 100);
+  int32_t resizes = sys->resizes;
+  sys->setbounds(sys->left(), sys->top(), sys->clientwidth + 40, sys->clientheight + 30);
+  cycle();
+  EXPECT_EQ(sys->resizes, resizes);  // inside the margin: no new buffers
+  advance(5000);
+  sys->repaintsome();
+  int32_t full = sys->fullpaints;
+  cycle();
+  EXPECT_EQ(sys->resizes, resizes + 1);
+  EXPECT_EQ(sys->backbuffer1->width, sys->clientwidth);
+  EXPECT_EQ(sys->backbuffer1->height, sys->clientheight);
+  EXPECT_EQ(sys->fullpaints, full + 1);  // a new size repaints everything
+}
+
 TEST_F(Paint, HiddenMinimisedAndApplyingPaintNothing) {
   probe* c = gui__newprobe(main, "c");
   c->setbounds(tarea{10, 10, 20, 20});

@@ -349,7 +349,9 @@ void tbasicsystem::paintall() {
         partialmode = false;
         if (visiblecount <= 1) {
           maskinuse = false;
-        } else if ((moving < 0 || first >= 0) && maskstale() ) {
+        } else if ((moving < 0 && maskstale()) || (moving >= 0 && first >= 0)) {
+          // The first frame of a move always claims afresh without the moving window: a mask
+          // that still held its claim would keep its old picture from being restored.
           mask->setsize(backbuffer1->width, backbuffer1->height);
           track__add(22, 1);
           maskinuse = true;
@@ -365,8 +367,6 @@ void tbasicsystem::paintall() {
             snapshot[i] = c ? snapshotentry{c->controlid, c->boundscount, c->visible, c->isrounded()}
                             : snapshotentry{0, 0, false, false};
           }
-        } else if (visiblecount >= 2 && !maskinuse) {
-          maskinuse = false;
         }
         setupcontexts();
         if (moving >= 0 && maskinuse && first >= 0) {
