@@ -7,6 +7,7 @@
 #include "wendgui/guitest.h"
 #include "wendimg/image.h"
 #include "wendshell/monitors.h"
+#include "wendwin/testing.h"
 
 namespace {
 
@@ -218,6 +219,41 @@ TEST_F(Paint, BuffersGrowWithAMarginAndShrinkAfterAQuietSpell) {
   EXPECT_EQ(sys->backbuffer1->width, sys->clientwidth);
   EXPECT_EQ(sys->backbuffer1->height, sys->clientheight);
   EXPECT_EQ(sys->fullpaints, full + 1);  // a new size repaints everything
+}
+
+// A full repaint paints the whole stack from the bottom, whatever slot 0 holds.
+TEST_F(Paint, AFullRepaintDoesNotDependOnWhatSlotZeroHolds) {
+  obj__freeandnil(sys);
+  sys = obj__make<tbasicsystem>(200, 150);
+  probe* first = gui__newprobe(sys, "first");  // slot 0: not a window
+  first->setvisible(false);
+  main = gui__newprobe(sys, "main");
+  main->setwindowkind(1);
+  main->fill = 0x112233;
+  sys->setshowstate('n');
+  cycle();
+  EXPECT_EQ(main->index, 1);
+  EXPECT_GT(main->paintcount, 0);
+  EXPECT_EQ(at(frame(), 100, 100), rgb(0x112233));
+}
+
+// A region the native window refuses is freed and its key kept: no region is made again.
+TEST_F(Paint, ARefusedRegionIsFreedAndNotAskedForAgain) {
+  int32_t regions = track__count(80);
+  win__testreset();
+  plat__testhideexport("user32", "SetWindowRgn", true);
+  win__apistart();
+  plat__testtakecalls();
+  sys->setbounds(sys->left(), sys->top(), 180, 120);  // a new size asks for a new region
+  cycle();
+  sys->repaintall();
+  cycle();
+  plat__testhideexport("user32", "SetWindowRgn", false);
+  win__testreset();
+  win__apistart();
+  EXPECT_EQ(track__count(80), regions);  // made once, freed once
+  EXPECT_NE(sys->regionkey.find("180"), std::string::npos);
+  for (auto& c : plat__testtakecalls()) EXPECT_EQ(c.rfind("region", 0), std::string::npos) << c;
 }
 
 TEST_F(Paint, HiddenMinimisedAndApplyingPaintNothing) {

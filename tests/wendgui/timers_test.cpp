@@ -1,5 +1,7 @@
 // The timer table under the fake clock: firing spacing, re-entry, removal while running, capacity,
 // interval changes and the shut-down after a halt.
+#include <sched.h>
+
 #include "wendgui/guitest.h"
 
 namespace {
@@ -130,6 +132,20 @@ TEST_F(Timers, NothingFiresAfterTheHaltOnceNothingIsBusy) {
   EXPECT_EQ(o.fired.size(), n);
   EXPECT_FALSE(appguirunning);
   gui__timerremove(&o, gui__timerproc::bind<&owner::tick>(&o));
+}
+
+// A boost asks for the real-time class; it is remembered and reported, never applied.
+TEST_F(Timers, BoostIsReportedButNeverSchedulesInRealTime) {
+  gui__boostpriority();
+  EXPECT_TRUE(gui__isboosted());
+  EXPECT_EQ(win____GetPriorityClass(win____GetCurrentProcess()), 0x100u);
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+  advance(5001);
+  gui__checkpriority();
+  advance(5001);
+  gui__checkpriority();
+  EXPECT_FALSE(gui__isboosted());
+  EXPECT_EQ(win____GetPriorityClass(win____GetCurrentProcess()), 0x20u);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The window stack: grouping by kind, raising, the window at a point past a modal window, the
+// drop target and the topmost modal window.
+#include "wendgui/guitest.h"
+
+namespace {
+
+class Stack : public GuiTest {
+ protected:
+  tbasicsystem* sys = nullptr;
+  void SetUp() override {
+    GuiTest::SetUp();
+    sys = obj__make<tbasicsystem>(800, 600);
+  }
+  void TearDown() override {
+    obj__freeandnil(sys);
+    GuiTest::TearDown();
+  }
+  probe* window(const std::string& name, int32_t kind, tarea a) {
+    probe* p = gui__newprobe(sys, name);
+    p->setwindowkind(kind);
+    p->setbounds(a);
+    p->cliparea = a;  // as the last paint left it
+    return p;
+  }
+  std::vector<int32_t> order() { return std::vector<int32_t>(sys->stack, sys->stack + sys->stackcount); }
+};
+
+TEST_F(Stack, KindsStayGroupedAndModalWindowsStayOnTop) {
+  probe* main = window("main", 1, {0, 0, 799, 599});
+  probe* a = window("a", 2, {10, 10, 200, 200});
+  probe* m = window("m", 4, {300, 300, 400, 400});
+  probe* b = window("b", 3, {50, 50, 250, 250});
+  EXPECT_EQ(order(), (std::vector<int32_t>{main->index, a->index, b->index, m->index}));
+  sys->raisewindow(a);
+  EXPECT_EQ(order(), (std::vector<int32_t>{main->index, a->index, b->index, m->index}));  // top of its kind only
+  probe* c = window("c", 2, {60, 60, 90, 90});
+  EXPECT_EQ(order(), (std::vector<int32_t>{main->index, a->index, c->index, b->index, m->index}));
+  sys->restack(a, 't');
+  EXPECT_EQ(order(), (std::vector<int32_t>{main->index, c->index, a->index, b->index, m->index}));
+  sys->restack(a, 'b');
+  EXPECT_EQ(order(), (std::vector<int32_t>{main->index, a->index, c->index, b->index, m->index}));
+  sys->repaintlevel = sys->relayoutlevel = 0;
+  sys->restack(a, 'n');  // the same order: no request
+  EXPECT_EQ(sys->repaintlevel, 0);
+  EXPECT_EQ(sys->relayoutlevel, 0);
+  tbasiccontrol* top = nullptr;
+  EXPECT_TRUE(sys->topmodal(top));
+  EXPECT_EQ(top, m);
+  m->setvisible(false);
+  EXPECT_FALSE(sys->topmodal(top));
+}
+
+TEST_F(Stack, AVisibleModalWindowHidesEveryWindowBelowIt) {
+  probe* main = window("main", 1, {0, 0, 799, 599});
+  probe* a = window("a", 2, {10, 10, 200, 200});
+  int32_t index = 0, pos = 0;
+  EXPECT_TRUE(sys->windowat(100, 100, index, pos));
+  EXPECT_EQ(index, a->index);
+  EXPECT_EQ(pos, 1);
+  EXPECT_TRUE(sys->windowat(500, 500, index, pos));
+  EXPECT_EQ(index, main->index);
+  probe* m = window("m", 4, {300, 300, 400, 400});
+  EXPECT_FALSE(sys->windowat(100, 100, index, pos));  // below the modal window: nothing
+  EXPECT_TRUE(sys->windowat(350, 350, index, pos));
+  EXPECT_EQ(index, m->index);
+}
+
+TEST_F(Stack, DropsGoToTheControlThatTakesThemElseToItsWindow) {
+  struct dropper : probe {
+    bool ondrop(tobjectex*, const std::string&, const std::string&, int32_t, int32_t) { return true; }
+  };
+  window("main", 1, {0, 0, 799, 599});
+  probe* w = window("w", 2, {100, 100, 399, 399});
+  probe* plain = gui__newprobe(w, "plain");
+  plain->setbounds({120, 120, 199, 199});
+  plain->cliparea = plain->area;
+  auto* taker = new dropper();
+  taker->create(w);
+  taker->setbounds({220, 220, 299, 299});
+  taker->cliparea = taker->area;
+  taker->ondropfile = tdropfileevent::bind<&dropper::ondrop>(taker);
+  tbasiccontrol* found = nullptr;
+  EXPECT_TRUE(sys->controlat(250, 250, found));
+  EXPECT_EQ(found, taker);
+  EXPECT_FALSE(sys->controlat(150, 150, found));  // neither the control nor its window takes drops
+  w->ondropfile = tdropfileevent::bind<&dropper::ondrop>((dropper*)taker);
+  EXPECT_TRUE(sys->controlat(150, 150, found));
+  EXPECT_EQ(found, w);
+}
+
+}  // namespace
