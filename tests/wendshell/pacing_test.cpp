@@ -158,27 +158,25 @@ TEST_F(Pacing, PumpBudgetHoldsUnderAFloodInOrder) {
     w = win____CreateWindowExA(0, "pacingflood", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     for (int i = 0; i < flood; i++) win____PostMessageA(w, WM_USER + 100, static_cast<WPARAM>(i), 0);
   };
-  std::vector<double> stamps;
+  std::vector<size_t> handled;  // messages handled by the start of each turn
   const clk::time_point t0 = clk::now();
   onturn = [&] {
-    stamps.push_back(msince(t0));
+    handled.push_back(arrived.size());
     if (static_cast<int>(arrived.size()) == flood || msince(t0) > 20000) app__setquit();
   };
   app__boot(true, false, true);
   win____DestroyWindow(w);
   ASSERT_EQ(static_cast<int>(arrived.size()), flood);
   for (int i = 0; i < flood; i++) ASSERT_EQ(arrived[i], i) << "messages out of order";
-  const std::vector<double> g = gaps(stamps);
-  ASSERT_GT(g.size(), 50u);
-  // 5 ms of handling at most, plus the one message that crossed the line and the turn itself; a
-  // pump without the budget would leave one gap of the whole flood (over a second). A loaded
-  // machine (a shared CI runner) oversleeps often, so the bound is on most gaps and the longest
-  // gap is held well under the flood.
-  std::vector<double> sorted = g;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_LT(sorted[sorted.size() * 3 / 4], 15.0);
-  EXPECT_LT(sorted.back(), 500.0);
-  EXPECT_NEAR(median(g), 6.0, 3.0);
+  ASSERT_GT(handled.size(), 50u);
+  // Each message takes at least 1 ms, so the 5 ms budget ends a pump after at most six of them
+  // (the one that crosses the line included); a pump without the budget would take the whole flood
+  // in one turn. Counted rather than timed: a loaded machine that stretches every message still
+  // cannot put more of them into one pump.
+  size_t most = 0;
+  for (size_t i = 1; i < handled.size(); ++i) most = std::max(most, handled[i] - handled[i - 1]);
+  EXPECT_GE(most, 4u);
+  EXPECT_LE(most, 6u);
 }
 
 TEST(Pacer, ArmsOnceKeepsThenRearmsAndCloses) {
