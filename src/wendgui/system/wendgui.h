@@ -4,6 +4,8 @@
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/control.h"
 #include "wendgui/system/gui.h"
+#include "wendgui/system/keys.h"
+#include "wendgui/system/menudata.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/timers.h"
