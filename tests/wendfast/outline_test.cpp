@@ -190,6 +190,12 @@ TEST_F(outline, noise_texture) {
   fd__noisepos(39999);
   fd__op(117);
   EXPECT_EQ(fd__noiseposition, 2 * 12 + 2 * 8 - 4 - 1);
+  // Only drawn pixels advance the position: a clip that hides the right half of the frame (columns
+  // 6..11) skips 6 + 6 + 6 of its pixels.
+  fd__setrect(41, tarea{0, 0, 5, 7});
+  fd__noisepos(100);
+  fd__op(117);
+  EXPECT_EQ(fd__noiseposition, 100 + 36 - 18);
   // Level 0: the blend still shifts once, so 255 lands as 254 and 1 as 0.
   fd__setsparkle(0);
   tguarded w(24, 3, 3);
