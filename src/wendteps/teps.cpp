@@ -21,6 +21,7 @@
 #include "wendio/scan.h"
 #include "wendroot/clock.h"
 #include "wendroot/numtext.h"
+#include "wendgui/system/control.h"
 #include "wendshell/hooks.h"
 #include "wendshell/info.h"
 #include "wendteps/iconart.inc"
@@ -340,6 +341,8 @@ void teps__start() {
   h.folderslot = [](const std::string& path, int32_t load) { return teps__folderslot(path, load != 0); };
   h.iconforfile = &teps__iconforfile;
   io__setlisthooks(h);
+  // Controls draw their icons through the GUI's icon hooks.
+  gui__seticonhooks(gui__iconhooks{&teps__drawmono, &teps__draw});
   g.started = true;
 }
 
@@ -349,6 +352,7 @@ void teps__stop() {
   h.folderslot = nullptr;
   h.iconforfile = nullptr;
   io__setlisthooks(h);
+  gui__seticonhooks(gui__iconhooks{});
   for (auto& s : g.slots) freepicture(s);
   g.slots.clear();
   if (g.unknownimage) obj__freeandnil(g.unknownimage);

@@ -279,7 +279,46 @@ class tbasiccontrol : public tobjectex {
   // control's corners when asked, clipped to the control's visible area.
   void drawfill(const tarea& r, int32_t color, bool rounded);
   void drawframe(const tarea& r, int32_t width, int32_t color1, int32_t color2, bool rounded);
+
+  // ---- drawing wrappers for a control's paint (controldraw.cpp): rectangles and points are
+  // control-relative, the clip is `cliparea`; a rounded flag of 1 draws with the control's corners,
+  // a noise flag keeps the texture at the control's `noisepos`, a full flag of 1 keeps an opacity
+  // and any other value halves it.
+  void fillrect(const tarea& r, int32_t color, int32_t unused1, int32_t unused2, int32_t rounded);
+  void fillrectex(const tarea& r, int32_t color, int32_t unused, int32_t rounded);
+  void fillrectdim(const tarea& r, int32_t color, int32_t asis, int32_t rounded);
+  void drawframe(const tarea& r, int32_t color, int32_t rounded);
+  void drawframeex(const tarea& r, int32_t color, int32_t rounded, bool noise, int32_t opacity);
+  void drawthickframe(const tarea& r, int32_t width, int32_t color, int32_t opacity, bool noise, int32_t rounded);
+  void drawbevel(const tarea& r, int32_t width, int32_t color1, int32_t color2, int32_t opacity, bool noise,
+                 int32_t rounded);
+  void drawgradient(const tarea& r, int32_t top, int32_t bottom, int32_t rounded);
+  void drawgradientex(const tarea& r, int32_t color1, int32_t color2, int32_t color3, int32_t color4, int32_t percent,
+                      int32_t opacity, int32_t rounded);
+  void drawspectrum(const tarea& r, int32_t rounded);
+  void drawhighlight(const tarea& r, int32_t rounded);
+  void drawtext(int32_t shadow, const tarea& r, int32_t x, int32_t y, int32_t color, const std::string& spec,
+                const std::string& text, int32_t font, int32_t full);
+  void drawicon(int32_t slot, int32_t x, int32_t y, int32_t color, int32_t full);
+  void drawiconcolors(int32_t slot, int32_t x, int32_t y, int32_t color1, int32_t color2, int32_t color3,
+                      int32_t color4, int32_t opacity, int32_t full);
+  void drawrle(tobjectex* image, int32_t x, int32_t y, int32_t color, int32_t opacity, int32_t full);
+  void drawimage(tobjectex* image, const tarea& source, int32_t x, int32_t y, int32_t w, int32_t h, int32_t color,
+                 int32_t opacity, int32_t feather, bool hflip, bool vflip, int32_t full);
 };
+
+// The frame recipe the bevel wrapper draws with (the frame style's bands). Start: none, so a bevel
+// is the plain ramp between its two colours.
+void gui__setframerecipehook(tstr8* (*recipe)());
+
+// The built-in icons, drawn by the icon library above the GUI (which fills this while it runs).
+// Without it the icon wrappers draw nothing.
+struct gui__iconhooks {
+  void (*drawmono)(const tarea& clip, int32_t slot, int32_t x, int32_t y, int32_t colour, int32_t opacity) = nullptr;
+  void (*draw)(const tarea& clip, int32_t slot, int32_t x, int32_t y, int32_t colour1, int32_t colour2,
+               int32_t colour3, int32_t colour4, int32_t opacity) = nullptr;
+};
+void gui__seticonhooks(const gui__iconhooks& h);
 
 // Class name of a control for messages ("tbasiccontrol" for a missing one).
 std::string gui__classnameof(const tobjectex* o);
