@@ -78,42 +78,30 @@ tbasichelp* tbasicscroll::hoverhelp() {
   return hoverhelp_;
 }
 
-// ---- tbasictoolbar -----------------------------------------------------------------------------------
-
-tbasiccontrol* tbasictoolbar::createex(tobjectex* p, bool finish) {
-  tbasiccontrol::createex(p, false);
-  toolbarflag = 1;
-  focusable = true;
-  icon = 0;
-  hover = -1;
-  if (finish) finishcreate();
-  return this;
-}
-
-void tbasictoolbar::destroy() { tbasiccontrol::destroy(); }
-
-void tbasictoolbar::seticon(int32_t n) {
-  if (n == icon) return;
-  icon = n;
-  repaint();
-}
-
-// No items are laid out yet: every point is empty space.
-int32_t tbasictoolbar::itemat(int32_t, int32_t) { return -1; }
-
-bool tbasictoolbar::clearhover() {
-  POINT p{0, 0};
-  win____GetCursorPos(&p);
-  tpoint q;
-  tocontrolpoint(tpoint{p.x, p.y}, q);
-  if (q.x < 0 || q.y < 0 || q.x >= width() || q.y >= height()) return false;
-  int32_t i = itemat(q.x, q.y);
-  if (i < -1 || i > 1) return false;
-  if (hover != -1) {
-    hover = -1;
-    repaint();
+void tbasicscroll::setpage(const std::string& name) {
+  std::string k = name;
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  if (k.empty()) k = "user";
+  if (k == currentpage) return;
+  currentpage = k;
+  bool changed = false;
+  for (int32_t i = 0; i < children.count; ++i) {
+    tbasiccontrol* c = nullptr;
+    if (!system || !system->childat(children, i, c) || !c || c->pagename.empty()) continue;
+    std::string p = c->pagename;
+    for (char& ch : p)
+      if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
+    bool v = p == k;
+    if (v != c->visible) {
+      c->setvisible(v);
+      changed = true;
+    }
   }
-  return true;
+  if (changed) {
+    relayoutparent();
+    repaintparent();
+  }
 }
 
 // ---- tbasichelp ----------------------------------------------------------------------------------------

@@ -50,4 +50,6 @@ class tbasicscroll : public tbasiccontrol {
   tbasichelp* hoverhelp();
   bool hashoverhelp() const { return hoverhelp_ != nullptr; }
   void cleanup() override;
+  // Shows the page of that name (lower case, "" is "user") and hides the children of other pages.
+  void setpage(const std::string& name);
 };

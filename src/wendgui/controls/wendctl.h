@@ -1,6 +1,7 @@
 // The controls unit.
 #pragma once
 #include "wendgui/controls/help.h"
+#include "wendgui/controls/look.h"
 #include "wendgui/controls/scroll.h"
 #include "wendgui/controls/splash.h"
 #include "wendgui/controls/toolbar.h"

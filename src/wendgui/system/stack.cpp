@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "wendgui/system/system.h"
+#include "wendroot/clock.h"
 
 void tbasicsystem::restack(tbasiccontrol* window, char code) {
   if (code != 't' && code != 'b') code = 'n';
@@ -91,4 +92,9 @@ bool tbasicsystem::controlat(int32_t x, int32_t y, tbasiccontrol*& found) {
     if (w->windowkind == 4) return false;
   }
   return false;
+}
+
+int64_t tbasicsystem::holdtime() const {
+  if (!buttondown) return 0;
+  return std::max<int64_t>(0, time__ms64cached() - presstime);
 }

@@ -53,6 +53,14 @@ class tbasicsystem : public tobjectex {
   int32_t windowunderpointer = -1;
   bool helprequest = false, defaultsrequest = false;
   int32_t keycode = 100000;
+  // Pointer and key state of the event being delivered; controls read it in their `mouse` slot.
+  bool buttondown = false, pressdone = false, doubleclick = false, inmove = false;
+  bool dragging = false, moved = false, draggedout = false;
+  bool shiftdown = false, ctrldown = false, altdown = false;
+  int32_t button = 0;  // 1 left, 2 middle, 3 right, 0 none
+  int64_t presstime = 0;
+  int32_t pressx = 0, pressy = 0, pointerx = 0, pointery = 0;  // client coordinates
+  int32_t wheeldelta = 0;
   tbasiccontrol* splash = nullptr;
   // window stack and drags
   uint16_t stack[gui__stackmax] = {};
@@ -187,6 +195,14 @@ class tbasicsystem : public tobjectex {
   void modalkeys();
   void notefunctionkeys();
   bool globalkey() { return false; }
+  // Pointer queries: true only while the press (isdown) or the release ending a click (clicked)
+  // is being delivered.
+  bool isdown() const { return buttondown && !pressdone; }
+  bool clicked() const { return !buttondown && pressdone; }
+  bool clickednodrag() const { return clicked() && !inmove; }
+  bool isleftbutton() const { return button == 1; }
+  bool isrightbutton() const { return button == 3; }
+  int64_t holdtime() const;
 
   // window stack
   void restack(tbasiccontrol* window, char code);

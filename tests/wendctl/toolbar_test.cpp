@@ -1,0 +1,291 @@
+// The button bar and window header: click routing through press, move and release, timed buttons,
+// page buttons, dialog buttons, slot rules, layout geometry and painted looks.
+#include <cmath>
+
+#include "ctltest.h"
+
+namespace {
+
+class Toolbar : public CtlTest {
+ protected:
+  tbasictoolbar* bar = nullptr;
+  std::vector<std::string> clicks;
+  void SetUp() override {
+    CtlTest::SetUp();
+    bar = new tbasictoolbar();
+    bar->create(main);
+    bar->setbounds(tarea{20, 20, 619, 59});  // inside the window's frame
+    bar->onbuttonclick = tnotifyevent::bindfn<&Toolbar::onclickfn>(this);
+  }
+  static void onclickfn(void* d, tobjectex*) {
+    auto* t = static_cast<Toolbar*>(d);
+    t->clicks.push_back(t->bar->clickcode);
+  }
+  void layout() { bar->wantedheight(bar->width()); }
+  // Window-client centre of a slot's item rectangle.
+  tpoint centre(int32_t n) {
+    const tarea& r = bar->items[n].itemrect;
+    return tpoint{bar->area.left + (r.left + r.right) / 2, bar->area.top + (r.top + r.bottom) / 2};
+  }
+};
+
+TEST_F(Toolbar, ClickGoesToThePressedItemOnLeftReleaseOnly) {
+  int32_t a = bar->addbutton("Alpha", 0, 1, "a", "");
+  int32_t b = bar->addbutton("Beta", 0, 2, "b", "");
+  layout();
+  tpoint pa = centre(a), pb = centre(b);
+  press(bar, pa.x, pa.y);
+  EXPECT_EQ(bar->pressed, a);
+  move(bar, pb.x, pb.y);
+  release(bar, pb.x, pb.y);
+  EXPECT_EQ(clicks, std::vector<std::string>{"a"});
+  EXPECT_EQ(bar->lastclicked, a);
+  EXPECT_EQ(bar->clicktag, 1);
+  EXPECT_EQ(bar->pressed, -1);
+  // The right button clicks nothing; a disabled item is hovered but never pressed.
+  press(bar, pa.x, pa.y, 3);
+  release(bar, pa.x, pa.y);
+  bar->setenabledat(b, false);
+  press(bar, pb.x, pb.y);
+  EXPECT_EQ(bar->pressed, -1);
+  EXPECT_EQ(bar->hover, b);
+  release(bar, pb.x, pb.y);
+  EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST_F(Toolbar, FarDragCancelsOnlyTheIconTitleAndClose) {
+  int closes = 0;
+  ctl__hooktable h;
+  static int* counter = nullptr;
+  counter = &closes;
+  h.closeapp = [](tbasicsystem*) {
+    ++*counter;
+    return true;
+  };
+  ctl__sethooks(h);
+  bar->makeheader(true);
+  int32_t u = bar->addbutton("User", 0, 0, "user", "");
+  layout();
+  for (int32_t slot : {6, u}) {
+    tpoint p = centre(slot);
+    press(bar, p.x, p.y);
+    move(bar, p.x - 25, p.y);
+    release(bar, p.x - 25, p.y);
+  }
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(clicks, std::vector<std::string>{"user"});
+  tpoint p = centre(6);
+  press(bar, p.x, p.y);
+  move(bar, p.x - 10, p.y);
+  release(bar, p.x - 10, p.y);
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(Toolbar, CodeRouting) {
+  auto* page1 = new tbasiccontrol();
+  page1->create(main);
+  page1->pagename = "Folder";
+  auto* page2 = new tbasiccontrol();
+  page2->create(main);
+  page2->pagename = "list";
+  int32_t pg = bar->addbutton("Folder", 0, 0, "PAGE:Folder", "");
+  int32_t hc = bar->addbutton("Caps", 0, 0, "WINHEAD.x", "");
+  int32_t vp = bar->addbutton("Portal", 0, 0, "visit.portal", "");
+  bar->clickitem(pg);
+  EXPECT_EQ(main->currentpage, "folder");
+  EXPECT_TRUE(page1->visible);
+  EXPECT_FALSE(page2->visible);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_FALSE(bar->markedat(pg));
+  run({bar}, 250);
+  EXPECT_TRUE(bar->markedat(pg));
+  // A header code in capitals is no header code; a portal with no address reaches the events.
+  bar->clickitem(hc);
+  bar->clickitem(vp);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"WINHEAD.x", "visit.portal"}));
+  // alwaysfire also fires for handled codes.
+  bar->alwaysfire = true;
+  bar->clickitem(pg);
+  EXPECT_EQ(clicks.back(), "PAGE:Folder");
+}
+
+TEST_F(Toolbar, DialogButtonEndsTheTopModalWindow) {
+  auto* w = new tbasicscroll();
+  w->create(sys);
+  w->setwindowkind(4);
+  w->setvisible(true);
+  int32_t ok = bar->addbutton("OK", 0, 1, "dlg:ok", "");
+  bar->clickitem(ok);
+  EXPECT_FALSE(w->visible);
+  EXPECT_EQ(w->resultcode, "ok");
+  EXPECT_EQ(w->modalresult, 1);
+  EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(Toolbar, TimedButtonCountsDownAndPausesUnderAModalWindow) {
+  int32_t t = bar->addtimedbutton("Cancel", 0, 0, "cancel", "", 3);
+  EXPECT_EQ(bar->captiontext(t), "Cancel - 3s");
+  bar->runtimer();  // the first pass counts at once
+  EXPECT_EQ(bar->captiontext(t), "Cancel - 2s");
+  run({bar}, 990);
+  EXPECT_EQ(bar->captiontext(t), "Cancel - 2s");
+  run({bar}, 20);
+  EXPECT_EQ(bar->captiontext(t), "Cancel - 1s");
+  auto* w = new tbasicscroll();
+  w->create(sys);
+  w->setwindowkind(4);
+  w->setvisible(true);
+  run({bar}, 3000);
+  EXPECT_EQ(bar->captiontext(t), "Cancel - 1s");
+  EXPECT_TRUE(clicks.empty());
+  w->setvisible(false);
+  run({bar}, 1000);
+  EXPECT_EQ(clicks, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(bar->captiontext(t), "Cancel");
+}
+
+TEST_F(Toolbar, SlotRules) {
+  for (int i = 7; i < 100; ++i) EXPECT_EQ(bar->addbutton("x", 0, 0, i % 2 ? "odd" : "even", ""), i);
+  EXPECT_EQ(bar->addbutton("full", 0, 0, "", ""), -1);
+  EXPECT_EQ(bar->count, 100);
+  EXPECT_FALSE(bar->setenabledat(3, false));
+  EXPECT_FALSE(bar->setenabledat(100, false));
+  EXPECT_TRUE(bar->setenabledat(7, false));
+  EXPECT_EQ(bar->findcode("ODD"), 99);
+  EXPECT_EQ(bar->findcode("even"), 98);
+  bar->setbuttonenabled("nothing", false);
+  bar->setbuttonenabled("Odd", false);
+  EXPECT_FALSE(bar->enabledat(99));
+  EXPECT_TRUE(bar->enabledat(97));
+  EXPECT_EQ(bar->captionat(-1), "");
+  // A plain bar's clear empties the header slots too; a header keeps them.
+  bar->items[2].code = "keep";
+  bar->clearitems();
+  EXPECT_EQ(bar->codeat(2), "");
+  bar->makeheader(true);
+  bar->addbutton("u", 0, 0, "u", "");
+  bar->clearitems();
+  EXPECT_EQ(bar->codeat(6), "winhead.x");
+  EXPECT_EQ(bar->codeat(7), "");
+  EXPECT_EQ(bar->count, 7);
+}
+
+TEST_F(Toolbar, EmptyBarsKeepOneRow) {
+  const int32_t H = std::max((int32_t)std::nearbyint(0.96 * ctl__barheight()), 20);
+  bar->borderstyle = 0;
+  bar->bordersize = 2;
+  int32_t b = bar->borderwidth();
+  EXPECT_EQ(bar->wantedheight(2 * b), H + 2 * b);  // no room at all
+  EXPECT_EQ(bar->wantedheight(400), H + 1 + 2 * b);  // a laid-out row is H plus the margin
+}
+
+TEST_F(Toolbar, WrappingAddsARowAndKeepsItemsInside) {
+  for (int i = 0; i < 6; ++i) bar->addbutton("Button", 0, 0, "b", "");
+  bar->borderstyle = 0;
+  int32_t wide = bar->wantedheight(600);
+  int32_t narrow = bar->wantedheight(250);
+  const int32_t H = std::max((int32_t)std::nearbyint(0.96 * ctl__barheight()), 20);
+  // One row is H plus the margin; two are H, the margin, the row gap and H.
+  EXPECT_EQ(wide, H + 1);
+  EXPECT_EQ(narrow, H + 1 + 5 + H);
+  for (int i = 7; i < 13; ++i) EXPECT_LE(bar->items[i].itemrect.right, 249) << i;
+}
+
+TEST_F(Toolbar, RunAlignmentByButtonStyle) {
+  for (int i = 0; i < 3; ++i) bar->addbutton("Go", 0, 0, "g", "");
+  bar->borderstyle = 0;
+  bar->bordersize = 3;
+  int32_t b = bar->borderwidth();
+  const int32_t A = 600 - 2 * b, gap = 4;
+  bar->setbuttonstyle(2);
+  bar->wantedheight(600);
+  EXPECT_EQ(bar->items[9].itemrect.right, A - 1 - gap + b);
+  bar->setbuttonstyle(0);
+  bar->wantedheight(600);
+  EXPECT_EQ(bar->items[7].itemrect.left, b);
+  int32_t leftgap = 0;
+  int32_t span = bar->items[9].itemrect.right - bar->items[7].itemrect.left + 1 + gap;
+  bar->setbuttonstyle(1);
+  bar->wantedheight(600);
+  leftgap = bar->items[7].itemrect.left - b;
+  EXPECT_EQ(leftgap, (A - span) / 2);
+}
+
+TEST_F(Toolbar, HeaderButtonsFromTheRightAndNoHangWithoutWrap) {
+  bar->makeheader(true);
+  layout();
+  int32_t last = 1 << 30;
+  for (int32_t slot : {6, 5, 4, 3, 2}) {
+    tpoint p = centre(slot);
+    EXPECT_EQ(bar->itemat(p.x - bar->area.left, p.y - bar->area.top), slot);
+    EXPECT_LT(p.x, last);
+    last = p.x;
+  }
+  // A user item too wide for the first row of a header without wrap must not hang the layout.
+  bar->wrap = false;
+  bar->addvaluebutton("Wide", 0, 0, "w", "", 2000);
+  bar->addbutton("After", 0, 0, "a", "");
+  EXPECT_GT(bar->wantedheight(600), 0);
+  EXPECT_TRUE(bar->items[7].laidout);
+}
+
+TEST_F(Toolbar, ContentIsCentredOverTheWholeSlot) {
+  int32_t n = bar->addvaluebutton("", 18, 0, "v", "", 100);
+  int32_t iw = 0, ih = 0;
+  ASSERT_TRUE(teps__size(18, iw, ih));
+  ASSERT_GT(iw, 0) << ih;
+  layout();
+  const ttoolbaritem& it = bar->items[n];
+  int32_t w = it.itemrect.right - it.itemrect.left + 1;
+  EXPECT_EQ(w, 100 + 3 * 4);
+  EXPECT_EQ(it.contentrect.left - it.itemrect.left, (w - it.imagewidth) / 2);
+}
+
+TEST_F(Toolbar, HoveredCloseIsPureRedAndFlashingImagesBlink) {
+  bar->makeheader(true);
+  int32_t f = bar->addbutton("", 18, 0, "f", "");
+  bar->setflashat(f, true);
+  layout();
+  tpoint p = centre(6);
+  move(bar, p.x, p.y);
+  EXPECT_EQ(bar->hover, 6);
+  paint();
+  tarea r = area__offset(bar->items[6].itemrect, bar->area.left, bar->area.top);
+  int32_t all = (r.right - r.left + 1) * (r.bottom - r.top + 1);
+  EXPECT_GT(countcolor(r, 0xFF0000), all / 2);
+  // The flashing icon: ink in its content rectangle on one phase, none on the other.
+  int32_t ink[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    run({bar}, 700, 50);
+    paint();
+    tarea c = area__offset(bar->items[f].contentrect, bar->area.left, bar->area.top);
+    uint32_t bg = back(bar->area.left + 400, bar->area.top + 1);
+    ink[bar->blinkphase ? 1 : 0] = (c.right - c.left + 1) * (c.bottom - c.top + 1) - countcolor(c, bg);
+  }
+  EXPECT_GT(ink[0], 20);
+  EXPECT_EQ(ink[1], 0);
+}
+
+TEST_F(Toolbar, AccessibilityNamesAndNavigation) {
+  bar->makeheader(true);
+  int32_t u = bar->addbutton("Play", 0, 0, "play", "Play|Starts");
+  tautoval v;
+  v.index = u;
+  v.code = 4;
+  bar->setautoval(v);
+  EXPECT_EQ(v.text, "Play");
+  // Order: icon, title, user items, then the header buttons; a separator is skipped.
+  bar->addsep();
+  struct step {
+    int32_t code, want;
+  } steps[] = {{18, 0}, {20, 1}, {20, u}, {20, 2}, {19, 6}, {21, 5}};
+  for (auto& st : steps) {
+    v = tautoval{};
+    v.code = st.code;
+    v.action = true;
+    bar->getautoval(v);
+    EXPECT_EQ(bar->focused, st.want) << st.code;
+  }
+}
+
+}  // namespace
