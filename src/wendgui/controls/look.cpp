@@ -47,17 +47,13 @@ bool ctl__blinkphase() { return (time__ms64cached() / 700) % 2 == 1; }
 
 void ctl__drawtext(tbasiccontrol* c, int32_t x, int32_t y, int32_t colour, int32_t font, const std::string& text,
                    const std::string& columns) {
-  if (!c || !c->system || text.empty()) return;
-  tarea a{c->area.left, c->area.top, c->area.right, c->area.bottom};
-  gui__selectpaint(c->system, c->cliparea, a, c->system->maskvalue());
-  fd__textout(gui__nocolor, c->cliparea, a, c->area.left + x, c->area.top + y, colour, columns, text, font, 0,
-              gui__syssettingint("fontfeather"));
+  if (!c || text.empty()) return;
+  tarea l;
+  c->localrect(l);
+  c->drawtext(gui__nocolor, l, x, y, colour, columns, text, font, 1);
 }
 
 void ctl__drawicon(tbasiccontrol* c, int32_t slot, int32_t x, int32_t y, int32_t colour, bool enabled) {
-  if (!c || !c->system || slot <= 0 || !teps__prepare(slot)) return;
-  tarea a{c->area.left, c->area.top, c->area.right, c->area.bottom};
-  gui__selectpaint(c->system, c->cliparea, a, c->system->maskvalue());
-  int32_t back = 0xFFFFFF;
-  teps__draw(c->cliparea, slot, c->area.left + x, c->area.top + y, colour, back, colour, colour, enabled ? 255 : 110);
+  if (!c || slot <= 0) return;
+  c->drawicon(slot, x, y, colour, enabled ? 1 : 0);
 }
