@@ -1,0 +1,63 @@
+// Kinetic scrolling steps.
+#include "wendgui/controls/momentum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "wendgui/system/gui.h"
+#include "wendgui/system/system.h"
+#include "wendroot/clock.h"
+
+namespace {
+ctl__speedproc speedproc = nullptr;
+}
+
+void ctl__setspeedproc(ctl__speedproc p) { speedproc = p; }
+
+void ctl__addmomentum(tbasiccontrol* c, int32_t amount) {
+  if (!c || amount == 0) return;
+  if ((amount < 0) != (c->momentum < 0)) c->momentum = 0;
+  c->momentum += amount;
+}
+
+void ctl__startmomentumaxis(tbasiccontrol* c, int32_t amount, bool follow, bool invert, bool vertical) {
+  if (!c || !c->system || amount == 0 || !speedproc) return;
+  tbasicsystem* s = c->system;
+  int32_t speed = speedproc(s, vertical);
+  if (std::abs(speed) < 600) return;
+  if (!follow && !(s->clicked() && s->dragging && s->isleftbutton())) return;
+  int32_t value = (int32_t)std::nearbyint((double)amount * std::abs(speed) / 5000.0);
+  if (follow && speed < 0) value = -value;
+  c->momentum = invert ? -value : value;
+}
+
+bool ctl__momentumstep(tbasiccontrol* c, int32_t position, int32_t page, int32_t& newposition, int32_t& direction) {
+  newposition = position;
+  direction = c->momentum >= 0 ? 1 : -1;
+  int64_t now = time__ms64cached();
+  if (now < c->nextmomentumstep) return false;
+  bool moved = false;
+  if (c->momentum != 0) {
+    if (!c->system || !c->system->buttondown) {
+      double m = std::clamp(-c->momentum, -500, 500);
+      int32_t offset = (int32_t)std::nearbyint(m * 0.002 * std::max(page, 1));
+      newposition = position + offset;
+      moved = newposition != position;
+    }
+    int32_t mag = std::max(std::abs(c->momentum) - 30, 0);
+    c->momentum = c->momentum < 0 ? -mag : mag;
+  }
+  c->nextmomentumstep = now + 30;
+  return moved;
+}
+
+bool ctl__stopmomentum(tbasiccontrol* c) {
+  bool had = c->momentum != 0;
+  c->momentum = 0;
+  return had;
+}
+
+void ctl__stopmomentumatlimit(tbasiccontrol* c, int32_t position, int32_t direction, int32_t minimum, int32_t maximum) {
+  if ((direction > 0 && position >= maximum) || (direction < 0 && position <= minimum)) c->momentum = 0;
+}
