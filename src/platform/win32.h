@@ -9,3 +9,4 @@
 #include "platform/win32_user.h"
 #include "platform/win32_gdi.h"
 #include "platform/win32_shell.h"
+#include "platform/win32_media.h"

@@ -204,6 +204,7 @@ typedef MCIERROR PFN_mciSendCommandA(MCIDEVICEID mciId, UINT uMsg, DWORD_PTR dwP
 typedef MMRESULT PFN_waveOutGetVolume(HWAVEOUT hwo, LPDWORD pdwVolume);
 typedef MMRESULT PFN_waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);
 typedef MMRESULT PFN_midiOutSetVolume(HMIDIOUT hmo, DWORD dwVolume);
+typedef UINT PFN_waveOutGetNumDevs(void);
 // ---- end winmm
 
 // ---- advapi32

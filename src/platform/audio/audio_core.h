@@ -1,0 +1,53 @@
+// The process audio core: one output device for the whole process (48 kHz, float, stereo), kept
+// open from the first use until the process ends, and a mixer that sums the streams attached to
+// it. The mixer takes per-channel peaks of the sum before the process volume (the meters the
+// session objects report), then applies the process volume with a short linear ramp so a change
+// never steps. The mixer runs on the device's thread and never blocks or allocates: streams hand
+// it samples through lock-free rings (audio_stream.h).
+//
+// The media engine, MCI, waveOut and the process audio session all sit on this core, so they share
+// one volume and one meter.
+#pragma once
+#include <cstdint>
+
+namespace audio {
+
+class stream;
+
+constexpr int kchannels = 2;
+constexpr int kpreferredrate = 48000;
+// Frames over which the volume moves from silence to full (10 ms at 48 kHz): the largest change
+// between two output frames is 1/kvolumerampframes of full scale.
+constexpr int kvolumerampframes = 480;
+
+// Opens the device on first use (SDL audio, any thread). False when no audio output can be opened;
+// the failure is remembered and not retried.
+bool start();
+bool isup();
+// Device frame rate (kpreferredrate unless the device insisted on another); valid once started.
+int rate();
+// The audio driver in use ("dummy", "disk", "pulseaudio", ...), empty before start.
+const char* drivername();
+
+// Process volume 0..1. Kept before the device exists, so a volume set before the first sound holds.
+void setvolume(float v);
+float volume();
+
+// Peak levels (0..1, before the volume) of the most recent device period, left and right.
+void peaks(float& left, float& right);
+// Streams attached and playing right now.
+int playingstreams();
+
+// Streams join and leave the mix. attach fails when every slot is taken.
+bool attach(stream* s);
+void detach(stream* s);
+
+// The mixer: fills `out` with `frames` interleaved stereo frames. It is the device callback's body;
+// in offline mode (below) the caller pulls audio through it.
+void mix(float* out, int frames);
+
+// Test and benchmark seam: run the core without a device at `rate` frames per second; audio moves
+// only when the caller calls mix(). Only before the first start().
+bool startoffline(int rate);
+
+}  // namespace audio

@@ -1,0 +1,186 @@
+// Core Audio on the process audio core: a device enumerator (registered with the layer's COM
+// classes) whose one render endpoint has one audio session, this process's. The session lives for
+// the whole process: its ISimpleAudioVolume is the process volume and its IAudioMeterInformation
+// reads the core's peaks, so a meter cached before a stream started follows that stream too.
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
+
+#include "platform/audio/audio_core.h"
+#include "platform/core/comclasses.h"
+#include "platform/win32_media.h"
+
+namespace {
+
+template <class T>
+HRESULT answer(T* self, void** out) {
+  *out = self;
+  self->AddRef();
+  return S_OK;
+}
+
+// The one process session. Static, so its reference count only guards misuse, never frees.
+struct session final : IAudioSessionControl2, ISimpleAudioVolume, IAudioMeterInformation {
+  std::atomic<ULONG> refs{1};
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IAudioSessionControl) ||
+        IsEqualIID(riid, IID_IAudioSessionControl2))
+      return answer(static_cast<IAudioSessionControl2*>(this), out);
+    if (IsEqualIID(riid, IID_ISimpleAudioVolume)) return answer(static_cast<ISimpleAudioVolume*>(this), out);
+    if (IsEqualIID(riid, IID_IAudioMeterInformation)) return answer(static_cast<IAudioMeterInformation*>(this), out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return refs > 1 ? --refs : 1; }
+
+  HRESULT GetState(AudioSessionState* s) override {
+    if (!s) return E_POINTER;
+    *s = audio::playingstreams() > 0 ? AudioSessionStateActive : AudioSessionStateInactive;
+    return S_OK;
+  }
+  HRESULT GetProcessId(DWORD* pid) override {
+    if (!pid) return E_POINTER;
+    *pid = (DWORD)getpid();
+    return S_OK;
+  }
+  HRESULT SetMasterVolume(float level, LPCGUID) override {
+    if (!(level >= 0.0f && level <= 1.0f)) return E_INVALIDARG;
+    audio::setvolume(level);
+    return S_OK;
+  }
+  HRESULT GetMasterVolume(float* level) override {
+    if (!level) return E_POINTER;
+    *level = audio::volume();
+    return S_OK;
+  }
+  HRESULT GetPeakValue(float* peak) override {
+    if (!peak) return E_POINTER;
+    float l, r;
+    audio::peaks(l, r);
+    *peak = l > r ? l : r;
+    return S_OK;
+  }
+  HRESULT GetMeteringChannelCount(UINT* n) override {
+    if (!n) return E_POINTER;
+    *n = audio::kchannels;
+    return S_OK;
+  }
+  HRESULT GetChannelsPeakValues(UINT32 n, float* values) override {
+    if (!values) return E_POINTER;
+    if (n != audio::kchannels) return E_INVALIDARG;
+    audio::peaks(values[0], values[1]);
+    return S_OK;
+  }
+};
+session g_session;
+
+struct sessions final : IAudioSessionEnumerator {
+  std::atomic<ULONG> refs{1};
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IAudioSessionEnumerator)) return answer(this, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    ULONG r = --refs;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT GetCount(int* n) override {
+    if (!n) return E_POINTER;
+    *n = 1;
+    return S_OK;
+  }
+  HRESULT GetSession(int i, IAudioSessionControl** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (i != 0) return E_INVALIDARG;
+    g_session.AddRef();
+    *out = static_cast<IAudioSessionControl2*>(&g_session);
+    return S_OK;
+  }
+};
+
+struct manager final : IAudioSessionManager2 {
+  std::atomic<ULONG> refs{1};
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IAudioSessionManager2)) return answer(this, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    ULONG r = --refs;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT GetSessionEnumerator(IAudioSessionEnumerator** out) override {
+    if (!out) return E_POINTER;
+    *out = new (std::nothrow) sessions;
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+};
+
+struct endpoint final : IMMDevice {
+  std::atomic<ULONG> refs{1};
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMMDevice)) return answer(this, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    ULONG r = --refs;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT Activate(REFIID iid, DWORD, void*, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(iid, IID_IAudioSessionManager2)) return E_NOINTERFACE;
+    *out = static_cast<IAudioSessionManager2*>(new (std::nothrow) manager);
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+};
+
+struct enumerator final : IMMDeviceEnumerator {
+  std::atomic<ULONG> refs{1};
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMMDeviceEnumerator)) return answer(this, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    ULONG r = --refs;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT GetDefaultAudioEndpoint(EDataFlow flow, ERole, IMMDevice** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (flow != eRender) return E_NOTFOUND;  // no wave input
+    if (!audio::start()) return E_NOTFOUND;
+    *out = new (std::nothrow) endpoint;
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+};
+
+HRESULT makeenumerator(REFIID iid, void** out) {
+  auto* e = new enumerator;
+  HRESULT hr = e->QueryInterface(iid, out);
+  e->Release();
+  return hr;
+}
+
+const int reg = (plat__comregisterclass(CLSID_MMDeviceEnumerator, makeenumerator), 0);
+
+}  // namespace

@@ -1,0 +1,587 @@
+#include "platform/audio/audio_stream.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audio/audio_core.h"
+#include "platform/win32_media.h"
+
+namespace audio {
+
+namespace {
+
+// Demuxers of plain audio containers. Playlist, concat, HLS, DASH, image and network demuxers are
+// left out: they open other files or addresses named inside the file.
+const char* const kallowed[] = {"mp3", "aac", "ac3", "eac3", "flac", "ogg", "wav", "w64", "aiff",
+                                "au",  "amr", "amrnb", "amrwb", "asf", "mov", "caf"};
+const char kwhitelist[] = "mp3,aac,ac3,eac3,flac,ogg,wav,w64,aiff,au,amr,amrnb,amrwb,asf,mov,caf";
+// A probe must be at least this sure of the container; weaker guesses are how random bytes pass.
+constexpr int kminprobescore = 25;
+constexpr int kiobuffer = 32768;
+constexpr int kmaxchannels = 64;
+constexpr double kringseconds = 0.25;
+
+bool allowedformat(const char* name) {
+  if (!name) return false;
+  std::string first(name, std::strcspn(name, ","));
+  for (const char* a : kallowed)
+    if (first == a) return true;
+  return false;
+}
+
+// Nothing but the descriptor the layer opened may be read: refuse every other open.
+int refuseopen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+int readfd(void* opaque, uint8_t* buf, int size) {
+  int fd = *static_cast<int*>(opaque);
+  for (;;) {
+    ssize_t n = ::read(fd, buf, (size_t)size);
+    if (n > 0) return (int)n;
+    if (n == 0) return AVERROR_EOF;
+    if (errno != EINTR) return AVERROR(errno);
+  }
+}
+
+int64_t seekfd(void* opaque, int64_t offset, int whence) {
+  int fd = *static_cast<int*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? (int64_t)st.st_size : AVERROR(errno);
+  }
+  off_t r = lseek(fd, (off_t)offset, whence & ~AVSEEK_FORCE);
+  return r < 0 ? AVERROR(errno) : (int64_t)r;
+}
+
+}  // namespace
+
+// The container, codec and resampler of one stream. Used by one thread at a time: the opening
+// thread until the stream starts, then the decoder thread.
+class decoder {
+ public:
+  int fd = -1;
+  AVIOContext* io = nullptr;
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* cc = nullptr;
+  SwrContext* swr = nullptr;
+  AVPacket* pkt = nullptr;
+  AVFrame* frame = nullptr;
+  int si = -1;
+  AVRational tb{1, 1};
+  int64_t startts = 0;
+  int outrate = kpreferredrate;
+
+  // The resampler's input as configured.
+  int inrate = 0;
+  int infmt = -1;
+  AVChannelLayout inlayout{};
+
+  double nexttime = 0;    // media time of the next decoded sample when a frame carries none
+  double discardto = -1;  // samples before this media time are dropped (after a seek)
+  double firstframetime = -1;
+  int64_t framesdecoded = 0;
+  bool flushing = false;
+  bool done = false;
+  bool failed = false;
+
+  // Converted frames not yet in the ring (interleaved stereo).
+  std::vector<float> staging;
+  size_t stagingpos = 0;  // frames already handed on
+
+  ~decoder() {
+    swr_free(&swr);
+    av_channel_layout_uninit(&inlayout);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&cc);
+    avformat_close_input(&fmt);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+
+  size_t stagedframes() const { return staging.size() / kchannels - stagingpos; }
+  void clearstaging() {
+    staging.clear();
+    stagingpos = 0;
+  }
+
+  openresult open() {
+    pkt = av_packet_alloc();
+    frame = av_frame_alloc();
+    auto* buf = static_cast<uint8_t*>(av_malloc(kiobuffer));
+    if (!pkt || !frame || !buf) {
+      av_free(buf);
+      return openresult::nomemory;
+    }
+    io = avio_alloc_context(buf, kiobuffer, 0, &fd, readfd, nullptr, seekfd);
+    if (!io) {
+      av_free(buf);
+      return openresult::nomemory;
+    }
+    const AVInputFormat* ifmt = nullptr;
+    int score = av_probe_input_buffer2(io, &ifmt, "", nullptr, 0, 0);
+    if (score < kminprobescore || !ifmt || !allowedformat(ifmt->name)) return openresult::unsupported;
+
+    fmt = avformat_alloc_context();
+    if (!fmt) return openresult::nomemory;
+    fmt->pb = io;
+    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    fmt->io_open = refuseopen;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "format_whitelist", kwhitelist, 0);
+    int r = avformat_open_input(&fmt, "", ifmt, &opts);
+    av_dict_free(&opts);
+    if (r < 0) return openresult::unsupported;  // fmt freed on failure
+    if (avformat_find_stream_info(fmt, nullptr) < 0) return openresult::unsupported;
+
+    const AVCodec* codec = nullptr;
+    si = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (si < 0 || !codec) return openresult::unsupported;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+      if ((int)i != si) fmt->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* st = fmt->streams[si];
+    tb = st->time_base;
+    if (tb.num <= 0 || tb.den <= 0) return openresult::unsupported;
+    startts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+
+    cc = avcodec_alloc_context3(codec);
+    if (!cc) return openresult::nomemory;
+    if (avcodec_parameters_to_context(cc, st->codecpar) < 0) return openresult::unsupported;
+    cc->pkt_timebase = tb;
+    cc->thread_count = 1;
+    if (avcodec_open2(cc, codec, nullptr) < 0) return openresult::unsupported;
+    if (cc->sample_rate <= 0 || cc->ch_layout.nb_channels <= 0 || cc->ch_layout.nb_channels > kmaxchannels)
+      return openresult::unsupported;
+    return openresult::ok;
+  }
+
+  // Seconds of audio in the stream: the container's figure where it is exact, otherwise the packets
+  // are read to the end (the reader then returns to the start). MP3 headers count whole frames, so
+  // the encoder's delay and padding, given per packet as samples to skip, are only known this way.
+  double exactduration() {
+    AVStream* st = fmt->streams[si];
+    double d = -1;
+    bool mp3 = std::strcmp(fmt->iformat->name, "mp3") == 0;
+    if (fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE && !mp3) {
+      if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        d = (double)st->duration * av_q2d(tb);
+      else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+        d = (double)fmt->duration / AV_TIME_BASE;
+    }
+    if (d > 0 && std::isfinite(d)) return d;
+
+    int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE, sum = 0, skipped = 0;
+    while (av_read_frame(fmt, pkt) >= 0) {
+      if (pkt->stream_index == si) {
+        int64_t dur = std::max<int64_t>(pkt->duration, 0);
+        sum += dur;
+        if (pkt->pts != AV_NOPTS_VALUE) {
+          first = first == AV_NOPTS_VALUE ? pkt->pts : std::min(first, pkt->pts);
+          end = end == AV_NOPTS_VALUE ? pkt->pts + dur : std::max(end, pkt->pts + dur);
+        }
+        size_t n = 0;
+        if (const uint8_t* sd = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &n); sd && n >= 8)
+          skipped += (int64_t)AV_RL32(sd) + (int64_t)AV_RL32(sd + 4);
+      }
+      av_packet_unref(pkt);
+    }
+    d = end != AV_NOPTS_VALUE ? (double)(end - first) * av_q2d(tb) : (double)sum * av_q2d(tb);
+    d -= (double)skipped / cc->sample_rate;
+    if (av_seek_frame(fmt, si, startts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
+    return d;
+  }
+
+  bool setupresampler(const AVFrame* f) {
+    swr_free(&swr);
+    av_channel_layout_uninit(&inlayout);
+    AVChannelLayout in{};
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&f->ch_layout) == 0)
+      av_channel_layout_default(&in, f->ch_layout.nb_channels);  // e.g. ambisonic files with no mask
+    else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+      return false;
+    AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+    int r = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLT, outrate, &in, (AVSampleFormat)f->format,
+                                f->sample_rate, 0, nullptr);
+    if (r < 0 || swr_init(swr) < 0) {
+      av_channel_layout_uninit(&in);
+      swr_free(&swr);
+      return false;
+    }
+    inlayout = in;
+    inrate = f->sample_rate;
+    infmt = f->format;
+    return true;
+  }
+
+  // Converts one decoded frame into the staging buffer, dropping samples before `discardto`.
+  bool convert(const AVFrame* f) {
+    if (f->sample_rate <= 0 || f->nb_samples <= 0 || f->ch_layout.nb_channels <= 0 ||
+        f->ch_layout.nb_channels > kmaxchannels)
+      return true;  // nothing playable in it
+    if (!swr || f->sample_rate != inrate || f->format != infmt ||
+        f->ch_layout.nb_channels != inlayout.nb_channels) {
+      if (!setupresampler(f)) return false;
+    }
+    double t = nexttime;
+    if (f->best_effort_timestamp != AV_NOPTS_VALUE) t = (double)(f->best_effort_timestamp - startts) * av_q2d(tb);
+    if (firstframetime < 0) firstframetime = t;
+    nexttime = t + (double)f->nb_samples / f->sample_rate;
+    int skip = 0;
+    if (discardto >= 0) {
+      double s = std::nearbyint((discardto - t) * f->sample_rate);
+      if (s >= f->nb_samples) return true;
+      skip = s > 0 ? (int)s : 0;
+      discardto = -1;
+    }
+    int n = f->nb_samples - skip;
+    const uint8_t* in[kmaxchannels];
+    int bps = av_get_bytes_per_sample((AVSampleFormat)f->format);
+    if (av_sample_fmt_is_planar((AVSampleFormat)f->format)) {
+      for (int c = 0; c < f->ch_layout.nb_channels; ++c) in[c] = f->extended_data[c] + (size_t)skip * bps;
+    } else {
+      in[0] = f->extended_data[0] + (size_t)skip * bps * f->ch_layout.nb_channels;
+    }
+    return resample(in, n);
+  }
+
+  bool resample(const uint8_t** in, int n) {
+    int cap = swr_get_out_samples(swr, n);
+    if (cap < 0) return false;
+    if (cap == 0) return true;
+    size_t old = staging.size();
+    staging.resize(old + (size_t)cap * kchannels);
+    uint8_t* out = reinterpret_cast<uint8_t*>(staging.data() + old);
+    int got = swr_convert(swr, &out, cap, in, n);
+    if (got < 0) {
+      staging.resize(old);
+      return false;
+    }
+    staging.resize(old + (size_t)got * kchannels);
+    return true;
+  }
+
+  // Decodes until at least one frame was converted (true) or the stream has ended (false; the
+  // decoder and resampler have been drained into the staging buffer).
+  bool decodesome() {
+    if (done) return false;
+    for (;;) {
+      int r = avcodec_receive_frame(cc, frame);
+      if (r == 0) {
+        ++framesdecoded;
+        bool ok = convert(frame);
+        av_frame_unref(frame);
+        if (!ok) {
+          failed = true;
+          done = true;
+          return false;
+        }
+        return true;
+      }
+      if (r != AVERROR(EAGAIN)) {  // drained (or a broken decoder): the end
+        if (swr) resample(nullptr, 0);
+        done = true;
+        return false;
+      }
+      r = av_read_frame(fmt, pkt);
+      if (r < 0) {
+        avcodec_send_packet(cc, nullptr);
+        flushing = true;
+        continue;
+      }
+      if (pkt->stream_index == si) {
+        r = avcodec_send_packet(cc, pkt);
+        if (r == AVERROR(ENOMEM)) {
+          av_packet_unref(pkt);
+          failed = true;
+          done = true;
+          return false;
+        }
+        // Damaged packets are skipped; the next one may decode.
+      }
+      av_packet_unref(pkt);
+    }
+  }
+
+  // Positions the decoder so that the next converted sample is the one at `t` seconds. Containers
+  // that cannot land exactly land earlier and the samples before `t` are decoded and dropped.
+  void seekto(double t) {
+    static const double margins[] = {0.25, 1.0, 4.0, 16.0, -1.0};
+    for (double m : margins) {
+      clearstaging();
+      done = false;
+      flushing = false;
+      double from = m < 0 ? 0.0 : std::max(t - m, 0.0);
+      int64_t ts = startts + (int64_t)std::floor(from / av_q2d(tb));
+      int r = m < 0 ? -1 : avformat_seek_file(fmt, si, INT64_MIN, ts, ts, 0);
+      if (r < 0 && m >= 0) r = av_seek_frame(fmt, si, ts, AVSEEK_FLAG_BACKWARD);
+      if (r < 0) {
+        if (av_seek_frame(fmt, si, startts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
+        from = 0;
+        m = -1;
+      }
+      avcodec_flush_buffers(cc);
+      swr_free(&swr);
+      nexttime = from;
+      discardto = t;
+      firstframetime = -1;
+      int64_t before = framesdecoded;
+      while (framesdecoded == before && decodesome()) {
+      }
+      // Landed after the target: go back further (the last try reads from the start).
+      if (m >= 0 && firstframetime > t + 0.001) continue;
+      return;
+    }
+  }
+};
+
+stream::stream() = default;
+
+stream::~stream() {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  if (attached_) detach(this);
+  if (thread_.joinable()) thread_.join();
+}
+
+openresult stream::open(const std::string& linuxpath, int outrate, std::unique_ptr<stream>& out) {
+  out.reset();
+  // Non-blocking, so a FIFO or device cannot hang the caller; only regular files are played.
+  int fd = ::open(linuxpath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? openresult::notfound : openresult::denied;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return openresult::denied;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return openfd(fd, outrate, out);
+}
+
+openresult stream::openfd(int fd, int outrate, std::unique_ptr<stream>& out) {
+  out.reset();
+  // Damaged files are expected here; the library's messages would only fill the terminal.
+  static const bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
+  (void)quiet;
+  std::unique_ptr<stream> s;
+  try {
+    s.reset(new stream);
+    s->dec_ = std::make_unique<decoder>();
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    return openresult::nomemory;
+  }
+  decoder& d = *s->dec_;
+  d.fd = fd;
+  d.outrate = outrate;
+  if (fd < 0 || outrate < 8000) return openresult::unsupported;
+  try {
+    openresult r = d.open();
+    if (r != openresult::ok) return r;
+    s->duration_ = d.exactduration();
+    if (!(s->duration_ > 0) || !std::isfinite(s->duration_)) return openresult::unsupported;
+    // Something must decode, or the file is not what its container claims.
+    while (d.framesdecoded == 0 && d.decodesome()) {
+    }
+    if (d.framesdecoded == 0 || d.failed) return openresult::unsupported;
+    s->outrate_ = outrate;
+    s->capacity_ = (uint64_t)std::ceil(kringseconds * outrate);
+    s->ring_.assign(s->capacity_ * kchannels, 0.0f);
+  } catch (const std::bad_alloc&) {
+    return openresult::nomemory;
+  }
+  out = std::move(s);
+  return openresult::ok;
+}
+
+int stream::sourcerate() const { return dec_->cc ? dec_->cc->sample_rate : 0; }
+int stream::sourcechannels() const { return dec_->cc ? dec_->cc->ch_layout.nb_channels : 0; }
+
+bool stream::start(std::function<void(unsigned)> events) {
+  if (thread_.joinable()) return false;
+  events_ = std::move(events);
+  if (!attach(this)) return false;
+  attached_ = true;
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (...) {
+    detach(this);
+    attached_ = false;
+    return false;
+  }
+  return true;
+}
+
+void stream::notify(unsigned event) {
+  if (events_) events_(event);
+}
+
+void stream::seek(double seconds) {
+  if (!(seconds >= 0)) seconds = 0;  // NaN too
+  if (seconds > duration_) seconds = duration_;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    seektarget_.store(seconds);
+    seekgen_.fetch_add(1, std::memory_order_acq_rel);
+  }
+  wake_.notify_all();
+}
+
+bool stream::seeking() const {
+  return seekgen_.load(std::memory_order_acquire) != donegen_.load(std::memory_order_acquire);
+}
+
+bool stream::ended() const {
+  uint64_t g = seekgen_.load(std::memory_order_acquire);
+  return donegen_.load(std::memory_order_acquire) == g && endgen_.load(std::memory_order_acquire) == g;
+}
+
+double stream::position() const {
+  if (seeking()) return seektarget_.load();
+  if (ended()) return duration_;
+  double p = (double)played_.load(std::memory_order_acquire) / outrate_;
+  return std::min(p, duration_);
+}
+
+bool stream::buffered() const {
+  return ended() || eof_.load(std::memory_order_acquire) ||
+         write_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire) > 0;
+}
+
+bool stream::mixinto(float* out, int frames) {
+  // A flush from a finished or later seek drops what was queued before it.
+  uint64_t fs = flushseq_.load(std::memory_order_acquire);
+  if (fs != flushdone_) {
+    flushdone_ = fs;
+    read_.store(flushat_.load(std::memory_order_relaxed), std::memory_order_release);
+    played_.store(flushbase_.load(std::memory_order_relaxed), std::memory_order_release);
+  }
+  uint64_t d = donegen_.load(std::memory_order_acquire);
+  if (seekgen_.load(std::memory_order_acquire) != d) return false;
+  if (!playing_.load(std::memory_order_acquire)) return false;
+  uint64_t r = read_.load(std::memory_order_relaxed);
+  uint64_t w = write_.load(std::memory_order_acquire);
+  uint64_t n = std::min<uint64_t>(w - r, (uint64_t)frames);
+  for (uint64_t i = 0; i < n; ++i) {
+    const float* src = &ring_[((r + i) % capacity_) * kchannels];
+    out[2 * i] += src[0];
+    out[2 * i + 1] += src[1];
+  }
+  read_.store(r + n, std::memory_order_release);
+  played_.fetch_add(n, std::memory_order_acq_rel);
+  if (n < (uint64_t)frames && eof_.load(std::memory_order_acquire) && write_.load(std::memory_order_acquire) == r + n)
+    endgen_.store(d, std::memory_order_release);
+  return true;
+}
+
+// Moves staged frames into the ring as far as it has room; true when something moved.
+bool stream::pushstaging() {
+  decoder& d = *dec_;
+  size_t left = d.stagedframes();
+  if (!left) return false;
+  uint64_t w = write_.load(std::memory_order_relaxed);
+  uint64_t r = read_.load(std::memory_order_acquire);
+  uint64_t room = capacity_ - std::min(capacity_, w - r);
+  // After a flush the mixer has not yet given up the stale frames: count from the flush point.
+  uint64_t fa = flushat_.load(std::memory_order_relaxed);
+  if (flushseq_.load(std::memory_order_relaxed) != 0 && r < fa) room = capacity_ - std::min(capacity_, w - fa);
+  uint64_t n = std::min<uint64_t>(room, left);
+  if (!n) return false;
+  const float* src = d.staging.data() + d.stagingpos * kchannels;
+  for (uint64_t i = 0; i < n; ++i) {
+    float* dst = &ring_[((w + i) % capacity_) * kchannels];
+    dst[0] = src[2 * i];
+    dst[1] = src[2 * i + 1];
+  }
+  write_.store(w + n, std::memory_order_release);
+  d.stagingpos += n;
+  if (d.stagedframes() == 0) d.clearstaging();
+  return true;
+}
+
+void stream::run() {
+  decoder& d = *dec_;
+  notify(MF_MEDIA_ENGINE_EVENT_LOADEDMETADATA);
+  notify(MF_MEDIA_ENGINE_EVENT_CANPLAY);
+  uint64_t handled = 0;
+  uint64_t pendingdone = 0;  // a seek carried out whose first audio is being queued
+  bool reportedend = false;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (quit_) return;
+    }
+    uint64_t g = seekgen_.load(std::memory_order_acquire);
+    if (g != handled) {
+      handled = g;
+      double t = seektarget_.load();
+      eof_.store(false, std::memory_order_release);
+      d.seekto(t);
+      // Everything queued so far is stale; new audio starts at the current write point.
+      flushat_.store(write_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      flushbase_.store((uint64_t)std::llround(t * outrate_), std::memory_order_relaxed);
+      flushseq_.fetch_add(1, std::memory_order_release);
+      pendingdone = g;
+      reportedend = false;
+    }
+    bool moved = pushstaging();
+    bool atend = d.done && d.stagedframes() == 0;
+    if (pendingdone && (atend || write_.load() - flushat_.load() > 0)) {
+      if (atend) eof_.store(true, std::memory_order_release);
+      donegen_.store(pendingdone, std::memory_order_release);
+      pendingdone = 0;
+      notify(MF_MEDIA_ENGINE_EVENT_SEEKED);
+    }
+    if (atend && !eof_.load(std::memory_order_relaxed)) {
+      eof_.store(true, std::memory_order_release);
+      if (d.failed) notify(MF_MEDIA_ENGINE_EVENT_ERROR);
+    }
+    if (atend && !reportedend && ended()) {
+      reportedend = true;
+      notify(MF_MEDIA_ENGINE_EVENT_ENDED);
+    }
+    if (d.stagedframes() == 0 && !d.done) {
+      d.decodesome();
+      continue;
+    }
+    if (!moved) {
+      std::unique_lock<std::mutex> lk(lock_);
+      wake_.wait_for(lk, std::chrono::milliseconds(5),
+                     [&] { return quit_ || seekgen_.load(std::memory_order_acquire) != handled; });
+    }
+  }
+}
+
+int64_t stream::decodeall() {
+  if (thread_.joinable()) return -1;
+  decoder& d = *dec_;
+  int64_t frames = 0;
+  for (;;) {
+    frames += (int64_t)d.stagedframes();
+    d.clearstaging();
+    if (!d.decodesome() && d.stagedframes() == 0) break;
+  }
+  return d.failed ? -1 : frames;
+}
+
+}  // namespace audio

@@ -1,0 +1,107 @@
+// One playing file on the process audio core.
+//
+// A stream reads a file the layer opened itself (the descriptor goes to the demuxer through a
+// custom reader; no name ever reaches the media library's own openers, and no demuxer that could
+// follow references to other files is allowed). Opening probes synchronously: container, best
+// audio stream, decoder, exact duration (a packet scan where the container only estimates it) and
+// a first decoded block, so a file that opens will play. A decoder thread then keeps a ring of
+// about 250 ms filled, converted to the device's rate and stereo float; the mixer takes from it.
+//
+// Play and pause gate the stream in the mixer. A seek takes effect at once for the position and is
+// carried out on the decoder thread (back to an earlier point, decoder flushed, samples discarded
+// up to the target, stale audio dropped). At the end, once the ring has drained, the position
+// equals the duration.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace audio {
+
+enum class openresult { ok, notfound, denied, unsupported, nomemory };
+
+class decoder;  // the container and codec state (audio_stream.cpp)
+
+class stream {
+ public:
+  // Opens a Linux path (only regular files). `outrate` is the rate the stream produces (the core's
+  // rate once it runs).
+  static openresult open(const std::string& linuxpath, int outrate, std::unique_ptr<stream>& out);
+  // Opens an already open descriptor; the stream takes it over (closed on failure too).
+  static openresult openfd(int fd, int outrate, std::unique_ptr<stream>& out);
+  ~stream();
+  stream(const stream&) = delete;
+  stream& operator=(const stream&) = delete;
+
+  // Exact duration in seconds (> 0).
+  double duration() const { return duration_; }
+  int sourcerate() const;
+  int sourcechannels() const;
+
+  // Starts the decoder thread and joins the mixer (paused). `events` is called on the decoder
+  // thread with the media engine's event codes (metadata, can play, seeked, ended, error).
+  bool start(std::function<void(unsigned)> events = {});
+
+  void play() { playing_.store(true, std::memory_order_release); }
+  void pause() { playing_.store(false, std::memory_order_release); }
+  bool isplaying() const { return playing_.load(std::memory_order_acquire); }
+  // Seeks to `seconds` (clamped to 0..duration).
+  void seek(double seconds);
+  bool seeking() const;
+  bool ended() const;
+  // Seconds played; the seek target while a seek is under way; the duration once ended.
+  double position() const;
+  // Audio waits in the ring (or the end has been reached).
+  bool buffered() const;
+
+  // Mixer side: adds up to `frames` stereo frames to `out`; true when the stream played.
+  bool mixinto(float* out, int frames);
+
+  // Decodes the whole stream on the calling thread without the device (checks and fuzzing):
+  // gives the number of frames produced at the output rate, or -1 after a decoder failure.
+  int64_t decodeall();
+
+ private:
+  stream();
+  void run();
+  void notify(unsigned event);
+  bool pushstaging();
+
+  std::unique_ptr<decoder> dec_;
+  double duration_ = 0;
+  int outrate_ = 0;
+  std::function<void(unsigned)> events_;
+
+  // Ring of interleaved stereo frames: the decoder thread writes, the mixer reads.
+  std::vector<float> ring_;
+  uint64_t capacity_ = 0;  // frames
+  std::atomic<uint64_t> write_{0};
+  std::atomic<uint64_t> read_{0};
+  // A flush marks everything before `flushat_` stale and restarts the position at `flushbase_`.
+  std::atomic<uint64_t> flushseq_{0};
+  std::atomic<uint64_t> flushat_{0};
+  std::atomic<uint64_t> flushbase_{0};  // frames at the output rate
+  uint64_t flushdone_ = 0;              // mixer-owned
+  std::atomic<uint64_t> played_{0};     // position in output frames
+
+  std::atomic<bool> playing_{false};
+  std::atomic<uint64_t> seekgen_{0};  // seeks asked for (main thread)
+  std::atomic<uint64_t> donegen_{0};  // seeks carried out (decoder thread)
+  std::atomic<double> seektarget_{0.0};
+  std::atomic<bool> eof_{false};
+  std::atomic<uint64_t> endgen_{UINT64_MAX};  // the generation whose audio has all been played
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool quit_ = false;
+  std::thread thread_;
+  bool attached_ = false;
+};
+
+}  // namespace audio
