@@ -476,9 +476,10 @@ bool stream::mixinto(float* out, int frames) {
     read_.store(flushat_.load(std::memory_order_relaxed), std::memory_order_release);
     played_.store(flushbase_.load(std::memory_order_relaxed), std::memory_order_release);
   }
+  // The gate first: Play after a seek then guarantees that the seek is seen as well.
+  if (!playing_.load(std::memory_order_acquire)) return false;
   uint64_t d = donegen_.load(std::memory_order_acquire);
   if (seekgen_.load(std::memory_order_acquire) != d) return false;
-  if (!playing_.load(std::memory_order_acquire)) return false;
   uint64_t r = read_.load(std::memory_order_relaxed);
   uint64_t w = write_.load(std::memory_order_acquire);
   uint64_t n = std::min<uint64_t>(w - r, (uint64_t)frames);
