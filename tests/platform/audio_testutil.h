@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/codepage.h"
 #include "platform/core/pathmap.h"
 #include "platform/mfplat/mfplat_engine.h"
 #include "platform/ole32/ole32_com.h"
@@ -137,7 +138,7 @@ inline int64_t tw__locate(const std::vector<float>& piece, const std::vector<flo
 // A UTF-16 string for SetSource, from 1252 bytes as the system's conversion makes it.
 inline BSTR tw__bstr(const std::string& ansi) {
   std::vector<OLECHAR> w;
-  for (unsigned char c : ansi) w.push_back((OLECHAR)c);  // ASCII fixture names
+  for (unsigned char c : ansi) w.push_back((OLECHAR)plat__1252tounicode(c));
   w.push_back(0);
   return oleaut32::SysAllocString(w.data());
 }

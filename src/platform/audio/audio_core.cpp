@@ -164,7 +164,9 @@ void mix(float* out, int frames) {
 
   const float target = k.target.load(std::memory_order_relaxed);
   const float step = 1.0f / kvolumerampframes;
-  float g = k.gain;
+  // Over silence the volume moves at once, so a stream that starts right after a change does not
+  // begin with the old volume.
+  float g = playing ? k.gain : target;
   for (int i = 0; i < frames; ++i) {
     if (g != target) g = g < target ? std::min(g + step, target) : std::max(g - step, target);
     out[2 * i] = std::clamp(out[2 * i] * g, -1.0f, 1.0f);
