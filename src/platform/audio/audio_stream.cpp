@@ -457,7 +457,9 @@ bool stream::ended() const {
 }
 
 double stream::position() const {
-  if (seeking()) return seektarget_.load();
+  // Until the mixer has taken up a finished seek, the count of played frames is the old one.
+  if (seeking() || flushdone_.load(std::memory_order_acquire) != flushseq_.load(std::memory_order_acquire))
+    return seektarget_.load();
   if (ended()) return duration_;
   double p = (double)played_.load(std::memory_order_acquire) / outrate_;
   return std::min(p, duration_);
@@ -471,10 +473,10 @@ bool stream::buffered() const {
 bool stream::mixinto(float* out, int frames) {
   // A flush from a finished or later seek drops what was queued before it.
   uint64_t fs = flushseq_.load(std::memory_order_acquire);
-  if (fs != flushdone_) {
-    flushdone_ = fs;
+  if (fs != flushdone_.load(std::memory_order_relaxed)) {
     read_.store(flushat_.load(std::memory_order_relaxed), std::memory_order_release);
     played_.store(flushbase_.load(std::memory_order_relaxed), std::memory_order_release);
+    flushdone_.store(fs, std::memory_order_release);
   }
   // The gate first: Play after a seek then guarantees that the seek is seen as well.
   if (!playing_.load(std::memory_order_acquire)) return false;

@@ -87,7 +87,7 @@ class stream {
   std::atomic<uint64_t> flushseq_{0};
   std::atomic<uint64_t> flushat_{0};
   std::atomic<uint64_t> flushbase_{0};  // frames at the output rate
-  uint64_t flushdone_ = 0;              // mixer-owned
+  std::atomic<uint64_t> flushdone_{0};  // written by the mixer once it has applied a flush
   std::atomic<uint64_t> played_{0};     // position in output frames
 
   std::atomic<bool> playing_{false};
