@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/audio_core.h"
 #include "platform/core/codepage.h"
 #include "platform/core/pathmap.h"
 #include "platform/mfplat/mfplat_engine.h"
@@ -216,7 +217,10 @@ struct tw__engine {
 
 // Routes the process's output to a capture file through SDL's disk driver, at `delayms` per device
 // period (the period is 1024 frames, 21.3 ms at 48 kHz). Call before anything starts the audio core.
+// The mixer waits for a decoder that the machine's load held back, so the capture is what the
+// streams delivered.
 inline std::string tw__capturetodisk(const std::string& name, int delayms) {
+  audio::testwaitforstreams(true);
   std::string p = std::string(TW_BUILD_DIR) + "/" + name + "." + std::to_string(getpid()) + ".f32";
   ::unlink(p.c_str());
   setenv("SDL_AUDIODRIVER", "disk", 1);

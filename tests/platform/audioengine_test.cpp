@@ -99,7 +99,8 @@ TEST(AudioEngine, SeeksLandWithin20msAndReportTheTargetAtOnce) {
       double best = 0;
       int64_t expect = (int64_t)std::llround(t * 48000);
       int64_t at = tw__locate(piece, ref, expect - 4800, expect + 4800, (int64_t)piece.size() / 2, &best);
-      EXPECT_GT(best, 0.9) << "the audio after the seek to " << t << " is not in the file";
+      EXPECT_GT(best, 0.9) << "the audio after the seek to " << t << " is not in the file (onset " << on
+                           << " of " << cap.size() / 2 << " frames, best match at " << at / 48000.0 << " s)";
       EXPECT_LE(std::llabs(at - expect), 960) << "seek to " << t << " landed at " << at / 48000.0;
     }
   }

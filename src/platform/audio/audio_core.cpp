@@ -98,6 +98,12 @@ bool startoffline(int rate) {
   return true;
 }
 
+namespace {
+std::atomic<bool> g_waitforstreams{false};
+}
+void testwaitforstreams(bool on) { g_waitforstreams.store(on); }
+bool testwaitingforstreams() { return g_waitforstreams.load(std::memory_order_relaxed); }
+
 bool isup() {
   auto& k = c();
   std::lock_guard<std::mutex> g(k.lock);

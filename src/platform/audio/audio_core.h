@@ -50,4 +50,10 @@ void mix(float* out, int frames);
 // only when the caller calls mix(). Only before the first start().
 bool startoffline(int rate);
 
+// Test seam for capture tests on a loaded machine: while on, a playing stream whose decoder has
+// fallen behind makes the mixer wait for it (up to 2 s) instead of playing a gap, so the capture
+// shows what the stream delivered, whatever the scheduler did. The product never turns it on.
+void testwaitforstreams(bool on);
+bool testwaitingforstreams();
+
 }  // namespace audio

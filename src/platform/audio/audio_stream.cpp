@@ -477,6 +477,7 @@ bool stream::mixinto(float* out, int frames) {
     read_.store(flushat_.load(std::memory_order_relaxed), std::memory_order_release);
     played_.store(flushbase_.load(std::memory_order_relaxed), std::memory_order_release);
     flushdone_.store(fs, std::memory_order_release);
+    primed_ = false;
   }
   // The gate first: Play after a seek then guarantees that the seek is seen as well.
   if (!playing_.load(std::memory_order_acquire)) return false;
@@ -484,6 +485,18 @@ bool stream::mixinto(float* out, int frames) {
   if (seekgen_.load(std::memory_order_acquire) != d) return false;
   uint64_t r = read_.load(std::memory_order_relaxed);
   uint64_t w = write_.load(std::memory_order_acquire);
+  // Start (and restart after a seek) only with a cushion queued, so a decoder thread that is slow
+  // to get going delays the start instead of tearing a gap into it.
+  if (!primed_) {
+    if (w - r < capacity_ * 2 / 5 && !eof_.load(std::memory_order_acquire)) return true;
+    primed_ = true;
+  }
+  if (w - r < (uint64_t)frames && testwaitingforstreams()) {
+    for (int i = 0; i < 2000 && w - r < (uint64_t)frames && !eof_.load(std::memory_order_acquire); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      w = write_.load(std::memory_order_acquire);
+    }
+  }
   uint64_t n = std::min<uint64_t>(w - r, (uint64_t)frames);
   for (uint64_t i = 0; i < n; ++i) {
     const float* src = &ring_[((r + i) % capacity_) * kchannels];

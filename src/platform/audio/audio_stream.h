@@ -89,6 +89,7 @@ class stream {
   std::atomic<uint64_t> flushbase_{0};  // frames at the output rate
   std::atomic<uint64_t> flushdone_{0};  // written by the mixer once it has applied a flush
   std::atomic<uint64_t> played_{0};     // position in output frames
+  bool primed_ = false;                 // mixer-owned: enough is queued to start without a gap
 
   std::atomic<bool> playing_{false};
   std::atomic<uint64_t> seekgen_{0};  // seeks asked for (main thread)
