@@ -223,6 +223,9 @@ inline std::string tw__capturetodisk(const std::string& name, int delayms) {
   audio::testwaitforstreams(true);
   std::string p = std::string(TW_BUILD_DIR) + "/" + name + "." + std::to_string(getpid()) + ".f32";
   ::unlink(p.c_str());
+  static std::string kept;
+  kept = p;
+  std::atexit([] { ::unlink(kept.c_str()); });  // tens of megabytes per run
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", p.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", std::to_string(delayms).c_str(), 1);
