@@ -160,6 +160,67 @@ TEST_F(Files, OnlyRegularFilesOpen) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A handle remembers where its file stands, so a seek to that place costs no call: the place must
+// stay true through reads, writes, transfers at given offsets, short reads at the end and seeks
+// of every kind. Checked against a plain model of the file.
+TEST_F(Files, PositionStaysTrueThroughTransfersAndSeeks) {
+  HANDLE h = open("pos.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string model;
+  int64_t at = 0;
+  std::mt19937 rng(3);
+  for (int step = 0; step < 400; ++step) {
+    const int op = int(rng() % 6);
+    const DWORD count = rng() % 40;
+    DWORD n = 0;
+    if (op == 0 || op == 1) {  // write, op 1 at a given offset
+      OVERLAPPED ov{};
+      if (op == 1) {
+        at = rng() % (model.size() + 10);
+        ov.u.s.Offset = DWORD(at);
+      }
+      const std::string bytes(count, char('a' + step % 26));
+      ASSERT_TRUE(WriteFile(h, bytes.data(), count, &n, op == 1 ? &ov : nullptr));
+      if (model.size() < size_t(at) + count) model.resize(size_t(at) + count, '\0');
+      model.replace(size_t(at), count, bytes);
+      at += count;
+    } else if (op == 2 || op == 3) {  // read, op 3 at a given offset
+      OVERLAPPED ov{};
+      if (op == 3) {
+        at = rng() % (model.size() + 10);
+        ov.u.s.Offset = DWORD(at);
+      }
+      std::string got(count, '?');
+      ASSERT_TRUE(ReadFile(h, got.data(), count, &n, op == 3 ? &ov : nullptr));
+      const size_t want = size_t(at) >= model.size() ? 0 : std::min<size_t>(count, model.size() - size_t(at));
+      ASSERT_EQ(n, DWORD(want)) << "step " << step;
+      if (want > 0) {
+        EXPECT_EQ(got.substr(0, n), model.substr(size_t(at), want)) << "step " << step;
+      }
+      at += n;
+    } else if (op == 4) {  // a seek from the start, often to where the file already stands
+      const int64_t to = rng() % 2 ? at : int64_t(rng() % (model.size() + 5));
+      ASSERT_EQ(SetFilePointer(h, LONG(to), nullptr, FILE_BEGIN), DWORD(to));
+      at = to;
+    } else {  // relative seeks, and one that fails and leaves the place alone
+      const int how = int(rng() % 3);
+      if (how == 0) {
+        EXPECT_EQ(SetFilePointer(h, -LONG(at) - 1, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+      } else if (how == 1) {
+        const LONG back = LONG(std::min<int64_t>(at, 3));
+        ASSERT_EQ(SetFilePointer(h, -back, nullptr, FILE_CURRENT), DWORD(at - back));
+        at -= back;
+      } else {
+        ASSERT_EQ(SetFilePointer(h, 0, nullptr, FILE_END), DWORD(model.size()));
+        at = int64_t(model.size());
+      }
+    }
+    ASSERT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), DWORD(at)) << "step " << step;
+  }
+  tw__closehandle(h);
+  EXPECT_EQ(tw__readfile(dir + "/pos.bin"), model);
+}
+
 TEST_F(Files, SeekingWithHighPartsAndErrors) {
   HANDLE h = open("seek.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
