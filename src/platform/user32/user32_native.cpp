@@ -15,6 +15,7 @@
 #include "platform/core/sdl.h"
 #include "platform/core/testing_user.h"
 #include "platform/gdi32/gdi32_objects.h"
+#include "platform/user32/user32_input.h"
 #include "platform/user32/user32_message.h"
 #include "platform/user32/user32_monitor.h"
 #include "platform/user32/user32_paint.h"
@@ -201,12 +202,8 @@ void windowend(plat__window& w) {
   if (s && plat__ismainthread()) SDL_DestroyWindow(s);
 }
 
-std::shared_ptr<plat__window> windowofid(uint32_t id) {
-  std::lock_guard<std::recursive_mutex> g(g_lock);
-  for (auto& kv : natives())
-    if (kv.second.id == id) return plat__getwindow(kv.first);
-  return nullptr;
-}
+
+std::shared_ptr<plat__window> windowofid(uint32_t id) { return plat__windowofsdlid(id); }
 
 void setactive(const std::shared_ptr<plat__window>& w, bool on, std::vector<MSG>& out) {
   {
@@ -220,11 +217,11 @@ void setactive(const std::shared_ptr<plat__window>& w, bool on, std::vector<MSG>
   out.push_back(MSG{w->hwnd, WM_ACTIVATE, (WPARAM)(on ? WA_ACTIVE : WA_INACTIVE), 0, 0, pt});
 }
 
-// SDL window events become window messages. Mouse, keyboard, text and drop events are left for
-// the input translation.
+// SDL window events become window messages; mouse, keyboard, text and drop events go to the
+// input translation.
 void translate(const void* ev, std::vector<MSG>& out) {
   const SDL_Event& e = *(const SDL_Event*)ev;
-  if (e.type != SDL_WINDOWEVENT) return;
+  if (e.type != SDL_WINDOWEVENT) return plat__translateinput(ev, out);
   auto w = windowofid(e.window.windowID);
   if (!w) return;
   POINT pt = plat__pointerlast();
@@ -406,6 +403,14 @@ std::vector<std::string> plat__testtakecalls() {
   std::vector<std::string> out;
   out.swap(g_calls);
   return out;
+}
+
+std::shared_ptr<plat__window> plat__windowofsdlid(uint32_t id) {
+  if (!id) return nullptr;
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  for (auto& kv : natives())
+    if (kv.second.id == id) return plat__getwindow(kv.first);
+  return nullptr;
 }
 
 uint32_t plat__testsdlwindowid(HWND hwnd) {

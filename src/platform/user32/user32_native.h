@@ -4,7 +4,11 @@
 // from WM_NCHITTEST, presents what BeginPaint/EndPaint painted, and turns SDL window events into
 // window messages.
 #pragma once
+#include <memory>
+
 #include "platform/win32_api.h"
+
+struct plat__window;
 
 namespace user32 {
 BOOL ShowWindow(HWND hWnd, INT nCmdShow);
@@ -28,3 +32,5 @@ HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX
 
 // The default window procedure's handling of minimise, maximise and restore commands.
 void plat__defsyscommand(HWND hwnd, WPARAM command);
+// The window whose display surface has this SDL window id; null for none.
+std::shared_ptr<plat__window> plat__windowofsdlid(uint32_t id);

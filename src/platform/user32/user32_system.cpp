@@ -52,11 +52,8 @@ POINT plat__pointerpos() {
     std::lock_guard<std::mutex> g(g_lock);
     if (g_pointerfixed) return g_fixed;
   }
-  if (plat__sdlvideoup() && plat__ismainthread()) {
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    return POINT{x, y};
-  }
+  // The position of the last pointer event the layer translated (or hit-tested): the program sees
+  // the pointer move in the same order as its messages.
   std::lock_guard<std::mutex> g(g_lock);
   return g_last;
 }

@@ -9,8 +9,8 @@
 constexpr int32_t plat__fallbackscreenwidth = 1920;
 constexpr int32_t plat__fallbackscreenheight = 1080;
 
-// The pointer position in screen coordinates: the test seam's when set, else SDL's global mouse
-// state on the main thread with video up, else the last position input translation reported.
+// The pointer position in screen coordinates: the test seam's when set, else the last position
+// input translation reported.
 POINT plat__pointerpos();
 // The same without asking the display: the seam's or the last reported position (cheap, any
 // thread; stamped on queued messages).
