@@ -305,6 +305,59 @@ class tbasiccontrol : public tobjectex {
   void drawrle(tobjectex* image, int32_t x, int32_t y, int32_t color, int32_t opacity, int32_t full);
   void drawimage(tobjectex* image, const tarea& source, int32_t x, int32_t y, int32_t w, int32_t h, int32_t color,
                  int32_t opacity, int32_t feather, bool hflip, bool vflip, int32_t full);
+
+  // ---- factories (factories.cpp): a child of the named kind on this control, registered, listed
+  // and finished; nil when its class is not available or its construction failed.
+  tbasiccontrol* newcontrol();
+  tbasiccontrol* newimgview();
+  tbasiccontrol* newnav();
+  tbasiccontrol* newcolormatrix();
+  tbasiccontrol* newcolormixer();
+  tbasiccontrol* newcols();
+  tbasiccontrol* newcolors();
+  tbasiccontrol* newtea(const std::string& caption, const std::string& hint);
+  tbasiccontrol* newmenutitle(const std::string& caption, const std::string& hint);
+  tbasiccontrol* newimageexts(const std::string& caption, const std::string& hint);
+  tbasiccontrol* newtitle(int32_t style, const std::string& caption, const std::string& hint);
+  tbasiccontrol* newlisttitle(const std::string& caption, const std::string& hint);
+  tbasiccontrol* newtoolbar(bool large, const std::string& title, const std::string& hint);
+  tbasiccontrol* newplaintoolbar(const std::string& hint);
+  tbasiccontrol* newscroll(const std::string& hint);
+  tbasiccontrol* newscrollbar(const std::string& hint, bool fullwidth);
+  tbasiccontrol* newjump(const std::string& caption, const std::string& hint, int32_t position, int32_t total);
+  tbasiccontrol* newedit(const std::string& caption, const std::string& hint);
+  tbasiccontrol* neweditex(const std::string& caption, const std::string& hint, bool fullwidth);
+  tbasiccontrol* newcolor(const std::string& caption, const std::string& hint, int32_t swatch);
+  tbasiccontrol* newcolorex(const std::string& caption, const std::string& hint, bool fullwidth, int32_t indent,
+                            int32_t swatch);
+  tbasiccontrol* newset(const std::string& caption, const std::string& hint, int32_t mode, int32_t tickset);
+  tbasiccontrol* newsel(const std::string& caption, const std::string& hint, int32_t mode);
+  tbasiccontrol* newselex(const std::string& caption, const std::string& hint, int32_t mode,
+                          const std::string& settingname);
+  tbasiccontrol* newint(const std::string& caption, const std::string& help1, const std::string& help2,
+                        int32_t minimum, int32_t maximum, int32_t def, int32_t value);
+  tbasiccontrol* newintex(const std::string& caption, const std::string& help1, const std::string& help2,
+                          int32_t minimum, int32_t maximum, int32_t def, int32_t value, const std::string& tintname,
+                          const std::string& settingname);
+  tbasiccontrol* newintfull(const std::string& caption, const std::string& help1, const std::string& help2,
+                            int32_t minimum, int32_t maximum, int32_t def, int32_t value,
+                            const std::string& tintname, const std::string& settingname);
+  tbasiccontrol* newwavevolume(const std::string* caption, const std::string* help);
+  tbasiccontrol* newywd(const std::string& hint, tstr8* text);
+  tbasiccontrol* newywdopts(const std::string& hint, tstr8* text, int32_t wrap, int32_t display, bool autoheight,
+                            bool copy);
+  tbasiccontrol* newywdex(const std::string& hint, tstr8* text, int32_t wrap, int32_t display, bool autoheight,
+                          bool copy, int32_t load1, int32_t load2);
+  tbasiccontrol* newywdfull(const std::string& hint, tstr8* text, int32_t wrap, int32_t display, bool autoheight,
+                            bool copy, int32_t load1, int32_t load2, int32_t engine, bool fontflag,
+                            int32_t fontkind, int32_t fontstep);
+  tbasiccontrol* newmenu(const std::string& title, const std::string& hint, tstr8* data, int32_t rows);
+  tbasiccontrol* newmenuex(const std::string& title, const std::string& hint, tstr8* data, int32_t rows,
+                           const std::string& settingname);
+  tbasiccontrol* newvirtuallist(const std::string& title, const std::string& hint, int32_t count, int32_t rows,
+                                const void* itemprovider);
+  tbasiccontrol* newvirtuallistex(const std::string& title, const std::string& hint, int32_t count, int32_t rows,
+                                  const void* itemprovider, const std::string& settingname);
 };
 
 // The frame recipe the bevel wrapper draws with (the frame style's bands). Start: none, so a bevel
