@@ -2,6 +2,7 @@
 #pragma once
 #include "wendgui/controls/help.h"
 #include "wendgui/controls/look.h"
+#include "wendgui/controls/menu.h"
 #include "wendgui/controls/momentum.h"
 #include "wendgui/controls/scrollbar.h"
 #include "wendgui/controls/scroll.h"

@@ -1,0 +1,280 @@
+// The list control: a virtual list asks its provider only for the rows it draws, keyboard
+// navigation and type-ahead, pointer clicks and drags, range selection, closing a dialog on a
+// click, row numbering, the row table's hit test, fills and blinking marked images.
+#include "ctltest.h"
+#include "wendgui/system/menudata.h"
+#include "wendroot/str.h"
+#include "wendroot/str8.h"
+
+namespace {
+
+class List : public CtlTest {
+ protected:
+  tbasicmenu* list = nullptr;
+  int32_t clicks = 0;
+  void SetUp() override {
+    CtlTest::SetUp();
+    list = makelist(main);
+  }
+  void TearDown() override {
+    ctl__setspeedproc(nullptr);
+    CtlTest::TearDown();
+  }
+  tbasicmenu* makelist(tbasiccontrol* parent) {
+    auto* l = new tbasicmenu();
+    l->create(parent);
+    l->onlistclick = tnotifyevent::bindfn<&List::onclickfn>(this);
+    return l;
+  }
+  static void onclickfn(void* d, tobjectex*) { ++static_cast<List*>(d)->clicks; }
+  // Rows tall, at window-client (20, 20), 300 wide.
+  void place(tbasicmenu* l, int32_t rows) {
+    l->setbounds(tarea{20, 20, 319, 20 + rows * l->rowheight() + 2 * l->borderwidth() - 1});
+    l->layouttree();
+  }
+  // Window-client point in the middle of an item's drawn row.
+  tpoint rowpoint(int32_t item) {
+    for (int32_t r = 0; r < list->rowtablecount; ++r)
+      if (list->rowtable[(size_t)r * 3] == item)
+        return tpoint{list->area.left + 40, list->area.top + (list->rowtable[(size_t)r * 3 + 1] + list->rowtable[(size_t)r * 3 + 2]) / 2};
+    ADD_FAILURE() << "item " << item << " not drawn";
+    return tpoint{0, 0};
+  }
+  // Menu data of captions (all enabled; "#" in front makes a heading, "-" a disabled item).
+  void setcaptions(tbasicmenu* l, std::initializer_list<const char*> caps) {
+    tstr8* b = str__new();
+    gui__menustart(b);
+    for (const char* c : caps) {
+      std::string t = c;
+      if (t[0] == '#')
+        gui__menuheading(b, 0, t.substr(1), "");
+      else
+        gui__menuitem(b, 0, t[0] == '-' ? t.substr(1) : t, "hint " + t, "code." + t, 100, 100000, t[0] != '-');
+    }
+    gui__menufinish(b);
+    l->setitems(b);
+    obj__freeandnil(b);
+  }
+};
+
+bool countingprovider(void*, tobjectex*, int32_t index, tlistitem& it) {
+  it.caption = "Row " + std::to_string(index);
+  it.value = "file" + std::to_string(index);
+  return true;
+}
+
+TEST_F(List, VirtualListAsksOnlyTheDrawnRows) {
+  list->ongetitem = tgetitemevent::bindfn<&countingprovider>();
+  list->setvirtuallist(1000);
+  place(list, 12);
+  EXPECT_TRUE(list->scrollbar->visible);
+  EXPECT_EQ(list->scrollbar->maximum, 1000 - 12);
+  list->providercalls = 0;
+  paint();
+  EXPECT_EQ(list->providercalls, 12);
+  EXPECT_EQ(list->rowtablecount, 12);
+  list->settopindex(500);
+  list->providercalls = 0;
+  paint();
+  EXPECT_EQ(list->providercalls, 12);
+  EXPECT_EQ(list->rowtable[0], 500);
+  // Without a provider an item names itself.
+  list->ongetitem = nullptr;
+  tlistitem it;
+  ASSERT_TRUE(list->itemdataex(7, it));
+  EXPECT_EQ(it.caption, "??7??");
+  EXPECT_EQ(it.image, 2);
+  EXPECT_FALSE(list->itemdataex(1000, it));
+}
+
+TEST_F(List, KeyboardNavigationScrollsByTheRules) {
+  list->ongetitem = tgetitemevent::bindfn<&countingprovider>();
+  list->setvirtuallist(100);
+  place(list, 10);
+  struct step {
+    int32_t key, hot, top;
+  } steps[] = {
+      {100023, 0, 0},   {100023, 1, 0},  {100033, 9, 0},   {100023, 10, 1}, {100033, 20, 11},
+      {100032, 11, 11}, {100032, 1, 1},  {100031, 99, 90}, {100022, 98, 90}, {100030, 0, 0},
+      {100022, 0, 0},   {100002, 1, 0},
+  };
+  for (auto& s : steps) {
+    key(list, s.key);
+    EXPECT_EQ(list->hotindex, s.hot) << s.key;
+    EXPECT_EQ(list->topindex, s.top) << s.key;
+  }
+  // Navigation in a list selects and clicks; with Shift held only the hot row moves.
+  EXPECT_EQ(list->itemindex, 1);
+  clicks = 0;
+  sys->shiftdown = true;
+  key(list, 100006);
+  key(list, 100023);
+  key(list, 100023);
+  sys->shiftdown = false;
+  EXPECT_EQ(list->hotindex, 3);
+  EXPECT_EQ(list->itemindex, 1);
+  EXPECT_EQ(clicks, 0);
+  key(list, 32);
+  EXPECT_EQ(list->itemindex, 3);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(List, TypeAheadCyclesThroughMatchingCaptions) {
+  setcaptions(list, {"apple", "banana", "cherry", "blueberry", "beet"});
+  place(list, 5);
+  struct step {
+    int32_t from, want;
+  } steps[] = {{0, 1}, {1, 3}, {3, 4}, {4, 1}};
+  for (auto& s : steps) {
+    list->setitemindex(s.from);
+    key(list, 'b');
+    EXPECT_EQ(list->itemindex, s.want) << s.from;
+  }
+  setcaptions(list, {"apple", "banana", "cherry"});
+  list->setitemindex(1);
+  key(list, 'B');
+  EXPECT_EQ(list->itemindex, 1);  // the only match stays current
+}
+
+TEST_F(List, ClicksSelectAndHeadingsNeverClick) {
+  setcaptions(list, {"#Fruit", "apple", "-off", "cherry"});
+  list->closeonclick = false;
+  place(list, 4);
+  paint();
+  tpoint p = rowpoint(3);
+  click(list, p.x, p.y);
+  EXPECT_EQ(list->itemindex, 3);
+  EXPECT_EQ(list->clickcode, "code.cherry");
+  EXPECT_EQ(list->clicktag, 100);
+  EXPECT_EQ(clicks, 1);
+  for (int32_t item : {0, 2}) {
+    p = rowpoint(item);
+    click(list, p.x, p.y);
+    EXPECT_EQ(list->hotindex, item);
+  }
+  EXPECT_EQ(clicks, 1);
+  // Hit test: the drawn bands, -1 below the rows.
+  EXPECT_EQ(list->itemat(40, list->rowheight() / 2), 0);
+  list->setbounds(tarea{20, 20, 319, 20 + 6 * list->rowheight() + 2 * list->borderwidth()});
+  paint();
+  EXPECT_EQ(list->itemat(40, 5 * list->rowheight()), -1);
+  list->style = 3;
+  EXPECT_EQ(list->itemat(40, 5 * list->rowheight()), 3);
+}
+
+TEST_F(List, DragScrollsWithoutClickingAndFlicksOn) {
+  ctl__setspeedproc([](tbasicsystem*, bool) { return -1000; });
+  list->ongetitem = tgetitemevent::bindfn<&countingprovider>();
+  list->setvirtuallist(1000);
+  place(list, 10);
+  list->settopindex(100);
+  paint();
+  sys->setfocus(list);
+  int32_t rh = list->rowheight();
+  tpoint p = rowpoint(105);
+  press(list, p.x, p.y);
+  move(list, p.x, p.y - 40);
+  EXPECT_EQ(list->topindex, 100 + 40 / rh);
+  release(list, p.x, p.y - 40);
+  EXPECT_EQ(clicks, 0);
+  int32_t top = list->topindex;
+  EXPECT_NE(list->momentum, 0);
+  run({list}, 1000);
+  EXPECT_GT(list->topindex, top);  // content keeps travelling up
+}
+
+TEST_F(List, RangeListSelectsBetweenTwoClicks) {
+  setcaptions(list, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
+  list->setrangeliststyle();
+  list->closeonclick = false;
+  place(list, 10);
+  paint();
+  for (int32_t item : {3, 7, 7}) {
+    tpoint p = rowpoint(item);
+    click(list, p.x, p.y);
+  }
+  EXPECT_EQ(list->itemindex, 3);
+  EXPECT_EQ(list->selcount, 5);
+}
+
+TEST_F(List, ClickClosesItsModalWindowOnlyWhenAsked) {
+  for (bool closes : {true, false}) {
+    auto* w = new tbasicscroll();
+    w->create(sys);
+    w->setwindowkind(4);
+    w->setbounds(tarea{0, 0, 399, 399});
+    w->setvisible(true);
+    tbasicmenu* l = makelist(w);
+    setcaptions(l, {"one", "two"});
+    l->closeonclick = closes;
+    l->setbounds(tarea{20, 20, 319, 20 + 2 * l->rowheight() + 2 * l->borderwidth() - 1});
+    list = l;
+    paint();
+    tpoint p = rowpoint(1);
+    click(l, p.x, p.y);
+    EXPECT_EQ(w->visible, !closes);
+    EXPECT_EQ(w->modalresult, closes ? 1 : 0);
+    obj__freeandnil(w);
+  }
+}
+
+TEST_F(List, NumbersFillsAndWantedWidth) {
+  list->ongetitem = tgetitemevent::bindfn<&countingprovider>();
+  list->setvirtuallist(1234);
+  list->numberfrom = 0;
+  tlistitem it;
+  list->itemdataex(1233, it);
+  EXPECT_EQ(list->rowtext(1233, it), "1,234. Row 1233");
+  list->numberfrom2 = 1000;
+  EXPECT_EQ(list->rowtext(1233, it), "234. Row 1233");
+  // A selected enabled row shows the selection colour; a disabled current row the background.
+  list->setliststyle();
+  setcaptions(list, {"one", "-two", "three"});
+  place(list, 3);
+  tpaintinfo pi;
+  list->getpaintinfo(pi);
+  ctl__look lk;
+  ctl__lookof(pi, lk);
+  for (int32_t item : {0, 1}) {
+    list->select(item, 1);
+    paint();
+    tpoint p = rowpoint(item);
+    EXPECT_EQ(back(list->area.right - 30, p.y), rgb(item == 0 ? lk.selection : pi.back)) << item;
+  }
+  int32_t w = list->wantedwidth();
+  setcaptions(list, {"one", "a much longer caption than before"});
+  EXPECT_GT(list->wantedwidth(), w);
+  w = list->wantedwidth();
+  tstr8* b = str__new();
+  gui__menustart(b);
+  gui__menuitem(b, 0, "one", "", "x", 0, 100565, true);  // Ctrl+A
+  gui__menufinish(b);
+  list->setitems(b);
+  obj__freeandnil(b);
+  EXPECT_GT(list->widestshortcut, 0);
+}
+
+TEST_F(List, MarkedImagesBlinkOnlyWhileOnScreen) {
+  tstr8* b = str__new();
+  gui__menustart(b);
+  gui__menuitemmarked(b, 18, "marked", "", "m", 0, 100000, true, true);
+  for (int i = 0; i < 30; ++i) gui__menuitem(b, 0, "row", "", "r", 0, 100000, true);
+  gui__menufinish(b);
+  list->setitems(b);
+  obj__freeandnil(b);
+  place(list, 5);
+  paint();
+  auto changesphase = [&] {
+    list->repaintpending = false;
+    run({list}, 700, 50);
+    return list->repaintpending;
+  };
+  paint();
+  EXPECT_TRUE(changesphase());
+  list->settopindex(10);
+  paint();
+  paint();
+  EXPECT_FALSE(changesphase());
+}
+
+}  // namespace
