@@ -588,11 +588,12 @@ void stream::run() {
   }
 }
 
-int64_t stream::decodeall() {
+int64_t stream::decodeall(int64_t maxframes, double seekto) {
   if (thread_.joinable()) return -1;
   decoder& d = *dec_;
+  if (seekto >= 0) d.seekto(std::min(seekto, duration_));
   int64_t frames = 0;
-  for (;;) {
+  while (frames < maxframes) {
     frames += (int64_t)d.stagedframes();
     d.clearstaging();
     if (!d.decodesome() && d.stagedframes() == 0) break;

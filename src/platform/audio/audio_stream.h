@@ -63,9 +63,10 @@ class stream {
   // Mixer side: adds up to `frames` stereo frames to `out`; true when the stream played.
   bool mixinto(float* out, int frames);
 
-  // Decodes the whole stream on the calling thread without the device (checks and fuzzing):
-  // gives the number of frames produced at the output rate, or -1 after a decoder failure.
-  int64_t decodeall();
+  // Decodes on the calling thread without the device (checks, fuzzing, benchmarks), from
+  // `seekto` seconds when that is 0 or more, until the end or `maxframes` output frames: gives the
+  // number of frames produced at the output rate, or -1 after a decoder failure. Only before start.
+  int64_t decodeall(int64_t maxframes = INT64_MAX, double seekto = -1);
 
  private:
   stream();
