@@ -7,6 +7,8 @@
 
 #include "audio_testutil.h"
 #include "platform/audio/audio_core.h"
+#include "platform/user32/user32_message.h"
+#include "platform/user32/user32_window.h"
 #include "platform/winmm/winmm_audio.h"
 
 namespace {
@@ -238,4 +240,78 @@ TEST(AudioSession, NamesOutsideAsciiOpenThroughBothEngines) {
     ASSERT_EQ(winmm::mciSendCommandA(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_ELEMENT, (DWORD_PTR)&op), 0u) << win;
     winmm::mciSendCommandA(op.wDeviceID, MCI_CLOSE, MCI_WAIT, 0);
   }
+}
+
+namespace {
+std::atomic<int> g_posted{0};
+std::atomic<int> g_postedended{0};
+std::thread::id g_posttarget;
+LRESULT CALLBACK hidden(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_USER + 6) {
+    if (std::this_thread::get_id() == g_posttarget) ++g_posted;
+    if (w == MF_MEDIA_ENGINE_EVENT_ENDED) ++g_postedended;
+    return 0;
+  }
+  return user32::DefWindowProcA(h, m, w, l);
+}
+// The system's notification object: it posts each event to its hidden window and nothing else.
+struct poster final : IMFMediaEngineNotify {
+  HWND target;
+  std::atomic<ULONG> refs{1};
+  explicit poster(HWND w) : target(w) {}
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    *out = IsEqualIID(riid, IID_IMFMediaEngineNotify) || IsEqualIID(riid, IID_IUnknown)
+               ? static_cast<IMFMediaEngineNotify*>(this)
+               : nullptr;
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT EventNotify(DWORD event, DWORD_PTR p1, DWORD) override {
+    user32::PostMessageA(target, WM_USER + 6, event, (LPARAM)p1);
+    return S_OK;
+  }
+};
+}  // namespace
+
+TEST(AudioSession, EngineEventsReachTheHiddenWindowByPostMessage) {
+  WNDCLASSA c{};
+  c.lpfnWndProc = hidden;
+  c.lpszClassName = "audiotest.hidden";
+  user32::RegisterClassA(&c);
+  HWND w = user32::CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  g_posttarget = std::this_thread::get_id();
+  poster p(w);
+  ole32::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ASSERT_EQ(mfplat::MFStartup(MF_VERSION, 0), S_OK);
+  IMFAttributes* a = nullptr;
+  mfplat::MFCreateAttributes(&a, 1);
+  a->SetUnknown(MF_MEDIA_ENGINE_CALLBACK, &p);
+  IMFMediaEngineClassFactory* f = nullptr;
+  ole32::CoCreateInstance(CLSID_MFMediaEngineClassFactory, nullptr, CLSCTX_INPROC_SERVER,
+                          IID_IMFMediaEngineClassFactory, reinterpret_cast<void**>(&f));
+  IMFMediaEngine* e = nullptr;
+  ASSERT_EQ(f->CreateInstance(MF_MEDIA_ENGINE_AUDIOONLY, a, &e), S_OK);
+  BSTR b = tw__bstr(plat__pathtowin(tone("session.wav")));
+  ASSERT_EQ(e->SetSource(b), S_OK);
+  oleaut32::SysFreeString(b);
+  e->SetCurrentTime(0.9);
+  e->Play();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_postedended.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    MSG m;
+    while (user32::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) user32::DispatchMessageA(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(g_postedended.load(), 1);
+  EXPECT_GE(g_posted.load(), 3) << "metadata, can play, seeked and ended, handled on the main thread";
+  e->Shutdown();
+  e->Release();
+  f->Release();
+  a->Release();
+  mfplat::MFShutdown();
+  user32::DestroyWindow(w);
 }

@@ -142,6 +142,14 @@ TEST(AudioTypes, EveryTypePlaysLikeFfmpegDecodesIt) {
   // An MP3 without the Xing header gives no exact duration: it is found by scanning the packets.
   std::string nox = tw__fixture("noxing.mp3", chirp(44100, 2) + "-c:a libmp3lame -b:a 128k -write_xing 0 -f mp3 {out}");
   items.push_back({"mp3 without header", nox, 1152});
+  // A film: the best audio stream plays and the picture is left alone.
+  std::string film = tw__fixture("film.mp4", chirp(44100, 2) +
+                                                 "-f lavfi -i 'testsrc=size=64x48:rate=10:d=2' -map 1:v -map 0:a "
+                                                 "-c:v mpeg4 -c:a aac -b:a 128k -f mp4 {out}");
+  if (film.empty())
+    ADD_FAILURE() << "ffmpeg could not make the film fixture";
+  else
+    items.push_back({"mp4 with video", film, 1024});
   std::string amb = ambfile();
   if (amb.empty())
     ADD_FAILURE() << "sox could not make the .amb fixture";

@@ -582,7 +582,8 @@ void stream::run() {
     }
     if (!moved) {
       std::unique_lock<std::mutex> lk(lock_);
-      wake_.wait_for(lk, std::chrono::milliseconds(5),
+      // The ring holds 250 ms: looking again every 20 ms keeps it nearly full at little cost.
+      wake_.wait_for(lk, std::chrono::milliseconds(20),
                      [&] { return quit_ || seekgen_.load(std::memory_order_acquire) != handled; });
     }
   }
