@@ -1,6 +1,7 @@
 // The control base: construction and destruction, the base operations, geometry, requests, hit
 // tests and the layout and paint recursions.
 #include "wendgui/system/control.h"
+#include "wendgui/system/looks.h"
 
 #include <algorithm>
 #include <random>
@@ -581,6 +582,10 @@ int32_t tbasiccontrol::bevelcolor2() {
 void tbasiccontrol::getpaintinfo(tpaintinfo& pi) { getpaintinfoex(pi, standardcolors); }
 
 void tbasiccontrol::getpaintinfoex(tpaintinfo& pi, bool standard) {
+  if (gui__looksapplied()) {
+    gui__fillpaintinfo(pi, this, standard);
+    return;
+  }
   gui__colorset set = gui__appearance().colors(standard);
   pi = tpaintinfo{};
   pi.standard = standard;

@@ -69,7 +69,17 @@ struct tpaintinfo {
   int32_t sparkle = 0;
   int32_t intscale = 1;
   int32_t outline = 0, back = 0, bordercolor = 0;
-  int32_t frame1 = 0, frame2 = 0;
+  int32_t frame1 = 0, frame2 = 0;  // the frame recipe's end colours
+  // The set's shades (recomputed when the control overrides its back or outline colour) and fonts.
+  int32_t shade2 = 0, shade3 = 0, shade4 = 0, shade5 = 0, shade6 = 0, shade7 = 0, shade8 = 0, shade9 = 0,
+          shade10 = 0, shade11 = 0, shade12 = 0, shade14 = 0;
+  std::string fontname;
+  int32_t fonthandle = 0, fontboldhandle = 0, normalhandle = 0, boldhandle = 0, headinghandle = 0,
+          titlehandle = 0, smallhandle = 0, smallboldhandle = 0, tinyhandle = 0;
+  int32_t headingheight = 0, titleheight = 0, normalheight = 0, boldheight = 0, lineheight = 0, smallheight = 0,
+          smallboldheight = 0, tinyheight = 0;
+  int32_t headingsize = 0, titlesize = 0, normalsize = 0, boldsize = 0, linesize = 0, smallsize = 0,
+          smallboldsize = 0, tinysize = 0;
 };
 
 using tnotifyevent = tdelegate<void(tobjectex*)>;
