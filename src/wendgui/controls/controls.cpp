@@ -1,8 +1,12 @@
 // The panel, header toolbar, help strip and splash page, and their registration with the GUI.
+#include <algorithm>
 #include <typeinfo>
 
+#include "wendfast/wendfast.h"
 #include "wendgui/controls/wendctl.h"
+#include "wendteps/teps.h"
 #include "wendgui/system/classes.h"
+#include "wendgui/system/factories.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"
@@ -11,98 +15,6 @@
 #include "wendshell/info.h"
 #include "wendshell/rootservices.h"
 #include "wendwin/wendwin.h"
-
-// ---- tbasicscroll ------------------------------------------------------------------------------------
-
-tbasiccontrol* tbasicscroll::create(tobjectex* p) { return createwithex(p, true, true); }
-
-tbasiccontrol* tbasicscroll::createex(tobjectex* p, bool finish) { return createwithex(p, true, finish); }
-
-tbasicscroll* tbasicscroll::createwithex(tobjectex* p, bool scrolling, bool finish) {
-  tbasiccontrol::createex(p, false);
-  if (typeid(*this) == typeid(tbasicscroll)) track__add(104, 1);
-  int64_t now = time__ms64cached();
-  nextlayoutcheck = nextlookcheck = now;
-  sidegap = 0;
-  sidekeep = -50;
-  sidewidth = 350;
-  fit = true;
-  scroll = scrolling;
-  linestep = 10;
-  pagestep = 50;
-  pendingscroll = (int32_t)0x80000000;
-  standardcolors = true;
-  setheight(5);
-  if (finish) finishcreate();
-  return this;
-}
-
-void tbasicscroll::cleanup() {
-  // The parts are children and go with them; forget them so nothing names a freed part.
-  toolbar_ = secondtoolbar_ = bottomtoolbar_ = nullptr;
-  hoverhelp_ = nullptr;
-  helppanel_ = topgradient_ = bottomgradient_ = cols_ = menu_ = nullptr;
-  toppanel_ = bottompanel_ = sidepanel_ = nullptr;
-  tbasiccontrol::cleanup();
-}
-
-void tbasicscroll::destroy() {
-  bool exact = typeid(*this) == typeid(tbasicscroll);
-  tbasiccontrol::destroy();
-  if (exact) track__add(104, -1);
-}
-
-tbasictoolbar* tbasicscroll::toolbar() {
-  if (!toolbar_) {
-    auto* t = new tbasictoolbar();
-    t->create(this);
-    t->bordersize = 0;
-    t->cornerset_ = 1;
-    std::string name;
-    gui__infovalue("name", name);
-    t->caption = name;
-    t->seticon(500);
-    toolbar_ = t;
-    relayout();
-  }
-  return toolbar_;
-}
-
-tbasichelp* tbasicscroll::hoverhelp() {
-  if (!hoverhelp_) {
-    auto* h = new tbasichelp();
-    h->create(this);
-    hoverhelp_ = h;
-    relayout();
-  }
-  return hoverhelp_;
-}
-
-void tbasicscroll::setpage(const std::string& name) {
-  std::string k = name;
-  for (char& c : k)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  if (k.empty()) k = "user";
-  if (k == currentpage) return;
-  currentpage = k;
-  bool changed = false;
-  for (int32_t i = 0; i < children.count; ++i) {
-    tbasiccontrol* c = nullptr;
-    if (!system || !system->childat(children, i, c) || !c || c->pagename.empty()) continue;
-    std::string p = c->pagename;
-    for (char& ch : p)
-      if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
-    bool v = p == k;
-    if (v != c->visible) {
-      c->setvisible(v);
-      changed = true;
-    }
-  }
-  if (changed) {
-    relayoutparent();
-    repaintparent();
-  }
-}
 
 // ---- tbasichelp ----------------------------------------------------------------------------------------
 
@@ -169,6 +81,55 @@ std::string tbasichelp::tickertext(const std::string& text) {
     out += (!spacebefore && !spaceafter) ? " " : "|";
   }
   return out;
+}
+
+bool tbasichelp::scrollstep() {
+  if (ticker.empty() || !isshown()) return false;
+  scrollpos += 3;
+  if (scrollpos >= (int32_t)ticker.size()) scrollpos = 1;
+  nextscroll = time__ms64cached() + (scrollpos == 1 ? 2000 : 350);
+  repaint();
+  return true;
+}
+
+void tbasichelp::timer() {
+  int64_t now = time__ms64cached();
+  if (now >= nextcheck2) {
+    nextcheck2 = now + 250;
+    std::string key = std::string(standardcolors ? "1" : "0") + "_" + std::to_string(borderwidth()) + "_" +
+                      std::to_string(fd__fontheight(ctl__font(0))) + "_" + std::to_string(changes);
+    if (key != repaintkey) {
+      repaintkey = key;
+      repaint();
+    }
+    syncvisible();
+  }
+  // The ticker is stepped on every heartbeat so that it keeps its 350 ms pace.
+  if (!ticker.empty() && now >= nextscroll) scrollstep();
+}
+
+int32_t tbasichelp::wantedheight(int32_t) {
+  int32_t ih = 0, iw = 0;
+  if (icon > 0) teps__size(icon, iw, ih);
+  return std::max(2 * borderwidth() + std::max(fd__fontheight(ctl__font(0)), ih), 0);
+}
+
+void tbasichelp::paint() {
+  tpaintinfo pi;
+  getpaintinfo(pi);
+  ctl__look lk;
+  ctl__lookof(pi, lk);
+  drawfill(pi.local, pi.back, pi.rounded != 0);
+  int32_t x = pi.border, iw = 0, ih = 0;
+  if (icon > 0 && teps__size(icon, iw, ih)) {
+    drawicon(icon, x, (pi.height - ih) / 2, lk.font, 1);
+    x += iw + 3;
+  } else {
+    x += 1;
+  }
+  int32_t font = ctl__font(0);
+  std::string text = scrollpos >= 1 && scrollpos <= (int32_t)ticker.size() ? ticker.substr(scrollpos - 1) : ticker;
+  drawtext(gui__nocolor, pi.local, x, (pi.height - fd__fontheight(font)) / 2, lk.font, "", text, font, 1);
 }
 
 // ---- tbasicsplash ---------------------------------------------------------------------------------------
@@ -242,4 +203,59 @@ void ctl__registerclasses() {
     return !p || p->splashdone();
   };
   gui__setcontrolclasses(k);
+
+  // The control factories of the control base.
+  gui__registercontrolclass("tbasicmenu", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
+    auto* m = new tbasicmenu();
+    m->create(parent);
+    m->hint = a.hint;
+    m->maxrows = std::max(a.rows, 0);
+    // Lists made by the factories sit in ordinary windows, often the main window: a click on a
+    // row must never close the window that holds them.
+    m->closeonclick = false;
+    if (a.factory == "newvirtuallistex") {
+      if (a.itemprovider) m->ongetitem = *static_cast<const tgetitemevent*>(a.itemprovider);
+      m->setvirtuallist(a.count);
+    } else {
+      m->setliststyle();
+      m->setitems(a.data);
+    }
+    if (!a.settingname.empty()) m->setlinkedsetting(a.settingname);
+    return m;
+  });
+  gui__registercontrolclass("tbasicscrollbar", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
+    auto* b = new tbasicscrollbar();
+    b->create(parent);
+    b->hint = a.hint;
+    b->fullwidth = a.fullwidth;
+    return b;
+  });
+  gui__registercontrolclass("tbasicscroll", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
+    auto* s = new tbasicscroll();
+    s->create(parent);
+    s->hint = a.hint;
+    s->bordersize = 1;
+    s->standardcolors = true;
+    return s;
+  });
+  gui__registercontrolclass("tbasictoolbar", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
+    auto* t = new tbasictoolbar();
+    t->create(parent);
+    t->hint = a.hint;
+    if (a.factory == "newtoolbar" && !a.title.empty()) t->settitle(a.title, a.large, false);
+    return t;
+  });
+  gui__registercontrolclass("tbasictitle", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
+    auto* t = new tbasictitle();
+    t->createwith(parent, a.factory == "newlisttitle" ? 0 : a.style, a.factory == "newlisttitle", a.caption);
+    t->hint = a.hint;
+    return t;
+  });
+  gui__registercontrolclass("tmenutitle", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
+    auto* t = new tmenutitle();
+    t->create(parent);
+    t->caption = a.caption;
+    t->hint = a.hint;
+    return t;
+  });
 }

@@ -21,6 +21,13 @@ class tbasichelp : public tbasiccontrol {
   tbasiccontrol* createex(tobjectex* parent, bool finish) override;
   void destroy() override;
 
+  int64_t nextcheck2 = 0;
+  std::string repaintkey;
+
+  int32_t wantedheight(int32_t width) override;
+  void timer() override;
+  void paint() override;
+  bool scrollstep();
   void sethintson(bool on);
   void syncvisible();
   void settext(const std::string& text);

@@ -382,8 +382,7 @@ void tbasicmenu::layout() {
     tarea c;
     clientrect(c);
     int32_t w = scrollbar->wantedwidth();
-    scrollbar->setbounds(tarea{area.left + c.right - w, area.top + c.top, area.left + c.right - 1,
-                               area.top + c.bottom - 1});
+    scrollbar->setbounds(tarea{c.right - w + 1, c.top, c.right, c.bottom});
   }
   tbasiccontrol::layout();
 }

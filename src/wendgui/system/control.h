@@ -142,6 +142,7 @@ class tbasiccontrol : public tobjectex {
   int32_t indent = 0;
   int32_t toolbarvalue = 0;
   bool fullwidth = true;
+  int32_t hgap = 0, vgap = 0;  // gaps before a control in a page's flow, and after a docked bar
   int32_t tintcolor = gui__nocolor;
   std::string tintname;
   ttint tint;

@@ -1,0 +1,217 @@
+// The scrolling panel and its parts: pages, dock order, the flow of page children, scrolling and
+// fit mode, the side panel's width, dialogs, a pending scroll position; the hover-help ticker;
+// the decorations; lists made by the factories.
+#include "ctltest.h"
+#include "wendgui/system/factories.h"
+#include "wendgui/system/menudata.h"
+#include "wendroot/str.h"
+
+namespace {
+
+class Panel : public CtlTest {
+ protected:
+  tbasicscroll* p = nullptr;
+  void SetUp() override {
+    CtlTest::SetUp();
+    p = new tbasicscroll();
+    p->create(main);
+    p->bordersize = 0;
+    p->setbounds(tarea{10, 10, 609, 409});  // 600 x 400
+  }
+  tbasiccontrol* child(tbasiccontrol* parent, int32_t h, bool full = true, int32_t w = 0) {
+    auto* c = new tbasiccontrol();
+    c->create(parent);
+    c->fullwidth = full;
+    c->setbounds(tarea{0, 0, std::max(w, 1) - 1, h - 1});
+    return c;
+  }
+  void layout() {
+    p->layoutpending = true;
+    p->layouttree();
+  }
+};
+
+TEST_F(Panel, PagesSwitchByNameIgnoringCase) {
+  tbasiccontrol* a = child(p, 50);
+  a->pagename = "Folder";
+  tbasiccontrol* b = child(p, 50);
+  b->pagename = "list";
+  tbasiccontrol* all = child(p, 50);
+  all->setvisible(false);
+  p->setpage("Folder");
+  EXPECT_EQ(p->currentpage, "folder");
+  EXPECT_TRUE(a->visible);
+  EXPECT_FALSE(b->visible);
+  EXPECT_FALSE(all->visible);  // no page name: left alone
+  b->setvisible(true);
+  p->setpage("folder");  // the same page: nothing happens
+  EXPECT_TRUE(b->visible);
+  p->setpage("");
+  EXPECT_EQ(p->currentpage, "user");
+  EXPECT_FALSE(a->visible);
+}
+
+TEST_F(Panel, DocksStackInTheirFixedOrder) {
+  tbasictoolbar* top = p->toolbar();
+  tbasichelp* help = p->hoverhelp();
+  tbasicgradient* bg = p->bottomgradient();
+  tbasictoolbar* bottom = p->bottomtoolbar();
+  bottom->addbutton("Go", 0, 0, "go", "");
+  tbasictoolbar* second = p->secondtoolbar();
+  tbasicgradient* tg = p->topgradient();
+  tbasicscroll* tp = p->toppanel();
+  child(tp, 30);
+  tbasicscroll* bp = p->bottompanel();
+  child(bp, 20);
+  tbasicmenu* list = p->menu();
+  help->setvisible(true);
+  layout();
+  // Top docks one under the other, bottom docks one over the other, the list under the top ones.
+  tbasiccontrol* tops[] = {top, help, second, tg, tp, list};
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(tops[i]->area.top, tops[i - 1]->area.bottom + 1) << i;
+  EXPECT_EQ(top->area.top, p->area.top);
+  EXPECT_EQ(bg->area.bottom, p->area.bottom);
+  EXPECT_EQ(bottom->area.bottom, bg->area.top - 1);
+  EXPECT_EQ(bp->area.bottom, bottom->area.top - 1);
+  EXPECT_EQ(tg->height(), 1);
+  EXPECT_EQ(tp->height(), 30);
+  // Without the help setting the strip hides and the gap closes.
+  help->setvisible(false);
+  layout();
+  EXPECT_EQ(second->area.top, top->area.bottom + 1);
+}
+
+TEST_F(Panel, FlowPlacesFullWidthAndFlowingChildren) {
+  p->setfit(true);
+  tbasiccontrol* a = child(p, 40);
+  tbasiccontrol* b = child(p, 30, false, 250);
+  tbasiccontrol* c = child(p, 20, false, 250);
+  tbasiccontrol* d = child(p, 35, false, 250);  // 500 + 250 reaches 600: a new row
+  tbasiccontrol* e = child(p, 10);
+  layout();
+  EXPECT_EQ(a->area.top, p->area.top);
+  EXPECT_EQ(a->width(), 600);
+  EXPECT_EQ(b->area.top, a->area.bottom + 1);
+  EXPECT_EQ(c->area.left, b->area.right + 1);
+  EXPECT_EQ(c->area.top, b->area.top);
+  EXPECT_EQ(d->area.left, p->area.left);
+  EXPECT_EQ(d->area.top, b->area.top + 30);  // the row is as tall as its tallest child
+  EXPECT_EQ(e->area.top, d->area.bottom + 1);
+  p->autoheight_ = true;
+  EXPECT_EQ(p->wantedheight(600), 40 + 30 + 35 + 10);
+}
+
+TEST_F(Panel, ScrollsTallContentUnlessFitted) {
+  p->setfit(false);
+  p->setscrollbar(true);
+  for (int i = 0; i < 10; ++i) child(p, 100);
+  layout();
+  ASSERT_TRUE(p->scrollbar->visible);
+  EXPECT_EQ(p->scrollbar->maximum, 1000 - 400);
+  sys->setfocus(p);
+  wheel(p, -1);
+  EXPECT_EQ(p->scrollpos(), 40);  // 10 % of 400 a notch
+  layout();
+  tbasiccontrol* first = nullptr;
+  sys->childat(p->children, 1, first);
+  EXPECT_EQ(first->area.top, p->area.top - 40);
+  key(p, 100031);
+  EXPECT_EQ(p->scrollpos(), 600);
+  // A pending position is taken once; later layouts keep the user's position.
+  p->pendingscroll = 200;
+  layout();
+  EXPECT_EQ(p->scrollpos(), 200);
+  p->setscrollpos(300);
+  layout();
+  EXPECT_EQ(p->scrollpos(), 300);
+  // Fit mode: no bar, range 0..0, the wheel does nothing.
+  p->setfit(true);
+  layout();
+  EXPECT_FALSE(p->scrollbar->visible);
+  EXPECT_EQ(p->scrollbar->maximum, 0);
+  wheel(p, -1);
+  EXPECT_EQ(p->scrollpos(), 0);
+}
+
+TEST_F(Panel, SidePanelWidthByKeepAndWidth) {
+  for (auto [outer, want] : {std::pair{600, 300}, std::pair{1000, 350}}) {
+    p->setbounds(tarea{0, 0, outer - 1, 399});
+    p->setsidepanel(-50, 350, true, false, 0);
+    layout();
+    EXPECT_EQ(p->sidepanel()->width(), want) << outer;
+    EXPECT_EQ(p->sidepanel()->area.right, p->area.right);
+  }
+}
+
+TEST_F(Panel, DialogWithOnlyOkEndsWithResultOne) {
+  auto* d = new tbasicscroll();
+  d->create(sys);
+  d->asdialog(tarea{100, 100, 499, 399}, 0, "Question", true, true, -1, 0);
+  d->setvisible(true);
+  tbasictoolbar* b = d->bottomtoolbar();
+  ASSERT_EQ(b->count, 8);
+  EXPECT_EQ(b->captionat(7), "OK");
+  EXPECT_EQ(d->windowkind, 4);
+  b->clickitem(7);
+  EXPECT_FALSE(d->visible);
+  EXPECT_EQ(d->modalresult, 1);
+  obj__freeandnil(d);
+}
+
+TEST_F(Panel, HelpTickerRestsThenAdvances) {
+  tbasichelp* h = p->hoverhelp();
+  h->setvisible(true);
+  EXPECT_EQ(tbasichelp::tickertext("Wave Volume | Set volume level"), "Wave Volume  -  Set volume level");
+  h->settext("Wave Volume | Set volume level");
+  run({h}, 1990, 10);
+  EXPECT_EQ(h->scrollpos, 1);
+  run({h}, 10, 10);
+  EXPECT_EQ(h->scrollpos, 4);
+  run({h}, 350, 10);
+  EXPECT_EQ(h->scrollpos, 7);
+  // It wraps to the start and rests again.
+  run({h}, 3500, 10);
+  EXPECT_EQ(h->scrollpos, 1);
+  int32_t changes = h->changes;
+  h->settext("Wave Volume | Set volume level");
+  EXPECT_EQ(h->changes, changes);
+}
+
+TEST_F(Panel, Decorations) {
+  for (double scale : {1.0, 2.0}) {
+    gui__setscale(scale);
+    tbasicgradient* g = (new tbasicgradient())->createwith(p, 0);
+    EXPECT_EQ(g->wantedheight(100), (int32_t)scale);
+    obj__freeandnil(g);
+  }
+  gui__setscale(1.0);
+  auto* t = (new tbasictitle())->createwith(p, 0, false, "A caption far wider than the control it sits in");
+  t->setbounds(tarea{10, 10, 59, 39});
+  t->centre = true;
+  EXPECT_EQ(t->captionx(), t->borderwidth() + 8);
+  t->setbounds(tarea{10, 10, 1009, 39});
+  EXPECT_GT(t->captionx(), t->borderwidth() + 8);
+  auto* lt = (new tbasictitle())->createwith(p, 0, true, "List");
+  EXPECT_TRUE(lt->standardcolors);
+  EXPECT_FALSE(t->standardcolors);
+}
+
+TEST_F(Panel, FactoryListsNeverCloseTheirWindow) {
+  tstr8* data = str__new();
+  gui__menustart(data);
+  gui__menuitem(data, 0, "one", "", "one", 0, 100000, true);
+  gui__menufinish(data);
+  auto* l = dynamic_cast<tbasicmenu*>(main->newmenu("", "", data, 0));
+  obj__freeandnil(data);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->style, 1);
+  EXPECT_FALSE(l->closeonclick);
+  EXPECT_EQ(l->count, 1);
+  l->setbounds(tarea{20, 20, 300, 100});
+  paint();
+  press(l, 40, 20 + l->rowheight() / 2);
+  release(l, 40, 20 + l->rowheight() / 2);
+  EXPECT_TRUE(main->visible);
+}
+
+}  // namespace
