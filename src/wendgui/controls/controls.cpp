@@ -251,6 +251,11 @@ void ctl__registerclasses() {
     t->hint = a.hint;
     return t;
   });
+  gui__registercontrolclass("tbasiccols", [](tbasiccontrol* parent, const tfactoryargs&) -> tbasiccontrol* {
+    auto* c = new tbasiccols();
+    c->create(parent);
+    return c;
+  });
   gui__registercontrolclass("tmenutitle", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
     auto* t = new tmenutitle();
     t->create(parent);

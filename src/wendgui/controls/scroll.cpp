@@ -5,6 +5,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "wendgui/controls/cols.h"
 #include "wendgui/controls/decor.h"
 #include "wendgui/controls/help.h"
 #include "wendgui/controls/menu.h"
@@ -240,9 +241,20 @@ tbasicscroll* tbasicscroll::sidepanel() {
 
 bool tbasicscroll::sidepanelvisible() const { return sidepanel_ && sidepanel_->visible; }
 
-void tbasicscroll::setcols(tbasiccontrol* c) {
-  cols_ = c;
-  relayout();
+tbasiccols* tbasicscroll::cols() {
+  if (!cols_) {
+    auto* c = new tbasiccols();
+    c->create(this);
+    cols_ = c;
+    relayout();
+  }
+  return static_cast<tbasiccols*>(cols_);
+}
+
+tbasiccols* tbasicscroll::autoheightcols() {
+  tbasiccols* c = cols();
+  c->setautoheight();
+  return c;
 }
 
 bool tbasicscroll::isdock(tbasiccontrol* c) const {

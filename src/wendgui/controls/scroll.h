@@ -12,6 +12,7 @@ class tbasichelp;
 class tbasicscrollbar;
 class tbasicgradient;
 class tbasicmenu;
+class tbasiccols;
 
 class tbasicscroll : public tbasiccontrol {
  public:
@@ -83,8 +84,8 @@ class tbasicscroll : public tbasiccontrol {
   // The help panel is a later part; until it exists there is none.
   tbasiccontrol* helppanel() { return helppanel_; }
   bool hashelppanel() const { return helppanel_ != nullptr; }
-  // A column set made elsewhere and docked here.
-  void setcols(tbasiccontrol* c);
+  tbasiccols* cols();
+  tbasiccols* autoheightcols();
 
   // ---- pages
   tbasicscroll* addpageex(const std::string& name, const std::string& caption, const std::string& secondcaption,

@@ -1,5 +1,6 @@
 // The controls unit.
 #pragma once
+#include "wendgui/controls/cols.h"
 #include "wendgui/controls/decor.h"
 #include "wendgui/controls/help.h"
 #include "wendgui/controls/look.h"
