@@ -59,6 +59,24 @@ T* processsession(const IID& iid) {
   return out;
 }
 
+// The capture, with its silent stretches (before, between and after) dropped, is `ref` once.
+void expectfileonce(const std::vector<float>& cap, const std::vector<float>& ref) {
+  std::vector<float> joined;
+  for (size_t i = 0; i < cap.size(); i += 2) {
+    size_t run = 0;
+    while (i + run * 2 + 1 < cap.size() && cap[i + run * 2] == 0.0f && cap[i + run * 2 + 1] == 0.0f) ++run;
+    if (run >= 32) {
+      i += (run - 1) * 2;
+      continue;
+    }
+    joined.push_back(cap[i]);
+    joined.push_back(cap[i + 1]);
+  }
+  int64_t frames = (int64_t)ref.size() / 2;
+  EXPECT_NEAR((double)joined.size() / 2, (double)frames, 64.0);
+  EXPECT_GT(tw__correlation(joined, 0, ref, 0, frames), 0.99);
+}
+
 }  // namespace
 
 TEST(AudioEngine, SeeksLandWithin20msAndReportTheTargetAtOnce) {
@@ -125,23 +143,29 @@ TEST(AudioEngine, PauseAndResumeLoseAndRepeatNothing) {
   }
   ASSERT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 20));
   sleepms(250);
-  std::vector<float> cap = tw__readfloats(g_capture, from);
-  // Drop the silent stretches (before, between and after): what is left is the file once.
-  std::vector<float> joined;
-  for (size_t i = 0; i < cap.size(); i += 2) {
-    size_t run = 0;
-    while (i + run * 2 + 1 < cap.size() && cap[i + run * 2] == 0.0f && cap[i + run * 2 + 1] == 0.0f) ++run;
-    if (run >= 32) {
-      i += (run - 1) * 2;
-      continue;
-    }
-    joined.push_back(cap[i]);
-    joined.push_back(cap[i + 1]);
+  expectfileonce(tw__readfloats(g_capture, from), ref);
+}
+
+TEST(AudioEngine, ASeekRightAfterTheStartIsHeardOnlyFromWhereItLands) {
+  // Callers start a file and move to the resume point on their next timer tick; the beginning
+  // must not sound first, and a move to the start must not repeat it.
+  std::string file = noise("noise.flac", 44100, "-c:a flac -f flac");
+  std::vector<float> ref = tw__reference(file);
+  tw__engine en;
+  for (double resume : {0.0, 1.5}) {
+    SCOPED_TRACE(resume);
+    ASSERT_EQ(en.open(file), S_OK);
+    int64_t from = tw__filesize(g_capture);
+    en.e->Play();
+    sleepms(20);  // within the start's hold of 100 ms of output
+    en.e->Pause();
+    en.e->SetCurrentTime(resume);
+    en.e->Play();
+    ASSERT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 20));
+    sleepms(250);
+    int64_t skip = (int64_t)std::llround(resume * 48000);
+    expectfileonce(tw__readfloats(g_capture, from), std::vector<float>(ref.begin() + skip * 2, ref.end()));
   }
-  int64_t frames = (int64_t)ref.size() / 2;
-  EXPECT_NEAR((double)joined.size() / 2, (double)frames, 64.0);
-  double c = tw__correlation(joined, 0, ref, 0, frames);
-  EXPECT_GT(c, 0.99);
 }
 
 TEST(AudioEngine, VolumeRampsWithoutStepsAndMetersReadBeforeTheVolume) {

@@ -436,9 +436,22 @@ void stream::notify(unsigned event) {
   if (events_) events_(event);
 }
 
+// Nothing has been heard since the stream was opened or last moved.
+bool stream::fresh() const {
+  return !seeking() && flushdone_.load(std::memory_order_acquire) == flushseq_.load(std::memory_order_acquire) &&
+         played_.load(std::memory_order_acquire) == flushbase_.load(std::memory_order_acquire);
+}
+
+void stream::play() {
+  if (!playing_.load(std::memory_order_acquire) && fresh()) hold_.store(outrate_ / 10, std::memory_order_release);
+  playing_.store(true, std::memory_order_release);
+}
+
 void stream::seek(double seconds) {
   if (!(seconds >= 0)) seconds = 0;  // NaN too
   if (seconds > duration_) seconds = duration_;
+  if (fresh() && !ended() && std::llround(seconds * outrate_) == (int64_t)played_.load(std::memory_order_acquire))
+    return;
   {
     std::lock_guard<std::mutex> g(lock_);
     seektarget_.store(seconds);
@@ -490,6 +503,10 @@ bool stream::mixinto(float* out, int frames) {
   if (!primed_) {
     if (w - r < capacity_ * 2 / 5 && !eof_.load(std::memory_order_acquire)) return true;
     primed_ = true;
+  }
+  if (hold_.load(std::memory_order_relaxed) > 0) {
+    hold_.fetch_sub(frames, std::memory_order_relaxed);
+    return true;
   }
   if (w - r < (uint64_t)frames && testwaitingforstreams()) {
     for (int i = 0; i < 2000 && w - r < (uint64_t)frames && !eof_.load(std::memory_order_acquire); ++i) {

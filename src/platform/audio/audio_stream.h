@@ -48,10 +48,14 @@ class stream {
   // thread with the media engine's event codes (metadata, can play, seeked, ended, error).
   bool start(std::function<void(unsigned)> events = {});
 
-  void play() { playing_.store(true, std::memory_order_release); }
+  // A start from a point where nothing has been heard yet (after opening or a seek) waits 100 ms
+  // before sound comes out, so a seek that follows the start at once (callers often start, then
+  // move to a resume point) lands before any sound and nothing is heard twice.
+  void play();
   void pause() { playing_.store(false, std::memory_order_release); }
   bool isplaying() const { return playing_.load(std::memory_order_acquire); }
-  // Seeks to `seconds` (clamped to 0..duration).
+  // Seeks to `seconds` (clamped to 0..duration). A seek to the point where a start that has not
+  // yet sounded stands changes nothing.
   void seek(double seconds);
   bool seeking() const;
   bool ended() const;
@@ -91,6 +95,8 @@ class stream {
   std::atomic<uint64_t> flushdone_{0};  // written by the mixer once it has applied a flush
   std::atomic<uint64_t> played_{0};     // position in output frames
   bool primed_ = false;                 // mixer-owned: enough is queued to start without a gap
+  std::atomic<int64_t> hold_{0};        // output frames to wait before a fresh start sounds
+  bool fresh() const;
 
   std::atomic<bool> playing_{false};
   std::atomic<uint64_t> seekgen_{0};  // seeks asked for (main thread)
