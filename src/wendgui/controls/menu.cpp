@@ -188,6 +188,7 @@ bool tbasicmenu::itemdataex(int32_t index, tlistitem& it) {
       tmenuitem m;
       if (!gui__menureaditem(data, index, m)) return false;
       it.image = m.image;
+      it.colour = m.secondimage;  // colour lists keep an item's colour in the second image
       it.caption = m.caption;
       it.hint = m.hint;
       it.code = m.code;

@@ -6,6 +6,7 @@
 #include "wendgui/controls/look.h"
 #include "wendgui/controls/menu.h"
 #include "wendgui/controls/momentum.h"
+#include "wendgui/controls/popup.h"
 #include "wendgui/controls/scrollbar.h"
 #include "wendgui/controls/scroll.h"
 #include "wendgui/controls/splash.h"
