@@ -72,6 +72,9 @@ function(wend_tests)
     foreach(t ${tests})
       get_filename_component(tn ${t} NAME_WE)
       file(STRINGS ${t} threadcalls REGEX "${TW_THREADED_PATTERN}")
+      # Tests that measure turns of the real clock say so on a line of their own and run with no
+      # other test beside them, so a loaded runner cannot starve them.
+      file(STRINGS ${t} realclock REGEX "^// Runs alone:")
       if(TW_TSAN)
         # A test that starts calling threads later must join this build.
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${t})
@@ -89,6 +92,9 @@ function(wend_tests)
       # One test entry per file: starting a sanitized process costs more than most tests.
       add_test(NAME ${unit}.${tn} COMMAND ${exe} --gtest_color=no WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
       set_tests_properties(${unit}.${tn} PROPERTIES ENVIRONMENT "${TW_TEST_ENV}" TIMEOUT 600)
+      if(realclock)
+        set_tests_properties(${unit}.${tn} PROPERTIES RUN_SERIAL TRUE)
+      endif()
       if(threadcalls)
         set_tests_properties(${unit}.${tn} PROPERTIES LABELS threaded)
         list(APPEND threadedexes ${exe})

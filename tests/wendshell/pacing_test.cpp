@@ -1,5 +1,6 @@
 // Pacing of the main loop on the real clock (loose bounds): idle and busy turn rates, the busy
 // window after the last request, the pump's time budget under a flood, and the pacer itself.
+// Runs alone: turn rates on the real clock mean nothing on a machine busy with other tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
