@@ -289,3 +289,36 @@ TEST_F(Toolbar, AccessibilityNamesAndNavigation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Toolbar, HeaderDragsItsInnerWindow) {
+  auto* w = new tbasicscroll();
+  w->create(sys);
+  w->setwindowkind(3);
+  w->setbounds(tarea{100, 100, 499, 399});
+  w->setvisible(true);
+  tbasictoolbar* h = w->toolbar();
+  h->setbounds(tarea{100, 100, 499, 139});
+  h->wantedheight(400);
+  int32_t x = 100 + 200, y = 100 + 10;  // empty header space
+  ASSERT_EQ(h->itemat(200, 10), -1);
+  press(h, x, y);
+  move(h, x + 30, y + 20);
+  release(h, x + 30, y + 20);
+  EXPECT_EQ(w->area.left, 130);
+  EXPECT_EQ(w->area.top, 120);
+  EXPECT_EQ(w->width(), 400);
+  EXPECT_TRUE(clicks.empty());
+  // A user button in the same header does not drag.
+  int32_t u = h->addbutton("Go", 0, 0, "go", "");
+  h->setbounds(tarea{130, 120, 529, 159});
+  h->wantedheight(400);
+  const tarea& r = h->items[u].itemrect;
+  press(h, h->area.left + (r.left + r.right) / 2, h->area.top + (r.top + r.bottom) / 2);
+  move(h, h->area.left + (r.left + r.right) / 2 + 40, h->area.top + (r.top + r.bottom) / 2);
+  release(h, h->area.left + (r.left + r.right) / 2 + 40, h->area.top + (r.top + r.bottom) / 2);
+  EXPECT_EQ(w->area.left, 130);
+}
+
+}  // namespace

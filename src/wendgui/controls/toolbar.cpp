@@ -146,6 +146,16 @@ void tbasictoolbar::seticon(int32_t n) {
   repaint();
 }
 
+bool tbasictoolbar::addiconframe(int32_t iconnumber, int32_t ms) {
+  if (framecount >= 20) return false;
+  if (teps__prepare(iconnumber)) {
+    frameicons[framecount] = iconnumber;
+    framems[framecount] = std::clamp(ms, 50, 10000);
+    ++framecount;
+  }
+  return true;
+}
+
 // ---- items --------------------------------------------------------------------------------------------
 
 void tbasictoolbar::clearitem(int32_t n) {
@@ -930,6 +940,17 @@ void tbasictoolbar::timer() {
       if (i >= 0) items[i].highlight = items[i].flash = gui__syssettingint("ontop") != 0;
       i = findcode("sys:max");
       if (i >= 0 && system) items[i].flash = items[i].marked = system->showstate() == 'f';
+    }
+    if (framecount > 0 && animationend != 0) {
+      if (now > animationend) {
+        animationend = 0;
+        currentframe = 0;
+        seticon(frameicons[0]);
+      } else if (now >= nextframe) {
+        currentframe = (currentframe + 1) % framecount;
+        nextframe = now + framems[currentframe];
+        seticon(frameicons[currentframe]);
+      }
     }
     if (relayoutdue) relayoutparent();
     if (repaintdue) repaint();

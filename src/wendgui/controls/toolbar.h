@@ -31,6 +31,10 @@ class tbasictoolbar : public tbasiccontrol {
   bool allowmenu = false, allowfullscreen = false, allowminimise = false, allowmaximise = false, allowclose = false;
   bool titled = false, largetitle = false;
   int32_t icon = 0;
+  // Title-icon animation frames: icon and duration in ms.
+  int32_t frameicons[20] = {}, framems[20] = {};
+  int32_t framecount = 0, currentframe = 0;
+  int64_t animationend = 0, nextframe = 0;
   int32_t pressed = -1, hover = -1, focused = -1, lastclicked = -1;
   int32_t ownstyle = 0;
   bool useappstyle = true, showcountdown = true, toponly = true, alwaysfire = false;
@@ -67,6 +71,7 @@ class tbasictoolbar : public tbasiccontrol {
   int32_t buttonstyle();
   bool isheader() const { return header; }
   void seticon(int32_t n);
+  bool addiconframe(int32_t iconnumber, int32_t ms);
 
   // ---- adding (the new slot, or -1 on a full bar)
   int32_t additem(const std::string& caption, int32_t image, int32_t tag, const std::string& code,
