@@ -200,7 +200,6 @@ void tbasiccontrol::focus() {
 
 bool tbasiccontrol::canpopup() { return popupallowed && !popupdata && enabled; }
 void tbasiccontrol::popup() { popupnamed(""); }
-void tbasiccontrol::popupnamed(const std::string&) {}
 void tbasiccontrol::fillpopup(const std::string&, tstr8*, int32_t&, std::string&) {}
 bool tbasiccontrol::popupcommand(tobjectex*, const std::string&, int32_t, const std::string&, int32_t) { return false; }
 bool tbasiccontrol::readsettings(tobjectex*, tvars8*, const std::string&) { return true; }

@@ -369,6 +369,19 @@ class tbasiccontrol : public tobjectex {
                                 const void* itemprovider);
   tbasiccontrol* newvirtuallistex(const std::string& title, const std::string& hint, int32_t count, int32_t rows,
                                   const void* itemprovider, const std::string& settingname);
+
+  // ---- protocols (protocols.cpp): popup menu, settings, toolbar links, accessibility questions
+  bool popuprequested();
+  void checkpopupnamed(const std::string& name);
+  void checkpopup() { checkpopupnamed(""); }
+  bool readsyssettings(const std::string& prefix);
+  bool writesyssettings(const std::string& prefix);
+  bool loadsettings(const std::string& prefix, tvars8* store);
+  bool setlinks(tbasiccontrol* scroll, tbasiccontrol* ywd, tbasiccontrol* control1, tbasiccontrol* control2);
+  bool linktoolbar(tbasictoolbar* toolbar);
+  bool forwardtoolbarclick(tbasictoolbar* toolbar);
+  static void putautoval(tbasiccontrol* control, int32_t code, int32_t index, bool value);
+  bool queryautoval(int32_t code, int32_t index);
 };
 
 // The frame recipe the bevel wrapper draws with (the frame style's bands). Start: none, so a bevel

@@ -8,6 +8,7 @@
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"
+#include "wendgui/system/services.h"
 #include "wendgui/system/timers.h"
 #include "wendio/folders.h"
 #include "wendroot/num.h"
@@ -104,6 +105,7 @@ void gui__start() {
   g.appliedcursor = nullptr;
   regionquirktest();
   gui__cleartimers();
+  gui__startservices();
   try {
     g.zready = io__driveready("z:\\");
   } catch (...) {
@@ -424,6 +426,8 @@ void gui__installhooks(app__hooktable& t) {
   t.guistop = &gui__stop;
   t.guiunitinfo = &gui__unitinfo;
   t.guiruntimers = &gui__runtimers;
+  t.guibeginbusy = [] { gui__beginbusy(); };
+  t.guiendbusy = [] { gui__endbusy(); };
   t.guimainsystem = [] { return (void*)gui__mainsystem(); };
   t.guiactivewindow = []() -> HWND {
     tbasicsystem* s = gui__activesystem();

@@ -36,6 +36,7 @@ struct gui__colorset {
   int32_t bordercolor = 0xB4B4B4;
   int32_t frame1 = 0xD0D0D0;   // the two frame-recipe end colours
   int32_t frame2 = 0x909090;
+  int32_t shade3 = 0xE1FFFF;    // the hint bubble's background
 };
 struct gui__appearanceseam {
   gui__colorset (*colors)(bool standard) = nullptr;  // start: one fixed light set for both

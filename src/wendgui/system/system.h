@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 #include "wendgui/system/control.h"
@@ -105,6 +106,13 @@ class tbasicsystem : public tobjectex {
     uint8_t table[256] = {};
   } compose_;
   bool brightnesson = false, layeron = false, hintshown = false, plain = false, composing = false;
+  // hint bubble (hint.cpp): the hint identity (4 bytes of control index, then the text), its
+  // lines and title-line count, where the pointer was when it was armed and the last bubble drawn
+  std::string hinttext;
+  std::vector<std::string> hintlines;
+  int32_t hinttitlelines = 0;
+  tpoint hintpos{0, 0};
+  tarea hintrect{0, 0, -1, -1};
 
   const char* classname() const override { return "tbasicsystem"; }
   virtual tbasicsystem* create(int32_t wantedwidth, int32_t wantedheight);
@@ -234,6 +242,22 @@ class tbasicsystem : public tobjectex {
   void composebrightness();
   void restorebelow(const tarea& a, int32_t g);
   void restoreabove(const tarea& a, int32_t g);
+
+  // hint bubble (hint.cpp)
+  void hintprepare();
+  void drawhint();
+  int32_t hintfont(int32_t line);
+  int32_t hintlineheight(int32_t line);
+  int32_t hintwidthchars();
+  void hintsplit(const std::string& text, int32_t width);
+  void hintwrap(const std::string& part, int32_t width);
+  static bool hintistitle(const std::string& part);
+  // Where a bubble of the given size goes for a pointer at (x, y) in a client of w x h pixels.
+  static tarea hintplace(int32_t x, int32_t y, int32_t width, int32_t height, int32_t cursorsize, int32_t clientwidth,
+                         int32_t clientheight);
+  // modal work in progress (counted by the busy count the timer poll waits on)
+  void beginbusy();
+  void endbusy();
 };
 
 // Moves a native window (sizes below 0 count as 0).

@@ -8,5 +8,6 @@
 #include "wendgui/system/keys.h"
 #include "wendgui/system/menudata.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/services.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/timers.h"

@@ -1,0 +1,160 @@
+// The protocols every control takes part in: the context popup menu of a right click, its own
+// settings in a settings store, the link to a toolbar that shows buttons for it, and questions
+// of the accessibility bridge. The base class fixes the order of calls; derived classes fill in.
+#include "wendgui/system/control.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/menudata.h"
+#include "wendgui/system/services.h"
+#include "wendgui/system/system.h"
+#include "wendroot/obj.h"
+#include "wendroot/str.h"
+#include "wendroot/vars8.h"
+
+namespace {
+
+gui__popupmenuseam g_popupmenu;
+
+bool noshow(tbasicsystem*, int32_t, int32_t, tstr8*, const std::string&, int32_t, int32_t&, std::string&, int32_t&) {
+  return false;
+}
+
+std::string lowerascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+  return s;
+}
+
+// A toolbar is a control: the class derives from the control base alone, so the address is the
+// same (the toolbar class belongs to the controls unit above this one).
+tbasiccontrol* asbase(tbasictoolbar* t) { return reinterpret_cast<tbasiccontrol*>(t); }
+
+// Busy bracket that holds however the protocol ends.
+struct busyhold {
+  tbasicsystem* s;
+  explicit busyhold(tbasicsystem* sys) : s(sys) {
+    if (s) s->beginbusy();
+  }
+  ~busyhold() {
+    if (s) s->endbusy();
+  }
+};
+
+}  // namespace
+
+void gui__setpopupmenuseam(const gui__popupmenuseam& p) {
+  g_popupmenu = p;
+  if (!g_popupmenu.show) g_popupmenu.show = &noshow;
+}
+
+const gui__popupmenuseam& gui__popupmenu() {
+  if (!g_popupmenu.show) gui__setpopupmenuseam({});
+  return g_popupmenu;
+}
+
+// ---- popup menu
+
+bool tbasiccontrol::popuprequested() {
+  return canpopup() && system && system->clicked() && system->isrightbutton();
+}
+
+void tbasiccontrol::checkpopupnamed(const std::string& name) {
+  if (popuprequested()) popupnamed(name);
+}
+
+void tbasiccontrol::popupnamed(const std::string& rawname) {
+  if (!canpopup()) return;
+  busyhold busy(system);
+  try {
+    const std::string name = lowerascii(rawname);
+    int32_t value = 0, value2 = gui__nocolor, placement = 1;
+    std::string code, memory;
+    popupdata = str__new();
+    gui__menustart(popupdata);
+    tbasiccontrol* remembered = system ? system->focused() : nullptr;
+    onpopupbefore(this, name, popupdata, placement, memory);
+    fillpopup(name, popupdata, placement, memory);
+    onpopup(this, name, popupdata, placement, memory);
+    onpopupafter(this, name, popupdata, placement, memory);
+    gui__menufinish(popupdata);
+    if (system && gui__menucount(popupdata) > 0 &&
+        gui__popupmenu().show(system, 0, placement, popupdata, memory, 0, value, code, value2)) {
+      bool done = oncommandbefore.assigned() && oncommandbefore(this, name, value, code, value2);
+      if (!done) done = popupcommand(this, name, value, code, value2);
+      if (!done) done = oncommand.assigned() && oncommand(this, name, value, code, value2);
+      if (!done) oncommandafter(this, name, value, code, value2);
+    }
+    onpopupclosed(this);
+    if (system && remembered) system->setfocus(remembered);
+  } catch (...) {
+  }
+  obj__freeandnil(popupdata);
+}
+
+// ---- settings
+
+bool tbasiccontrol::readsyssettings(const std::string& prefix) {
+  tvars8* store = gui__sysstore();
+  if (!store) return false;
+  return readsettings(this, store, prefix.empty() ? "control" : prefix);
+}
+
+bool tbasiccontrol::writesyssettings(const std::string& prefix) {
+  tvars8* store = gui__sysstore();
+  if (!store) return false;
+  return writesettings(this, store, prefix.empty() ? "control" : prefix);
+}
+
+bool tbasiccontrol::loadsettings(const std::string& prefix, tvars8* store) {
+  tvars8* program = gui__prgstore();
+  if (!program) return false;
+  const bool r = readsettings(this, program, prefix.empty() ? "control" : prefix);
+  if (r && store) return writesettings(this, store, prefix);
+  return r;
+}
+
+// ---- toolbar links
+
+bool tbasiccontrol::setlinks(tbasiccontrol* scroll, tbasiccontrol* ywd, tbasiccontrol* control1,
+                             tbasiccontrol* control2) {
+  const bool changed =
+      linkscroll != scroll || linkywd != ywd || linkcontrol1 != control1 || linkcontrol2 != control2;
+  linkscroll = scroll;
+  linkywd = ywd;
+  linkcontrol1 = control1;
+  linkcontrol2 = control2;
+  return changed;
+}
+
+bool tbasiccontrol::linktoolbar(tbasictoolbar* toolbar) {
+  return gui__isalive(asbase(toolbar)) && synctoolbar(toolbar);
+}
+
+bool tbasiccontrol::forwardtoolbarclick(tbasictoolbar* toolbar) {
+  return gui__isalive(asbase(toolbar)) && toolbarclick(toolbar);
+}
+
+// ---- accessibility questions
+
+void tbasiccontrol::putautoval(tbasiccontrol* control, int32_t code, int32_t index, bool value) {
+  if (!control) return;
+  tautoval v;
+  v.code = code;
+  v.index = index;
+  v.action = true;
+  v.boolvalue = value;
+  if (index < 0)
+    control->getautoval(v);
+  else
+    control->setautoval(v);
+}
+
+bool tbasiccontrol::queryautoval(int32_t code, int32_t index) {
+  tautoval v;
+  v.code = code;
+  v.index = index;
+  if (index < 0)
+    getautoval(v);
+  else
+    setautoval(v);
+  return v.answered && v.boolvalue;
+}
