@@ -1,5 +1,8 @@
 // The hint bubble: lines and title lines, display time, re-arming and placement.
+#include "platform/core/testing_user.h"
 #include "wendgui/guitest.h"
+#include "wendshell/monitors.h"
+#include "wendimg/image.h"
 #include "wendfast/wendfast.h"
 #include "wendroot/vars8.h"
 
@@ -113,6 +116,99 @@ TEST_F(Hint, PlacementNearThePointer) {
     EXPECT_EQ(tbasicsystem::hintplace(r.x, r.y, 100, 40, 32, 800, 600), r.want) << r.x << "," << r.y;
   // Flipped above a pointer too near the top: moved down to 0.
   EXPECT_EQ(tbasicsystem::hintplace(10, 40, 100, 60, 32, 800, 70), (tarea{10, 0, 109, 60}));
+}
+
+}  // namespace
+
+namespace {
+
+// The bubble on the presented frame of a real (headless) window.
+class HintPaint : public GuiTest {
+ protected:
+  tbasicsystem* sys = nullptr;
+  probe* main = nullptr;
+  void SetUp() override {
+    GuiTest::SetUp();
+    gui__settingsseam s;
+    s.syssetting = [](const std::string& k) -> std::string {
+      if (k == "hint" || k == "scalemode") return k == "hint" ? "1" : "3";
+      if (k == "brightness") return "100";
+      return k == "round" || k == "32bit" ? "0" : "";
+    };
+    s.framesize = [] { return 4; };
+    gui__setsettingsseam(s);
+    mon__scan();
+    sys = obj__make<tbasicsystem>(300, 200);
+    main = gui__newprobe(sys, "main");
+    main->setwindowkind(1);
+    main->fill = 0x204060;
+    sys->setshowstate('n');
+    cycle();
+  }
+  void TearDown() override {
+    obj__freeandnil(sys);
+    GuiTest::TearDown();
+  }
+  void cycle() {
+    advance(60);
+    gui__runtimers();
+    pump();
+  }
+  std::vector<uint32_t> frame() {
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(plat__testwindowpixels(sys->handle, px, w, h));
+    return px;
+  }
+  uint32_t at(const std::vector<uint32_t>& f, int32_t x, int32_t y) { return f[(size_t)y * sys->clientwidth + x]; }
+};
+
+TEST_F(HintPaint, BubbleIsDrawnAboveThePointerAndItsPixelsRestoredAfterwards) {
+  const uint32_t plain = 0x604020;  // 0x204060 as the frame's 0xRRGGBB
+  const auto before = frame();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(at(before, 150, 120), plain);
+  sys->lastmouse = tpoint{40, 150};  // lower half: the bubble goes above the pointer
+  sys->hinttext = std::string("\x02\x00\x00\x00", 4) + "Play|Starts the track.";
+  sys->hintprepare();
+  sys->hintdue = (int32_t)(clockms + 5000);  // shown
+  sys->repaintall();
+  cycle();
+  const tarea r = sys->hintrect;
+  ASSERT_TRUE(r.right > r.left && r.bottom > r.top);
+  EXPECT_LT(r.bottom, 150);
+  EXPECT_EQ(r.left, 40);
+  const auto shown = frame();
+  const gui__colorset set = gui__appearance().colors(true);
+  const uint32_t want = (uint32_t)(set.shade3 & 0xFF) << 16 | (uint32_t)(set.shade3 & 0xFF00) |
+                        (uint32_t)((set.shade3 >> 16) & 0xFF);
+  EXPECT_EQ(at(shown, r.left + 1, r.top + 1), want);
+  EXPECT_EQ(at(shown, r.right, r.bottom), want);
+  EXPECT_EQ(at(shown, r.right + 1, r.bottom), plain);
+  int32_t inked = 0;  // the text is drawn inside
+  for (int32_t y = r.top; y <= r.bottom; y++)
+    for (int32_t x = r.left; x <= r.right; x++) inked += at(shown, x, y) != want;
+  EXPECT_GT(inked, 20);
+  {
+    twinbmp* b = sys->backbuffer1;
+    const uint8_t* px = b->rowat(r.top + 1) + (r.left + 1) * (b->bits / 8);
+    EXPECT_EQ((uint32_t)px[2] << 16 | (uint32_t)px[1] << 8 | px[0], plain) << "back buffer untouched";
+    EXPECT_TRUE(sys->composing);
+    EXPECT_NE(sys->backbuffer2, nullptr);
+  }
+  // Expired: the end of the next paint, with nothing to repaint, presents the area under the
+  // bubble again.
+  sys->hintdue = -1;
+  sys->invalidate();
+  pump();
+  const auto after = frame();
+  ASSERT_EQ(after.size(), before.size());
+  int32_t differ = 0;
+  for (size_t i = 0; i < after.size(); i++)
+    if (after[i] != before[i] && differ++ < 3)
+      ADD_FAILURE() << "pixel " << i % sys->clientwidth << "," << i / sys->clientwidth << " " << std::hex << after[i];
+  EXPECT_EQ(differ, 0);
+  EXPECT_FALSE(sys->hintrect.right >= sys->hintrect.left);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "wendfast/wendfast.h"
 #include "wendgui/system/gui.h"
+#include "wendgui/system/looks.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"
 #include "wendimg/colours.h"
@@ -36,8 +37,11 @@ void gui__installhint() {
   gui__sethintseam(h);
 }
 
+// The standard set's small fonts once the looks are applied, the engine's defaults before.
 int32_t tbasicsystem::hintfont(int32_t line) {
-  return line < hinttitlelines ? fd__defaultfonts.smallbold : fd__defaultfonts.small;
+  const bool looks = gui__looksapplied() && standardset.smallhandle > 0 && standardset.smallboldhandle > 0;
+  if (line < hinttitlelines) return looks ? standardset.smallboldhandle : fd__defaultfonts.smallbold;
+  return looks ? standardset.smallhandle : fd__defaultfonts.small;
 }
 
 int32_t tbasicsystem::hintlineheight(int32_t line) { return fd__fontheight(hintfont(line)); }
@@ -125,7 +129,8 @@ void tbasicsystem::drawhint() {
     hintrect = tarea{0, 0, -1, -1};
   }
   if (hintlines.empty() || !hinton() || hinttext.size() <= 4 || hintdue <= 0) return;
-  const int32_t p = num__roundtoint((long double)fd__fontheight(fd__defaultfonts.small) * 0.75L);
+  // Padding from the small font (a line past the title lines).
+  const int32_t p = num__roundtoint((long double)hintlineheight((int32_t)hintlines.size()) * 0.75L);
   int32_t width = 0, height = 0;
   for (int32_t i = 0; i < (int32_t)hintlines.size(); i++) {
     width = std::max(width, fd__measuretext("", hintlines[i], hintfont(i)));
@@ -136,9 +141,14 @@ void tbasicsystem::drawhint() {
   if (!validrect(r)) return;
   int32_t b = gui__appearance().plainlevel() > 0 ? 100 : gui__syssettingint("brightness");
   b = std::min(std::max(b, 60), 130);
-  const gui__colorset set = gui__appearance().colors(true);
-  const int32_t text = rgb__scale(set.outline, b * 255 / 100);
-  const int32_t back = rgb__scale(set.shade3, b * 255 / 100);
+  int32_t outline = standardset.outline, shade = standardset.shade3;
+  if (!gui__looksapplied()) {
+    const gui__colorset set = gui__appearance().colors(true);
+    outline = set.outline;
+    shade = set.shade3;
+  }
+  const int32_t text = rgb__scale(outline, b * 255 / 100);
+  const int32_t back = rgb__scale(shade, b * 255 / 100);
   const bool round = gui__syssettingint("round") != 0;
   const tarea client{0, 0, clientwidth - 1, clientheight - 1};
   trovovizacontext* saved = nullptr;
