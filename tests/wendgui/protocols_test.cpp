@@ -117,6 +117,12 @@ TEST_F(Protocols, RightClickRunsTheWholeChainInOrder) {
   EXPECT_TRUE(c->canpopup());
   EXPECT_EQ(sys->busycount, 0);
   EXPECT_EQ(sys->focused(), other);
+  // The base mouse operation opens the unnamed popup on a right click and answers handled.
+  calls().clear();
+  EXPECT_TRUE(c->mouse());
+  EXPECT_EQ(calls()[1], "fill ");
+  sys->button = 1;
+  EXPECT_FALSE(c->mouse());
 }
 
 TEST_F(Protocols, RefusedEmptyStoppedAndFailedPopups) {

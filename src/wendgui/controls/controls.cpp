@@ -9,6 +9,7 @@
 #include "wendgui/system/factories.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/services.h"
 #include "wendgui/system/system.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
@@ -203,6 +204,19 @@ void ctl__registerclasses() {
     return !p || p->splashdone();
   };
   gui__setcontrolclasses(k);
+
+  // The control base's popup protocol shows its menus through the popup menus.
+  gui__popupmenuseam pm;
+  pm.show = [](tbasicsystem* s, int32_t widthmode, int32_t placement, tstr8* data, const std::string& name,
+               int32_t style, int32_t& value, std::string& code, int32_t& value2) {
+    ctl__popupchoice choice;
+    const bool chosen = ctl__popupmenuex(s, widthmode, placement, data, name, style, choice);
+    value = choice.value;
+    code = choice.code;
+    value2 = choice.value2;
+    return chosen;
+  };
+  gui__setpopupmenuseam(pm);
 
   // The control factories of the control base.
   gui__registercontrolclass("tbasicmenu", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {

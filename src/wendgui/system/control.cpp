@@ -254,6 +254,10 @@ bool tbasiccontrol::mouse() {
       return false;
     }
   }
+  if (popuprequested()) {
+    popup();
+    return true;
+  }
   return false;
 }
 
