@@ -278,3 +278,44 @@ TEST_F(List, MarkedImagesBlinkOnlyWhileOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(List, AccessibilityQueriesAndActions) {
+  setcaptions(list, {"one", "two", "three"});
+  list->closeonclick = false;
+  place(list, 3);
+  struct row {
+    int32_t code;
+    bool action;
+    int32_t value, wantindex;
+  } rows[] = {{8, true, 2, 2}, {22, true, 0, 1}, {18, true, 0, 0}, {20, true, 0, 1}, {19, true, 0, 2}};
+  for (auto& r : rows) {
+    tautoval v;
+    v.code = r.code;
+    v.action = r.action;
+    v.intvalue = r.value;
+    list->getautoval(v);
+    EXPECT_EQ(list->itemindex, r.wantindex) << r.code;
+  }
+  tautoval v;
+  v.code = 9;
+  list->getautoval(v);
+  EXPECT_EQ(v.intvalue, 3);
+  v = tautoval{};
+  v.code = 5;
+  list->getautoval(v);
+  EXPECT_EQ(v.text, "three");
+  // Acting on an item clicks it.
+  int32_t before = clicks;
+  v = tautoval{};
+  v.code = 10;
+  v.index = 0;
+  v.action = true;
+  list->setautoval(v);
+  EXPECT_TRUE(v.boolvalue);
+  EXPECT_EQ(clicks, before + 1);
+  EXPECT_EQ(list->itemindex, 0);
+}
+
+}  // namespace

@@ -215,3 +215,48 @@ TEST_F(Panel, FactoryListsNeverCloseTheirWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Panel, FreeingChildrenForgetsEveryPart) {
+  p->toolbar();
+  p->hoverhelp();
+  p->bottomtoolbar();
+  p->topgradient();
+  p->menu();
+  p->cols();
+  p->setsidepanel(-50, 200, true, false, 0);
+  child(p, 20);
+  p->freechildren();
+  EXPECT_FALSE(p->hastoolbar());
+  EXPECT_FALSE(p->hashoverhelp());
+  EXPECT_FALSE(p->hasbottomtoolbar());
+  EXPECT_FALSE(p->hassidepanel());
+  EXPECT_EQ(p->menu_, nullptr);
+  EXPECT_EQ(p->cols_, nullptr);
+  EXPECT_EQ(p->topgradient_, nullptr);
+  EXPECT_EQ(p->scrollbar, nullptr);
+  EXPECT_EQ(p->children.count - std::count(p->children.items, p->children.items + p->children.count, gui__freeentry), 0);
+  EXPECT_TRUE(p->toolbar());  // made again on request
+}
+
+TEST_F(Panel, KeysScrollByLinesAndPages) {
+  p->setfit(false);
+  p->setscrollbar(true);
+  for (int i = 0; i < 10; ++i) child(p, 100);
+  layout();
+  struct step {
+    int32_t key, want;
+  } steps[] = {{100023, 40}, {100033, 240}, {100022, 200}, {100032, 0}, {100031, 600}, {100030, 0}};
+  for (auto& s : steps) {
+    key(p, s.key);
+    EXPECT_EQ(p->scrollpos(), s.want) << s.key;
+  }
+  // Dragging the content follows the pointer.
+  press(p, 300, 300);
+  move(p, 300, 250);
+  EXPECT_EQ(p->scrollpos(), 50);
+  release(p, 300, 250);
+}
+
+}  // namespace
