@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "audio_testutil.h"
+#include "platform/audio/audio_stream.h"
 #include "platform/winmm/winmm_audio.h"
 
 namespace {
@@ -143,10 +144,27 @@ TEST(AudioHostile, FilesCutOffAfterRealAudioPlayWhatIsThereAndEnd) {
   ASSERT_EQ(en.made, S_OK);
   for (const std::string& src : {mp3, flac}) {
     std::string whole = readall(src);
-    std::string cut = write("cut." + src.substr(src.rfind('.') + 1), whole.substr(0, whole.size() / 2));
-    SCOPED_TRACE(cut);
-    ASSERT_EQ(en.open(cut), S_OK);
+    std::string ext = src.substr(src.rfind('.') + 1);
+    std::string cut = write("cut." + ext, whole.substr(0, whole.size() / 2));
+    // Damage in the middle: the decoder passes over it and the file still plays to its end.
+    std::string damaged = whole;
+    for (size_t i = whole.size() / 2; i < whole.size() / 2 + 3000 && i < whole.size(); ++i) damaged[i] = (char)(i * 37);
+    std::string bad = write("damaged." + ext, damaged);
+    SCOPED_TRACE(src);
+    std::unique_ptr<audio::stream> s;
+    ASSERT_EQ(audio::stream::open(bad, 48000, s), audio::openresult::ok);
+    double decoded = (double)s->decodeall() / 48000;
+    double ffmpegs = (double)tw__reference(bad).size() / 2 / 48000;
+    EXPECT_GE(decoded, ffmpegs - 0.1) << "decoding stops at the damage, where ffmpeg's goes on";
+    ASSERT_EQ(en.open(bad), S_OK);
     double d = en.e->GetDuration();
+    EXPECT_EQ(en.e->SetCurrentTime(d * 0.4), S_OK);  // just before the damage
+    EXPECT_EQ(en.e->Play(), S_OK);
+    EXPECT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 10));
+    EXPECT_DOUBLE_EQ(en.e->GetCurrentTime(), d);
+
+    ASSERT_EQ(en.open(cut), S_OK);
+    d = en.e->GetDuration();
     EXPECT_GT(d, 0.5);
     EXPECT_EQ(en.e->SetCurrentTime(d * 0.9), S_OK);  // past the audio that is there
     EXPECT_EQ(en.e->Play(), S_OK);

@@ -35,6 +35,7 @@ constexpr int kminprobescore = 25;
 constexpr int kiobuffer = 32768;
 constexpr int kmaxchannels = 64;
 constexpr double kringseconds = 0.25;
+constexpr int kmaxbadpackets = 1000;
 
 bool allowedformat(const char* name) {
   if (!name) return false;
@@ -96,6 +97,7 @@ class decoder {
   int64_t framesdecoded = 0;
   bool flushing = false;
   bool done = false;
+  int baddata = 0;  // damaged packets in a row
   bool failed = false;
 
   // Converted frames not yet in the ring (interleaved stereo).
@@ -285,6 +287,7 @@ class decoder {
       int r = avcodec_receive_frame(cc, frame);
       if (r == 0) {
         ++framesdecoded;
+        baddata = 0;
         bool ok = convert(frame);
         av_frame_unref(frame);
         if (!ok) {
@@ -294,7 +297,11 @@ class decoder {
         }
         return true;
       }
-      if (r != AVERROR(EAGAIN)) {  // drained (or a broken decoder): the end
+      // The decoder wants input; or it met a damaged packet, which is passed over unless damage
+      // goes on and on. Anything else (drained, or a drained decoder asking for more) is the end.
+      bool wantsinput = r == AVERROR(EAGAIN) && !flushing;
+      bool damaged = !flushing && r != AVERROR(EAGAIN) && r != AVERROR_EOF && ++baddata < kmaxbadpackets;
+      if (!wantsinput && !damaged) {
         if (swr) resample(nullptr, 0);
         done = true;
         return false;
