@@ -598,6 +598,7 @@ bool tbasicmenu::handleinput(tobjectex*, int32_t index) {
     if (isdown || clicked) repaint();
     if (clicked) pressflag = false;
     (void)space;
+    checkpopup();  // a finished right click opens the list's popup menu
     if (onmouse) {
       try {
         onmouse();
