@@ -416,6 +416,8 @@ void gui__testreset() {
   if (g.prg) obj__freeandnil(g.prg);
   g = unitstate{};
   gui__cleartimers();
+  gui__resetinputstate();
+  gui__resetbeatstate();
   clip__resetformats();
 }
 

@@ -67,15 +67,8 @@ void nohintdraw(tbasicsystem*) {}
 bool ecoallows() { return true; }
 int32_t nobusy() { return 0; }
 void notrack(tbasicsystem*, bool) {}
-void startinput(tbasicsystem*, UINT, WPARAM, LPARAM) {}
 void nocursorcheck() {}
 int32_t cursor32() { return 32; }
-
-// Repaint and relayout requests reach the native window; the rest of the heartbeat comes later.
-void starttick(tbasicsystem* s) {
-  if (!s || s->lifestate != 0) return;
-  if (s->repaintlevel > 0 || s->relayoutlevel > 0) s->invalidate();
-}
 
 gui__settingsseam g_settings;
 gui__appearanceseam g_appearance;
@@ -83,8 +76,6 @@ gui__backgroundseam g_background;
 gui__hintseam g_hint;
 gui__ecoseam g_eco;
 gui__busyseam g_busy;
-gui__heartbeatseam g_heartbeat;
-gui__inputseam g_input;
 gui__cursorseam g_cursor;
 
 template <class T>
@@ -171,24 +162,6 @@ void gui__trackbusy(tbasicsystem* system, bool on) {
   g_busy.track(system, on);
 }
 
-void gui__setheartbeatseam(const gui__heartbeatseam& s) {
-  g_heartbeat = s;
-  fill(g_heartbeat.tick, &starttick);
-}
-const gui__heartbeatseam& gui__heartbeat() {
-  if (!g_heartbeat.tick) gui__setheartbeatseam({});
-  return g_heartbeat;
-}
-
-void gui__setinputseam(const gui__inputseam& s) {
-  g_input = s;
-  fill(g_input.message, &startinput);
-}
-const gui__inputseam& gui__input() {
-  if (!g_input.message) gui__setinputseam({});
-  return g_input;
-}
-
 void gui__setcursorseam(const gui__cursorseam& s) {
   g_cursor = s;
   fill(g_cursor.checksize, &nocursorcheck);
@@ -210,7 +183,5 @@ void gui__resetseams() {
   gui__sethintseam({});
   gui__setecoseam({});
   gui__setbusyseam({});
-  gui__setheartbeatseam({});
-  gui__setinputseam({});
   gui__setcursorseam({});
 }

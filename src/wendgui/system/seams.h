@@ -77,22 +77,6 @@ void gui__setbusyseam(const gui__busyseam& s);
 int32_t gui__busycount();
 void gui__trackbusy(tbasicsystem* system, bool on);
 
-// Heartbeat and repaint requests: the body each window system's timer slot runs. Start: turns a
-// raised repaint or relayout level into an invalidation of the native window, nothing more.
-struct gui__heartbeatseam {
-  void (*tick)(tbasicsystem* system) = nullptr;
-};
-void gui__setheartbeatseam(const gui__heartbeatseam& s);
-const gui__heartbeatseam& gui__heartbeat();
-
-// Input events and the queue: the window procedure hands input messages here. Start: dropped
-// (the procedure answers 0, as for any handled message).
-struct gui__inputseam {
-  void (*message)(tbasicsystem* system, UINT msg, WPARAM wp, LPARAM lp) = nullptr;
-};
-void gui__setinputseam(const gui__inputseam& s);
-const gui__inputseam& gui__input();
-
 // Cursor schemes: the cursor size check of the timer poll and the size value. Start: nothing
 // to check, size 32.
 struct gui__cursorseam {

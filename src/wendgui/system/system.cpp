@@ -163,12 +163,7 @@ void tbasicsystem::savewindowpos() {
   s->setint("wh.scale", rounde(gui__scale() * 100.0));
 }
 
-void tbasicsystem::ontick(tobjectex*) {
-  try {
-    gui__heartbeat().tick(this);
-  } catch (...) {
-  }
-}
+void tbasicsystem::ontick(tobjectex* sender) { ontickguarded(sender); }
 
 // ---- show state ---------------------------------------------------------------------------------------
 
@@ -412,7 +407,11 @@ LRESULT CALLBACK tbasicsystem::wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_SYSKEYDOWN:
       case WM_SYSKEYUP:
       case WM_SYSCHAR:
-        return 0;  // Alt+F4 and the system menu keys have no effect
+        // Alt+letter, Alt+arrow and F10 reach the key handlers; Alt+F4 and Alt+Space (the
+        // system menu) have no effect, as the window never closes itself.
+        if (s && (msg == WM_SYSCHAR ? wp != ' ' : wp != 0x73 /* F4 */ && wp != VK_SPACE))
+          gui__inputmessage(s, msg, wp, lp);
+        return 0;
       case WM_SYSCOMMAND: {
         if (!s) return win____DefWindowProcA(h, msg, wp, lp);
         UINT cmd = (UINT)(wp & 0xFFF0u);
@@ -443,7 +442,7 @@ LRESULT CALLBACK tbasicsystem::wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_RBUTTONUP:
       case WM_MOUSEWHEEL:
       case WM_DROPFILES:
-        if (s) gui__input().message(s, msg, wp, lp);
+        if (s) gui__inputmessage(s, msg, wp, lp);
         return 0;
       case WM_SIZING:
         if (s) s->wmsizing(lp);

@@ -258,7 +258,85 @@ class tbasicsystem : public tobjectex {
   // modal work in progress (counted by the busy count the timer poll waits on)
   void beginbusy();
   void endbusy();
+
+  // ---- input events and the queue (input.cpp): the window procedure's input messages become
+  // queued events; the heartbeat's dispatcher empties the queue.
+  static constexpr int32_t queuemax = 1000;
+  uint8_t queuekind[queuemax] = {}, queuebutton[queuemax] = {};
+  int32_t queuefirst[queuemax] = {}, queuesecond[queuemax] = {};
+  int32_t queuecount = 0;
+  bool heldshift = false, heldctrl = false, heldalt = false;  // from WM_KEYDOWN/UP
+  int32_t keyflags = 0;                                       // flag byte of the last mapped key
+  int32_t wheelrest = 0;                                      // wheel units not yet a whole step
+  bool queueevent(char kind, int32_t button, int32_t first, int32_t second);
+  bool dequeueevent(char& kind, int32_t& button, int32_t& first, int32_t& second);
+  void mouseinput(char kind, int32_t button, LPARAM lp);
+  void wmbuttondown(int32_t button, LPARAM lp);
+  void wmbuttonup(int32_t button, LPARAM lp);
+  void wmmousemove(LPARAM lp);
+  void wmmousewheel(WPARAM wp);
+  void wmkey(bool down, WPARAM wp, LPARAM lp);
+  void wmchar(WPARAM wp, LPARAM lp);
+  void wmdropfiles(WPARAM wp);
+  void takeinput();
+  bool ownsinput();
+
+  // ---- dispatch (dispatch.cpp)
+  tpoint pressscreen{0, 0}, pointerscreen{0, 0}, lastsignificant{0, 0};
+  bool draggingx = false, draggingy = false, movedx = false, movedy = false;
+  bool pointermoving = false;
+  int64_t pointermovinguntil = 0;
+  int32_t windowpos = -1;
+  int32_t edgex = 0, edgey = 0;
+  tarea pressrect{0, 0, -1, -1}, windowrectatpress{0, 0, -1, -1};
+  std::string helptext;
+  void dispatchevents();
+  void deliverinput(char kind);
+  void hittest(int32_t x, int32_t y, int32_t& focus, int32_t& hover, int32_t& ex, int32_t& ey);
+  bool hitdescend(tbasiccontrol* c, bool enabled, int32_t x, int32_t y, int32_t& focus, int32_t& hover);
+  void deliverchain(tbasiccontrol* c);
+  void delivershortcut(tbasiccontrol* c);
+  bool draggedoutside(int32_t dx, int32_t dy, const tarea& a, bool check, bool small);
+  bool draggedoutsidecontrol(tbasiccontrol* c, bool check, bool small);
+  void resetpress();
+  void clearkey() { keycode = 100000; }
+  void suppresshint() { hintdue = -2; }
+  static int32_t slotkind(int32_t slot, int32_t count);
+  static int32_t slotofkind(int32_t kind);
+
+  // ---- heartbeat (heartbeat.cpp)
+  bool stopped = false, inheartbeat = false, intick = false;
+  tnotifyevent tickhook;
+  int64_t duehint = 0, duequarter = 0, duesecond = 0, duefive = 0, dueopacity = 0;
+  int32_t framespersecond = 0, framecount = 0;
+  int32_t generationseen = 0;
+  void heartbeat();
+  void heartbeatbody();
+  void ontickguarded(tobjectex* sender);
+  int64_t heartbeatinterval();
+  void refreshall() { repaintlevel = relayoutlevel = 2; }
 };
+
+// The pointer tracker (process-wide): action "d", "m", "u", "f.on", "f.off"; the point in client
+// coordinates of the system, or in screen coordinates without one. In fine mode the point moves
+// at a fifth of the real pointer's speed from where fine mode began.
+void gui__trackpointer(tbasicsystem* system, const std::string& action, tpoint& point);
+void gui__finemode(bool on);
+bool gui__isfinemode();
+void gui__pointeranchor(tpoint& point);
+bool gui__pointerpos(tpoint& point);
+void gui__pointerposraw(tpoint& point);
+// Milliseconds since the tracked pointer last moved (each call reads it).
+int64_t gui__pointeridletime();
+bool gui__isshortcut(int32_t code);
+// The process-wide blink phase the heartbeat toggles every 700 ms.
+bool gui__blinkphase();
+// The bodies the window procedure's input messages and the heartbeat timer run.
+void gui__inputmessage(tbasicsystem* system, UINT msg, WPARAM wp, LPARAM lp);
+void gui__heartbeattick(tbasicsystem* system);
+// Tests: the tracker, the idle state and the input owner; the blink phase.
+void gui__resetinputstate();
+void gui__resetbeatstate();
 
 // Moves a native window (sizes below 0 count as 0).
 bool gui__movewindow(HWND window, int32_t left, int32_t top, int32_t width, int32_t height, bool repaint);

@@ -1,0 +1,328 @@
+// Input dispatch: the heartbeat empties the event queue here. Each event updates the window
+// system's pointer and key state, finds the controls under the pointer, moves the focus on a
+// press and hands the event to a control, whose `mouse` and `keyboard` slots read that state.
+#include <algorithm>
+#include <cstdlib>
+
+#include "wendgui/system/classes.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/system.h"
+#include "wendroot/clock.h"
+#include "wendroot/num.h"
+
+namespace {
+
+constexpr int32_t knone = (int32_t)0x80000000;
+
+}  // namespace
+
+int32_t tbasicsystem::slotkind(int32_t slot, int32_t count) {
+  if (slot == knone) return 0;
+  if (slot == -2) return 1;
+  if (slot < 0 || slot >= count) return 4;
+  return 3;
+}
+
+int32_t tbasicsystem::slotofkind(int32_t kind) {
+  switch (kind) {
+    case 0: return knone;
+    case 1: return -2;
+    case 3: return 0;
+    default: return (int32_t)0x80000001;
+  }
+}
+
+void tbasicsystem::resetpress() {
+  buttondown = false;
+  presstime = 0;
+  pressdone = false;
+  button = 0;
+  dragging = draggingx = draggingy = false;
+  moved = movedx = movedy = false;
+  draggedout = false;
+}
+
+bool tbasicsystem::draggedoutside(int32_t dx, int32_t dy, const tarea& a, bool check, bool small) {
+  if (!check) return draggedout;
+  if (buttondown && (small ? moved : dragging) &&
+      !area__haspoint(area__offset(a, dx, dy), pointerx, pointery)) {
+    draggedout = true;
+    return true;
+  }
+  return false;
+}
+
+bool tbasicsystem::draggedoutsidecontrol(tbasiccontrol* c, bool check, bool small) {
+  if (!check) return draggedout;
+  if (!c || control(c->index) != c || !c->enabled || !c->visible) return false;
+  return draggedoutside(0, 0, c->area, check, small);
+}
+
+bool tbasicsystem::hitdescend(tbasiccontrol* c, bool en, int32_t x, int32_t y, int32_t& focus, int32_t& hover) {
+  hover = c->index;
+  bool enabledhere = en && c->enabled;
+  if (enabledhere) focus = c->index;
+  checkchildlist(c->children);
+  if (c->children.count == 0) return true;
+  for (int32_t i = c->children.count - 1; i >= 0; --i) {
+    tbasiccontrol* k = nullptr;
+    if (!childat(c->children, i, k) || !k->visible) continue;
+    // A child scrolled out of its parent's view is not under the pointer, whatever its area says.
+    if (!area__haspoint(k->area, x, y) || !area__haspoint(k->cliparea, x, y)) continue;
+    if (hitdescend(k, enabledhere, x, y, focus, hover)) return true;
+  }
+  return false;
+}
+
+void tbasicsystem::hittest(int32_t x, int32_t y, int32_t& focus, int32_t& hover, int32_t& ex, int32_t& ey) {
+  focus = hover = knone;
+  ex = ey = 0;
+  if (x < 0 || x >= clientwidth || y < 0 || y >= clientheight) {
+    hover = -2;
+    return;
+  }
+  for (int32_t i = stackcount - 1; i >= 0; --i) {
+    tbasiccontrol* w = control(stack[i]);
+    if (!w || !w->visible) continue;
+    if (area__haspoint(w->area, x, y)) {
+      hitdescend(w, true, x, y, focus, hover);
+      break;
+    }
+    if (w->windowkind == 4) break;  // nothing below a modal window can be hit
+  }
+  if (focus != hover || focus == knone) return;
+  tbasiccontrol* c = control(focus);
+  if (!c || !c->visible || !c->enabled || !c->dragswindow) return;
+  int32_t f = c->borderwidth();
+  if (f < 1) return;
+  const tarea& a = c->area;
+  if (x >= a.left && x < a.left + f)
+    ex = 1;
+  else if (x > a.right - f && x <= a.right)
+    ex = 2;
+  if (ex) {
+    if (y >= a.top && y < a.top + 2 * f)
+      ey = 3;
+    else if (y > a.bottom - 2 * f && y <= a.bottom)
+      ey = 4;
+  }
+  if (y >= a.top && y < a.top + f) {
+    ey = 3;
+    if (x < a.left + 2 * f)
+      ex = 1;
+    else if (x > a.right - 2 * f && x <= a.right)
+      ex = 2;
+    return;
+  }
+  if (y > a.bottom - f && y <= a.bottom) {
+    ey = 4;
+    if (x < a.left + 2 * f)
+      ex = 1;
+    else if (x > a.right - 2 * f && x <= a.right)
+      ex = 2;
+  }
+}
+
+void tbasicsystem::deliverchain(tbasiccontrol* c) {
+  std::string help, identity;
+  bool first = true;
+  tbasiccontrol* stop = nullptr;
+  for (tbasiccontrol* k = c; k; k = k->parent) {
+    if (control(k->index) != k) break;  // gone while being walked
+    stop = k;
+    if (!k->visible) continue;
+    if (first) {
+      first = false;
+      k->gethint(help);
+      std::string name;
+      k->getaccessname(name);
+      uint32_t idx = (uint32_t)k->index;
+      identity.assign({(char)(idx & 0xFF), (char)((idx >> 8) & 0xFF), (char)((idx >> 16) & 0xFF),
+                       (char)((idx >> 24) & 0xFF)});
+      identity += name;
+    }
+    if (k->mouse()) break;
+  }
+  modalkeys();
+  helptext = help;
+  if (stop && control(stop->index) == stop && stop->visible) {
+    tbasiccontrol* w = nullptr;
+    const gui__controlclasses& k = gui__classes();
+    if (stop->getwindow(w) && w && k.hoverhelp && k.helpsettext) {
+      if (tbasiccontrol* strip = k.hoverhelp(w, false)) k.helpsettext(strip, help);
+    }
+  }
+  if (identity != hinttext) {
+    hinttext = identity;
+    hintprepare();  // re-armed: shown once the pointer rests
+  }
+  if (buttondown || clicked()) hintdue = -1;
+}
+
+void tbasicsystem::delivershortcut(tbasiccontrol* c) {
+  bool handled = c && c->keyboard();
+  for (int32_t i = 0; !handled && i < controlcount; ++i) {
+    tbasiccontrol* k = controls[i];
+    if (!k || k == c) continue;
+    handled = k->keyboard();
+  }
+  notefunctionkeys();
+}
+
+void tbasicsystem::deliverinput(char kind) {
+  switch (kind) {
+    case 'k':
+    case 'K': {
+      tbasiccontrol* c = slotkind(focusslot, controlcount) == 3 ? control(focusslot) : nullptr;
+      if (gui__isshortcut(keycode))
+        delivershortcut(c);
+      else
+        deliverchain(c);
+      break;
+    }
+    case 'm':
+    case 'M': {
+      tbasiccontrol* c = nullptr;
+      if (buttondown) {
+        tbasiccontrol* f = slotkind(focusslot, controlcount) == 3 ? control(focusslot) : nullptr;
+        if (f && (edgex || edgey)) {
+          f->dragwindow();  // a press on a resize edge starts a window drag
+          return;
+        }
+        c = f;
+      } else {
+        c = slotkind(hoverslot, controlcount) == 3 ? control(hoverslot) : nullptr;
+      }
+      deliverchain(c);
+      break;
+    }
+    case 'w':
+    case 'W':
+      deliverchain(slotkind(focusslot, controlcount) == 3 ? control(focusslot) : nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+void tbasicsystem::dispatchevents() {
+  try {
+    int64_t deadline = time__ms64() + 50;
+    const int32_t s = std::max(1, gui__intscale());
+    char kind;
+    int32_t b, first, second;
+    while (dequeueevent(kind, b, first, second)) {
+      int64_t now = time__ms64();
+      if (kind == 'd' || kind == 'u' || kind == 'm') {
+        int32_t index = -1, position = -1;
+        if (!windowat(first, second, index, position)) index = position = -1;
+        windowunderpointer = index;
+        windowpos = position;
+        if (kind == 'd' && index >= 0) {
+          activewindow = index;
+          tbasiccontrol* w = control(index);
+          if (w && (w->windowkind == 2 || w->windowkind == 3) && w->raiseonactivate) raisewindow(w);
+        }
+      }
+      tpoint screen;
+      switch (kind) {
+        case 'w':
+          wheeldelta = first;
+          if (wheeldelta != 0) deliverinput('w');
+          wheeldelta = 0;
+          break;
+        case 'k': {
+          int32_t flags = (int32_t)(((uint32_t)first >> 24) & 0xFF);
+          bool alt = flags >= 4;
+          if (alt) flags -= 4;
+          bool ctrl = flags >= 2;
+          if (ctrl) flags -= 2;
+          bool shift = flags == 1;
+          if (shift != shiftdown) {
+            shiftdown = shift;
+            keycode = shift ? 100006 : 100007;
+            deliverinput('k');
+          }
+          ctrldown = ctrl;
+          altdown = alt;
+          keycode = first & 0xFFFFFF;
+          deliverinput('k');
+          keycode = 100000;
+          break;
+        }
+        case 'd': {
+          buttondown = true;
+          presstime = now;
+          pressdone = false;
+          doubleclick = now - lastpress <= 350;
+          lastpress = now;
+          pressx = pointerx = first;
+          pressy = pointery = second;
+          button = (b >= 1 && b <= 3) ? b : 0;
+          gui__trackpointer(nullptr, "m", screen);
+          pressscreen = pointerscreen = screen;
+          dragging = draggingx = draggingy = moved = movedx = movedy = draggedout = false;
+          int32_t f, h;
+          hittest(first, second, f, h, edgex, edgey);
+          movefocus(f);
+          sethover(h);
+          tbasiccontrol* fc = slotkind(focusslot, controlcount) == 3 ? control(focusslot) : nullptr;
+          pressrect = fc ? fc->area : tarea{0, 0, -1, -1};
+          windowrect(windowrectatpress);
+          deliverinput('m');
+          pressdone = true;
+          break;
+        }
+        case 'u':
+          pointerx = first;
+          pointery = second;
+          gui__trackpointer(nullptr, "m", pointerscreen);
+          buttondown = false;
+          presstime = 0;
+          deliverinput('m');
+          resetpress();
+          break;
+        case 'm': {
+          inmove = true;
+          pointerx = first;
+          pointery = second;
+          gui__trackpointer(nullptr, "m", pointerscreen);
+          if (buttondown) {
+            int32_t dx = std::abs(pointerscreen.x - pressscreen.x), dy = std::abs(pointerscreen.y - pressscreen.y);
+            if (!dragging) {
+              if (dx > 20 * s) dragging = draggingx = true;
+              if (dy > 20 * s) dragging = draggingy = true;
+            }
+            if (!moved) {
+              if (dx > s) moved = movedx = true;
+              if (dy > s) moved = movedy = true;
+            }
+          }
+          if (std::abs(pointerscreen.x - lastsignificant.x) > s + 1 ||
+              std::abs(pointerscreen.y - lastsignificant.y) > s + 1) {
+            lastsignificant = pointerscreen;
+            pointermoving = true;
+            pointermovinguntil = now + 1000;
+          }
+          if (!buttondown) {
+            int32_t before = hoverslot, f, h, ex, ey;
+            hittest(first, second, f, h, ex, ey);
+            sethover(h);
+            if (h != before && slotkind(before, controlcount) == 3) {
+              if (tbasiccontrol* old = control(before)) old->mouse();  // lets it drop its hover look
+            }
+          }
+          deliverinput('m');
+          inmove = false;
+          break;
+        }
+        default:
+          app__showerror(std::string("Unknown action style \"") + kind + "\"");
+          break;
+      }
+      if (time__ms64() > deadline) break;
+    }
+  } catch (...) {
+  }
+}
