@@ -4,6 +4,7 @@
 #include "platform/core/pathmap.h"
 #include "wendfast/wendfast.h"
 #include "wendgui/controls/wendctl.h"
+#include "wendgui/system/app.h"
 #include "wendgui/system/gui.h"
 #include "wendimg/image.h"
 #include "wendjpg/jpg.h"
@@ -132,9 +133,36 @@ bool app__savesettingssafe() {
   }
 }
 
-// The application object comes with the player's window; until then nothing is made here, and
-// the shell reports the missing main window and halts.
-void app__hookcreate() {}
+namespace {
+
+// The player's application object: its main window system at the design size the information
+// answers give. The player's own window content is built on it.
+class tapp : public tbasicapp {
+ public:
+  const char* classname() const override { return "tapp"; }
+  tapp* createwith() {
+    std::string w, h;
+    app__askinfo("width", w);
+    app__askinfo("height", h);
+    createapp(num__texttoint(w), num__texttoint(h));
+    ready();
+    return this;
+  }
+};
+
+tapp* g_app = nullptr;
+
+}  // namespace
+
+void app__hookcreate() {
+  if (g_app) return;
+  try {
+    g_app = new tapp();
+    g_app->createwith();
+  } catch (...) {
+  }
+}
+
 void app__hookremove() {}
 
 void app__hookclose() {
@@ -142,6 +170,7 @@ void app__hookclose() {
     app__savesettingssafe();
   } catch (...) {
   }
+  if (g_app) obj__freeandnil(g_app);
 }
 
 void app__hooktimer() {

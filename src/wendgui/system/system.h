@@ -315,6 +315,26 @@ class tbasicsystem : public tobjectex {
   void ontickguarded(tobjectex* sender);
   int64_t heartbeatinterval();
   void refreshall() { repaintlevel = relayoutlevel = 2; }
+
+  // ---- window factory and modal loop (windows.cpp)
+  tbasiccontrol* newwindow(const tarea& area, int32_t icon, const std::string& caption, bool withheader, bool fit);
+  tbasiccontrol* newdialogex(const tarea& area, bool withheader, bool fit) {
+    return newwindow(area, 0, "", withheader, fit);
+  }
+  tbasiccontrol* newdialog(const tarea& area, bool withheader) { return newdialogex(area, withheader, true); }
+  void fitplacement(int32_t& left, int32_t& top, int32_t& width, int32_t& height, int32_t alternativetop);
+  bool showwindowat(tbasiccontrol* window, tbasiccontrol* anchor, int32_t activeafter, int32_t width,
+                    int32_t height, bool centred);
+  bool runmodal(tbasiccontrol* window, tbasiccontrol* focuscontrol, int32_t activeafter) {
+    return runmodalex(window, focuscontrol, activeafter, 0);
+  }
+  bool runmodalex(tbasiccontrol* window, tbasiccontrol* focuscontrol, int32_t activeafter, int64_t timeout) {
+    return modalloop(window, focuscontrol, activeafter, timeout, true);
+  }
+  bool modalloop(tbasiccontrol* window, tbasiccontrol* focuscontrol, int32_t activeafter, int64_t timeout, bool fit);
+  void acceptwindowof(tbasiccontrol* c);
+  void beginbusy() { ++busycount; }
+  void endbusy() { busycount = busycount > 0 ? busycount - 1 : 0; }
 };
 
 // The pointer tracker (process-wide): action "d", "m", "u", "f.on", "f.off"; the point in client

@@ -7,6 +7,7 @@
 #include "wendgui/system/gui.h"
 #include "wendgui/system/keys.h"
 #include "wendgui/system/menudata.h"
+#include "wendgui/system/app.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/services.h"
 #include "wendgui/system/system.h"

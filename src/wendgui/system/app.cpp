@@ -1,0 +1,53 @@
+// The application base.
+#include "wendgui/system/app.h"
+
+#include "wendgui/system/classes.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/system.h"
+#include "wendroot/track.h"
+
+#include <typeinfo>
+
+tbasicapp* tbasicapp::createapp(int32_t wantedwidth, int32_t wantedheight) {
+  if (typeid(*this) == typeid(tbasicapp)) track__add(91, 1);  // counted by exact class
+  obj__created(this);
+  system = obj__make<tbasicsystem>(wantedwidth, wantedheight);
+  if (!gui__app()) gui__setapp(this);
+  if (system) {
+    if (tbasiccontrol* m = system->mainwindow()) {
+      const gui__controlclasses& k = gui__classes();
+      tbasiccontrol* bar = k.toolbar ? k.toolbar(m, false) : nullptr;
+      if (bar)
+        bar->focus();
+      else
+        m->focus();
+    }
+  }
+  return this;
+}
+
+void tbasicapp::ready() {
+  hooktick();
+  // The help panel follows the "help.show" setting once the help panel exists; until then the
+  // main window has none to show.
+}
+
+void tbasicapp::hooktick() {
+  if (system) system->tickhook = tdelegate<void(tobjectex*)>::bind<&tbasicapp::ontick>(this);
+}
+
+tbasiccontrol* tbasicapp::mainscroll() { return system ? system->mainwindow() : nullptr; }
+
+void tbasicapp::destroy() {
+  try {
+    if (gui__app() == this) gui__setapp(nullptr);
+    if (system) {
+      system->tickhook = {};
+      obj__freeandnil(system);
+    }
+    if (typeid(*this) == typeid(tbasicapp)) track__add(91, -1);
+    tobjectex::destroy();
+  } catch (...) {
+  }
+}

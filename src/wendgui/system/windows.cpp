@@ -1,0 +1,140 @@
+// Windows inside a window system: modal windows made as scrolling panels, their placement in the
+// client area, and the modal loop that keeps the heartbeat and the main loop's pump running until
+// the window closes.
+#include <algorithm>
+#include <climits>
+
+#include "wendgui/system/classes.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/system.h"
+#include "wendroot/clock.h"
+#include "wendshell/info.h"
+#include "wendshell/shell.h"
+
+tbasiccontrol* tbasicsystem::newwindow(const tarea& a, int32_t icon, const std::string& caption, bool withheader,
+                                       bool fit) {
+  (void)icon;  // the header's icon is the toolbar's own business; it keeps its default
+  (void)fit;
+  const gui__controlclasses& k = gui__classes();
+  if (!k.newscroll) return nullptr;
+  tbasiccontrol* w = k.newscroll(this);
+  if (!w) return nullptr;
+  w->setwindowkind(4);
+  w->cornerstyle = 1;
+  w->borderstyle = 1;
+  w->dragswindow = true;
+  w->closeonescape = true;
+  w->closeonenter = true;
+  w->modalresult = 0;
+  if (withheader && k.toolbar) {
+    tbasiccontrol* bar = k.toolbar(w, true);
+    if (bar && !caption.empty()) bar->setcaption(caption);
+  }
+  if (k.hoverhelp) k.hoverhelp(w, true);
+  w->setbounds(a);
+  std::string slogan;
+  app__slogan(slogan);
+  w->hint = slogan;
+  setfocus(w);
+  return w;
+}
+
+void tbasicsystem::fitplacement(int32_t& left, int32_t& top, int32_t& width, int32_t& height, int32_t alttop) {
+  width = std::max(16, std::min(width, clientwidth));
+  height = std::max(16, std::min(height, clientheight));
+  if (left < 1)
+    left = 0;
+  else if (left + width > clientwidth)
+    left = clientwidth - width;
+  auto fittop = [&] {
+    if (top < 1) top = 0;
+  };
+  fittop();
+  if (top + height > clientheight && alttop != INT_MAX) {
+    top = alttop;
+    fittop();
+  }
+  if (top + height > clientheight) top = clientheight - height;
+}
+
+bool tbasicsystem::showwindowat(tbasiccontrol* w, tbasiccontrol* anchor, int32_t activeafter, int32_t width,
+                                int32_t height, bool centred) {
+  if (!w || control(w->index) != w || !visible()) return false;
+  w->closeonescape = true;
+  w->closeonenter = false;
+  int32_t b = w->borderwidth();
+  width = std::max(width, 2 * b + w->minwidth);
+  height = std::max(height, 2 * b + w->minheight);
+  tpoint p;
+  gui__pointeranchor(p);
+  tpoint origin;
+  gui__clienttoscreen(this, tpoint{0, 0}, origin);
+  int32_t left = p.x - origin.x, top = p.y - origin.y;
+  int32_t alttop = top - height;
+  if (centred) {
+    left = (clientwidth - width) / 2;
+    top = (clientheight - height) / 2;
+    alttop = top;
+  } else if (anchor && control(anchor->index) == anchor && anchor->isshown()) {
+    left = anchor->area.left;
+    top = anchor->area.bottom;
+    width = std::max(width, anchor->area.right - anchor->area.left);
+  }
+  fitplacement(left, top, width, height, alttop);
+  tarea r{left, top, left + width - 1, top + height - 1};
+  if (r.left != w->area.left || r.top != w->area.top || r.right != w->area.right || r.bottom != w->area.bottom) {
+    w->setbounds(r);
+    w->relayout();
+  }
+  return runmodal(w, nullptr, activeafter);
+}
+
+bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int32_t activeafter, int64_t timeout,
+                             bool fit) {
+  if (!w || control(w->index) != w || !visible()) return false;
+  ++modaldepth;
+  beginbusy();
+  takeinput();
+  resetpress();
+  bool result = false;
+  try {
+    int64_t deadline = timeout >= 1 ? time__ms64cached() + timeout : 0;
+    if (fit) w->fitclient();
+    w->setvisible(true);
+    setactivewindow(w->index);
+    clearkey();
+    auto going = [&] {
+      if (lifestate >= 2 || apphalting) return false;
+      if (!ownsinput()) return false;
+      if (control(w->index) != w || !w->visible || w->state != 0) return false;
+      bool soft = (gui__syssettingint("softclose") != 0 && gui__appearance().plainlevel() <= 0) ||
+                  w->closeondeactivate;
+      if (soft && activewindow != w->index) return false;
+      if (deadline && time__ms64cached() > deadline) return false;
+      return true;
+    };
+    while (going()) {
+      heartbeatbody();
+      if (!going()) break;
+      app__waitturn();
+    }
+    result = control(w->index) == w && w->modalresult >= 1;
+  } catch (...) {
+    result = false;
+  }
+  suppresshint();
+  if (control(w->index) == w) w->setvisible(false);
+  setactivewindow(activeafter);
+  if (focuscontrol && control(focuscontrol->index) == focuscontrol) setfocus(focuscontrol);
+  endbusy();
+  if (modaldepth > 0) --modaldepth;
+  return result;
+}
+
+void tbasicsystem::acceptwindowof(tbasiccontrol* c) {
+  tbasiccontrol* w = nullptr;
+  if (!c || control(c->index) != c || !c->getwindow(w) || !w) return;
+  w->modalresult = 1;
+  w->setvisible(false);
+}

@@ -1,0 +1,150 @@
+// Modal windows and the application base: the modal loop keeps the heartbeat (and so input
+// dispatch and the application's tick) running, ends on Enter, on acceptance, on a time-out and on
+// a halt, and always hides the window and gives back the busy count; placements fit the client
+// area; the first application object is the program's.
+#include <functional>
+
+#include "platform/core/testing_user.h"
+#include "wendgui/guitest.h"
+#include "wendshell/monitors.h"
+#include "wendshell/shell.h"
+
+namespace {
+
+std::function<void()> g_tick;
+struct ticker : tobjectex {
+  void tick(tobjectex*) {
+    if (g_tick) g_tick();
+  }
+} g_ticker;
+
+class Modal : public GuiTest {
+ protected:
+  tbasicsystem* sys = nullptr;
+  probe* main = nullptr;
+  probe* dialog = nullptr;
+  int beats = 0;
+  void SetUp() override {
+    GuiTest::SetUp();
+    mon__scan();
+    sys = obj__make<tbasicsystem>(400, 300);
+    main = gui__newprobe(sys, "main");
+    main->setwindowkind(1);
+    dialog = gui__newprobe(sys, "dialog");
+    dialog->setwindowkind(4);
+    dialog->closeonenter = true;
+    dialog->setbounds(tarea{50, 50, 249, 199});
+    dialog->setvisible(false);
+    sys->setshowstate('n');
+    sys->tickhook = tnotifyevent::bind<&ticker::tick>(&g_ticker);
+    beats = 0;
+  }
+  void TearDown() override {
+    g_tick = nullptr;
+    apphalting = false;
+    obj__freeandnil(sys);
+    GuiTest::TearDown();
+  }
+};
+
+TEST_F(Modal, TimeOutEndsTheLoopWithFalseAndHidesTheWindow) {
+  g_tick = [&] {
+    ++beats;
+    advance(100);  // each round of the loop moves the clock on
+  };
+  EXPECT_FALSE(sys->runmodalex(dialog, nullptr, main->index, 3000));
+  EXPECT_GE(beats, 30);
+  EXPECT_LE(beats, 32);
+  EXPECT_FALSE(dialog->visible);
+  EXPECT_EQ(sys->modaldepth, 0);
+  EXPECT_EQ(sys->busycount, 0);
+  EXPECT_EQ(sys->activewindow, main->index);
+}
+
+TEST_F(Modal, EnterTypedDuringTheLoopIsDispatchedAndAccepts) {
+  g_tick = [&] {
+    if (++beats == 3) {
+      EXPECT_EQ(sys->modaldepth, 1);
+      EXPECT_EQ(sys->busycount, 1);
+      EXPECT_TRUE(dialog->visible);
+      win____SendMessageA(sys->handle, WM_KEYDOWN, VK_RETURN, 1);
+      win____SendMessageA(sys->handle, WM_KEYUP, VK_RETURN, 1);
+    }
+    advance(20);
+  };
+  EXPECT_TRUE(sys->runmodal(dialog, main, -1));
+  EXPECT_EQ(dialog->modalresult, 1);
+  EXPECT_GE(beats, 4);
+  EXPECT_EQ(sys->focused(), main);
+}
+
+TEST_F(Modal, AcceptanceAndHaltEndTheLoop) {
+  probe* inside = gui__newprobe(dialog, "inside");
+  g_tick = [&] {
+    ++beats;
+    advance(20);
+    sys->acceptwindowof(inside);
+  };
+  EXPECT_TRUE(sys->runmodal(dialog, nullptr, -1));
+  dialog->modalresult = 0;
+  g_tick = [&] {
+    advance(20);
+    apphalting = true;
+  };
+  EXPECT_FALSE(sys->runmodal(dialog, nullptr, -1));
+  apphalting = false;
+  EXPECT_FALSE(sys->runmodal(nullptr, nullptr, -1));
+  sys->setshowstate('m');
+  EXPECT_FALSE(sys->runmodal(dialog, nullptr, -1));  // nothing is shown on a minimised system
+  EXPECT_FALSE(dialog->visible);
+}
+
+TEST_F(Modal, PlacementsFitTheClientArea) {
+  struct row {
+    int32_t l, t, w, h, alt;
+    int32_t el, et, ew, eh;
+  };
+  const int32_t cw = sys->clientwidth, ch = sys->clientheight;
+  ASSERT_GT(ch, 200);
+  const row rows[] = {
+      {10, 10, 100, 50, INT32_MAX, 10, 10, 100, 50},
+      {-5, 0, 5, 5, INT32_MAX, 0, 0, 16, 16},            // never below 16, left below 1 is 0
+      {cw - 50, 10, 100, 50, INT32_MAX, cw - 100, 10, 100, 50},  // pulled in from the right
+      {10, ch - 20, 100, 50, 100, 10, 100, 100, 50},  // above the pointer when there is no room below
+      {10, ch - 20, 100, 50, -30, 10, 0, 100, 50},    // an alternative above the top is 0
+      {10, ch - 20, 100, 50, INT32_MAX, 10, ch - 50, 100, 50},
+      {0, 0, 1000, 1000, INT32_MAX, 0, 0, cw, ch},
+  };
+  for (const auto& r : rows) {
+    int32_t l = r.l, t = r.t, w = r.w, h = r.h;
+    sys->fitplacement(l, t, w, h, r.alt);
+    EXPECT_EQ((std::vector<int32_t>{l, t, w, h}), (std::vector<int32_t>{r.el, r.et, r.ew, r.eh}));
+  }
+}
+
+TEST_F(Modal, FirstApplicationIsTheProgramsAndReadyHooksItsTick) {
+  struct app : tbasicapp {
+    int ticks = 0;
+    void tick(tobjectex*) override { ++ticks; }
+  };
+  auto* first = new app();
+  first->createapp(300, 200);
+  auto* second = new app();
+  second->createapp(300, 200);
+  EXPECT_EQ(gui__app(), first);
+  ASSERT_NE(first->system, nullptr);
+  first->system->setshowstate('n');
+  advance(60);
+  gui__runtimers();
+  EXPECT_EQ(first->ticks, 0);  // not before ready
+  first->ready();
+  advance(60);
+  gui__runtimers();
+  EXPECT_EQ(first->ticks, 1);
+  obj__freeandnil(second);
+  EXPECT_EQ(gui__app(), first);
+  obj__freeandnil(first);
+  EXPECT_EQ(gui__app(), nullptr);
+}
+
+}  // namespace
