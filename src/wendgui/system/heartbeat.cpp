@@ -71,7 +71,7 @@ void tbasicsystem::heartbeat() {
         if (!enabled) {
           hintdue = -1;
         } else if (gui__pointeridletime() >= 500) {
-          gui__pointerpos(hintpos);
+          if (lastmouse.x != (int32_t)0x80000000) hintpos = lastmouse;
           hintdue = std::max<int64_t>(1, now + (int64_t)hintseconds * 1000);
           repaintall();
         }

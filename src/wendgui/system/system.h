@@ -333,8 +333,6 @@ class tbasicsystem : public tobjectex {
   }
   bool modalloop(tbasiccontrol* window, tbasiccontrol* focuscontrol, int32_t activeafter, int64_t timeout, bool fit);
   void acceptwindowof(tbasiccontrol* c);
-  void beginbusy() { ++busycount; }
-  void endbusy() { busycount = busycount > 0 ? busycount - 1 : 0; }
 };
 
 // The pointer tracker (process-wide): action "d", "m", "u", "f.on", "f.off"; the point in client
