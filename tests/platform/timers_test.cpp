@@ -1,5 +1,6 @@
 // Multimedia timers on the real clock. Bounds are loose: these run under the sanitizers on
 // loaded machines.
+// Runs alone: deadlines on the real clock slip when every core is busy with other tests.
 #include <gtest/gtest.h>
 
 #include <time.h>
