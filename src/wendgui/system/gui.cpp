@@ -7,6 +7,7 @@
 #include "wendgui/system/classes.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/services.h"
 #include "wendgui/system/timers.h"
@@ -146,6 +147,7 @@ void gui__stop() {
     obj__freeandnil(g.sys);
   } catch (...) {
   }
+  gui__framestop();
   try {
     obj__freeandnil(g.prg);
   } catch (...) {
@@ -305,7 +307,7 @@ void gui__scalemodehint(int32_t mode, std::string& text) {
 double gui__scale() { return g.scale; }
 void gui__setscale(double scale) { g.scale = scale > 0 ? scale : 1.0; }
 int32_t gui__intscale() { return std::max(1, truncpos(g.scale)); }
-double gui__fontfactor() { return 1.0; }
+double gui__fontfactor() { return gui__appliedfontfactor(); }
 
 int32_t gui__scaled(double size) { return truncpos(size * g.scale); }
 int32_t gui__scaledmin(int32_t minimum, double size) { return std::max(minimum, truncpos(size * g.scale)); }
@@ -315,7 +317,7 @@ int32_t gui__scaledby(double multiplier, double size) {
 int32_t gui__scaledbymin(int32_t minimum, double multiplier, double size) {
   return gui__scaledmin(minimum, size * std::min(std::max(multiplier, 0.1), 2.0));
 }
-double gui__percentfactor() { return 100.0 / 100.0; }
+double gui__percentfactor() { return 100.0 / gui__fontcalibration(); }
 
 void gui__dialogsizefull(int32_t width, int32_t height, int32_t minwidth, double factor, int32_t minheight,
                          int32_t& outwidth, int32_t& outheight) {
@@ -419,12 +421,15 @@ void gui__testreset() {
   gui__resetinputstate();
   gui__resetbeatstate();
   clip__resetformats();
+  gui__settingstestreset();
+  gui__lookstestreset();
 }
 
 // ---- the shell's table --------------------------------------------------------------------------
 
 void gui__installhooks(app__hooktable& t) {
   t.guistart = &gui__start;
+  gui__installsettings(t);
   t.guistop = &gui__stop;
   t.guiunitinfo = &gui__unitinfo;
   t.guiruntimers = &gui__runtimers;

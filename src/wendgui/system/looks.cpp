@@ -336,6 +336,26 @@ std::string g_lastframename;
 bool g_framenameapplied = false;
 }
 
+void gui__applyframestyle(const std::string& framename) {
+  if (g_framenameapplied && framename == g_lastframename) return;
+  std::string recipe;
+  gui__framerecipe(framename, recipe);
+  gui__setframerecipe(recipe);
+  g_lastframename = framename;
+  g_framenameapplied = true;
+}
+
+void gui__lookstestreset() {
+  g_lastframename.clear();
+  g_framenameapplied = false;
+  g_looksapplied = false;
+  standardset = tvirtualinfo{};
+  titleset = tvirtualinfo{};
+  for (int32_t& g : generatorcolors) g = 0;
+  plainlevel = 0;
+  gui__framestop();
+}
+
 void gui__applylooks(const std::string& colorname, const std::string& framename, int32_t framesize) {
   color__buildschemes();
   gui__buildframestyles();
@@ -348,13 +368,7 @@ void gui__applylooks(const std::string& colorname, const std::string& framename,
   gui__copyset(ti, titleset, plain);
   gui__deriveshades(standardset);
   gui__deriveshades(titleset);
-  if (!g_framenameapplied || framename != g_lastframename) {
-    std::string recipe;
-    gui__framerecipe(framename, recipe);
-    gui__setframerecipe(recipe);
-    g_lastframename = framename;
-    g_framenameapplied = true;
-  }
+  gui__applyframestyle(framename);
   framebestsize = gui__applyframeendsat(framesize);
   gui__installlooks();
 }

@@ -73,6 +73,10 @@ bool gui__looksapplied();
 // copied plain while `plainlevel` is above 0, shaded), the style named by "framename" becomes the
 // frame recipe when it changed, and the recipe's end colours are refreshed at the frame size.
 void gui__applylooks(const std::string& colorname, const std::string& framename, int32_t framesize);
+// The style named becomes the frame recipe when the name differs from the one applied last.
+void gui__applyframestyle(const std::string& framename);
+// Tests: sets, plain level, frame recipe and the applied flag back to their start.
+void gui__lookstestreset();
 
 // ---- Colour codes ----------------------------------------------------------------------------------
 bool color__codedefault(int32_t code, int32_t& colour);

@@ -1,0 +1,200 @@
+// System settings: the defaults after a first load, normalisation and the saved file's order, restoring
+// the defaults, the apply's looks and its re-entry guard, the getter's special keys, plain sizes and the
+// close request.
+#include "wendgui/guitest.h"
+#include "wendgui/system/syssettings.h"
+#include "wendimg/colours.h"
+#include "wendio/files.h"
+#include "wendroot/str.h"
+#include "wendroot/vars8.h"
+#include "wendshell/hooks.h"
+#include "wendshell/storage.h"
+
+namespace {
+
+std::string readsettingsfile(const std::string& name) {
+  std::string path, err;
+  app__settingsfile(name, path);
+  tstr8* b = str__new();
+  const bool ok = io__readfile(path, b, err);
+  std::string t = ok ? str__text(b) : std::string("<missing>");
+  obj__freeandnil(b);
+  return t;
+}
+void writesettingsfile(const std::string& name, const std::string& text) {
+  std::string path, err;
+  app__settingsfile(name, path);
+  tstr8* b = str__newtext(text);
+  EXPECT_TRUE(io__writefile(path, b, err)) << err;
+  obj__freeandnil(b);
+}
+
+class Settings : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    app__hooktable t = app__gethooks();
+    gui__installsettings(t);
+  }
+  tvars8* store() { return gui__sysstore(); }
+};
+
+TEST_F(Settings, FirstLoadHoldsTheDefaultsAndSavesInTableOrder) {
+  EXPECT_FALSE(gui__loadsyssettings());
+  EXPECT_TRUE(syssettingsloaded);
+  const struct {
+    const char* key;
+    const char* value;
+  } rows[] = {{"bordersize", "7"},  {"fontsize", "10"},       {"fontsize2", "12"},         {"scrollsize", "20"},
+              {"sparkle", "7"},     {"brightness", "100"},    {"framename", "default"},    {"backname", "default"},
+              {"colorname", "?Default"}, {"mididevice", "-1"}, {"scalemode", "3"},         {"round", "1"}};
+  for (const auto& r : rows) EXPECT_EQ(store()->gettext(r.key), r.value) << r.key;
+  EXPECT_EQ(store()->gettext("?custom3").size(), 316u);
+
+  ASSERT_TRUE(gui__savesyssettings());
+  const std::string saved = readsettingsfile("sys-settings.ini");
+  EXPECT_EQ(saved.compare(0, 20, "colorname: ?Default\n"), 0) << saved.substr(0, 60);
+  const size_t border = saved.find("\nbordersize: "), fonts = saved.find("\nfontsize: "),
+               splash = saved.find("\nsplash: "), custom = saved.find("\n?custom0: ");
+  EXPECT_LT(border, fonts);
+  EXPECT_LT(fonts, splash);
+  EXPECT_LT(splash, custom);
+  // Loading the saved file again gives the same bytes.
+  EXPECT_TRUE(gui__loadsyssettings());
+  ASSERT_TRUE(gui__savesyssettings());
+  EXPECT_EQ(readsettingsfile("sys-settings.ini"), saved);
+}
+
+TEST_F(Settings, NormalisationTable) {
+  writesettingsfile("sys-settings.ini",
+                    "fontsize: 200\nstartstyle: abc\nround: yes\nmididevice: -5\nnosuchkey: 1\nleft: 40x\n"
+                    "width: 800\ncolorname: ?custom12\nsysback.stone: 1,2\nwinemode: 0\n");
+  EXPECT_TRUE(gui__loadsyssettings());
+  EXPECT_EQ(store()->gettext("fontsize"), "72");
+  EXPECT_EQ(store()->gettext("startstyle"), "0");
+  EXPECT_EQ(store()->gettext("round"), "yes");
+  EXPECT_EQ(store()->gettext("mididevice"), "-2");
+  EXPECT_FALSE(store()->exists("nosuchkey"));
+  EXPECT_EQ(store()->gettext("left"), "40");
+  EXPECT_EQ(store()->gettext("width"), "800");
+  EXPECT_FALSE(store()->exists("top"));
+  EXPECT_EQ(store()->gettext("colorname"), "?Default");
+  EXPECT_EQ(store()->gettext("sysback.stone"), "1,2");
+  EXPECT_EQ(store()->gettext("fontfeather"), "1");
+  // The default scheme's full text fills a missing slot.
+  std::string def;
+  color__setschemevalue("", -1, 0, def);
+  EXPECT_EQ(store()->gettext("?custom3"), def);
+  // A normalised store is left as it is.
+  EXPECT_FALSE(gui__normalisesyssettings(store()));
+  EXPECT_FALSE(gui__normalisesyssettings(nullptr));
+
+  gui__applysettings();
+  EXPECT_EQ(gui__syssetting("round"), "0");  // "yes" reads as false
+  EXPECT_FALSE(gui__syssettingbool("round"));
+  EXPECT_EQ(gui__syssetting("fontsize"), "72");
+}
+
+TEST_F(Settings, RestoringDefaultsKeepsTheCustomSchemes) {
+  gui__loadsyssettings();
+  store()->put("?custom5", "col2054001002003");
+  store()->put("?paste_and_use", "col2054004005006");
+  store()->put("fontsize", "20");
+  gui__setsyssettingstext(nullptr);
+  EXPECT_EQ(store()->gettext("fontsize"), "10");
+  EXPECT_EQ(store()->gettext("?custom5").substr(0, 4), "col2");
+  int32_t v = 0;
+  color__schemevalue(store()->gettext("?custom5"), 54, v);
+  EXPECT_EQ(v, rgb__make(1, 2, 3));
+  color__schemevalue(store()->gettext("?paste_and_use"), 54, v);
+  EXPECT_EQ(v, rgb__make(4, 5, 6));
+  EXPECT_TRUE(settingsreplaced);
+}
+
+int g_nestedcount = -1;
+void nestedapply() {
+  const int before = applycount;
+  gui__applysettings();  // returns at once
+  g_nestedcount = applycount - before;
+  EXPECT_TRUE(applyrunning);
+}
+
+TEST_F(Settings, ApplyFillsTheLooksAndGuardsAgainstReentry) {
+  gui__loadsyssettings();
+  store()->put("colorname", "?White");
+  store()->put("bordersize", "12");
+  gui__applyhooks.refreshcursor = nestedapply;
+  const int before = applycount, reloads = reloadapplycount;
+  gui__applysettings();
+  EXPECT_EQ(g_nestedcount, 0);
+  EXPECT_EQ(applycount, before + 1);
+  EXPECT_EQ(reloadapplycount, reloads + 1);  // the load replaced the settings
+  EXPECT_FALSE(applyrunning);
+  gui__applysettings();
+  EXPECT_EQ(reloadapplycount, reloads + 1);
+
+  EXPECT_EQ(standardset.backgroundcolor, rgb__make(255, 255, 255));
+  EXPECT_EQ(standardset.back, rgb__make(255, 255, 255));
+  EXPECT_EQ(titleset.framecolor, rgb__make(210, 210, 210));
+  EXPECT_EQ(gui__appearance().colors(true).back, rgb__make(255, 255, 255));
+  EXPECT_GT(standardset.normalheight, 0);
+  EXPECT_EQ(standardset.normalsize,
+            gui__fontsizes(10, 12, gui__percentfactor(), gui__scale(), gui__intscale()).normal);
+  EXPECT_EQ(gui__lineheight(), std::max(standardset.normalheight, standardset.boldheight));
+  EXPECT_EQ(gui__headerheight(), gui__headerheightof(gui__lineheight()));
+  EXPECT_EQ(gui__settings().framesize(), gui__scaledmin(1, 12));
+  EXPECT_EQ(gui__syssetting("bordersize"), "12");
+  EXPECT_EQ(gui__syssetting("framename"), "default");
+  EXPECT_EQ(framebestsize, 5);  // "default" is no style: the information chain's "narrow"
+  EXPECT_EQ(gui__syssetting("lockposition"), "0");
+  EXPECT_EQ(gui__syssetting("mididevice"), "");
+  EXPECT_EQ(gui__syssetting("no such key"), "");
+  EXPECT_EQ(gui__syssetting("FontName"), "Arial");
+  // The store itself is not changed by an apply.
+  EXPECT_EQ(store()->gettext("bordersize"), "12");
+
+  // Plain look: the information chain's sizes and the neutral colours.
+  plainlevel = 1;
+  gui__applysettings();
+  EXPECT_EQ(gui__settings().framesize(), gui__scaledmin(1, 7));
+  EXPECT_EQ(standardset.backgroundcolor, rgb__make(15, 15, 15));
+  plainlevel = 0;
+}
+
+int g_asked = 0;
+bool g_answer = false;
+bool ask(tbasicsystem*, const std::string& q, const std::string& title) {
+  ++g_asked;
+  EXPECT_EQ(q, "Close app?");
+  EXPECT_EQ(title, "Close App");
+  return g_answer;
+}
+bool askthrows(tbasicsystem*, const std::string&, const std::string&) { throw 1; }
+
+TEST_F(Settings, CloseRequestStaysPossibleAfterADeclineOrFailure) {
+  tbasicsystem* sys = obj__make<tbasicsystem>(300, 200);
+  appquitrequest = false;
+  gui__closeapp(nullptr);
+  EXPECT_FALSE(closeinprogress);
+  gui__applyhooks.confirmclose = ask;
+  g_answer = false;
+  gui__closeapp(sys);
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_FALSE(closeinprogress);
+  EXPECT_FALSE(appquitrequest);
+  gui__applyhooks.confirmclose = askthrows;
+  gui__closeapp(sys);
+  EXPECT_FALSE(closeinprogress);
+  gui__applyhooks.confirmclose = ask;
+  g_answer = true;
+  gui__closeapp(sys);
+  EXPECT_EQ(g_asked, 2);
+  EXPECT_TRUE(closeinprogress);
+  EXPECT_TRUE(appquitrequest);
+  gui__closeapp(sys);  // already closing: not asked again
+  EXPECT_EQ(g_asked, 2);
+  appquitrequest = false;
+  obj__freeandnil(sys);
+}
+
+}  // namespace
