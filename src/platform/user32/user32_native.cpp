@@ -15,6 +15,7 @@
 #include "platform/core/sdl.h"
 #include "platform/core/testing_user.h"
 #include "platform/gdi32/gdi32_objects.h"
+#include "platform/user32/user32_cursorfile.h"
 #include "platform/user32/user32_input.h"
 #include "platform/user32/user32_message.h"
 #include "platform/user32/user32_monitor.h"
@@ -39,12 +40,7 @@ struct native {
   bool active = false;
 };
 
-struct cursorobj : plat__object {
-  SDL_Cursor* cursor = nullptr;
-  ~cursorobj() override {
-    if (cursor) SDL_FreeCursor(cursor);
-  }
-};
+using cursorobj = plat__cursorobj;  // shared with the cursor files
 
 std::recursive_mutex g_lock;
 std::map<HWND, native>& natives() {

@@ -7,6 +7,7 @@
 #include "wendgui/system/classes.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/cursors.h"
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/services.h"
@@ -268,6 +269,9 @@ void gui__applycursor() {
 }
 
 void gui__forcecursor() { g.cursorforce = true; }
+bool gui__cursorforced() { return g.cursorforce; }
+HCURSOR gui__cursorhandle(int32_t slot) { return g.cursors[clampi(slot, 0, 2)]; }
+void gui__setcursorhandle(int32_t slot, HCURSOR cursor) { g.cursors[clampi(slot, 0, 2)] = cursor; }
 
 // ---- scale --------------------------------------------------------------------------------------
 
@@ -423,6 +427,7 @@ void gui__testreset() {
   clip__resetformats();
   gui__settingstestreset();
   gui__lookstestreset();
+  gui__cursorstestreset();
 }
 
 // ---- the shell's table --------------------------------------------------------------------------

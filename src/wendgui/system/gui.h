@@ -41,6 +41,10 @@ int32_t gui__cursorslot();
 void gui__setcursorslot(int32_t slot);
 void gui__applycursor();
 void gui__forcecursor();
+bool gui__cursorforced();
+// The cursor a slot holds (the cursor schemes fill slot 2).
+HCURSOR gui__cursorhandle(int32_t slot);
+void gui__setcursorhandle(int32_t slot, HCURSOR cursor);
 
 // Scale and DPI.
 int32_t gui__maindpi();

@@ -10,6 +10,7 @@
 #include "wendfast/font.h"
 #include "wendfast/noise.h"
 #include "wendfast/text.h"
+#include "wendgui/system/cursors.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/looks.h"
 #include "wendgui/system/seams.h"
@@ -606,9 +607,13 @@ void gui__installsettings(app__hooktable& t) {
   s.savesys = seamsavesys;
   s.saveprg = seamsaveprg;
   gui__setsettingsseam(s);
+  gui__installcursors();
   t.guiapplysettings = &gui__applysettings;
   t.guisetsyssettingstext = &hooksettext;
   t.guicommitsettings = &gui__commitsettings;
+  t.guiusecursor = [](const std::string& name, void* system) {
+    gui__usecursor(name, static_cast<tbasicsystem*>(system));
+  };
 }
 
 void gui__settingstestreset() {
