@@ -34,6 +34,8 @@ const char kwhitelist[] = "mp3,aac,ac3,eac3,flac,ogg,wav,w64,aiff,au,amr,amrnb,a
 constexpr int kminprobescore = 25;
 constexpr int kiobuffer = 32768;
 constexpr int kmaxchannels = 64;
+// Rates beyond any real recording would only make the resampler build enormous filters.
+constexpr int kmaxrate = 768000;
 constexpr double kringseconds = 0.25;
 constexpr int kmaxbadpackets = 1000;
 
@@ -169,7 +171,8 @@ class decoder {
     cc->pkt_timebase = tb;
     cc->thread_count = 1;
     if (avcodec_open2(cc, codec, nullptr) < 0) return openresult::unsupported;
-    if (cc->sample_rate <= 0 || cc->ch_layout.nb_channels <= 0 || cc->ch_layout.nb_channels > kmaxchannels)
+    if (cc->sample_rate <= 0 || cc->sample_rate > kmaxrate || cc->ch_layout.nb_channels <= 0 ||
+        cc->ch_layout.nb_channels > kmaxchannels)
       return openresult::unsupported;
     return openresult::ok;
   }
@@ -234,7 +237,7 @@ class decoder {
 
   // Converts one decoded frame into the staging buffer, dropping samples before `discardto`.
   bool convert(const AVFrame* f) {
-    if (f->sample_rate <= 0 || f->nb_samples <= 0 || f->ch_layout.nb_channels <= 0 ||
+    if (f->sample_rate <= 0 || f->sample_rate > kmaxrate || f->nb_samples <= 0 || f->ch_layout.nb_channels <= 0 ||
         f->ch_layout.nb_channels > kmaxchannels)
       return true;  // nothing playable in it
     if (!swr || f->sample_rate != inrate || f->format != infmt ||
