@@ -1,5 +1,6 @@
 // The clipboard against other X11 programs: a private X server (Xvfb) and xclip, a program no one
 // here wrote. Skipped only when the X server cannot start.
+// Runs alone: other programs answer within time-outs, which a machine busy with other tests stretches.
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

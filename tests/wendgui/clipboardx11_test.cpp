@@ -1,5 +1,6 @@
 // Clipboard transfer against another X11 program (xclip) on a private X server: the program's
 // copied image reaches it as PNG with the same pixels, and a PNG it owns pastes into the program.
+// Runs alone: other programs answer within time-outs, which a machine busy with other tests stretches.
 #include <gtest/gtest.h>
 
 #include "platform/user32/clipboard_x11.h"
