@@ -142,6 +142,10 @@ bool attach(stream* s) {
   return ok;
 }
 
+void settle() {
+  withmixerheld([] {});
+}
+
 void detach(stream* s) {
   withmixerheld([&] {
     for (auto& slot : c().slots)

@@ -41,6 +41,9 @@ int playingstreams();
 // Streams join and leave the mix. attach fails when every slot is taken.
 bool attach(stream* s);
 void detach(stream* s);
+// Returns once the mixer is outside a mix pass, so a change a caller made before is seen by every
+// later pass and no pass that began before it is still adding frames.
+void settle();
 
 // The mixer: fills `out` with `frames` interleaved stereo frames. It is the device callback's body;
 // in offline mode (below) the caller pulls audio through it.

@@ -457,6 +457,11 @@ void stream::play() {
   playing_.store(true, std::memory_order_release);
 }
 
+void stream::pause() {
+  playing_.store(false, std::memory_order_release);
+  settle();
+}
+
 void stream::seek(double seconds) {
   if (!(seconds >= 0)) seconds = 0;  // NaN too
   if (seconds > duration_) seconds = duration_;

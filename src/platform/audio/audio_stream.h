@@ -52,7 +52,8 @@ class stream {
   // before sound comes out, so a seek that follows the start at once (callers often start, then
   // move to a resume point) lands before any sound and nothing is heard twice.
   void play();
-  void pause() { playing_.store(false, std::memory_order_release); }
+  // Once pause returns the position holds: a mix pass already under way finishes first.
+  void pause();
   bool isplaying() const { return playing_.load(std::memory_order_acquire); }
   // Seeks to `seconds` (clamped to 0..duration). A seek to the point where a start that has not
   // yet sounded stands changes nothing.
