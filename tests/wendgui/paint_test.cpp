@@ -136,14 +136,20 @@ TEST_F(Paint, RoundedControlKeepsTheParentsPixelsAtItsCorners) {
 
 TEST_F(Paint, BrightnessIsAppliedToWhatIsPresentedOnly) {
   settings()["brightness"] = "130";
-  sys->repaintall();
-  cycle();
-  auto f = frame();
   auto lut = [](uint32_t v) { return std::min<uint32_t>(255, (v * 331) >> 8); };
-  uint32_t b = back(100, 100);
-  EXPECT_EQ(b, rgb(0x204060));  // the back buffer keeps the plain colour
-  uint32_t want = lut(b >> 16) << 16 | lut((b >> 8) & 0xFF) << 8 | lut(b & 0xFF);
-  EXPECT_EQ(at(f, 100, 100), want);
+  for (const char* bits : {"0", "1"}) {
+    settings()["32bit"] = bits;
+    sys->repaintall();
+    cycle();
+    auto f = frame();
+    for (int32_t y = 0; y < sys->clientheight; y += 7)
+      for (int32_t x = 0; x < sys->clientwidth; x += 5) {
+        uint32_t b = back(x, y);
+        uint32_t want = lut(b >> 16) << 16 | lut((b >> 8) & 0xFF) << 8 | lut(b & 0xFF);
+        ASSERT_EQ(at(f, x, y), want) << x << "," << y << " bits " << bits;
+      }
+    EXPECT_EQ(back(100, 100), rgb(0x204060));  // the back buffer keeps the plain colour
+  }
 }
 
 TEST_F(Paint, TheMaskKeepsALowerWindowFromPaintingOverAnUpperOne) {

@@ -442,12 +442,17 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
           std::memcpy(d, p, static_cast<size_t>(x1 - x0) * 4);
           continue;
         }
-        for (int64_t x = x0; x < x1; ++x, d += 4, p += 3) {  // no alpha in the source: alpha 0
-          d[0] = p[0];
-          d[1] = p[1];
-          d[2] = p[2];
-          d[3] = 0;
+        // No alpha in the source: alpha 0. Whole 32-bit stores; the last pixel reads only its
+        // own three bytes.
+        int64_t n = x1 - x0;
+        uint32_t* d32 = reinterpret_cast<uint32_t*>(d);
+        int64_t x = 0;
+        for (; x + 1 < n; ++x, p += 3) {
+          uint32_t v;
+          std::memcpy(&v, p, 4);
+          d32[x] = v & 0xFFFFFFu;
         }
+        if (x < n) d32[x] = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
       }
       return TRUE;
     }

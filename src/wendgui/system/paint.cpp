@@ -190,7 +190,13 @@ void tbasicsystem::composebrightness() {
   for (int32_t y = compose_.top; y <= compose_.bottom; ++y) {
     const uint8_t* s = backbuffer1->rowat(y) + compose_.left * bpp;
     uint8_t* d = backbuffer2->rowat(y) + compose_.left * bpp;
-    for (int32_t x = compose_.left; x <= compose_.right; ++x, s += bpp, d += bpp) {
+    if (bpp == 3) {
+      // A 24-bit row is one run of colour bytes.
+      const int32_t n = (compose_.right - compose_.left + 1) * 3;
+      for (int32_t i = 0; i < n; ++i) d[i] = t[s[i]];
+      continue;
+    }
+    for (int32_t x = compose_.left; x <= compose_.right; ++x, s += 4, d += 4) {
       d[0] = t[s[0]];
       d[1] = t[s[1]];
       d[2] = t[s[2]];

@@ -1,0 +1,105 @@
+// The two steps between a window system's back buffer and its window, each against a peer doing
+// the same work on the same bytes in the same run:
+// - composing a 1920 x 1080 32-bit frame at 130 % brightness (a table per colour byte) against a
+//   plain memcpy of those bytes;
+// - the unscaled copy of a 24-bit frame into a 32-bit surface (the present step) against SDL's
+//   own pixel conversion of the same frame.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "../ratio.h"
+#include "platform/gdi32/gdi32_dc.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/system.h"
+#include "wendimg/image.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+const int started = (win__apistart(), 0);
+constexpr int32_t kw = 1920, kh = 1080;
+
+twinbmp* frame(int32_t bits) {
+  twinbmp* b = obj__make<twinbmp>();
+  b->setformat(bits, kw, kh);
+  uint32_t s = 7;
+  for (int32_t y = 0; y < kh; ++y) {
+    uint8_t* r = b->rowat(y);
+    for (int32_t x = 0; x < kw * bits / 8; ++x) {
+      s = s * 1664525u + 1013904223u;
+      r[x] = uint8_t(s >> 24);
+    }
+  }
+  return b;
+}
+
+void BM_ComposeBrightness(benchmark::State& state) {
+  gui__settingsseam k;
+  k.syssetting = [](const std::string& key) { return key == "brightness" ? std::string("130") : std::string(); };
+  gui__setsettingsseam(k);
+  auto* sys = new tbasicsystem();
+  sys->backbuffer1 = frame(32);
+  sys->backbuffer2 = frame(32);
+  sys->preparecompose();
+  const tarea all{0, 0, kw - 1, kh - 1};
+  for (auto _ : state) {
+    sys->compose(all);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kw) * kh * 4);
+  obj__freeandnil(sys->backbuffer1);
+  obj__freeandnil(sys->backbuffer2);
+  delete sys;
+  gui__resetseams();
+}
+BENCHMARK(BM_ComposeBrightness)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyFrame(benchmark::State& state) {
+  twinbmp* a = frame(32);
+  twinbmp* b = frame(32);
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kh; ++y) std::memcpy(b->rowat(y), a->rowat(y), size_t(kw) * 4);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kw) * kh * 4);
+  obj__freeandnil(a);
+  obj__freeandnil(b);
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond);
+
+void BM_PresentCopy24To32(benchmark::State& state) {
+  twinbmp* src = frame(24);
+  twinbmp* dst = frame(32);
+  for (auto _ : state) {
+    gdi32::StretchBlt(dst->dc, 0, 0, kw, kh, src->dc, 0, 0, kw, kh, SRCCOPY);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kw) * kh);
+  obj__freeandnil(src);
+  obj__freeandnil(dst);
+}
+BENCHMARK(BM_PresentCopy24To32)->Unit(benchmark::kMillisecond);
+
+void BM_SdlConvert24To32(benchmark::State& state) {
+  twinbmp* src = frame(24);
+  twinbmp* dst = frame(32);
+  for (auto _ : state) {
+    SDL_ConvertPixels(kw, kh, SDL_PIXELFORMAT_BGR24, src->rowat(0), src->stride, SDL_PIXELFORMAT_RGB888,
+                      dst->rowat(0), dst->stride);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kw) * kh);
+  obj__freeandnil(src);
+  obj__freeandnil(dst);
+}
+BENCHMARK(BM_SdlConvert24To32)->Unit(benchmark::kMillisecond);
+
+BENCH_RATIO("BM_ComposeBrightness", "BM_MemcpyFrame", 3.0);
+BENCH_RATIO("BM_PresentCopy24To32", "BM_SdlConvert24To32", 1.5);
+
+}  // namespace
+
+BENCH_RATIO_MAIN();
