@@ -208,5 +208,8 @@ void tw__installhooks() {
   t.fdframerate = &fd__framerate;
   // The built-in icons.
   teps__installhooks(t);
+  // The GUI unit, and the control classes it makes for every window.
+  gui__installhooks(t);
+  ctl__registerclasses();
   app__sethooks(t);
 }
