@@ -67,7 +67,7 @@ struct tfastcolumns {
   char align[fd__maxcolumns] = {};  // 'L', 'C' or 'R'
   int32_t width[fd__maxcolumns] = {};
 };
-// Reads the spec at a font height (raised to 8) for an available width (when at least 1, each
+// Reads the column text at a font height (raised to 8) for an available width (when at least 1, each
 // column is cut to what the earlier ones leave).
 void fd__columnparse(const std::string& spec, int32_t fontheight, int32_t available, tfastcolumns& out);
 // Edges of the column (the last one when the index is beyond it) and the total width; true when the
@@ -84,11 +84,11 @@ bool fd__columnlayout(const std::string& spec, int32_t index, int32_t fontheight
 void fd__drawglyph(int32_t code, int32_t x, int32_t y, int32_t linetop, int32_t lineheight, int32_t dashoffset,
                    int32_t background);
 void fd__drawtext(const std::string& text, int32_t x, int32_t y);
-// Tab-separated cells in the spec's columns (fd__drawtext for an empty spec). Every column is laid
+// Tab-separated cells in the columns of the column text (fd__drawtext for an empty one). Every column is laid
 // out against the destination area as it was on entry; the clip is restored afterwards and the area
 // is left at the last cell.
 void fd__drawtextcols(const std::string& spec, const std::string& text, int32_t x, int32_t y);
-// Nothing for an invalid area. Draws the text (with the columns of the spec) at (x, y) in the colour,
+// Nothing for an invalid area. Draws the text (in the columns of the column text) at (x, y) in the colour,
 // first a shadow copy up and to the left when the shadow colour is not 0x1FFFFFFF.
 void fd__textout(int32_t shadow, const tarea& clip, const tarea& area, int32_t x, int32_t y, int32_t colour,
                  const std::string& spec, const std::string& text, int32_t font, int32_t effects, int32_t feather);
