@@ -79,7 +79,9 @@ TEST_F(Settings, NormalisationTable) {
   EXPECT_EQ(store()->gettext("width"), "800");
   EXPECT_FALSE(store()->exists("top"));
   EXPECT_EQ(store()->gettext("colorname"), "?Default");
-  EXPECT_EQ(store()->gettext("sysback.stone"), "1,2");
+  // A background text with no value field holds the style's defaults again.
+  EXPECT_EQ(store()->gettext("sysback.stone"),
+            "strength:55;colorise:-100;speed:20;hstep:1;vstep:1;fstep:0;hwobble:0;vwobble:0;fwobble:0;");
   EXPECT_EQ(store()->gettext("fontfeather"), "1");
   // The default scheme's full text fills a missing slot.
   std::string def;

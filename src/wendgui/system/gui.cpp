@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wendgui/system/backstyles.h"
 #include "wendgui/system/classes.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/seams.h"
@@ -117,6 +118,7 @@ void gui__start() {
   g.prg = vars__new(0);
   clip__registerformats();
   gui__cachefolders();
+  back__buildstyles();
   try {
     gui__settings().load(g.sys, g.prg);
   } catch (...) {
@@ -428,6 +430,7 @@ void gui__testreset() {
   gui__settingstestreset();
   gui__lookstestreset();
   gui__cursorstestreset();
+  back__testreset();
 }
 
 // ---- the shell's table --------------------------------------------------------------------------

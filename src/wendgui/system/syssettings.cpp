@@ -10,6 +10,7 @@
 #include "wendfast/font.h"
 #include "wendfast/noise.h"
 #include "wendfast/text.h"
+#include "wendgui/system/backstyles.h"
 #include "wendgui/system/cursors.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/looks.h"
@@ -235,11 +236,11 @@ bool gui__normalisesyssettings(tvars8* store) {
       }
       store->put(k.key, out);
     }
-    // Background style values are kept as stored until the styles themselves write them.
-    int32_t pos = 0;
-    std::string name;
-    while (copy->nextname(pos, name))
-      if (txt__lower(name).compare(0, 8, "sysback.") == 0) store->put(name, copy->gettext(name));
+    back__writesettings(store);
+    for (int32_t i = 0; i < back__count(); ++i) {
+      const std::string key = "sysback." + back__style(i)->name;
+      if (store->exists(key) && (!copy->exists(key) || copy->gettext(key) != store->gettext(key))) changed = true;
+    }
     for (const char* slot : kslots) {
       const std::string v = copy->gettext(slot);
       std::string canon;
@@ -269,6 +270,7 @@ void gui__setsyssettingstext(tstr8* buffer) {
   if (buffer) store->fromtext(buffer);
   if (!buffer)
     for (int i = 0; i < 11; ++i) store->put(kslots[i], kept[i]);
+  back__readsettings(store, true);
   gui__normalisesyssettings(store);
   settingsreplaced = true;
 }
