@@ -71,15 +71,18 @@ TEST_F(BackTextures, DecodeSeamlesslyAndMakeASheet) {
     const std::string bytes(reinterpret_cast<const char*>(s.data), size_t(s.datasize));
     ASSERT_EQ(formatof(bytes), e.format) << e.name;
 
-    tstr8* b = str__newtext(bytes);
     if (std::string(e.format) == "ZLIB") {
-      ASSERT_TRUE(zip__decompress(b, 64 << 20)) << e.name;
-      EXPECT_EQ(str__text(b).compare(0, 6, "tj32::"), 0) << e.name;
+      tstr8* inflated = str__newtext(bytes);
+      ASSERT_TRUE(zip__decompress(inflated, 64 << 20)) << e.name;
+      EXPECT_EQ(str__text(inflated).compare(0, 6, "tj32::"), 0) << e.name;
+      obj__freeandnil(inflated);
     } else {
       const std::string file = dir + "/" + e.name + (std::string(e.format) == "PNG" ? ".png" : ".jpg");
       tw__writeall(file, bytes);
       identifyargs += " '" + file + "'";
     }
+    // Read as the background manager reads it: format by content.
+    tstr8* b = str__newtext(bytes);
     tbasicimage* im = img__new32(1, 1);
     std::string error;
     ASSERT_TRUE(img__fromdata(im, b, error)) << e.name << ": " << error;
