@@ -90,7 +90,10 @@ void tbasicsystem::heartbeat() {
     for (int32_t i = 0; i < controlcount; ++i)
       if (tbasiccontrol* c = controls[i]) c->runtimer();
     gui__timerset(this, heartbeatinterval(), heartbeatof(this));
-    if (repaintlevel >= 1 || relayoutlevel >= 1) invalidate();
+    // The background's animation step, held while a window is moved.
+    if (backgroundmanager && backgroundmanager->due() && !windowmoving()) backgroundmanager->step();
+    if (repaintlevel >= 1 || relayoutlevel >= 1 || (backgroundmanager && backgroundmanager->changed(false)))
+      invalidate();
     // Statistics, once a second.
     if (now >= duesecond) {
       framespersecond = framecount;

@@ -149,7 +149,8 @@ void tbasicsystem::preparecompose() {
   brightnesson = b != 255;
   int32_t hs = gui__hint().state(this);
   hintshown = hs != -1 && hs != 0;
-  layeron = !plain && gui__background().haslayer(this);
+  compose_.layer = tbackgroundlayer{};
+  layeron = !plain && backgroundmanager && backgroundmanager->preparepaint(compose_.layer);
   composing = brightnesson || hintshown || layeron;
   if (!composing || !backbuffer1 || !backbuffer2) return;
   compose_.width = backbuffer2->width;
@@ -171,7 +172,10 @@ void tbasicsystem::compose(const tarea& in) {
   compose_.right = a.right;
   compose_.top = a.top;
   compose_.bottom = a.bottom;
-  // No background layer is handed over yet, so brightness is the only step that changes pixels.
+  if (layeron) {
+    composelayer(brightnesson);
+    return;
+  }
   if (brightnesson) {
     composebrightness();
     return;
@@ -200,6 +204,40 @@ void tbasicsystem::composebrightness() {
       d[0] = t[s[0]];
       d[1] = t[s[1]];
       d[2] = t[s[2]];
+    }
+  }
+}
+
+// Each colour byte becomes in * alpha / 256 + channel of the layer pixel under it (then through the
+// brightness table when asked); the alpha bytes of 32-bit pixels are kept.
+void tbasicsystem::composelayer(bool brightness) {
+  const int32_t bpp = compose_.bits / 8;
+  const tbackgroundlayer& l = compose_.layer;
+  if ((bpp != 3 && bpp != 4) || !l.rows || l.bits != 32 || l.tilewidth < 1 || l.tileheight < 1) return;
+  const int32_t tw = std::min(l.tilewidth, l.width), th = std::min(l.tileheight, l.height);
+  const int32_t base = std::clamp(l.frame, 0, std::max(l.framecount - 1, 0)) * tw;
+  if (tw < 1 || th < 1 || base + tw > l.width) return;
+  const int32_t x0 = std::max(l.x, 0), y0 = std::max(l.y, 0);
+  const uint8_t* t = compose_.table;
+  for (int32_t y = compose_.top; y <= compose_.bottom; ++y) {
+    const uint8_t* lrow = l.rows[(y + y0) % th] + (size_t)base * 4;
+    const uint8_t* s = backbuffer1->rowat(y) + compose_.left * bpp;
+    uint8_t* d = backbuffer2->rowat(y) + compose_.left * bpp;
+    int32_t c = (compose_.left + x0) % tw;
+    for (int32_t x = compose_.left; x <= compose_.right; ++x, s += bpp, d += bpp) {
+      const uint8_t* p = lrow + c * 4;
+      const uint32_t a = p[3];
+      const uint32_t v0 = ((s[0] * a) >> 8) + p[0], v1 = ((s[1] * a) >> 8) + p[1], v2 = ((s[2] * a) >> 8) + p[2];
+      if (brightness) {
+        d[0] = t[std::min<uint32_t>(v0, 255)];
+        d[1] = t[std::min<uint32_t>(v1, 255)];
+        d[2] = t[std::min<uint32_t>(v2, 255)];
+      } else {
+        d[0] = (uint8_t)std::min<uint32_t>(v0, 255);
+        d[1] = (uint8_t)std::min<uint32_t>(v1, 255);
+        d[2] = (uint8_t)std::min<uint32_t>(v2, 255);
+      }
+      if (++c == tw) c = 0;
     }
   }
 }
@@ -313,7 +351,7 @@ void tbasicsystem::paintall() {
           if (controls[i]) controls[i]->layoutpending = false;  // no parent loop clears it
         }
     }
-    bool animates = gui__background().animates(this);
+    bool animates = backgroundmanager && backgroundmanager->changed(true);
     if (maskstale()) full = true;
     bool moveframe = false, didfull = false, didpartial = false;
     tarea refresh{0, 0, -1, -1};
@@ -418,6 +456,7 @@ void tbasicsystem::paintall() {
         }
       }
     }
+    if (animates && !didfull && !didpartial && !moveframe && backbuffer1) preparecompose();
     if (!gui__settings().applying()) {
       if (animates)
         presentall();

@@ -61,7 +61,6 @@ bool startsaveprg(tvars8* prg) { return writestore("prg-settings.ini", prg); }
 
 gui__colorset startcolors(bool) { return gui__colorset{}; }
 int32_t startplain() { return 0; }
-bool nobackground(tbasicsystem*) { return false; }
 int32_t nohint(tbasicsystem*) { return -1; }
 void nohintdraw(tbasicsystem*) {}
 bool ecoallows() { return true; }
@@ -72,7 +71,6 @@ int32_t cursor32() { return 32; }
 
 gui__settingsseam g_settings;
 gui__appearanceseam g_appearance;
-gui__backgroundseam g_background;
 gui__hintseam g_hint;
 gui__ecoseam g_eco;
 gui__busyseam g_busy;
@@ -117,16 +115,6 @@ void gui__setappearanceseam(const gui__appearanceseam& s) {
 const gui__appearanceseam& gui__appearance() {
   if (!g_appearance.colors) gui__setappearanceseam({});
   return g_appearance;
-}
-
-void gui__setbackgroundseam(const gui__backgroundseam& s) {
-  g_background = s;
-  fill(g_background.animates, &nobackground);
-  fill(g_background.haslayer, &nobackground);
-}
-const gui__backgroundseam& gui__background() {
-  if (!g_background.animates) gui__setbackgroundseam({});
-  return g_background;
 }
 
 void gui__sethintseam(const gui__hintseam& s) {
@@ -179,7 +167,6 @@ int32_t gui__cursorsize() {
 void gui__resetseams() {
   gui__setsettingsseam({});
   gui__setappearanceseam({});
-  gui__setbackgroundseam({});
   gui__sethintseam({});
   gui__setecoseam({});
   gui__setbusyseam({});

@@ -45,14 +45,6 @@ struct gui__appearanceseam {
 void gui__setappearanceseam(const gui__appearanceseam& s);
 const gui__appearanceseam& gui__appearance();
 
-// Background manager: whether it hands a background layer for this paint. Start: none.
-struct gui__backgroundseam {
-  bool (*animates)(tbasicsystem* system) = nullptr;
-  bool (*haslayer)(tbasicsystem* system) = nullptr;
-};
-void gui__setbackgroundseam(const gui__backgroundseam& s);
-const gui__backgroundseam& gui__background();
-
 // Hint bubble: its state (-1 none, 0 pending, above 0 shown) and its drawing. Start: none.
 struct gui__hintseam {
   int32_t (*state)(tbasicsystem* system) = nullptr;

@@ -536,8 +536,7 @@ void gui__applysettings() {
     if (gui__applyhooks.showhelppanel) gui__applyhooks.showhelppanel(a["help.show"] == "1");
     if (gui__applyhooks.refreshcursor) gui__applyhooks.refreshcursor();
     gui__settopmostall(a["ontop"] == "1");
-    if (gui__applyhooks.setbackgroundname && gui__mainsystem())
-      gui__applyhooks.setbackgroundname(gui__mainsystem(), a["backname"]);
+    if (gui__mainsystem()) gui__mainsystem()->setbackgroundname(a["backname"]);
 
     // 29: counters.
     ++applycount;

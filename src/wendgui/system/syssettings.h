@@ -60,11 +60,10 @@ struct gui__settingsoundhooks {
 extern gui__settingsoundhooks gui__soundhooks;
 
 // Steps of the apply and of closing that later parts of the GUI fill (help panel, cursor scheme,
-// the main window's background, the close question). Empty: skipped, and closing asks nothing.
+// the close question). Empty: skipped, and closing asks nothing.
 struct gui__settingsapplyhooks {
   void (*showhelppanel)(bool show) = nullptr;
   void (*refreshcursor)() = nullptr;
-  void (*setbackgroundname)(tbasicsystem* system, const std::string& name) = nullptr;
   // True to close; asked only when the window wants closing confirmed.
   bool (*confirmclose)(tbasicsystem* system, const std::string& question, const std::string& title) = nullptr;
 };

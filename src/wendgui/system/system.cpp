@@ -65,6 +65,7 @@ tbasicsystem* tbasicsystem::create(int32_t wantedwidth, int32_t wantedheight) {
   opacitystep = 1;
   splashdeadline = now + 30000;
   lastpress = now - 30000;
+  backgroundmanager = obj__make<tbackgroundmanager>(this);
   gui__makecontexts(this);
   backbuffer1 = obj__make<twinbmp>();
   backbuffer2 = obj__make<twinbmp>();
@@ -126,6 +127,7 @@ void tbasicsystem::destroy() {
     obj__freeandnil(backbuffer2);
     obj__freeandnil(cache);
     obj__freeandnil(mask);
+    obj__freeandnil(backgroundmanager);
   } catch (...) {
   }
   try {
@@ -136,6 +138,13 @@ void tbasicsystem::destroy() {
   gui__trackbusy(this, false);
   if (exactly(this)) track__add(99, -1);
   tobjectex::destroy();
+}
+
+void tbasicsystem::setbackgroundname(const std::string& name) {
+  if (!backgroundmanager) return;
+  std::string current;
+  backgroundmanager->selectedname(current);
+  if (name != current) backgroundmanager->selectname(name);
 }
 
 void tbasicsystem::createnativewindow() {

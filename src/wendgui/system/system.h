@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "wendgui/system/backmanager.h"
 #include "wendgui/system/control.h"
 #include "wendroot/area.h"
 #include "wendroot/obj.h"
@@ -63,6 +64,7 @@ class tbasicsystem : public tobjectex {
   int32_t pressx = 0, pressy = 0, pointerx = 0, pointery = 0;  // client coordinates
   int32_t wheeldelta = 0;
   tbasiccontrol* splash = nullptr;
+  tbackgroundmanager* backgroundmanager = nullptr;
   // window stack and drags
   uint16_t stack[gui__stackmax] = {};
   int32_t stackcount = 0;
@@ -104,6 +106,7 @@ class tbasicsystem : public tobjectex {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
     int32_t b = 255, binv = 256;
     uint8_t table[256] = {};
+    tbackgroundlayer layer;  // the background laid under the controls
   } compose_;
   bool brightnesson = false, layeron = false, hintshown = false, plain = false, composing = false;
   // hint bubble (hint.cpp): the hint identity (4 bytes of control index, then the text), its
@@ -150,6 +153,8 @@ class tbasicsystem : public tobjectex {
   int32_t dpi();
   bool scalecheck();
   void setcaption(const std::string& text);
+  // Gives the background manager a new style name when it differs from the selected one.
+  void setbackgroundname(const std::string& name);
   void invalidate();
   bool blittopaint(HDC source, const tarea& a);
   twinbmp* backbuffer() { return backbuffer1; }
@@ -240,6 +245,8 @@ class tbasicsystem : public tobjectex {
   void preparecompose();
   void compose(const tarea& a);
   void composebrightness();
+  // The background layer under the composed area, through the brightness table when it is on.
+  void composelayer(bool brightness);
   void restorebelow(const tarea& a, int32_t g);
   void restoreabove(const tarea& a, int32_t g);
 
