@@ -2,26 +2,46 @@
 // font calibration's result, the seven GUI fonts, the default colour scheme, sizes and the frame
 // style), against its peer in the same run: reading and writing the same settings text through the
 // store alone, the least any settings start must do.
+// Then the first frame of a window: making a window system at the program's size with its main
+// window and painting and presenting it once, under the background the default settings name,
+// under a built-in texture at its own values, against the same window with no background. Last,
+// tinting one whole cell of the largest texture against a plain premultiplying pass over the same
+// pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "../ratio.h"
+#include "platform/core/testing.h"
 #include "wendfast/wendfast.h"
+#include "wendgui/system/backmanager.h"
 #include "wendgui/system/syssettings.h"
+#include "wendgui/system/system.h"
 #include "wendgui/system/wendgui.h"
 #include "wendimg/access.h"
+#include "wendimg/image.h"
+#include "wendjpg/jpg.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
+#include "wendshell/monitors.h"
 #include "wendshell/hooks.h"
 #include "wendwin/binder.h"
+#include "wendwin/wendwin.h"
 
 namespace {
 
 int startonce() {
   static const int done = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     win__apistart();
+    // One 1920 x 1080 monitor at 96 DPI, so the window takes the program's own size.
+    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}});
+    mon__scan();
     img__start();
+    jpg__start();
     fd__start();
     app__hooktable t = app__gethooks();
     gui__installhooks(t);
@@ -65,7 +85,101 @@ void BM_SettingsTextReadWrite(benchmark::State& state) {
 BENCHMARK(BM_LooksLoadAndApplyDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsTextReadWrite)->Unit(benchmark::kMillisecond);
 
+void pump() {
+  MSG m;
+  while (win____PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) win____DispatchMessageA(&m);
+}
+
+// A new window system at the program's size under the named background, its main window, and the
+// first paint presented; the system is freed outside the timing.
+void firstframe(benchmark::State& state, const std::string& backname) {
+  startonce();
+  gui__setsyssettingstext(nullptr);
+  if (!backname.empty()) gui__sysstore()->settext("backname", backname);
+  gui__applysettings();
+  int64_t layers = 0, fulls = 0;
+  int32_t width = 0, height = 0;
+  for (auto _ : state) {
+    tbasicsystem* sys = obj__make<tbasicsystem>(1500, 830);
+    auto* main = new tbasiccontrol();
+    main->create(sys);
+    main->setwindowkind(1);
+    sys->setshowstate('n');
+    sys->repaintall();
+    sys->invalidate();
+    pump();
+    layers += sys->layeron ? 1 : 0;
+    fulls += sys->fullpaints;
+    width = sys->clientwidth;
+    height = sys->clientheight;
+    state.PauseTiming();
+    obj__freeandnil(sys);
+    pump();
+    state.ResumeTiming();
+  }
+  gui__setsyssettingstext(nullptr);
+  gui__applysettings();
+  state.counters["layer"] = benchmark::Counter((double)layers, benchmark::Counter::kAvgIterations);
+  state.counters["fullpaints"] = benchmark::Counter((double)fulls, benchmark::Counter::kAvgIterations);
+  state.counters["width"] = width;
+  state.counters["height"] = height;
+}
+
+void BM_FirstFrameDefaultBackground(benchmark::State& state) { firstframe(state, ""); }
+void BM_FirstFrameTexture(benchmark::State& state) { firstframe(state, "Clouds"); }
+void BM_FirstFrameNoBackground(benchmark::State& state) { firstframe(state, "None"); }
+BENCHMARK(BM_FirstFrameDefaultBackground)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameNoBackground)->Unit(benchmark::kMillisecond);
+
+// One whole 1038 x 766 picture tinted toward the hover colour (colorise -50), as a colorise or
+// hover change costs, against the plain premultiply of the same pixels by a fixed coverage.
+std::vector<uint8_t>& texturepixels() {
+  static std::vector<uint8_t> px = [] {
+    std::vector<uint8_t> v((size_t)1038 * 766 * 4);
+    uint32_t s = 11;
+    for (auto& b : v) {
+      s = s * 1664525u + 1013904223u;
+      b = uint8_t(s >> 24);
+    }
+    return v;
+  }();
+  return px;
+}
+
+void BM_TintCell(benchmark::State& state) {
+  const std::vector<uint8_t>& in = texturepixels();
+  std::vector<uint8_t> out(in.size());
+  const int32_t e = -50 * 255 / 100;
+  for (auto _ : state) {
+    for (size_t i = 0; i < in.size(); i += 4) back__tintpixel(&in[i], &out[i], e, 0x3080C0, 180);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(in.size() / 4));
+}
+
+void BM_PremultiplyCell(benchmark::State& state) {
+  const std::vector<uint8_t>& in = texturepixels();
+  std::vector<uint8_t> out(in.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < in.size(); i += 4) {
+      const uint32_t d = (in[i + 3] * 180u) >> 8;
+      out[i] = uint8_t((in[i] * d) >> 8);
+      out[i + 1] = uint8_t((in[i + 1] * d) >> 8);
+      out[i + 2] = uint8_t((in[i + 2] * d) >> 8);
+      out[i + 3] = uint8_t(255 - d);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(in.size() / 4));
+}
+BENCHMARK(BM_TintCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PremultiplyCell)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCH_RATIO("BM_LooksLoadAndApplyDefaults", "BM_SettingsTextReadWrite", 0);
+BENCH_RATIO("BM_FirstFrameDefaultBackground", "BM_FirstFrameNoBackground", 0);
+BENCH_RATIO("BM_FirstFrameTexture", "BM_FirstFrameNoBackground", 0);
+BENCH_RATIO("BM_TintCell", "BM_PremultiplyCell", 0);
 BENCH_RATIO_MAIN()
