@@ -2,6 +2,8 @@
 // the same work on the same bytes in the same run:
 // - composing a 1920 x 1080 32-bit frame at 130 % brightness (a table per colour byte) against a
 //   plain memcpy of those bytes;
+// - composing the same frame over a background layer (a 207 x 168 tile, scrolled) against the
+//   same memcpy;
 // - the unscaled copy of a 24-bit frame into a 32-bit surface (the present step) against SDL's
 //   own pixel conversion of the same frame.
 #include <SDL.h>
@@ -57,6 +59,40 @@ void BM_ComposeBrightness(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeBrightness)->Unit(benchmark::kMillisecond);
 
+void BM_ComposeLayer(benchmark::State& state) {
+  gui__settingsseam k;
+  k.syssetting = [](const std::string& key) { return key == "brightness" ? std::string("100") : std::string(); };
+  gui__setsettingsseam(k);
+  auto* sys = new tbasicsystem();
+  sys->backbuffer1 = frame(32);
+  sys->backbuffer2 = frame(32);
+  trawimage* tile = obj__make<trawimage>();
+  tile->setformat(32, 207, 168);
+  for (int32_t y = 0; y < 168; ++y)
+    for (int32_t x = 0; x < 207 * 4; ++x) tile->row(y)[x] = uint8_t(x * 7 + y * 3);
+  sys->preparecompose();
+  sys->compose_.tag = 1234;
+  sys->composing = sys->layeron = true;
+  sys->compose_.width = kw;
+  sys->compose_.height = kh;
+  sys->compose_.bits = 32;
+  tbackgroundlayer& l = sys->compose_.layer;
+  l.width = 207, l.height = 168, l.bits = 32, l.rows = tile->rows8;
+  l.tilewidth = 207, l.tileheight = 168, l.framecount = 1, l.frame = 0, l.x = 50, l.y = 20, l.weight = 128;
+  const tarea all{0, 0, kw - 1, kh - 1};
+  for (auto _ : state) {
+    sys->compose(all);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kw) * kh * 4);
+  obj__freeandnil(sys->backbuffer1);
+  obj__freeandnil(sys->backbuffer2);
+  obj__freeandnil(tile);
+  delete sys;
+  gui__resetseams();
+}
+BENCHMARK(BM_ComposeLayer)->Unit(benchmark::kMillisecond);
+
 void BM_MemcpyFrame(benchmark::State& state) {
   twinbmp* a = frame(32);
   twinbmp* b = frame(32);
@@ -98,6 +134,7 @@ void BM_SdlConvert24To32(benchmark::State& state) {
 BENCHMARK(BM_SdlConvert24To32)->Unit(benchmark::kMillisecond);
 
 BENCH_RATIO("BM_ComposeBrightness", "BM_MemcpyFrame", 3.0);
+BENCH_RATIO("BM_ComposeLayer", "BM_MemcpyFrame", 0);
 BENCH_RATIO("BM_PresentCopy24To32", "BM_SdlConvert24To32", 1.5);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,31 +148,51 @@ std::vector<uint8_t>& texturepixels() {
   return px;
 }
 
+// The picture and its tinted copy as the manager keeps them, without a window system.
+struct tintfixture {
+  tbackgroundmanager* m = new tbackgroundmanager();
+  tintfixture() {
+    const std::vector<uint8_t>& px = texturepixels();
+    m->picture = obj__make<trawimage>();
+    m->tinted = obj__make<trawimage>();
+    m->picture->setformat(32, 1038, 766);
+    m->tinted->setformat(32, 1038, 766);
+    for (int32_t y = 0; y < 766; ++y) std::memcpy(m->picture->row(y), &px[(size_t)y * 1038 * 4], 1038 * 4);
+  }
+  ~tintfixture() {
+    obj__freeandnil(m->picture);
+    obj__freeandnil(m->tinted);
+    delete m;
+  }
+};
+
 void BM_TintCell(benchmark::State& state) {
-  const std::vector<uint8_t>& in = texturepixels();
-  std::vector<uint8_t> out(in.size());
+  tintfixture f;
   const int32_t e = -50 * 255 / 100;
   for (auto _ : state) {
-    for (size_t i = 0; i < in.size(); i += 4) back__tintpixel(&in[i], &out[i], e, 0x3080C0, 180);
+    f.m->tintcell(0, 1038, e, 0x3080C0, 180);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(in.size() / 4));
+  state.SetItemsProcessed(state.iterations() * 1038 * 766);
 }
 
 void BM_PremultiplyCell(benchmark::State& state) {
-  const std::vector<uint8_t>& in = texturepixels();
-  std::vector<uint8_t> out(in.size());
+  tintfixture f;
   for (auto _ : state) {
-    for (size_t i = 0; i < in.size(); i += 4) {
-      const uint32_t d = (in[i + 3] * 180u) >> 8;
-      out[i] = uint8_t((in[i] * d) >> 8);
-      out[i + 1] = uint8_t((in[i + 1] * d) >> 8);
-      out[i + 2] = uint8_t((in[i + 2] * d) >> 8);
-      out[i + 3] = uint8_t(255 - d);
+    for (int32_t y = 0; y < 766; ++y) {
+      const uint8_t* s = f.m->picture->row(y);
+      uint8_t* d = f.m->tinted->row(y);
+      for (int32_t x = 0; x < 1038 * 4; x += 4) {
+        const uint32_t c = (s[x + 3] * 180u) >> 8;
+        d[x] = uint8_t((s[x] * c) >> 8);
+        d[x + 1] = uint8_t((s[x + 1] * c) >> 8);
+        d[x + 2] = uint8_t((s[x + 2] * c) >> 8);
+        d[x + 3] = uint8_t(255 - c);
+      }
     }
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(in.size() / 4));
+  state.SetItemsProcessed(state.iterations() * 1038 * 766);
 }
 BENCHMARK(BM_TintCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PremultiplyCell)->Unit(benchmark::kMillisecond);

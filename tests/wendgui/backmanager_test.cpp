@@ -229,8 +229,12 @@ TEST_F(Background, SelectionResolvesDefaultAndOutOfRangeIndexes) {
   EXPECT_EQ(bm()->effectivestyle, 0);
   bm()->selectname("no such style");
   EXPECT_EQ(bm()->selectedstyle, 0);
+  select("Fuzz");
+  EXPECT_TRUE(bm()->picturevalid);
   bm()->select(500);
   EXPECT_EQ(bm()->selectedstyle, 199);
+  bm()->reload();
+  EXPECT_FALSE(bm()->picturevalid);  // an empty slot shows nothing, not the picture before it
   bm()->select(-4);
   EXPECT_EQ(bm()->selectedstyle, 0);
   bm()->name(500, name);
@@ -238,6 +242,16 @@ TEST_F(Background, SelectionResolvesDefaultAndOutOfRangeIndexes) {
   EXPECT_TRUE(bm()->iscustomindex(bm()->indexof("Custom 4")));
   EXPECT_FALSE(bm()->iscustomindex(bm()->indexof("Fuzz")));
   EXPECT_EQ(bm()->count(), 93);
+  // A manager without a window system says so and still works.
+  tbackgroundmanager* orphan = obj__make<tbackgroundmanager>(nullptr);
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Gui in tbackgroundmanager.create must not be nil."}));
+  orphan->selectname("Fuzz");
+  orphan->reload();
+  EXPECT_TRUE(orphan->picturevalid);
+  advance(1000);
+  orphan->step();
+  obj__freeandnil(orphan);
 }
 
 TEST_F(Background, EveryTextureLoadsAsAValid32BitPicture) {

@@ -193,7 +193,8 @@ void tbackgroundmanager::reload() {
       key += "|w_" + std::to_string(mon__appwidth()) + "|h_" + std::to_string(mon__appheight());
     if (s && s->keyscale) key += "|s_" + std::to_string(rounde(gui__scale() * 1000));
     if (s && s->keychange) key += "|a_" + std::to_string(changecounter);
-    if (key == picturekey) return;
+    // An index outside the table has an empty key: it still drops a picture left from before.
+    if (key == picturekey && !(key.empty() && picturevalid)) return;
     picturekey = key;
     if (!picture) picture = obj__make<trawimage>();
     if (!picture) return;
@@ -237,12 +238,42 @@ void tbackgroundmanager::reload() {
 void tbackgroundmanager::tintcell(int32_t frame, int32_t tilewidth, int32_t e, int32_t hover, int32_t weight) {
   ++tintpasses;
   const int32_t x0 = std::max(frame * tilewidth, 0);
-  const int32_t x1 = std::min(x0 + tilewidth, std::min(picture->width, tinted->width));
+  const int32_t n = std::min(x0 + tilewidth, std::min(picture->width, tinted->width)) - x0;
   const int32_t h = std::min(picture->height, tinted->height);
-  for (int32_t y = 0; y < h; ++y) {
+  const uint32_t w = (uint32_t)weight;
+  // The same rules as back__tintpixel, with the choice of rule taken once per cell.
+  const uint32_t ue = (uint32_t)std::max(e, 0), k = (uint32_t)(std::min(e, 0) + 255), ne = (uint32_t)std::max(-e, 0);
+  const uint32_t hb = (uint32_t)(hover >> 16) & 255, hg = (uint32_t)(hover >> 8) & 255, hr = (uint32_t)hover & 255;
+  for (int32_t y = 0; y < h && n > 0; ++y) {
     const uint8_t* s = picture->row(y) + x0 * 4;
     uint8_t* d = tinted->row(y) + x0 * 4;
-    for (int32_t x = x0; x < x1; ++x, s += 4, d += 4) back__tintpixel(s, d, e, hover, weight);
+    if (e >= 255) {
+      for (int32_t i = 0; i < n; ++i, s += 4, d += 4) {
+        const uint32_t c = (s[3] * w) >> 8;
+        d[0] = (uint8_t)((s[0] * c) >> 8);
+        d[1] = (uint8_t)((s[1] * c) >> 8);
+        d[2] = (uint8_t)((s[2] * c) >> 8);
+        d[3] = (uint8_t)(255 - c);
+      }
+    } else if (e >= 0) {
+      for (int32_t i = 0; i < n; ++i, s += 4, d += 4) {
+        const uint32_t c = (s[3] * w) >> 8, m = std::max({s[0], s[1], s[2]});
+        const uint32_t grey = (c * m * (255 - ue)) >> 16, ce = c * ue;
+        d[0] = (uint8_t)(grey + ((s[0] * ce) >> 16));
+        d[1] = (uint8_t)(grey + ((s[1] * ce) >> 16));
+        d[2] = (uint8_t)(grey + ((s[2] * ce) >> 16));
+        d[3] = (uint8_t)(255 - c);
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i, s += 4, d += 4) {
+        const uint32_t c = (s[3] * w) >> 8, m = std::max({s[0], s[1], s[2]});
+        const uint32_t cm = c * m, grey = (cm * k * k) >> 24, cmn = cm * ne;
+        d[0] = (uint8_t)(grey + ((hb * cmn) >> 24));
+        d[1] = (uint8_t)(grey + ((hg * cmn) >> 24));
+        d[2] = (uint8_t)(grey + ((hr * cmn) >> 24));
+        d[3] = (uint8_t)(255 - c);
+      }
+    }
   }
 }
 

@@ -208,8 +208,50 @@ void tbasicsystem::composebrightness() {
   }
 }
 
-// Each colour byte becomes in * alpha / 256 + channel of the layer pixel under it (then through the
-// brightness table when asked); the alpha bytes of 32-bit pixels are kept.
+namespace {
+
+// One run of pixels over consecutive layer pixels: each colour byte becomes in * alpha / 256 +
+// channel (through the brightness table when asked). The layer is made so that the sum stays
+// within a byte; the clamp only guards against a layer from elsewhere.
+template <int32_t bpp, bool brightness>
+void layerrun(const uint8_t* s, uint8_t* d, const uint8_t* l, int32_t n, const uint8_t* t) {
+  for (int32_t i = 0; i < n; ++i, s += bpp, d += bpp, l += 4) {
+    const uint32_t a = l[3];
+    const uint32_t v0 = std::min<uint32_t>(((s[0] * a) >> 8) + l[0], 255);
+    const uint32_t v1 = std::min<uint32_t>(((s[1] * a) >> 8) + l[1], 255);
+    const uint32_t v2 = std::min<uint32_t>(((s[2] * a) >> 8) + l[2], 255);
+    d[0] = brightness ? t[v0] : (uint8_t)v0;
+    d[1] = brightness ? t[v1] : (uint8_t)v1;
+    d[2] = brightness ? t[v2] : (uint8_t)v2;
+  }
+}
+
+// The 32-bit run without brightness, a whole pixel at a time: blue and red in two 16-bit lanes,
+// green in a third, each sum saturated at 255 in its lane; the destination's alpha byte is kept.
+template <>
+void layerrun<4, false>(const uint8_t* s, uint8_t* d, const uint8_t* l, int32_t n, const uint8_t*) {
+  for (int32_t i = 0; i < n; ++i, s += 4, d += 4, l += 4) {
+    uint32_t sp, lp, dp;
+    std::memcpy(&sp, s, 4);
+    std::memcpy(&lp, l, 4);
+    std::memcpy(&dp, d, 4);
+    const uint32_t a = lp >> 24;
+    uint32_t rb = ((((sp & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu) + (lp & 0x00FF00FFu);
+    uint32_t g = ((((sp & 0x0000FF00u) * a) >> 8) & 0x0000FF00u) + (lp & 0x0000FF00u);
+    const uint32_t orb = rb & 0x01000100u, og = g & 0x00010000u;
+    rb = (rb | (orb - (orb >> 8))) & 0x00FF00FFu;
+    g = (g | (og - (og >> 8))) & 0x0000FF00u;
+    dp = (dp & 0xFF000000u) | rb | g;
+    std::memcpy(d, &dp, 4);
+  }
+}
+
+using layerrunproc = void (*)(const uint8_t*, uint8_t*, const uint8_t*, int32_t, const uint8_t*);
+
+}  // namespace
+
+// The background layer under every pixel of the composed area; the alpha bytes of 32-bit pixels
+// are kept. Each row is laid in runs that end at the tile's right edge.
 void tbasicsystem::composelayer(bool brightness) {
   const int32_t bpp = compose_.bits / 8;
   const tbackgroundlayer& l = compose_.layer;
@@ -218,26 +260,20 @@ void tbasicsystem::composelayer(bool brightness) {
   const int32_t base = std::clamp(l.frame, 0, std::max(l.framecount - 1, 0)) * tw;
   if (tw < 1 || th < 1 || base + tw > l.width) return;
   const int32_t x0 = std::max(l.x, 0), y0 = std::max(l.y, 0);
-  const uint8_t* t = compose_.table;
+  const layerrunproc run = bpp == 3 ? (brightness ? &layerrun<3, true> : &layerrun<3, false>)
+                                    : (brightness ? &layerrun<4, true> : &layerrun<4, false>);
   for (int32_t y = compose_.top; y <= compose_.bottom; ++y) {
     const uint8_t* lrow = l.rows[(y + y0) % th] + (size_t)base * 4;
     const uint8_t* s = backbuffer1->rowat(y) + compose_.left * bpp;
     uint8_t* d = backbuffer2->rowat(y) + compose_.left * bpp;
     int32_t c = (compose_.left + x0) % tw;
-    for (int32_t x = compose_.left; x <= compose_.right; ++x, s += bpp, d += bpp) {
-      const uint8_t* p = lrow + c * 4;
-      const uint32_t a = p[3];
-      const uint32_t v0 = ((s[0] * a) >> 8) + p[0], v1 = ((s[1] * a) >> 8) + p[1], v2 = ((s[2] * a) >> 8) + p[2];
-      if (brightness) {
-        d[0] = t[std::min<uint32_t>(v0, 255)];
-        d[1] = t[std::min<uint32_t>(v1, 255)];
-        d[2] = t[std::min<uint32_t>(v2, 255)];
-      } else {
-        d[0] = (uint8_t)std::min<uint32_t>(v0, 255);
-        d[1] = (uint8_t)std::min<uint32_t>(v1, 255);
-        d[2] = (uint8_t)std::min<uint32_t>(v2, 255);
-      }
-      if (++c == tw) c = 0;
+    for (int32_t left = compose_.right - compose_.left + 1; left > 0;) {
+      const int32_t n = std::min(left, tw - c);
+      run(s, d, lrow + c * 4, n, compose_.table);
+      s += n * bpp;
+      d += n * bpp;
+      left -= n;
+      c = 0;
     }
   }
 }
