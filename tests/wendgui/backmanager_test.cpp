@@ -17,6 +17,7 @@
 #include "wendio/files.h"
 #include "wendjpg/jpg.h"
 #include "wendroot/str.h"
+#include "wendroot/vars8.h"
 #include "wendshell/hooks.h"
 #include "wendshell/monitors.h"
 #include "wendshell/storage.h"
@@ -562,6 +563,52 @@ TEST_F(Background, ValueChangesAreNoticedOnce) {
   EXPECT_TRUE(bm()->changed(true));
   EXPECT_FALSE(bm()->changed(true));
   EXPECT_EQ(bm()->valuestext, "55|-100|20|1|4|1|0|0|0|0|");  // strength, colorise, speed, hstep, hwobble, ...
+}
+
+// The value sliders of the options page: a slider names its value; a change is stored at once.
+struct slider : tbasiccontrol {
+  const char* classname() const override { return "tsimpleint"; }
+};
+
+TEST_F(Background, SlidersReadAndStoreTheEffectiveStylesValues) {
+  select("Fuzz");
+  auto* s = new slider();
+  s->create(main);
+  int32_t v = -1;
+  struct row {
+    const char* valuename;
+    int32_t value, def;
+  } rows[] = {{"strength", 55, 55}, {"Colorise", -100, -100}, {"crate", 0, 0}, {"bogus", 0, 0}};
+  for (const row& r : rows) {
+    s->valuename = r.valuename;
+    bm()->slidervalue(s, v, false);
+    EXPECT_EQ(v, r.value) << r.valuename;
+    bm()->sliderdefault(s, v);
+    EXPECT_EQ(v, r.def) << r.valuename;
+  }
+  // Setting: clamped to the range, written to the store; a fixed value does not move.
+  s->valuename = "strength";
+  v = 500;
+  bm()->slidervalue(s, v, true);
+  EXPECT_EQ(bm()->strength(), 220);
+  EXPECT_EQ(gui__sysstore()->gettext("sysback.Fuzz"),
+            "strength:220;colorise:-100;speed:20;hstep:1;vstep:1;fstep:0;hwobble:0;vwobble:0;fwobble:0;");
+  s->valuename = "crate";
+  v = 9;
+  bm()->slidervalue(s, v, true);
+  EXPECT_EQ(bm()->crate(), 0);
+  // A slow background repaints the whole system at once when a value moves.
+  s->valuename = "speed";
+  v = 4;
+  sys->repaintlevel = 0;
+  bm()->slidervalue(s, v, true);
+  EXPECT_EQ(sys->repaintlevel, 2);
+  // A control of another class names no value.
+  auto* other = new tbasiccontrol();
+  other->create(main);
+  other->valuename = "strength";
+  bm()->slidervalue(other, v, false);
+  EXPECT_EQ(v, 0);
 }
 
 // The presented frame: every client pixel is the back buffer laid over the tinted picture, as the
