@@ -456,6 +456,20 @@ TEST_F(BackStyles, GradientPicturesAgainstTheReference) {
   obj__freeandnil(im);
 }
 
+TEST_F(BackStyles, EveryImageKindTakesThePicture) {
+  const int32_t c1 = 0x0000FF, c2 = 0x00FF00, c3 = 0xFF0000, c4 = 0x808080;
+  const std::string spec = "!gradient;w3;h5;j4;k" + std::to_string(0x123456) + ";a" + std::to_string(c1) + ";b" +
+                           std::to_string(c2) + ";c" + std::to_string(c3) + ";d" + std::to_string(c4) + ";s50;";
+  tobjectex* images[] = {img__new24(1, 1), img__new32(1, 1), img__newraw32(1, 1), img__newwin24(1, 1),
+                         img__newwin32(1, 1)};
+  for (tobjectex* im : images) {
+    ASSERT_TRUE(back__renderspec(im, spec)) << im->classname();
+    expectpixels(im, 3, 5, [&](int32_t, int32_t y) { return pix(y < 4 ? refrow(y, 0, 3, c1, c2, c3, c4, 50) : 0x123456, 255); },
+                 std::string(im->classname()) + " " + std::to_string(img__bits(im)));
+    obj__freeandnil(im);
+  }
+}
+
 TEST_F(BackStyles, LineAndRandomPictures) {
   const int32_t a = 0x2D0059, b = 0x8000FF;
   trawimage* im = img__newraw32(1, 1);

@@ -14,6 +14,7 @@
 #include "wendimg/image.h"
 #include "wendjpg/jpg.h"
 #include "wendroot/str.h"
+#include "wendshell/monitors.h"
 #include "wendzip/zip.h"
 
 namespace {
@@ -136,6 +137,44 @@ TEST_F(BackTextures, DecodeSeamlesslyAndMakeASheet) {
   for (const expected& e : ktextures)
     if (std::string(e.format) != "ZLIB") want += std::string(e.format) + " " + std::to_string(e.w) + " " + std::to_string(e.h) + "\n";
   EXPECT_EQ(tw__capture("identify -format '%m %w %h\\n'" + identifyargs), want);
+}
+
+// The generated styles on a small monitor, each picture tiled over a cell (transparent parts over a
+// chequerboard), in table order: a sheet for a person to look at.
+TEST_F(BackTextures, GeneratedStylesSheet) {
+  plat__testsetmonitors({{{0, 0, 240, 160}, {0, 0, 240, 140}, 96}});
+  mon__scan();
+  back__testreset();
+  back__buildstyles();
+  constexpr int32_t kw = 120, kh = 120, kcolumns = 13;
+  tbasicimage* sheet = img__new32(kw * kcolumns, kh * 4);
+  trawimage* pic = img__newraw32(1, 1);
+  int32_t cell = 0;
+  for (int32_t i = 0; i < back__count(); ++i) {
+    const tbackstyle& s = *back__style(i);
+    if (s.spec.empty()) continue;
+    ASSERT_TRUE(back__renderspec(pic, s.spec)) << s.name;
+    const int32_t w = img__width(pic), h = img__height(pic);
+    const int32_t cx = (cell % kcolumns) * kw, cy = (cell / kcolumns) * kh;
+    for (int32_t y = 0; y < kh - 2; ++y)
+      for (int32_t x = 0; x < kw - 2; ++x) {
+        const uint32_t p = img__pixel32(pic, y % h, x % w);
+        const uint32_t a = p >> 24, board = ((x / 6 + y / 6) % 2) ? 0x606060u : 0x909090u;
+        uint32_t out = 0xFF000000u;
+        for (int32_t sh = 0; sh < 24; sh += 8)
+          out |= ((((p >> sh) & 255) * a + ((board >> sh) & 255) * (255 - a)) / 255) << sh;
+        img__setpixel(sheet, cy + y, cx + x, out);
+      }
+    ++cell;
+  }
+  EXPECT_EQ(cell, 52);
+  tstr8* png = str__new();
+  std::string error;
+  ASSERT_TRUE(img__todata(sheet, png, "png", error)) << error;
+  tw__writeall(tw__testdir("back_sheet") + "/generated.png", png->text());
+  obj__freeandnil(png);
+  obj__freeandnil(pic);
+  obj__freeandnil(sheet);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "wendgui/system/backstyles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <random>

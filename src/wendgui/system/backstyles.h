@@ -59,7 +59,7 @@ void back__clearstyle(int32_t index);
 bool back__validindex(int32_t index);
 // Number of styles registered.
 int32_t back__count();
-// The slot's record (0..199), nil outside the table.
+// The style's record, nil outside the table (0 .. back__count() - 1).
 const tbackstyle* back__style(int32_t index);
 bool back__findstyle(const std::string& name, int32_t& index);
 bool back__valuetype(const std::string& name, int32_t& type);
@@ -77,8 +77,9 @@ bool back__readstyle(int32_t index, tvars8* store, bool reset);
 bool back__readsettings(tvars8* store, bool reset);
 void back__writestyle(int32_t index, tvars8* store);
 void back__writesettings(tvars8* store);
-// Draws a generated style into an 8/24/32-bit image (tbasicimage, trawimage or twinbmp), resizing
-// it to the spec's size. False when the spec names no known generator or the image is not valid.
+// Draws a generated style into a 24- or 32-bit image (tbasicimage, trawimage or twinbmp), resizing
+// it to the spec's size. False when the spec names no known generator, the image is not valid, or
+// the size is below 1 or beyond 16,384 per side or 256 MiB of pixels (nothing is drawn then).
 bool back__renderspec(tobjectex* image, const std::string& spec);
 
 // The parsed spec text, with the defaults of every field.
