@@ -10,6 +10,7 @@
 #include "wendgui/system/backmanager.h"
 #include "wendgui/system/backstyles.h"
 #include "wendgui/system/clipboard.h"
+#include "wendgui/system/factories.h"
 #include "wendgui/system/looks.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
@@ -567,8 +568,76 @@ TEST_F(Background, ValueChangesAreNoticedOnce) {
 
 // The value sliders of the options page: a slider names its value; a change is stored at once.
 struct slider : tbasiccontrol {
+  int32_t tag = 0;
+  tbackgroundmanager* owner = nullptr;
+  tfactoryargs args;
   const char* classname() const override { return "tsimpleint"; }
 };
+
+tbasiccontrol* makeslider(tbasiccontrol* parent, const tfactoryargs& args) {
+  auto* s = new slider();
+  s->create(parent);
+  s->args = args;
+  return s;
+}
+
+TEST_F(Background, NewSlidersAndTheirVisibility) {
+  EXPECT_EQ(bm()->newslider(nullptr, "strength"), nullptr);
+  gui__registercontrolclass("tsimpleint", &makeslider);
+  gui__backhooks.linkslider = [](tbasiccontrol* c, int32_t tag, tbackgroundmanager* m) {
+    static_cast<slider*>(c)->tag = tag;
+    static_cast<slider*>(c)->owner = m;
+  };
+  gui__backhooks.slidertag = [](tbasiccontrol* c) { return static_cast<slider*>(c)->tag; };
+  struct row {
+    const char* name;
+    const char* caption;
+    int32_t lo, hi;
+    const char* help;
+  } rows[] = {
+      {"hstep", "Horizontal Scroll", -200, 200,
+       "Background Animation | Scroll the background image left(-) or right(+) | Set a large scroll value for swift "
+       "movement | Value range is from 0px (off) to +/-100px (fast)"},
+      {"Speed", "Speed", 0, 60, "Speed | Background animation rate | Value range is from 0fps (static) to 60fps (fast)"},
+      {"crate", "Change Rate", 0, 100, "Adjust change rate"},
+      {"nonsense", "Strength", 0, 220,
+       "Background Image Strength | Defines how much of the background image shows into the GUI | A strength over a "
+       "100 is limited by default as the GUI may be hard to read | To remove this restriction unselect the \"Safe "
+       "Background Strength\" option under the \"Settings\" tab | At anytime you can press the \"F2\" key to restore "
+       "defaults"},
+  };
+  std::vector<slider*> made;
+  for (const row& r : rows) {
+    auto* s = static_cast<slider*>(bm()->newslider(main, r.name));
+    ASSERT_NE(s, nullptr) << r.name;
+    made.push_back(s);
+    EXPECT_EQ(s->args.caption, r.caption);
+    EXPECT_EQ(s->args.help2, r.help);
+    EXPECT_EQ(s->args.minimum, r.lo);
+    EXPECT_EQ(s->args.maximum, r.hi);
+    EXPECT_EQ(s->args.value, 0);
+    EXPECT_EQ(s->valuename, r.name);
+    EXPECT_EQ(s->tag, 100);
+    EXPECT_EQ(s->owner, bm());
+  }
+  // Only the shown style's adjustable values keep their sliders; a name that is no value is left.
+  select("Pitted 4");
+  EXPECT_TRUE(bm()->syncsliders(main));
+  EXPECT_EQ(std::vector<bool>({made[0]->visible, made[1]->visible, made[2]->visible, made[3]->visible}),
+            std::vector<bool>({false, false, false, true}));
+  EXPECT_FALSE(bm()->syncsliders(main));
+  select("Random Color");
+  EXPECT_TRUE(bm()->syncsliders(main));
+  EXPECT_EQ(std::vector<bool>({made[0]->visible, made[1]->visible, made[2]->visible}),
+            std::vector<bool>({false, true, true}));
+  // A slider without the background tag is not touched.
+  made[1]->tag = 7;
+  select("Pitted 4");
+  bm()->syncsliders(main);
+  EXPECT_TRUE(made[1]->visible);
+  EXPECT_FALSE(bm()->syncsliders(nullptr));
+  gui__clearcontrolclasses();
+}
 
 TEST_F(Background, SlidersReadAndStoreTheEffectiveStylesValues) {
   select("Fuzz");

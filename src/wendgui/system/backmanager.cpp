@@ -420,6 +420,59 @@ bool slidertype(tbasiccontrol* slider, int32_t& type) {
 
 }  // namespace
 
+tbasiccontrol* tbackgroundmanager::newslider(tbasiccontrol* parent, const std::string& valuename) {
+  if (!parent) return nullptr;
+  int32_t type = 0;
+  if (!back__valuetype(valuename, type)) type = 0;
+  static const char* const captions[back__valuecount] = {
+      "Strength", "Colorise", "Speed", "Horizontal Scroll", "Vertical Scroll", "Fade In/Out",
+      "Horizontal Wobble", "Vertical Wobble", "Fade Wobble", "Change Rate"};
+  static const char* const helps[back__valuecount] = {
+      "Background Image Strength | Defines how much of the background image shows into the GUI | A strength over a "
+      "100 is limited by default as the GUI may be hard to read | To remove this restriction unselect the \"Safe "
+      "Background Strength\" option under the \"Settings\" tab | At anytime you can press the \"F2\" key to restore "
+      "defaults",
+      "Colorise | Adjust image coloring | Value range is from -100 (scheme color) to 100 (image colors)",
+      "Speed | Background animation rate | Value range is from 0fps (static) to 60fps (fast)",
+      "Background Animation | Scroll the background image left(-) or right(+) | Set a large scroll value for swift "
+      "movement | Value range is from 0px (off) to +/-100px (fast)",
+      "Background Animation | Scroll the background image up(-) or down(+) | Set a large scroll value for swift "
+      "movement | Value range is from 0px (off) to +/-100px (fast)",
+      "Background Animation | Fade the background image in and out of view | Set a large step value for swift "
+      "change | Value range is from 0 (off) to 50 (fast)",
+      "Adjust horizontal scroll wobble",
+      "Adjust vertical scroll wobble",
+      "Adjust fade in/out wobble",
+      "Adjust change rate"};
+  int32_t lo = 0, hi = 0;
+  back__valuerange(type, lo, hi);
+  const int32_t start = std::clamp(0, lo, hi);
+  tbasiccontrol* c = parent->newintex(captions[type], "", helps[type], lo, hi, start, start, "", "");
+  if (!c) return nullptr;
+  c->valuename = valuename;
+  if (gui__backhooks.linkslider) gui__backhooks.linkslider(c, 100, this);
+  return c;
+}
+
+bool tbackgroundmanager::syncsliders(tbasiccontrol* panel) {
+  if (!panel || !panel->system || !gui__backhooks.slidertag) return false;
+  bool changed = false;
+  for (int32_t i = 0; i < panel->children.count; ++i) {
+    tbasiccontrol* c = nullptr;
+    if (!panel->system->childat(panel->children, i, c) || !c || !c->classis("tsimpleint")) continue;
+    int32_t type = 0;
+    if (gui__backhooks.slidertag(c) != 100 || c->valuename.empty() || !back__valuetype(c->valuename, type)) continue;
+    bool adjustable = false;
+    int32_t current = 0;
+    back__getvalue(type, effectivestyle, adjustable, current);
+    if (c->visible != adjustable) {
+      c->setvisible(adjustable);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 void tbackgroundmanager::slidervalue(tbasiccontrol* slider, int32_t& v, bool set) {
   int32_t type = 0;
   if (!slidertype(slider, type)) {

@@ -12,6 +12,7 @@
 #include "wendroot/obj.h"
 
 class tbasicsystem;
+class tbackgroundmanager;
 class tbasiccontrol;
 class trawimage;
 
@@ -29,10 +30,15 @@ struct tbackgroundlayer {
   int32_t hwobble = 0, vwobble = 0;
 };
 
-// Asks the user to confirm a question; filled by the message dialogs. Empty: nothing can be
-// confirmed, so nothing that needs confirming is done.
+// What the manager needs of later parts. `confirm` asks the user a question (the message
+// dialogs fill it; empty: nothing can be confirmed, so nothing that needs confirming is done).
+// `linkslider` gives an integer slider its tag and hands its value and default events to the
+// manager, `slidertag` reads the tag back (the controls unit that makes the slider fills both;
+// empty: a slider keeps no tag and no events).
 struct gui__backgroundhooks {
   bool (*confirm)(tbasicsystem* system, const std::string& question) = nullptr;
+  void (*linkslider)(tbasiccontrol* slider, int32_t tag, tbackgroundmanager* manager) = nullptr;
+  int32_t (*slidertag)(tbasiccontrol* slider) = nullptr;
 };
 extern gui__backgroundhooks gui__backhooks;
 
@@ -109,6 +115,10 @@ class tbackgroundmanager : public tobjectex {
   void tintcell(int32_t frame, int32_t tilewidth, int32_t e, int32_t hover, int32_t weight);
 
   // options page
+  // A value slider on the parent for the named value, its caption and help by type.
+  tbasiccontrol* newslider(tbasiccontrol* parent, const std::string& valuename);
+  // Shows the panel's background value sliders whose value the shown style lets the user adjust.
+  bool syncsliders(tbasiccontrol* panel);
   // The value and default events of a value slider (a slider's value name names its type).
   void slidervalue(tbasiccontrol* slider, int32_t& value, bool set);
   void sliderdefault(tbasiccontrol* slider, int32_t& value);

@@ -145,6 +145,7 @@ void tbasicsystem::setbackgroundname(const std::string& name) {
   std::string current;
   backgroundmanager->selectedname(current);
   if (name != current) backgroundmanager->selectname(name);
+  if (mainwindow_) backgroundmanager->syncsliders(mainwindow_);
 }
 
 void tbasicsystem::createnativewindow() {
