@@ -13,6 +13,7 @@
 #include "wendgui/system/system.h"
 #include "wendgui/system/services.h"
 #include "wendgui/system/timers.h"
+#include "wendgui/system/utils.h"
 #include "wendio/folders.h"
 #include "wendroot/num.h"
 #include "wendroot/track.h"
@@ -109,6 +110,7 @@ void gui__start() {
   regionquirktest();
   gui__cleartimers();
   gui__startservices();
+  gui__startutils();
   try {
     g.zready = io__driveready("z:\\");
   } catch (...) {

@@ -13,3 +13,4 @@
 #include "wendgui/system/services.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/timers.h"
+#include "wendgui/system/utils.h"
