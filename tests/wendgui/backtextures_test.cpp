@@ -171,7 +171,7 @@ TEST_F(BackTextures, GeneratedStylesSheet) {
   tstr8* png = str__new();
   std::string error;
   ASSERT_TRUE(img__todata(sheet, png, "png", error)) << error;
-  tw__writeall(tw__testdir("back_sheet") + "/generated.png", png->text());
+  tw__writeall(tw__testdir("back_generated") + "/generated.png", png->text());
   obj__freeandnil(png);
   obj__freeandnil(pic);
   obj__freeandnil(sheet);
