@@ -1,6 +1,6 @@
 // Background style texts from the settings file: the input's first line is read as a style's stored
 // values, the rest as a picture spec that is parsed and, when small, drawn. Every value must stay in
-// its range and a drawn picture must have the size the spec asked for.
+// its range and a drawn picture must have the size its spec text asked for.
 #include <string>
 
 #include "fuzz/fuzzcheck.h"
