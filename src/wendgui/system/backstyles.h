@@ -78,8 +78,9 @@ bool back__readsettings(tvars8* store, bool reset);
 void back__writestyle(int32_t index, tvars8* store);
 void back__writesettings(tvars8* store);
 // Draws a generated style into a 24- or 32-bit image (tbasicimage, trawimage or twinbmp), resizing
-// it to the size its generator text asks for. False when that text names no known generator, the image is not valid, or
-// the size is below 1 or beyond 16,384 per side or 256 MiB of pixels (nothing is drawn then).
+// it to the size its generator text asks for. False when that text names no known generator, the
+// image is not valid, or the size is below 1 or beyond 16,384 per side or 256 MiB of pixels
+// (nothing is drawn then).
 bool back__renderspec(tobjectex* image, const std::string& spec);
 
 // The parsed spec text, with the defaults of every field.
