@@ -305,7 +305,9 @@ TEST_F(Toolbar, HeaderDragsItsInnerWindow) {
   ASSERT_EQ(h->itemat(200, 10), -1);
   press(h, x, y);
   move(h, x + 30, y + 20);
+  EXPECT_EQ(sys->movingwindow, w->index);  // the window system knows of the move until the release
   release(h, x + 30, y + 20);
+  EXPECT_EQ(sys->movingwindow, -1);
   EXPECT_EQ(w->area.left, 130);
   EXPECT_EQ(w->area.top, 120);
   EXPECT_EQ(w->width(), 400);

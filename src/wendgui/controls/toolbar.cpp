@@ -689,14 +689,14 @@ void tbasictoolbar::handlepointer(tobjectex*, int32_t forced) {
       } else if (sys->moved) {
         int32_t dx = sys->pointerx - sys->pressx, dy = sys->pointery - sys->pressy;
         window->setarea(dragorigin.left + dx, dragorigin.top + dy, dragorigin.right, dragorigin.bottom);
-        sys->movingwindow = window->index;
+        sys->startwindowmove(window->index);
         sys->relayoutall();
         sys->repaintall();
       }
     }
     int32_t target = -2;
     if (sys->clicked() || force) {
-      sys->movingwindow = -1;
+      sys->stopwindowdrag();
       target = pressed;
       focused = pressed;
       pressed = -1;

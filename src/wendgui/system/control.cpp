@@ -165,7 +165,6 @@ int32_t tbasiccontrol::wantedheight(int32_t w) {
 
 int32_t tbasiccontrol::wantedwidth() { return std::max({width(), minwidth, 0}); }
 tbasiccontrol* tbasiccontrol::ascontrol() { return this; }
-void tbasiccontrol::dragwindow() {}
 bool tbasiccontrol::autoheight() { return autoheight_; }
 
 void tbasiccontrol::getautoval(tautoval& v) {

@@ -184,6 +184,7 @@ void tbasicsystem::deliverinput(char kind) {
     case 'm':
     case 'M': {
       tbasiccontrol* c = nullptr;
+      if (clicked()) stopwindowresize();
       if (buttondown) {
         tbasiccontrol* f = slotkind(focusslot, controlcount) == 3 ? control(focusslot) : nullptr;
         if (f && (edgex || edgey)) {

@@ -81,7 +81,11 @@ void tbasicsystem::heartbeat() {
     }
     // Quarter-second housekeeping.
     if (now >= duequarter) {
+      tpoint p;
+      pointerclient(p);
+      trackspeed(p.x, p.y);
       if (buttondown) idle__stampother();
+      fitmaximized();
       if (pointermoving && now >= pointermovinguntil) pointermoving = false;
       duequarter = now + 250;
     }

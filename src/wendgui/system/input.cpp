@@ -98,6 +98,7 @@ bool gui__pointerpos(tpoint& p) {
   return true;
 }
 void gui__pointerposraw(tpoint& p) { gui__trackpointer(nullptr, "m", p); }
+void gui__pointerlastseen(tpoint& p) { p = g.last; }
 
 int64_t gui__pointeridletime() {
   tpoint p;
@@ -162,6 +163,7 @@ void tbasicsystem::mouseinput(char kind, int32_t b, LPARAM lp) {
       break;
     case 'm':
       if (x == lastmouse.x && y == lastmouse.y) return;
+      trackspeed(x, y);
       lastmouse = tpoint{x, y};
       idle__stampmove();
       gui__trackpointer(this, "m", p);

@@ -227,6 +227,29 @@ class tbasicsystem : public tobjectex {
   bool controlat(int32_t x, int32_t y, tbasiccontrol*& c);
   bool windowmoving() const { return movingwindow >= 0; }
 
+  // ---- window drags, the maximised fit and pointer speed (drags.cpp)
+  // Smoothed pointer speed per axis (pixels per second, 0..speedceiling), its direction (1 right or
+  // down or still, -1 left or up), the last sampled position and its time.
+  static constexpr int32_t speedceiling = 5000;
+  int32_t speedx = 0, speedy = 0, speeddirx = 1, speeddiry = 1;
+  tpoint speedlast{0, 0};
+  int64_t speedtime = 0;
+  void startwindowmove(int32_t index);
+  void stopwindowdrag();
+  void startwindowresize(int32_t index);
+  void stopwindowresize();
+  bool inwindowdrag() const { return resizelevel > 0 || insizemove; }
+  void fitmaximized();
+  void pointerclient(tpoint& p);
+  void trackspeed(int32_t x, int32_t y);
+  static int32_t speedsample(int64_t delta, int64_t lasttime);
+  double speedfractionx() const { return (double)speedx / speedceiling; }
+  double speedfractiony() const { return (double)speedy / speedceiling; }
+  int32_t speedpercentx() const;
+  int32_t speedpercenty() const;
+  int32_t speedvaluex(int32_t value, bool follow) const;
+  int32_t speedvaluey(int32_t value, bool follow) const;
+
   // paint pipeline
   void paintall();
   void adddirty(const tarea& a);
@@ -351,6 +374,8 @@ bool gui__isfinemode();
 void gui__pointeranchor(tpoint& point);
 bool gui__pointerpos(tpoint& point);
 void gui__pointerposraw(tpoint& point);
+// The position the tracker last read from the real pointer (screen coordinates), without reading it.
+void gui__pointerlastseen(tpoint& point);
 // Milliseconds since the tracked pointer last moved (each call reads it).
 int64_t gui__pointeridletime();
 bool gui__isshortcut(int32_t code);
