@@ -32,6 +32,7 @@ std::ostream& operator<<(std::ostream& os, const logged& l) {
             << "}";
 }
 std::vector<logged> g_log;
+std::vector<POINT> g_cursor;  // GetCursorPos while each pointer message is handled
 
 bool isinput(UINT m) {
   return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || m == WM_DROPFILES;
@@ -39,6 +40,11 @@ bool isinput(UINT m) {
 
 LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (isinput(m)) g_log.push_back({h, m, w, (uint32_t)l});
+  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) {
+    POINT p{};
+    GetCursorPos(&p);
+    g_cursor.push_back(p);
+  }
   if (m == WM_DROPFILES) {
     char name[300];
     UINT n = shell32::DragQueryFileA((HDROP)w, 0xFFFFFFFFu, nullptr, 0);
@@ -201,6 +207,21 @@ TEST_F(Input, MouseInClientCoordinatesWithFlagsAndCapture) {
   EXPECT_EQ(g_log[0].h, h);
   DestroyWindow(other);
   EXPECT_EQ(SetCapture(other), nullptr);  // a window that is gone cannot take it
+}
+
+TEST_F(Input, TheCursorIsWhereTheMessageBeingHandledPutIt) {
+  motionev(10, 20);
+  buttonev(true, SDL_BUTTON_LEFT, 30, 40);
+  motionev(50, 60);
+  buttonev(false, SDL_BUTTON_LEFT, 70, 80);
+  g_cursor.clear();
+  pump();  // all four are translated before the first is handled
+  ASSERT_EQ(g_cursor.size(), 4u);
+  const POINT want[] = {{110, 70}, {130, 90}, {150, 110}, {170, 130}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(g_cursor[i].x, want[i].x) << i;
+    EXPECT_EQ(g_cursor[i].y, want[i].y) << i;
+  }
 }
 
 TEST_F(Input, WheelSendsUnitsAndKeepsTheFractions) {

@@ -9,22 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
-#include "platform/core/testing.h"
-#include "platform/core/testing_user.h"
-#include "support/testutil.h"
-#include "wendfast/frame.h"
-#include "wendgui/controls/wendctl.h"
-#include "wendgui/system/wendgui.h"
 #include "wendroot/clock.h"
-#include "wendshell/hooks.h"
-#include "wendshell/monitors.h"
-#include "wendshell/pacer.h"
-#include "wendshell/shell.h"
-#include "wendwin/wendwin.h"
+#include "xgui.h"
 
 #include <gtest/gtest.h>
 
@@ -42,34 +28,11 @@ double cpuseconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// One turn of the main loop: messages, a paced wait of 15 ms (1 ms while busy) when there were
-// none, housekeeping with the timer poll.
-void turn() { app__waitturn(); }
+void turn() { xgui__turn(); }
 
-struct started {
-  tbasicsystem* sys = nullptr;
-  started(int32_t w, int32_t h) {
-    win__apistart();
-    app__hooktable t = app__gethooks();
-    gui__installhooks(t);
-    app__sethooks(t);
-    ctl__registerclasses();
-    // The loop as the player runs it: paced by the shell's pacer, in the running state.
-    apppaced = true;
-    apppacer = obj__make<tstophere>();
-    apprunstate = app__staterunning;
-    if (!fd__started()) fd__start();
-    mon__scan();
-    gui__start();
-    sys = obj__make<tbasicsystem>(w, h);
-  }
-  ~started() {
-    obj__freeandnil(sys);
-    gui__stop();
-    obj__freeandnil(apppacer);
-    apprunstate = app__statenone;
-  }
-  // Shows the window with a few plain controls and runs the loop until the first full paint.
+// The GUI without the icons, and a window with a few plain controls painted once.
+struct started : xgui__started {
+  started(int32_t w, int32_t h) : xgui__started(w, h, false) {}
   void showandpaint() {
     tbasiccontrol* m = sys->mainwindow();
     int32_t colors[] = {0x3050D0, 0x30C060, 0xD08030};
@@ -79,8 +42,7 @@ struct started {
       c->backcolor = colors[i];
       c->setbounds(tarea{40 + i * 120, 60, 40 + i * 120 + 99, 60 + 79});
     }
-    sys->setshowstate('n');
-    for (int i = 0; i < 400 && !sys->painted; ++i) turn();
+    xgui__showandpaint(sys);
   }
 };
 
@@ -93,35 +55,8 @@ int childscreenshot(const std::string& dir) {
     return 2;
   }
   for (int i = 0; i < 20; ++i) turn();  // let the server show the window
-  std::vector<uint32_t> px;
-  int32_t w = 0, h = 0;
-  if (!plat__testwindowpixels(g.sys->handle, px, w, h)) return 3;
-  tarea r;
-  g.sys->windowrect(r);
-  std::string png = dir + "/screen.png", raw = dir + "/screen.rgb";
-  if (std::system(("import -window root " + png).c_str()) != 0 ||
-      std::system(("import -window root -depth 8 rgb:" + raw).c_str()) != 0) {
-    std::fprintf(stderr, "import failed\n");
-    return 4;
-  }
-  std::string bytes = tw__readall(raw);
-  const int32_t sw = 1920, sh = 1080;
-  if ((int64_t)bytes.size() != (int64_t)sw * sh * 3) {
-    std::fprintf(stderr, "screenshot size %zu\n", bytes.size());
-    return 5;
-  }
-  int64_t wrong = 0;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t X = r.left + x, Y = r.top + y;
-      if (X < 0 || Y < 0 || X >= sw || Y >= sh) continue;
-      const unsigned char* p = (const unsigned char*)bytes.data() + ((int64_t)Y * sw + X) * 3;
-      uint32_t shot = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
-      if (shot != px[(size_t)y * w + x] && wrong++ < 5)
-        std::fprintf(stderr, "pixel %d,%d: screen %06x, presented %06x\n", x, y, shot, px[(size_t)y * w + x]);
-    }
-  std::printf("window %dx%d at %d,%d; %lld pixels differ\n", w, h, r.left, r.top, (long long)wrong);
-  return wrong == 0 ? 0 : 6;
+  int64_t wrong = xgui__screendiffers(g.sys, dir, "screen");
+  return wrong == 0 ? 0 : wrong < 0 ? 4 : 6;
 }
 
 // The copy under X in measuring mode.
@@ -166,11 +101,7 @@ TEST(XScreen, ScreenshotHoldsThePresentedFrame) {
   if (std::system("command -v xvfb-run >/dev/null && command -v import >/dev/null") != 0)
     GTEST_SKIP() << "xvfb-run and ImageMagick's import are needed (scripts/install-deps.sh installs them)";
   std::string dir = tw__testdir("xscreen");
-  std::string self = tw__capture("readlink -f /proc/" + std::to_string(getpid()) + "/exe");
-  while (!self.empty() && self.back() == '\n') self.pop_back();
-  std::string cmd = "TW_XCHILD=" + dir + " SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 1920x1080x24' " + self +
-                    " --gtest_filter=XScreen.* 2>&1; echo \"exit $?\"";
-  std::string out = tw__capture(cmd);
+  std::string out = xgui__rununderx("XScreen.*", dir);
   EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
   EXPECT_NE(out.find(" 0 pixels differ"), std::string::npos) << out;
 }

@@ -90,6 +90,18 @@ TEST_F(Drags, AnEdgeDragMovesThatEdgeOnly) {
   }
 }
 
+TEST_F(Drags, APressAndMovesQueuedInOneBeatKeepTheirOwnPositions) {
+  mouse(WM_LBUTTONDOWN, 299, 120);
+  mouse(WM_MOUSEMOVE, 310, 120);
+  mouse(WM_MOUSEMOVE, 340, 121);
+  beat();  // the pointer is at the last move while all three are dispatched
+  EXPECT_EQ(sys->pressscreen.x, origin.x + 299);
+  EXPECT_EQ(w->area.right, 340);
+  mouse(WM_LBUTTONUP, 340, 121);
+  beat();
+  EXPECT_EQ(sys->resizingwindow, -1);
+}
+
 TEST_F(Drags, TheMainWindowAndLockedOrDisabledWindowsAreNotResizedFromInside) {
   main->dragswindow = true;
   main->borderstyle = 1;
@@ -114,6 +126,19 @@ TEST_F(Drags, TheMainWindowAndLockedOrDisabledWindowsAreNotResizedFromInside) {
   mouse(WM_LBUTTONUP, 330, 120);
   beat();
   EXPECT_EQ(w->area.right, 299);
+}
+
+TEST_F(Drags, ResizeZonesFollowTheRealPointerInFineMode) {
+  tarea r;
+  sys->windowrect(r);
+  plat__testsetpointer(r.right - 100, (r.top + r.bottom) / 2);
+  gui__finemode(true);  // the tracker now reports a fifth of the pointer's travel from here
+  plat__testsetpointer(r.right, (r.top + r.bottom) / 2);
+  tpoint slow;
+  gui__pointerpos(slow);
+  EXPECT_EQ(slow.x, r.right - 80);
+  EXPECT_EQ(sys->edgezones(true, false), HTRIGHT);
+  gui__finemode(false);
 }
 
 TEST_F(Drags, MoveAndResizeStatesExcludeEachOther) {

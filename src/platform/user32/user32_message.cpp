@@ -335,11 +335,19 @@ BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     if (main) plat__sdlevents();  // a quit signal becomes WM_QUIT even without windows on screen
     if (main) plat__clippump();
     for (int pass = 0; pass < 2; ++pass) {
+      bool input = false;
       {
         std::lock_guard<std::mutex> g(s.lock);
         s.seen = s.seq;
         if (takeposted(s.posted, out, hwnd, lo, hi, remove)) return TRUE;
-        if (main && takefrom(s.input, out, hwnd, lo, hi, remove)) return TRUE;
+        input = main && takefrom(s.input, out, hwnd, lo, hi, remove);
+      }
+      if (input) {
+        // Events are translated in batches; the pointer position the program reads is the one of
+        // the pointer message it takes, so a press is where the button went down even when later
+        // moves are already waiting.
+        if (remove && out->message >= WM_MOUSEFIRST && out->message <= WM_MOUSELAST) plat__setlastpointer(out->pt);
+        return TRUE;
       }
       // Only the main thread reads SDL; translation may post (display changes): look again.
       if (pass == 0 && main && plat__sdleventsup()) {

@@ -226,7 +226,12 @@ void tbasicsystem::dispatchevents() {
           if (w && (w->windowkind == 2 || w->windowkind == 3) && w->raiseonactivate) raisewindow(w);
         }
       }
+      // The screen position of a pointer event is the one the tracker gave when the message
+      // arrived: reading the pointer now would give every event of a batch the latest position.
       tpoint screen;
+      auto eventscreen = [this](int32_t x, int32_t y, tpoint& out) {
+        gui__clienttoscreen(this, tpoint{x, y}, out);
+      };
       switch (kind) {
         case 'w':
           wheeldelta = first;
@@ -261,7 +266,7 @@ void tbasicsystem::dispatchevents() {
           pressx = pointerx = first;
           pressy = pointery = second;
           button = (b >= 1 && b <= 3) ? b : 0;
-          gui__trackpointer(nullptr, "m", screen);
+          eventscreen(first, second, screen);
           pressscreen = pointerscreen = screen;
           dragging = draggingx = draggingy = moved = movedx = movedy = draggedout = false;
           int32_t f, h;
@@ -278,7 +283,7 @@ void tbasicsystem::dispatchevents() {
         case 'u':
           pointerx = first;
           pointery = second;
-          gui__trackpointer(nullptr, "m", pointerscreen);
+          eventscreen(first, second, pointerscreen);
           buttondown = false;
           presstime = 0;
           deliverinput('m');
@@ -288,7 +293,7 @@ void tbasicsystem::dispatchevents() {
           inmove = true;
           pointerx = first;
           pointery = second;
-          gui__trackpointer(nullptr, "m", pointerscreen);
+          eventscreen(first, second, pointerscreen);
           if (buttondown) {
             int32_t dx = std::abs(pointerscreen.x - pressscreen.x), dy = std::abs(pointerscreen.y - pressscreen.y);
             if (!dragging) {
