@@ -191,6 +191,17 @@ void ctl__registerclasses() {
   k.helpsethintson = [](tbasiccontrol* c, bool on) {
     if (auto* h = dynamic_cast<tbasichelp*>(c)) h->sethintson(on);
   };
+  k.setfit = [](tbasiccontrol* c, bool on) {
+    if (auto* s = dynamic_cast<tbasicscroll*>(c)) s->setfit(on);
+  };
+  k.seticon = [](tbasiccontrol* c, int32_t icon) {
+    if (auto* t = dynamic_cast<tbasictoolbar*>(c)) t->seticon(icon);
+  };
+  k.asdialog = [](tbasiccontrol* c, const tarea& r, int32_t icon, const std::string& caption, bool header, bool fit,
+                  int32_t canceltime, int32_t oktime) -> tbasiccontrol* {
+    auto* s = dynamic_cast<tbasicscroll*>(c);
+    return s ? s->asdialog(r, icon, caption, header, fit, canceltime, oktime) : nullptr;
+  };
   k.newsplash = [](tbasicsystem* s) -> tbasiccontrol* {
     auto* p = new tbasicsplash();
     p->createwithex(s, false, true);

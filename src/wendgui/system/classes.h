@@ -2,7 +2,10 @@
 // every window is, its header toolbar, its hover-help strip and the splash page. The controls unit
 // fills this table at start with its own classes; until then a window system makes no main window.
 #pragma once
+#include <cstdint>
 #include <string>
+
+#include "wendroot/area.h"
 
 class tobjectex;
 class tbasiccontrol;
@@ -20,6 +23,13 @@ struct gui__controlclasses {
   // `tbasichelp.settext` and `tbasichelp.sethintson`.
   void (*helpsettext)(tbasiccontrol* help, const std::string& text) = nullptr;
   void (*helpsethintson)(tbasiccontrol* help, bool on) = nullptr;
+  // `tbasicscroll.setfit` and `tbasictoolbar.seticon`.
+  void (*setfit)(tbasiccontrol* scroll, bool on) = nullptr;
+  void (*seticon)(tbasiccontrol* toolbar, int32_t icon) = nullptr;
+  // `tbasicscroll.asdialog`(area, icon, caption, header, fit, canceltime, oktime); nil for a control
+  // that is no scrolling panel.
+  tbasiccontrol* (*asdialog)(tbasiccontrol* scroll, const tarea& area, int32_t icon, const std::string& caption,
+                             bool header, bool fit, int32_t canceltime, int32_t oktime) = nullptr;
   // `tbasicsplash.create` on a window system, `showsplash`, `splashdone`.
   tbasiccontrol* (*newsplash)(tbasicsystem* system) = nullptr;
   void (*showsplash)(tbasiccontrol* splash) = nullptr;

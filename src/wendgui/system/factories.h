@@ -8,6 +8,7 @@
 #include <string>
 
 class tbasiccontrol;
+class tbasicsystem;
 class tstr8;
 
 struct tfactoryargs {
@@ -25,6 +26,9 @@ struct tfactoryargs {
   bool autoheight = false, fontflag = false;
   tstr8* data = nullptr;                 // menu data or the text to load (held by the factory)
   const void* itemprovider = nullptr;    // a virtual list's item-provider event, of the list's type
+  // A page made as a window of its own has no parent control: the window system it is made on.
+  tbasicsystem* system = nullptr;
+  bool asheader = false, alphamode = false;  // the colour page: commands in its header, an alpha slider
 };
 
 using tcontrolmaker = tbasiccontrol* (*)(tbasiccontrol* parent, const tfactoryargs& args);

@@ -352,6 +352,9 @@ class tbasicsystem : public tobjectex {
     return newwindow(area, 0, "", withheader, fit);
   }
   tbasiccontrol* newdialog(const tarea& area, bool withheader) { return newdialogex(area, withheader, true); }
+  // The colour-editing page as a dialog captioned "Color"; flag1 puts its commands in the header,
+  // flag2 adds the alpha slider. Nil when the page class is not available.
+  tbasiccontrol* newcolorwindow(const tarea& area, bool flag1, bool flag2);
   void fitplacement(int32_t& left, int32_t& top, int32_t& width, int32_t& height, int32_t alternativetop);
   bool showwindowat(tbasiccontrol* window, tbasiccontrol* anchor, int32_t activeafter, int32_t width,
                     int32_t height, bool centred);

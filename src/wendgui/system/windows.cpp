@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "wendgui/system/classes.h"
+#include "wendgui/system/factories.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"
@@ -14,8 +15,6 @@
 
 tbasiccontrol* tbasicsystem::newwindow(const tarea& a, int32_t icon, const std::string& caption, bool withheader,
                                        bool fit) {
-  (void)icon;  // the header's icon is the toolbar's own business; it keeps its default
-  (void)fit;
   const gui__controlclasses& k = gui__classes();
   if (!k.newscroll) return nullptr;
   tbasiccontrol* w = k.newscroll(this);
@@ -27,8 +26,10 @@ tbasiccontrol* tbasicsystem::newwindow(const tarea& a, int32_t icon, const std::
   w->closeonescape = true;
   w->closeonenter = true;
   w->modalresult = 0;
+  if (k.setfit) k.setfit(w, fit);
   if (withheader && k.toolbar) {
     tbasiccontrol* bar = k.toolbar(w, true);
+    if (bar && icon != 0 && k.seticon) k.seticon(bar, icon);
     if (bar && !caption.empty()) bar->setcaption(caption);
   }
   if (k.hoverhelp) k.hoverhelp(w, true);
@@ -38,6 +39,23 @@ tbasiccontrol* tbasicsystem::newwindow(const tarea& a, int32_t icon, const std::
   w->hint = slogan;
   setfocus(w);
   return w;
+}
+
+// The colour-editing page belongs to the controls unit; a build without it has no colour window.
+tbasiccontrol* tbasicsystem::newcolorwindow(const tarea& a, bool flag1, bool flag2) {
+  tfactoryargs args;
+  args.factory = "newcolorwindow";
+  args.system = this;
+  args.asheader = flag1;
+  args.alphamode = flag2;
+  tbasiccontrol* page = gui__makecontrol(nullptr, "tbasicsetcolor", args);
+  if (!page) return nullptr;
+  const gui__controlclasses& k = gui__classes();
+  if (!k.asdialog || !k.asdialog(page, a, 0, "Color", true, true, 0, 0)) {
+    obj__freeandnil(page);
+    return nullptr;
+  }
+  return page;
 }
 
 void tbasicsystem::fitplacement(int32_t& left, int32_t& top, int32_t& width, int32_t& height, int32_t alttop) {
