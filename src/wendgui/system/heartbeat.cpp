@@ -94,8 +94,9 @@ void tbasicsystem::heartbeat() {
     for (int32_t i = 0; i < controlcount; ++i)
       if (tbasiccontrol* c = controls[i]) c->runtimer();
     gui__timerset(this, heartbeatinterval(), heartbeatof(this));
-    // The background's animation step, held while a window is moved.
-    if (backgroundmanager && backgroundmanager->due() && !windowmoving()) backgroundmanager->step();
+    // The background's animation step, held while a window is moved or resized.
+    if (backgroundmanager && backgroundmanager->due() && !windowmoving() && !inwindowdrag())
+      backgroundmanager->step();
     if (repaintlevel >= 1 || relayoutlevel >= 1 || (backgroundmanager && backgroundmanager->changed(false)))
       invalidate();
     // Statistics, once a second.
