@@ -135,7 +135,9 @@ TEST_F(Services, LivenessAndMixer) {
   EXPECT_FALSE(gui__findmixer(path));
   EXPECT_EQ(path, "unchanged");
   EXPECT_FALSE(gui__hasmixer());
-  gui__runmixer();  // does nothing
+  gui__testerrors().clear();
+  gui__runmixer();
+  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Volume Mixer not available"}));
 }
 
 struct helprecord {

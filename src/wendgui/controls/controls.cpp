@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "wendfast/wendfast.h"
+#include "wendgui/controls/dialogs.h"
 #include "wendgui/controls/wendctl.h"
 #include "wendteps/teps.h"
 #include "wendgui/system/classes.h"
@@ -10,6 +11,8 @@
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/services.h"
+#include "wendgui/system/syssettings.h"
+#include "wendgui/system/app.h"
 #include "wendgui/system/system.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
@@ -288,4 +291,19 @@ void ctl__registerclasses() {
     t->hint = a.hint;
     return t;
   });
+
+  // The main window's help-panel switch. The help panel control is not built yet, so the page
+  // container never has one and the switch has nothing to show or hide (the start form's apply):
+  // it stores and commits the choice.
+  gui__helppanelseam hp;
+  hp.available = [] {
+    auto* app = dynamic_cast<tbasicapp*>(gui__app());
+    return app && dynamic_cast<tbasicscroll*>(app->mainscroll()) != nullptr;
+  };
+  hp.settingsloaded = [] { return syssettingsloaded; };
+  hp.commit = [] { gui__commitsettingsifloaded(); };
+  gui__sethelppanelseam(hp);
+
+  // The message windows.
+  ctl__installdialogs();
 }

@@ -6,6 +6,7 @@
 #include "wendgui/system/seams.h"
 #include "wendgui/system/services.h"
 #include "wendgui/system/system.h"
+#include "wendroot/num.h"
 #include "wendroot/vars8.h"
 #include "wendio/files.h"
 #include "wendio/folders.h"
@@ -294,7 +295,10 @@ bool gui__hasmixer() {
 
 void gui__runmixer() {
   std::string p;
-  if (gui__findmixer(p)) sys__shellopen(p, "");
+  if (gui__findmixer(p))
+    sys__shellopen(p, "");
+  else
+    app__showerror("Volume Mixer not available");
 }
 
 // ---- liveness and busy counts

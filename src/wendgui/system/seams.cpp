@@ -1,6 +1,8 @@
 // Start forms of the seams to later parts of the GUI.
 #include "wendgui/system/seams.h"
 
+#include "wendgui/system/dialogs.h"
+
 #include "wendgui/system/gui.h"
 #include "wendgui/system/system.h"
 #include "wendio/files.h"
@@ -171,4 +173,5 @@ void gui__resetseams() {
   gui__setecoseam({});
   gui__setbusyseam({});
   gui__setcursorseam({});
+  gui__setdialogseam({});
 }

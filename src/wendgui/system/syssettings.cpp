@@ -15,6 +15,7 @@
 #include "wendgui/system/gui.h"
 #include "wendgui/system/looks.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/services.h"
 #include "wendgui/system/system.h"
 #include "wendio/files.h"
 #include "wendio/folders.h"
@@ -596,6 +597,13 @@ void gui__closeapp(tbasicsystem* system) {
 
 int64_t gui__bufferlength(tstrvar buffer) { return str__len64(buffer); }
 
+// The close question of a window system that wants closing confirmed, asked in a query window
+// whose Cancel counts down.
+static bool askclose(tbasicsystem* system, const std::string& question, const std::string& title) {
+  if (!system->confirmclose) return true;
+  return system->querytitled(title, question, false, false, "", "");
+}
+
 // ---- Installation ----------------------------------------------------------------------------------------
 void gui__installsettings(app__hooktable& t) {
   if (!g_startseam.syssetting) g_startseam = gui__settings();
@@ -609,6 +617,8 @@ void gui__installsettings(app__hooktable& t) {
   s.saveprg = seamsaveprg;
   gui__setsettingsseam(s);
   gui__installcursors();
+  gui__applyhooks.confirmclose = &askclose;
+  gui__applyhooks.showhelppanel = &gui__showhelppanel;
   t.guiapplysettings = &gui__applysettings;
   t.guisetsyssettingstext = &hooksettext;
   t.guicommitsettings = &gui__commitsettings;

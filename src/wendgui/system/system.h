@@ -18,6 +18,7 @@
 class twinbmp;
 class trawimage;
 class tmask8;
+class tstr8;
 
 constexpr int32_t gui__stackmax = 255;
 constexpr int32_t gui__dirtymax = 99;
@@ -42,6 +43,7 @@ class tbasicsystem : public tobjectex {
   int32_t lifestate = 1;
   int32_t busycount = 0;
   int32_t modaldepth = 0;
+  bool confirmclose = false;  // closing the app asks "Close app?" first
   int64_t createdtime = 0;
   // contents
   tbasiccontrol* controls[gui__maxcontrols] = {};
@@ -366,6 +368,69 @@ class tbasicsystem : public tobjectex {
   }
   bool modalloop(tbasiccontrol* window, tbasiccontrol* focuscontrol, int32_t activeafter, int64_t timeout, bool fit);
   void acceptwindowof(tbasiccontrol* c);
+
+  // ---- message dialogs (dialogs.cpp): modal, freed before they return. The query family answers
+  // true when OK closed the window; the information and error windows when Close or Enter did (a
+  // time-out counts as Close). Empty captions keep the standard ones.
+  bool query(const std::string& text) { return queryex(text, "", false, ""); }
+  bool queryex(const std::string& text, const std::string& cancelcaption, bool wide, const std::string& okcaption);
+  bool querytitled(const std::string& title, const std::string& text, bool okcountsdown, bool wide,
+                   const std::string& okcaption, const std::string& cancelcaption);
+  bool querysized(const std::string& text, const std::string& cancelcaption, int32_t okseconds, int32_t cancelseconds,
+                  int32_t height, int32_t width, const std::string& okcaption) {
+    return queryfull("", text, okseconds, cancelseconds, height, width, okcaption, cancelcaption);
+  }
+  bool queryfull(const std::string& title, const std::string& text, int32_t okseconds, int32_t cancelseconds,
+                 int32_t height, int32_t width, const std::string& okcaption, const std::string& cancelcaption);
+  bool showinformation(const std::string& title, const std::string& text) {
+    return showinformationex(title, text, false, "");
+  }
+  bool showinformationex(const std::string& title, const std::string& text, bool wide, const std::string& caption);
+  bool showinformationsized(const std::string& title, const std::string& text, int32_t closeseconds, int32_t height,
+                            int32_t width, const std::string& caption) {
+    return showmessagesized(title, text, true, closeseconds, height, width, caption);
+  }
+  bool showerror(const std::string& title, const std::string& text) { return showerrorex(title, text, false, ""); }
+  bool showerrorex(const std::string& title, const std::string& text, bool wide, const std::string& caption);
+  bool showerrorsized(const std::string& title, const std::string& text, int32_t closeseconds, int32_t height,
+                      int32_t width, const std::string& caption) {
+    return showmessagesized(title, text, false, closeseconds, height, width, caption);
+  }
+  bool showmessagesized(const std::string& title, const std::string& text, bool information, int32_t closeseconds,
+                        int32_t height, int32_t width, const std::string& caption) {
+    return showmessagefull(title, text, information, closeseconds, height, width, caption, true);
+  }
+  bool showmessagefull(const std::string& title, const std::string& text, bool information, int32_t closeseconds,
+                       int32_t height, int32_t width, const std::string& caption, bool withicon);
+  // A small window without buttons that closes itself after the seconds (0 is 2); true only when
+  // Enter closed it.
+  bool shownotice(const std::string& text, int32_t seconds);
+  bool querytext(std::string& text, int32_t icon, int32_t widthpercent, const std::string& okcaption,
+                 const std::string& cancelcaption, const std::string& hint, const std::string& label,
+                 const std::string& title) {
+    return querytextex(text, icon, false, widthpercent, okcaption, cancelcaption, hint, label, title);
+  }
+  bool querytextex(std::string& text, int32_t icon, bool password, int32_t widthpercent, const std::string& okcaption,
+                   const std::string& cancelcaption, const std::string& hint, const std::string& label,
+                   const std::string& title);
+  bool edittext(std::string& text, int32_t extravalue, const std::string& hint, const std::string& title,
+                bool secondfont) {
+    return edittextex(text, extravalue, "", "", hint, title, secondfont, false, 0);
+  }
+  bool edittextex(std::string& text, int32_t extravalue, const std::string& okcaption, const std::string& cancelcaption,
+                  const std::string& hint, const std::string& title, bool secondfont, bool readonly,
+                  int32_t extraflag) {
+    return edittextfull(text, extravalue, 1, 1, okcaption, cancelcaption, hint, title, secondfont, readonly,
+                        extraflag);
+  }
+  // The text goes through a byte buffer of its own and comes back only when accepted.
+  bool edittextfull(std::string& text, int32_t extravalue, int32_t widthfactor, int32_t heightfactor,
+                    const std::string& okcaption, const std::string& cancelcaption, const std::string& hint,
+                    const std::string& title, bool secondfont, bool readonly, int32_t extraflag);
+  bool editbuffer(tstr8* buffer, int32_t extravalue, int32_t widthfactor, int32_t heightfactor,
+                  const std::string& okcaption, const std::string& cancelcaption, const std::string& hint,
+                  const std::string& title, bool secondfont, bool readonly, int32_t extraflag);
+  bool finddialog(tobjectex* target, std::string& text);
 };
 
 // The pointer tracker (process-wide): action "d", "m", "u", "f.on", "f.off"; the point in client

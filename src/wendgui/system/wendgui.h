@@ -4,6 +4,7 @@
 #include "wendgui/system/classes.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/control.h"
+#include "wendgui/system/dialogs.h"
 #include "wendgui/system/factories.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/keys.h"

@@ -1,0 +1,447 @@
+// Message windows run through the real modal loop under the fake clock: each heartbeat of the loop
+// moves the clock on and may act on the open window. Checked: the window's make-up (caption, icon,
+// size, buttons and their count-downs, text), the results of time-outs, buttons, Enter and Escape,
+// and that after each window closes the control count, the focus, the active window and the timer
+// table are what they were before.
+#include <functional>
+
+#include "ctltest.h"
+#include "wendfast/text.h"
+#include "wendimg/access.h"
+#include "wendimg/dispatch.h"
+#include "wendroot/str.h"
+#include "wendroot/str8.h"
+#include "wendgui/system/syssettings.h"
+#include "wendshell/hooks.h"
+#include "wendshell/shell.h"
+
+namespace {
+
+std::function<void()> g_beat;
+struct beater : tobjectex {
+  void tick(tobjectex*) {
+    if (g_beat) g_beat();
+  }
+} g_beater;
+
+// What the window looked like on the loop's first heartbeat.
+struct seen {
+  bool open = false;
+  std::string caption, textcaption, text;
+  int32_t icon = 0, width = 0, height = 0, left = 0, top = 0, border = 0;
+  bool header = false, hoverhelp = false;
+  std::vector<std::string> buttons;  // "caption/image/tag/code/seconds"
+};
+
+struct before {
+  int32_t controls = 0, timers = 0, active = 0;
+  tbasiccontrol* focus = nullptr;
+};
+
+class Dialogs : public CtlTest {
+ protected:
+  tbasiccontrol* field = nullptr;  // a focusable control of the main window
+  int64_t opened = 0, closedafter = 0;
+  seen shown;
+  int32_t beats = 0;
+  std::function<void(tbasicscroll*)> act;  // runs on every heartbeat with the open window
+  int64_t step = 500;
+
+  void SetUp() override {
+    CtlTest::SetUp();
+    field = gui__newprobe(main, "field");
+    field->focusable = true;
+    sys->setfocus(field);
+    sys->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
+    g_beat = [this] { beat(); };
+  }
+  void TearDown() override {
+    g_beat = nullptr;
+    sys->tickhook = {};
+    CtlTest::TearDown();
+  }
+  tbasicscroll* openwindow() {
+    tbasiccontrol* w = nullptr;
+    return sys->topmodal(w) ? dynamic_cast<tbasicscroll*>(w) : nullptr;
+  }
+  void beat() {
+    tbasicscroll* w = openwindow();
+    if (w && beats++ == 0) {
+      opened = clockms;
+      record(w);
+    }
+    if (w && act) act(w);
+    advance(step);
+  }
+  void record(tbasicscroll* w) {
+    shown = seen{};
+    shown.open = true;
+    shown.width = w->width();
+    shown.height = w->height();
+    shown.left = w->area.left;
+    shown.top = w->area.top;
+    shown.border = w->borderstyle;
+    shown.header = w->hastoolbar();
+    shown.hoverhelp = w->hashoverhelp() && w->hoverhelp()->visible;
+    if (w->hastoolbar()) {
+      shown.caption = w->toolbar()->caption;
+      shown.icon = w->toolbar()->icon;
+    }
+    if (w->hasbottomtoolbar()) {
+      tbasictoolbar* b = w->bottomtoolbar();
+      for (int32_t i = ctl__firstuserslot; i < b->count; ++i)
+        if (b->visibleat(i))
+          shown.buttons.push_back(b->items[i].caption + "/" + std::to_string(b->items[i].image) + "/" +
+                                  std::to_string(b->items[i].tag) + "/" + b->items[i].code + "/" +
+                                  std::to_string(b->items[i].autoclick));
+    }
+    for (int32_t i = 0; i < sys->controlcount; ++i)
+      if (auto* v = dynamic_cast<tbasictextview*>(sys->control(i))) {
+        shown.textcaption = v->caption;
+        shown.text = v->text;
+      }
+  }
+  before snapshot() {
+    return before{sys->controlcount, gui__timercount(), sys->activewindow, sys->focused()};
+  }
+  // Runs one dialog and checks that everything it made is gone again.
+  bool run(const std::function<bool()>& open) {
+    beats = 0;
+    shown = seen{};
+    const before b = snapshot();
+    const int64_t start = clockms;
+    const bool result = open();
+    closedafter = clockms - start;
+    EXPECT_EQ(sys->controlcount, b.controls);
+    EXPECT_EQ(gui__timercount(), b.timers);
+    EXPECT_EQ(sys->activewindow, b.active);
+    EXPECT_EQ(sys->focused(), b.focus);
+    EXPECT_EQ(sys->modaldepth, 0);
+    EXPECT_EQ(sys->busycount, 0);
+    EXPECT_FALSE(openwindow());
+    return result;
+  }
+  void key(int32_t vk) {
+    win____SendMessageA(sys->handle, WM_KEYDOWN, vk, 1);
+    win____SendMessageA(sys->handle, WM_KEYUP, vk, 1);
+  }
+  int32_t buttonslot(tbasicscroll* w, int32_t tag) {
+    tbasictoolbar* b = w->bottomtoolbar();
+    for (int32_t i = ctl__firstuserslot; i < b->count; ++i)
+      if (b->visibleat(i) && b->items[i].tag == tag) return i;
+    return -1;
+  }
+};
+
+TEST_F(Dialogs, LeftAloneTheyCloseThemselvesWithTheirCountDownResult) {
+  int32_t cw = sys->clientwidth, ch = sys->clientheight;
+  ASSERT_GE(cw, 700);
+  ASSERT_GE(ch, 500);
+  struct row {
+    const char* name;
+    std::function<bool()> open;
+    std::string caption, textcaption;
+    int32_t icon, width, height;
+    std::vector<std::string> buttons;
+    bool result;
+  };
+  const std::vector<row> rows = {
+      {"query", [&] { return sys->query("Go on?"); }, "Query", "Query message", 506, 380, 230,
+       {"Cancel/14/0/dlg:/59", "OK/5/1/dlg:/0"}, false},
+      {"wide query", [&] { return sys->queryex("Go on?", "Stop", true, "Go"); }, "Query", "Query message", 506, 550,
+       320, {"Stop/14/0/dlg:/59", "Go/5/1/dlg:/0"}, false},
+      {"OK counts down", [&] { return sys->querytitled("Restore", "Go on?", true, false, "", ""); }, "Restore",
+       "Query message", 506, 380, 230, {"Cancel/14/0/dlg:/0", "OK/5/1/dlg:/59"}, true},
+      {"information", [&] { return sys->showinformation("", "Go on?"); }, "Information", "Information", 505, 385,
+       220, {"Close/5/1/dlg:/59"}, true},
+      {"error", [&] { return sys->showerror("", "Go on?"); }, "Error", "Error message", 507, 385, 220,
+       {"Close/5/1/dlg:/59"}, true},
+      {"wide error", [&] { return sys->showerrorex("Saving", "Go on?", true, "Dismiss"); }, "Saving",
+       "Error message", 507, 605, 352, {"Dismiss/5/1/dlg:/59"}, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(run(r.open), r.result);
+    ASSERT_TRUE(shown.open);
+    EXPECT_EQ(shown.caption, r.caption);
+    EXPECT_EQ(shown.icon, r.icon);
+    EXPECT_EQ(shown.textcaption, r.textcaption);
+    EXPECT_EQ(shown.text, "Go on?");
+    EXPECT_EQ(shown.buttons, r.buttons);
+    EXPECT_EQ(shown.border, 2);
+    EXPECT_TRUE(shown.header);
+    EXPECT_EQ(shown.width, r.width);
+    EXPECT_EQ(shown.height, r.height);
+    EXPECT_EQ(shown.left, (cw - r.width) / 2);
+    EXPECT_EQ(shown.top, (ch - r.height) / 2);
+    // One count-down of 60 seconds: the bar's first pass counts at once (the buttons above are
+    // seen after it), so the window closes within the 60th second.
+    EXPECT_GE(closedafter, 59000);
+    EXPECT_LE(closedafter, 60000 + step);
+  }
+}
+
+TEST_F(Dialogs, KeysAndButtonsGiveTheResult) {
+  struct row {
+    const char* name;
+    std::function<bool()> open;
+    std::function<void(tbasicscroll*)> act;
+    bool result;
+  };
+  auto presskey = [&](int32_t vk) { return [this, vk](tbasicscroll*) { key(vk); }; };
+  auto click = [&](int32_t tag) {
+    return [this, tag](tbasicscroll* w) { w->bottomtoolbar()->clickitem(buttonslot(w, tag)); };
+  };
+  auto query = [&] { return sys->query("Go on?"); };
+  auto error = [&] { return sys->showerror("Saving", "Disk full"); };
+  auto info = [&] { return sys->showinformation("Note", "Done"); };
+  const std::vector<row> rows = {
+      {"query Enter", query, presskey(VK_RETURN), true},   {"query Escape", query, presskey(VK_ESCAPE), false},
+      {"query OK", query, click(1), true},                 {"query Cancel", query, click(0), false},
+      {"error Enter", error, presskey(VK_RETURN), true},   {"error Escape", error, presskey(VK_ESCAPE), false},
+      {"error Close", error, click(1), true},              {"information Close", info, click(1), true},
+      {"information Escape", info, presskey(VK_ESCAPE), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    act = r.act;
+    EXPECT_EQ(run(r.open), r.result);
+    EXPECT_TRUE(shown.open);
+    EXPECT_LT(closedafter, 5000);  // closed by the act, not by a count-down
+  }
+  act = nullptr;
+}
+
+TEST_F(Dialogs, NoticeClosesAfterItsSecondsAndOnlyEnterAccepts) {
+  struct row {
+    int32_t seconds;
+    int64_t closes;
+  };
+  step = 100;
+  for (const row& r : {row{0, 2000}, row{-4, 1000}, row{5, 5000}}) {
+    SCOPED_TRACE(r.seconds);
+    EXPECT_FALSE(run([&] { return sys->shownotice("Snapshot saved", r.seconds); }));
+    EXPECT_GE(closedafter, r.closes);
+    EXPECT_LE(closedafter, r.closes + 200);
+  }
+  // No header, no buttons, no help strip; one centred title as wide as its text with room around it.
+  EXPECT_FALSE(shown.header);
+  EXPECT_TRUE(shown.buttons.empty());
+  EXPECT_FALSE(shown.hoverhelp);
+  EXPECT_EQ(shown.border, 3);
+  EXPECT_EQ(shown.left, (sys->clientwidth - shown.width) / 2);
+  EXPECT_GE(shown.width, gui__scaled(300));
+  const std::string longtext(25, 'W');
+  act = [&](tbasicscroll* w) {
+    tbasictitle* title = nullptr;
+    for (int32_t i = 0; i < w->children.count; ++i) {
+      tbasiccontrol* t = nullptr;
+      if (sys->childat(w->children, i, t) && dynamic_cast<tbasictitle*>(t)) title = dynamic_cast<tbasictitle*>(t);
+    }
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->caption, longtext);
+    EXPECT_TRUE(title->centre);
+    EXPECT_EQ(w->width(), fd__measuretext("", "WWW" + longtext + "WWW", ctl__font(0)) + 2 * w->borderwidth());
+    EXPECT_EQ(w->height(), 2 * title->wantedheight(w->width()));
+    key(VK_RETURN);
+  };
+  EXPECT_TRUE(run([&] { return sys->shownotice(longtext, 10); }));
+  act = [&](tbasicscroll*) { key(VK_ESCAPE); };
+  EXPECT_FALSE(run([&] { return sys->shownotice("x", 10); }));
+  act = nullptr;
+}
+
+// A control of the main window whose timer runs a step once, as an event handler would.
+struct timed : probe {
+  std::function<void()> once;
+  void timer() override {
+    if (!once) return;
+    auto f = std::move(once);
+    once = nullptr;
+    f();
+  }
+};
+
+TEST_F(Dialogs, DialogsOpenedFromADialogNestAndRestoreInTurn) {
+  auto* opener = new timed();
+  opener->name = "opener";
+  opener->create(main);
+  bool inner = false;
+  int32_t depth = 0, outercontrols = 0;
+  tbasicscroll* outer = nullptr;
+  act = [&](tbasicscroll* w) {
+    const std::string caption = w->toolbar()->caption;
+    if (caption == "Outer" && !outer) {
+      outer = w;
+      opener->once = [&] {
+        outercontrols = sys->controlcount;
+        inner = sys->showinformation("Inner", "Two deep");
+        EXPECT_EQ(sys->controlcount, outercontrols);
+        EXPECT_EQ(openwindow(), outer);
+        EXPECT_EQ(sys->modaldepth, 1);
+        // the opener's own focus stays with the outer window's run
+        act = [&](tbasicscroll*) { key(VK_RETURN); };
+      };
+    } else if (caption == "Inner") {
+      depth = sys->modaldepth;
+      key(VK_RETURN);
+    }
+  };
+  EXPECT_TRUE(run([&] { return sys->querytitled("Outer", "Open another?", false, false, "", ""); }));
+  EXPECT_TRUE(inner);
+  EXPECT_EQ(depth, 2);
+  act = nullptr;
+}
+
+// The painted window: its lines of text in the text colour inside the text view, nothing drawn
+// beyond the wrapped lines, the buttons' captions on the bottom bar. The frame goes to
+// dialogs/query.png in the build tree for a person to look at.
+TEST_F(Dialogs, QueryWindowPaintsItsWrappedText) {
+  const std::string text = "The playlist has changed.\nSave it before the program closes? Unsaved changes are lost.";
+  std::vector<std::string> lines;
+  int32_t ink = 0, below = -1;
+  tarea view{0, 0, -1, -1};
+  act = [&](tbasicscroll*) {
+    paint();
+    for (int32_t i = 0; i < sys->controlcount; ++i)
+      if (auto* v = dynamic_cast<tbasictextview*>(sys->control(i))) {
+        view = v->area;
+        lines = v->lines;
+        const int32_t lh = fd__fontheight(ctl__font(0)), b = v->borderwidth();
+        const int32_t top = view.top + b + v->padding(), end = top + (int32_t)lines.size() * lh;
+        const tarea inner{view.left + b, view.top + b, view.right - b, view.bottom - b};
+        const uint32_t bg = back(inner.left, inner.bottom);
+        auto area = [](const tarea& a) { return (a.right - a.left + 1) * (a.bottom - a.top + 1); };
+        const tarea textrows{inner.left, top, inner.right, end - 1}, rest{inner.left, end, inner.right, inner.bottom};
+        ink = area(textrows) - countcolor(textrows, bg);
+        below = area(rest) - countcolor(rest, bg);
+      }
+    tbasicimage* im = img__new32(sys->clientwidth, sys->clientheight);
+    for (int32_t y = 0; y < sys->clientheight; ++y)
+      for (int32_t x = 0; x < sys->clientwidth; ++x) img__setpixel(im, y, x, 0xFF000000u | back(x, y));
+    tstr8* png = str__new();
+    std::string error;
+    EXPECT_TRUE(img__todata(im, png, "png", error)) << error;
+    tw__writeall(tw__testdir("dialogs") + "/query.png", png->text());
+    obj__freeandnil(png);
+    obj__freeandnil(im);
+    key(VK_ESCAPE);
+  };
+  EXPECT_FALSE(run([&] { return sys->querytitled("Playlist", text, false, false, "Save", "Discard"); }));
+  ASSERT_GE(lines.size(), 3u);  // the second paragraph wraps in a 380-wide window
+  EXPECT_EQ(lines[0], "The playlist has changed.");
+  EXPECT_GT(ink, 200);
+  EXPECT_EQ(below, 0);  // nothing drawn past the last line
+  act = nullptr;
+}
+
+TEST_F(Dialogs, NothingShowsOnAMinimisedSystem) {
+  sys->setshowstate('-');
+  const before b = snapshot();
+  EXPECT_FALSE(sys->query("Go on?"));
+  EXPECT_FALSE(sys->showerror("", "Lost"));
+  EXPECT_FALSE(sys->shownotice("Saved", 1));
+  EXPECT_EQ(sys->controlcount, b.controls);
+  EXPECT_EQ(sys->focused(), b.focus);
+  EXPECT_EQ(beats, 0);
+}
+
+TEST_F(Dialogs, EditingDialogsAnswerThatTheyAreNotAvailable) {
+  const before b = snapshot();
+  std::string text = "keep";
+  gui__testerrors().clear();
+  EXPECT_FALSE(sys->querytext(text, 0, 0, "", "", "Name", "Name", "New Folder"));
+  EXPECT_FALSE(sys->querytextex(text, 510, true, 50, "", "", "", "", ""));
+  EXPECT_FALSE(sys->edittext(text, 0, "History", "Edit History", false));
+  EXPECT_FALSE(sys->finddialog(field, text));
+  EXPECT_EQ(text, "keep");
+  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Text query not available", "Text query not available",
+                                                         "Text editor not available", "Find dialog not available"}));
+  EXPECT_EQ(sys->controlcount, b.controls);
+  EXPECT_EQ(beats, 0);
+}
+
+TEST_F(Dialogs, WithoutTheControlsNoWindowIsShown) {
+  gui__setdialogseam({});
+  std::string text;
+  EXPECT_FALSE(sys->query("Go on?"));
+  EXPECT_FALSE(sys->showinformation("", "x"));
+  EXPECT_FALSE(sys->shownotice("x", 1));
+  EXPECT_FALSE(sys->edittext(text, 0, "", "", false));
+  EXPECT_EQ(beats, 0);
+  ctl__installdialogs();
+}
+
+TEST_F(Dialogs, CloseQuestionIsAskedOnlyWhenTheSystemWantsIt) {
+  app__hooktable t;
+  gui__installsettings(t);
+  ASSERT_TRUE(gui__applyhooks.confirmclose);
+  appquitrequest = false;
+  gui__closeapp(sys);  // no confirmation wanted: closes without a window
+  EXPECT_TRUE(appquitrequest);
+  EXPECT_EQ(beats, 0);
+  appquitrequest = false;
+  closeinprogress = false;
+  sys->confirmclose = true;
+  act = [&](tbasicscroll*) { key(VK_ESCAPE); };
+  gui__closeapp(sys);
+  EXPECT_EQ(shown.caption, "Close App");
+  EXPECT_EQ(shown.text, "Close app?");
+  EXPECT_EQ(shown.buttons, (std::vector<std::string>{"Cancel/14/0/dlg:/59", "OK/5/1/dlg:/0"}));
+  EXPECT_FALSE(appquitrequest);
+  EXPECT_FALSE(closeinprogress);
+  act = [&](tbasicscroll*) { key(VK_RETURN); };
+  beats = 0;
+  gui__closeapp(sys);
+  EXPECT_TRUE(appquitrequest);
+  appquitrequest = false;
+  closeinprogress = false;
+  gui__settingstestreset();
+  act = nullptr;
+}
+
+// The text view's lines: breaks at every line end form, then word wrap to the width, a word wider
+// than the width cut where it stops fitting.
+TEST(TextView, WrapsAtLineEndsBlanksAndInsideOverlongWords) {
+  if (!fd__started()) fd__start();
+  const int32_t f = fd__defaultfonts.normal;
+  auto w = [&](const std::string& s) { return fd__textwidth(f, s); };
+  struct row {
+    std::string text;
+    int32_t width;
+    std::vector<std::string> lines;
+  };
+  const std::vector<row> rows = {
+      {"", 100, {""}},
+      {"one two three", w("one two three"), {"one two three"}},
+      {"one two three", w("one two"), {"one two", "three"}},
+      {"one two three", w("one two") - 1, {"one", "two", "three"}},
+      {"a\r\nb\nc\rd", 1000, {"a", "b", "c", "d"}},
+      {"a\n\nb\n", 1000, {"a", "", "b", ""}},
+      {"  indented text", 1000, {"  indented text"}},
+      {"a\tb", 1000, {"a b"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    std::vector<std::string> out;
+    tbasictextview::wraplines(r.text, f, r.width, out);
+    EXPECT_EQ(out, r.lines);
+  }
+  // An overlong word: every piece fits, one more letter would not, nothing is lost.
+  const std::string word = "Supercalifragilisticexpialidocious";
+  std::vector<std::string> out;
+  tbasictextview::wraplines("x " + word, f, w("Supercal"), out);
+  ASSERT_GE(out.size(), 4u);
+  EXPECT_EQ(out[0], "x");
+  std::string joined;
+  for (size_t i = 1; i < out.size(); ++i) {
+    EXPECT_LE(w(out[i]), w("Supercal"));
+    if (i + 1 < out.size()) {
+      EXPECT_GT(w(out[i] + out[i + 1][0]), w("Supercal"));
+    }
+    joined += out[i];
+  }
+  EXPECT_EQ(joined, word);
+}
+
+}  // namespace
