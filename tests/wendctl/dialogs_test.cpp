@@ -372,6 +372,31 @@ TEST_F(Dialogs, WithoutTheControlsNoWindowIsShown) {
   ctl__installdialogs();
 }
 
+TEST_F(Dialogs, RelaysReachTheApplicationsWindowSystem) {
+  auto* app = new tbasicapp();
+  app->createapp(640, 480);
+  ASSERT_EQ(gui__app(), app);
+  tbasicsystem* own = sys;
+  sys = app->system;
+  sys->setshowstate('n');
+  sys->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
+  act = [&](tbasicscroll*) { key(VK_RETURN); };
+  EXPECT_TRUE(run([&] { return gui__showmessage("Find", "Find complete"); }));
+  EXPECT_EQ(shown.caption, "Find");
+  EXPECT_EQ(shown.icon, 505);
+  EXPECT_EQ(shown.text, "Find complete");
+  std::string text = "needle";
+  int32_t request = 0;
+  gui__testerrors().clear();
+  EXPECT_TRUE(gui__findrelay(field, text, request));
+  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Find dialog not available"}));
+  EXPECT_EQ(text, "needle");
+  act = nullptr;
+  sys->tickhook = {};
+  sys = own;
+  obj__freeandnil(app);
+}
+
 TEST_F(Dialogs, CloseQuestionIsAskedOnlyWhenTheSystemWantsIt) {
   app__hooktable t;
   gui__installsettings(t);

@@ -2,12 +2,10 @@
 // and hands the window to the dialog builders of the controls unit.
 #include "wendgui/system/dialogs.h"
 
-#include "wendgui/system/app.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/system.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
-#include "wendshell/wproc.h"
 
 namespace {
 
@@ -126,16 +124,4 @@ bool tbasicsystem::finddialog(tobjectex* target, std::string& text) {
   } catch (...) {
     return false;
   }
-}
-
-bool gui__showmessage(const std::string& title, const std::string& message) {
-  try {
-    auto* app = dynamic_cast<tbasicapp*>(gui__app());
-    if (app && app->system)
-      app->system->showinformation(title, message);
-    else
-      app__showinfo(message);
-  } catch (...) {
-  }
-  return true;
 }

@@ -29,7 +29,3 @@ struct gui__dialogseam {
 };
 void gui__setdialogseam(const gui__dialogseam& d);
 const gui__dialogseam& gui__dialogs();
-
-// Shows a message through the application's window system (an information window) when there is
-// one, else through the shell's plain information box; always true.
-bool gui__showmessage(const std::string& title, const std::string& message);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "wendgui/system/app.h"
 #include "wendgui/system/control.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
@@ -345,15 +346,31 @@ int32_t gui__pickcolorfrom(int32_t x, int32_t y, bool usepointer, bool frombuffe
 
 // ---- Relays ----------------------------------------------------------------------------------------
 
+namespace {
+tbasicsystem* appsystem() {
+  auto* app = dynamic_cast<tbasicapp*>(gui__app());
+  return app ? app->system : nullptr;
+}
+}  // namespace
+
 bool gui__showmessage(const std::string& title, const std::string& message) {
   try {
-    app__showinfo(title.empty() ? message : title + "\r\n\r\n" + message);
+    if (tbasicsystem* s = appsystem())
+      s->showinformation(title, message);
+    else
+      app__showinfo(title.empty() ? message : title + "\r\n\r\n" + message);
   } catch (...) {
   }
   return true;
 }
 
-bool gui__findrelay(tobjectex*, std::string&, int32_t&) { return true; }
+bool gui__findrelay(tobjectex* target, std::string& text, int32_t&) {
+  try {
+    if (tbasicsystem* s = appsystem()) s->finddialog(target, text);
+  } catch (...) {
+  }
+  return true;
+}
 
 // ---- Eco mode --------------------------------------------------------------------------------------
 
