@@ -8,6 +8,7 @@ class Cols : public CtlTest {
  protected:
   tbasiccols* cols = nullptr;
   void SetUp() override {
+    applysettings = false;  // the worked example is at font scale 1
     CtlTest::SetUp();
     cols = new tbasiccols();
     cols->create(main);

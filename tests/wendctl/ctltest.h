@@ -8,14 +8,25 @@
 #include "wendteps/teps.h"
 
 #include <cstdlib>
+#include "wendgui/system/syssettings.h"
+#include "wendshell/hooks.h"
 #include "wendshell/monitors.h"
 
 class CtlTest : public GuiTest {
  protected:
   tbasicsystem* sys = nullptr;
   tbasicscroll* main = nullptr;
+  // Off for tests whose worked examples assume the start values (a font scale of 1).
+  bool applysettings = true;
   void SetUp() override {
     GuiTest::SetUp();
+    // The controls paint from the appearance sets the settings apply fills (the default scheme).
+    if (applysettings) {
+      app__hooktable t = app__gethooks();
+      gui__installsettings(t);
+      gui__loadsyssettings();
+      gui__applysettings();
+    }
     if (!img__started()) img__start();
     if (!teps__started()) teps__start();
     ctl__registerclasses();

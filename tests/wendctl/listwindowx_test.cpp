@@ -3,6 +3,7 @@
 // with the x11 video driver; that copy builds the window, paints it, scrolls the list by a few
 // rows and takes a screenshot of the X screen with ImageMagick's import. The screenshot, kept as
 // a PNG in the build tree, must hold exactly the frame the window presented.
+#include "wendgui/system/syssettings.h"
 #include "xgui.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,10 @@ bool rowprovider(void*, tobjectex*, int32_t index, tlistitem& it) {
 
 struct started : xgui__started {
   tbasicmenu* list = nullptr;
-  started(int32_t w, int32_t h) : xgui__started(w, h) {}
+  started(int32_t w, int32_t h) : xgui__started(w, h) {
+    gui__loadsyssettings();  // the default scheme and sizes, as the program starts with
+    gui__applysettings();
+  }
   void build() {
     auto* m = dynamic_cast<tbasicscroll*>(sys->mainwindow());
     m->toolbar();  // the header

@@ -5,6 +5,7 @@
 #include "wendgui/system/menudata.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
+#include "wendroot/vars8.h"
 
 namespace {
 
@@ -227,19 +228,19 @@ TEST_F(List, NumbersFillsAndWantedWidth) {
   EXPECT_EQ(list->rowtext(1233, it), "1,234. Row 1233");
   list->numberfrom2 = 1000;
   EXPECT_EQ(list->rowtext(1233, it), "234. Row 1233");
-  // A selected enabled row shows the selection colour; a disabled current row the background.
+  // A selected enabled row shows the standard set's highlight colour; a disabled current row the
+  // set's background.
   list->setliststyle();
   setcaptions(list, {"one", "-two", "three"});
   place(list, 3);
-  tpaintinfo pi;
-  list->getpaintinfo(pi);
-  ctl__look lk;
-  ctl__lookof(pi, lk);
+  ASSERT_NE(standardset.highlightcolor, standardset.backgroundcolor);
   for (int32_t item : {0, 1}) {
     list->select(item, 1);
     paint();
     tpoint p = rowpoint(item);
-    EXPECT_EQ(back(list->area.right - 30, p.y), rgb(item == 0 ? lk.selection : pi.back)) << item;
+    EXPECT_EQ(back(list->area.right - 30, p.y),
+              rgb(item == 0 ? standardset.highlightcolor : standardset.backgroundcolor))
+        << item;
   }
   int32_t w = list->wantedwidth();
   setcaptions(list, {"one", "a much longer caption than before"});
@@ -316,6 +317,37 @@ TEST_F(List, AccessibilityQueriesAndActions) {
   EXPECT_TRUE(v.boolvalue);
   EXPECT_EQ(clicks, before + 1);
   EXPECT_EQ(list->itemindex, 0);
+}
+
+TEST_F(List, LinkedSettingFollowsChangesMadeElsewhere) {
+  // Items coded by frame style names, linked to the "framename" setting.
+  tstr8* b = str__new();
+  gui__menustart(b);
+  for (const char* name : {"default", "thin", "bold", "glass"}) gui__menuitem(b, 0, name, "", name, 100, 100000, true);
+  gui__menufinish(b);
+  list->setitems(b);
+  obj__freeandnil(b);
+  place(list, 2);
+  gui__sysstore()->settext("framename", "default");
+  gui__applysettings();
+  list->setlinkedsetting("framename");
+  EXPECT_EQ(list->itemindex, 0);
+  // Changed and applied elsewhere: the next timer run selects and scrolls to it.
+  gui__sysstore()->settext("framename", "glass");
+  gui__applysettings();
+  EXPECT_EQ(list->itemindex, 0);
+  list->runtimer();
+  EXPECT_EQ(list->itemindex, 3);
+  EXPECT_EQ(list->topindex, 2);  // clamped to the last page
+  // Not while a button is held over the list; once it is up.
+  gui__sysstore()->settext("framename", "thin");
+  gui__applysettings();
+  sys->buttondown = true;
+  list->runtimer();
+  EXPECT_EQ(list->itemindex, 3);
+  sys->buttondown = false;
+  list->runtimer();
+  EXPECT_EQ(list->itemindex, 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // fit mode, the side panel's width, dialogs, a pending scroll position; the hover-help ticker;
 // the decorations; lists made by the factories.
 #include "ctltest.h"
+#include "wendroot/vars8.h"
 #include "wendgui/system/factories.h"
 #include "wendgui/system/menudata.h"
 #include "wendroot/str.h"
@@ -159,6 +160,8 @@ TEST_F(Panel, DialogWithOnlyOkEndsWithResultOne) {
 }
 
 TEST_F(Panel, HelpTickerRestsThenAdvances) {
+  gui__sysstore()->setbool("realtimehelp", true);
+  gui__applysettings();
   tbasichelp* h = p->hoverhelp();
   h->setvisible(true);
   EXPECT_EQ(tbasichelp::tickertext("Wave Volume | Set volume level"), "Wave Volume  -  Set volume level");
@@ -175,6 +178,15 @@ TEST_F(Panel, HelpTickerRestsThenAdvances) {
   int32_t changes = h->changes;
   h->settext("Wave Volume | Set volume level");
   EXPECT_EQ(h->changes, changes);
+  // The strip follows the applied "Realtime Help" switch.
+  gui__sysstore()->setbool("realtimehelp", false);
+  gui__applysettings();
+  run({h}, 300, 10);
+  EXPECT_FALSE(h->visible);
+  gui__sysstore()->setbool("realtimehelp", true);
+  gui__applysettings();
+  run({h}, 300, 10);
+  EXPECT_TRUE(h->visible);
 }
 
 TEST_F(Panel, Decorations) {

@@ -1,7 +1,8 @@
 // Popup menus: the choice comes back from the list, named popups remember their view over up to
 // 20 names, a cancelled popup keeps the stored view, an empty choice reports nothing, and a
 // handler-driven popup does not open twice at once. The modal run is the test's: it "clicks" the
-// item the test asks for through the list, or cancels.
+// item the test asks for through the list, or cancels. The window system's own run is driven in
+// popuprun_test.
 #include "ctltest.h"
 #include "wendgui/system/menudata.h"
 #include "wendroot/str.h"
@@ -60,7 +61,7 @@ TEST_F(Popup, AnswersTheChosenItem) {
   pick = -1;
   EXPECT_FALSE(ctl__popupmenu(sys, 0, 0, data, c));
   EXPECT_EQ(c.code, "");
-  // Nothing opens for empty menu data, or without a modal run.
+  // Nothing opens for empty menu data.
   tstr8* empty = str__new();
   gui__menustart(empty);
   gui__menufinish(empty);
@@ -68,9 +69,6 @@ TEST_F(Popup, AnswersTheChosenItem) {
   EXPECT_FALSE(ctl__popupmenu(sys, 0, 0, empty, c));
   EXPECT_EQ(runs, before);
   obj__freeandnil(empty);
-  ctl__setmodalproc(nullptr);
-  pick = 4;
-  EXPECT_FALSE(ctl__popupmenu(sys, 0, 0, data, c));
 }
 
 TEST_F(Popup, NamedPopupsRememberTheirView) {

@@ -171,7 +171,9 @@ TEST_F(Toolbar, SlotRules) {
 }
 
 TEST_F(Toolbar, EmptyBarsKeepOneRow) {
-  const int32_t H = std::max((int32_t)std::nearbyint(0.96 * ctl__barheight()), 20);
+  // The standard bar height at scale 1 is 44 plus two scaled pixels; a button is 96 percent of it.
+  EXPECT_EQ(gui__barheight(), 46);
+  const int32_t H = std::max((int32_t)std::nearbyint(0.96 * gui__barheight()), 20);
   bar->borderstyle = 0;
   bar->bordersize = 2;
   int32_t b = bar->borderwidth();
@@ -184,7 +186,7 @@ TEST_F(Toolbar, WrappingAddsARowAndKeepsItemsInside) {
   bar->borderstyle = 0;
   int32_t wide = bar->wantedheight(600);
   int32_t narrow = bar->wantedheight(250);
-  const int32_t H = std::max((int32_t)std::nearbyint(0.96 * ctl__barheight()), 20);
+  const int32_t H = std::max((int32_t)std::nearbyint(0.96 * gui__barheight()), 20);
   // One row is H plus the margin; two are H, the margin, the row gap and H.
   EXPECT_EQ(wide, H + 1);
   EXPECT_EQ(narrow, H + 1 + 5 + H);

@@ -49,7 +49,7 @@ void tbasichelp::sethintson(bool on) {
 }
 
 void tbasichelp::syncvisible() {
-  bool v = hintson && gui__syssettingint("realtimehelp") != 0;
+  bool v = hintson && ctl__realtimehelp();
   if (v == visible) return;
   setvisible(v);
   if (system) system->relayoutall();
@@ -121,19 +121,19 @@ int32_t tbasichelp::wantedheight(int32_t) {
 void tbasichelp::paint() {
   tpaintinfo pi;
   getpaintinfo(pi);
-  ctl__look lk;
-  ctl__lookof(pi, lk);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
   drawfill(pi.local, pi.back, pi.rounded != 0);
   int32_t x = pi.border, iw = 0, ih = 0;
   if (icon > 0 && teps__size(icon, iw, ih)) {
-    drawicon(icon, x, (pi.height - ih) / 2, lk.font, 1);
+    drawicon(icon, x, (pi.height - ih) / 2, lk.textcolor, 1);
     x += iw + 3;
   } else {
     x += 1;
   }
   int32_t font = ctl__font(0);
   std::string text = scrollpos >= 1 && scrollpos <= (int32_t)ticker.size() ? ticker.substr(scrollpos - 1) : ticker;
-  drawtext(gui__nocolor, pi.local, x, (pi.height - fd__fontheight(font)) / 2, lk.font, "", text, font, 1);
+  drawtext(gui__nocolor, pi.local, x, (pi.height - fd__fontheight(font)) / 2, lk.textcolor, "", text, font, 1);
 }
 
 // ---- tbasicsplash ---------------------------------------------------------------------------------------

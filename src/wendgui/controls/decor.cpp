@@ -8,11 +8,10 @@
 #include "wendgui/controls/look.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/syssettings.h"
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
-
-int32_t ctl__menutitleheight() { return gui__scaledmin(20 * gui__intscale(), 26); }
 
 namespace {
 int32_t fineunit() { return gui__scaledmin(1, 1); }
@@ -61,20 +60,20 @@ void tmenutitle::destroy() {
   if (exact) track__add(129, -1);
 }
 
-int32_t tmenutitle::wantedheight(int32_t) { return 2 * borderwidth() + ctl__menutitleheight(); }
+int32_t tmenutitle::wantedheight(int32_t) { return 2 * borderwidth() + gui__menutitleheight(); }
 
 void tmenutitle::paint() {
   tpaintinfo pi;
   getpaintinfo(pi);
-  ctl__look lk;
-  ctl__lookof(pi, lk);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
   drawfill(pi.local, pi.back, pi.rounded != 0);
   int32_t b = pi.border, two = gui__scaledmin(0, 2);
   if (!noband)
-    drawfill(tarea{b, b + two, pi.width - 1 - b, b + ctl__menutitleheight() - 1 - two}, lk.hover, false);
+    drawfill(tarea{b, b + two, pi.width - 1 - b, b + gui__menutitleheight() - 1 - two}, lk.hover, false);
   int32_t font = secondfont ? ctl__font(2) : ctl__font(0);
   int32_t inner = pi.height - 2 * b;
-  drawtext(gui__nocolor, pi.local, b + 5, b + (inner - fd__fontheight(font)) / 2, lk.font, tabcolumns, caption,
+  drawtext(gui__nocolor, pi.local, b + 5, b + (inner - fd__fontheight(font)) / 2, lk.textcolor, tabcolumns, caption,
            font, 1);
   if (b >= 1) drawframe(pi.local, b, pi.bordercolor, pi.back, false);
 }
@@ -105,7 +104,7 @@ void tbasictitle::destroy() {
 
 int32_t tbasictitle::wantedheight(int32_t) {
   int32_t titlesize = fd__fontheight(ctl__font(2));
-  return std::max(titlesize, ctl__menutitleheight());
+  return std::max(titlesize, gui__menutitleheight());
 }
 
 void tbasictitle::timer() {
@@ -133,12 +132,12 @@ int32_t tbasictitle::captionx() {
 void tbasictitle::paint() {
   tpaintinfo pi;
   getpaintinfo(pi);
-  ctl__look lk;
-  ctl__lookof(pi, lk);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
   drawfill(pi.local, pi.back, false);
   int32_t font = listtitle ? ctl__font(0) : ctl__font(2);
   int32_t b = pi.border;
   int32_t y = b + (pi.height - 2 * b - fd__fontheight(font)) / 2;
-  drawtext(gui__nocolor, pi.local, captionx(), y, lk.font, tabcolumns, caption, font, 1);
+  drawtext(gui__nocolor, pi.local, captionx(), y, lk.textcolor, tabcolumns, caption, font, 1);
   if (b >= 1) drawframe(pi.local, b, pi.bordercolor, pi.back, false);
 }

@@ -53,5 +53,3 @@ class tbasictitle : public tbasiccontrol {
   int32_t captionx();
 };
 
-// The GUI's menu-title height at the current scale.
-int32_t ctl__menutitleheight();

@@ -6,29 +6,72 @@
 #include "wendfast/wendfast.h"
 #include "wendgui/system/draw.h"
 #include "wendgui/system/gui.h"
+#include "wendgui/system/looks.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/services.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
+#include "wendroot/vars8.h"
+#include "wendshell/shell.h"
 #include "wendteps/teps.h"
 
 namespace {
+
 ctl__hooktable hooks;
+bool hooksfilled = false;
+
+// The GUI system's own services behind the hooks. The Options window, the about and splash pages,
+// the app menu, the find request and the accessibility bridge are not part of this GUI yet: their
+// entries stay empty and the buttons that ask for them do nothing.
+void guitogglehelp(tbasicsystem*) { gui__showhelppanel(gui__syssettingint("help.show") == 0); }
+bool guicloseapp(tbasicsystem* s) {
+  gui__closeapp(s);
+  return appquitrequest;
+}
+void guitoggleontop() {
+  tvars8* store = gui__sysstore();
+  if (!store) return;
+  store->setbool("ontop", gui__syssettingint("ontop") == 0);
+  gui__commitsettingsifloaded();
 }
 
-void ctl__sethooks(const ctl__hooktable& t) { hooks = t; }
-const ctl__hooktable& ctl__hooks() { return hooks; }
+template <class T>
+void fill(T*& slot, T* service) {
+  if (!slot) slot = service;
+}
 
-void ctl__lookof(const tpaintinfo& pi, ctl__look& out) {
-  out.back = pi.back;
-  int32_t r = pi.back & 0xFF, g = (pi.back >> 8) & 0xFF, b = (pi.back >> 16) & 0xFF;
-  bool light = (r * 30 + g * 59 + b * 11) / 100 >= 128;
-  out.font = light ? 0x000000 : 0xFFFFFF;
-  out.disabledfont = rgb__mix(pi.back, out.font, 0.45);
-  out.hover = rgb__shade(pi.back, light ? -30 : 40);
-  out.line = rgb__mix(pi.back, out.font, 0.3);
-  out.selection = light ? 0xD08030 : 0xF0B060;  // a blue that reads on both kinds of background
-  out.selectionfont = light ? 0xFFFFFF : 0x000000;
+}  // namespace
+
+void ctl__sethooks(const ctl__hooktable& t) {
+  hooks = t;
+  fill(hooks.togglehelp, &guitogglehelp);
+  fill(hooks.runmixer, &gui__runmixer);
+  fill(hooks.hasmixer, &gui__hasmixer);
+  fill(hooks.closeapp, &guicloseapp);
+  fill(hooks.toggleontop, &guitoggleontop);
+  hooksfilled = true;
+}
+const ctl__hooktable& ctl__hooks() {
+  if (!hooksfilled) ctl__sethooks({});
+  return hooks;
+}
+
+void ctl__colorsof(const tpaintinfo& pi, ctl__colors& out) {
+  const tvirtualinfo& set = pi.colors ? *pi.colors : (pi.standard ? standardset : titleset);
+  out.textcolor = set.textcolor;
+  out.backcolor = pi.back;
+  out.shade3 = pi.shade4;
+  out.shade5 = pi.shade10;
+  out.edgecolor = pi.shade3;
+  out.hover = pi.shade6;
+  out.hoverdark = pi.shade7 != pi.back ? pi.shade7 : pi.shade9;
+  out.line = pi.shade5;
+  out.panel = pi.shade12;
+  out.selection = set.highlightcolor;
+  out.selectiontext = set.texthighlightcolor;
+  out.outline = pi.outline;
 }
 
 int32_t ctl__font(int32_t which) {
@@ -41,16 +84,16 @@ int32_t ctl__font(int32_t which) {
   }
 }
 
-int32_t ctl__barheight() { return gui__scaledmin(20 * gui__intscale(), 30); }
+bool ctl__realtimehelp() { return gui__syssettingint("help") != 0 || gui__syssettingint("realtimehelp") != 0; }
 
 bool ctl__blinkphase() { return (time__ms64cached() / 700) % 2 == 1; }
 
 void ctl__drawtext(tbasiccontrol* c, int32_t x, int32_t y, int32_t colour, int32_t font, const std::string& text,
-                   const std::string& columns) {
+                   const std::string& columns, bool normal) {
   if (!c || text.empty()) return;
   tarea l;
   c->localrect(l);
-  c->drawtext(gui__nocolor, l, x, y, colour, columns, text, font, 1);
+  c->drawtext(gui__nocolor, l, x, y, colour, columns, text, font, normal ? 1 : 0);
 }
 
 void ctl__drawicon(tbasiccontrol* c, int32_t slot, int32_t x, int32_t y, int32_t colour, bool enabled) {

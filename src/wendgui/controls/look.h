@@ -1,7 +1,8 @@
-// What the controls draw with: the colours derived from a paint snapshot, the standard fonts and
-// sizes, drawing of text and built-in icons at control-relative points, the app-wide blink phase,
-// and the framework services the controls call but do not own (Options window, help panel, app
-// menu, mixer, closing the app), reached through a hook table that the owners fill.
+// What the controls draw with: their colours named as the controls use them and read from the
+// appearance set of the paint record, the standard fonts, drawing of text and built-in icons at
+// control-relative points, the app-wide blink phase, and the framework services the controls call
+// but do not own (Options window, help panel, app menu, mixer, closing the app), reached through a
+// hook table whose empty entries answer with the GUI system's own services.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,21 +11,33 @@
 
 class tbasicsystem;
 
-struct ctl__look {
-  int32_t back = 0, font = 0, disabledfont = 0, hover = 0, line = 0, selection = 0, selectionfont = 0;
+// The colours of one paint, each taken from the record's appearance set or its derived shades:
+// textcolor the set's text colour, backcolor the record's background; shade3, shade5 and
+// edgecolor the background shades of +35/-15/+20, +40/-20/+18 and +20/-10/+10 (the set's
+// fourth, tenth and third shades); hover the hover shade (the set's sixth, toward its hover
+// colour) and hoverdark the next darker shade that still shows on the background (the seventh,
+// else the ninth); line the line shade (the fifth: +60/-25/+30, clear of the background in every
+// scheme, where a scheme's border colour may equal it); panel the panel shade (the twelfth);
+// selection and selectiontext the set's highlight and text-highlight colours; outline the focus
+// outline.
+struct ctl__colors {
+  int32_t textcolor = 0, backcolor = 0, shade3 = 0, shade5 = 0, edgecolor = 0, hover = 0, hoverdark = 0, line = 0,
+          panel = 0, selection = 0, selectiontext = 0, outline = 0;
 };
-void ctl__lookof(const tpaintinfo& pi, ctl__look& out);
+void ctl__colorsof(const tpaintinfo& pi, ctl__colors& out);
 
 // The font handles: 0 normal, 1 bold, 2 title, 3 heading (large title), 4 small.
 int32_t ctl__font(int32_t which);
-// The GUI's standard bar height at the current scale.
-int32_t ctl__barheight();
+// The "Realtime Help" switch: the applied value goes by the key "help" (the stored key
+// "realtimehelp" answers only before the first apply).
+bool ctl__realtimehelp();
 // The app-wide blink phase: it turns every 700 ms.
 bool ctl__blinkphase();
 
-// Text and icons at control-relative points, clipped to the control's visible area.
+// Text and icons at control-relative points, clipped to the control's visible area, in the normal
+// or the disabled look.
 void ctl__drawtext(tbasiccontrol* c, int32_t x, int32_t y, int32_t colour, int32_t font, const std::string& text,
-                   const std::string& columns = std::string());
+                   const std::string& columns = std::string(), bool normal = true);
 void ctl__drawicon(tbasiccontrol* c, int32_t slot, int32_t x, int32_t y, int32_t colour, bool enabled);
 
 struct ctl__hooktable {
@@ -43,5 +56,7 @@ struct ctl__hooktable {
   // Flips the "ontop" system setting and commits the settings.
   void (*toggleontop)() = nullptr;
 };
+// Empty entries of the table answer with the GUI system's own services (help panel, mixer,
+// closing the app, the "ontop" switch) where it has them.
 void ctl__sethooks(const ctl__hooktable& t);
 const ctl__hooktable& ctl__hooks();

@@ -14,6 +14,7 @@
 #include "wendgui/system/keys.h"
 #include "wendgui/system/menudata.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
@@ -69,6 +70,7 @@ tbasiccontrol* tbasicmenu::createex(tobjectex* p, bool finish) {
   borderstyle = 0;
   clicktag = 0;
   clickcolor = clickcolor2 = gui__nocolor;
+  settingscopy = applycount;
   rowtable.reserve(3 * 64);
   scrollbar = new tbasicscrollbar();
   scrollbar->create(this);
@@ -635,6 +637,12 @@ int32_t tbasicmenu::itemat(int32_t x, int32_t y) {
 
 void tbasicmenu::timer() {
   try {
+    // A linked setting changed elsewhere (the Options window, a reload): follow it, but never
+    // while the settings are being applied or a button is held over the list.
+    if (linkon && applycount != settingscopy && !applyrunning && !(system && system->buttondown)) {
+      settingscopy = applycount;
+      syncsetting();
+    }
     bool phase = ctl__blinkphase();
     if (phase != blinkcopy) {
       blinkcopy = phase;
@@ -658,9 +666,8 @@ void tbasicmenu::paint() {
   const int32_t hotshown = access ? -1 : hotindex;
   tpaintinfo pi;
   getpaintinfo(pi);
-  ctl__look lk;
-  ctl__lookof(pi, lk);
-  const int32_t panel = rgb__shade(pi.back, -15);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
   const int32_t b = pi.border;
   const int32_t barw = scrollbar && scrollbar->visible ? scrollbar->width() : 0;
   const int32_t roww = std::max(pi.width - barw, 1);
@@ -677,7 +684,7 @@ void tbasicmenu::paint() {
     int32_t p = it.enabled && i == hotshown && system && system->buttondown && foc ? gui__scaledmin(0, 2) : 0;
     bool focusmark = i == itemindex && foc && access;
     int32_t font = it.bold ? ctl__font(1) : ctl__font(0);
-    int32_t textcolour = lk.font;
+    int32_t textcolour = lk.textcolor;
     tarea row{b, y, roww - 1 - b, y + rh - 1};
     int32_t fill = pi.back;
     if (it.heading) {
@@ -689,13 +696,13 @@ void tbasicmenu::paint() {
       bool selected = i >= itemindex && i < itemindex + selcount;
       if (selected || focusmark) {
         if (style == 2) {
-          fill = panel;
+          fill = lk.panel;
         } else {
           fill = lk.selection;
-          textcolour = lk.selectionfont;
+          textcolour = lk.selectiontext;
         }
       } else if (i == hotshown && (hoverlight || style == 2)) {
-        fill = style == 2 ? panel : lk.hover;
+        fill = style == 2 ? lk.panel : lk.hover;
       }
     }
     if (fill != pi.back)
@@ -725,8 +732,7 @@ void tbasicmenu::paint() {
     if (!(it.heading && it.image == 0)) x += imagecol + (imagecol >= 1 ? 5 : 0);
     std::string text = rowtext(i, it);
     int32_t th = fd__fontheight(font);
-    drawtext(gui__nocolor, row, x, y + (rh - th) / 2 + p, it.enabled ? textcolour : lk.disabledfont, it.columns,
-             text, font, 1);
+    drawtext(gui__nocolor, row, x, y + (rh - th) / 2 + p, textcolour, it.columns, text, font, it.enabled ? 1 : 0);
     if (style == 3 && (i == rangestart || i == rangeend) && rangestart != rangeend && i != itemindex &&
         !it.heading) {
       int32_t iw = 0, ih = 0;
@@ -743,11 +749,11 @@ void tbasicmenu::paint() {
         int32_t kw = fd__textwidth(ctl__font(0), k);
         int32_t kx = roww - 1 - b - 5 - std::max(widestshortcut, kw);
         drawtext(gui__nocolor, tarea{x, row.top, row.right, row.bottom}, std::max(kx, x), y + (rh - th) / 2 + p,
-                 it.enabled ? textcolour : lk.disabledfont, "", k, ctl__font(0), 1);
+                 textcolour, "", k, ctl__font(0), it.enabled ? 1 : 0);
       }
     }
     if (it.separator) drawfill(tarea{row.left, row.bottom, row.right, row.bottom}, lk.line, false);
-    if (focusmark) drawframe(row, 1, lk.font, lk.font, false);
+    if (focusmark) drawframe(row, 1, lk.outline, lk.outline, false);
   }
   if (b >= 1) drawframe(pi.local, b, pi.bordercolor, pi.back, false);
   rowtablecount = (int32_t)(rowtable.size() / 3);

@@ -10,10 +10,19 @@
 #include "wendroot/clock.h"
 
 namespace {
-ctl__speedproc speedproc = nullptr;
+
+// The window system's smoothed pointer speed, signed by the direction of the last move.
+int32_t guispeed(tbasicsystem* s, bool vertical) {
+  if (!s) return 0;
+  const int32_t v = vertical ? s->speedy : s->speedx;
+  return (vertical ? s->speeddiry : s->speeddirx) < 0 ? -v : v;
 }
 
-void ctl__setspeedproc(ctl__speedproc p) { speedproc = p; }
+ctl__speedproc speedproc = &guispeed;
+
+}  // namespace
+
+void ctl__setspeedproc(ctl__speedproc p) { speedproc = p ? p : &guispeed; }
 
 void ctl__addmomentum(tbasiccontrol* c, int32_t amount) {
   if (!c || amount == 0) return;
@@ -25,7 +34,8 @@ void ctl__startmomentumaxis(tbasiccontrol* c, int32_t amount, bool follow, bool 
   if (!c || !c->system || amount == 0 || !speedproc) return;
   tbasicsystem* s = c->system;
   int32_t speed = speedproc(s, vertical);
-  if (std::abs(speed) < 600) return;
+  // A flick needs a speed of at least 12 percent of the ceiling of 5000.
+  if (std::nearbyint(std::abs(speed) / 5000.0 * 100) < 12) return;
   if (!follow && !(s->clicked() && s->dragging && s->isleftbutton())) return;
   int32_t value = (int32_t)std::nearbyint((double)amount * std::abs(speed) / 5000.0);
   if (follow && speed < 0) value = -value;

@@ -1,7 +1,7 @@
 // Kinetic scrolling for the scrolling controls: a control keeps a momentum (its sign the scroll
 // direction, its size the strength, spent by 30 a step) and steps it 30 ms apart from its timer.
-// The pointer speed that starts a flick comes from the window system's speed measurement through
-// a hook; until that is filled a flick has no speed and starts nothing.
+// The pointer speed that starts a flick is the window system's measurement; a test may put its own
+// in its place.
 #pragma once
 #include <cstdint>
 
@@ -9,12 +9,13 @@ class tbasiccontrol;
 class tbasicsystem;
 
 // The smoothed pointer speed along an axis in pixels per second, negative when moving up or left.
+// Nil puts the window system's measurement back.
 using ctl__speedproc = int32_t (*)(tbasicsystem* system, bool vertical);
 void ctl__setspeedproc(ctl__speedproc p);
 
 void ctl__addmomentum(tbasiccontrol* c, int32_t amount);
 // After a left drag beyond the drag distance (or at any time with follow): momentum from the
-// pointer's speed, nothing when the speed is below 600 pixels per second.
+// pointer's speed, nothing when the speed is below 12 percent of 5000 pixels per second.
 void ctl__startmomentumaxis(tbasiccontrol* c, int32_t amount, bool follow, bool invert, bool vertical);
 // One step: true with a new position when it moved.
 bool ctl__momentumstep(tbasiccontrol* c, int32_t position, int32_t page, int32_t& newposition, int32_t& direction);

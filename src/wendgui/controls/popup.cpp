@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "wendgui/controls/help.h"
+#include "wendgui/controls/look.h"
 #include "wendgui/controls/menu.h"
 #include "wendgui/controls/scroll.h"
 #include "wendgui/controls/toolbar.h"
@@ -15,7 +16,17 @@
 
 namespace {
 
-ctl__modalproc modalproc = nullptr;
+// The window system's popup placement and modal run: under the anchor when it is shown, else at
+// the pointer, kept in the client area; the window active before is active again afterwards.
+int32_t guimodalrun(tbasicsystem* s, tbasiccontrol* w, tbasiccontrol* focus, tbasiccontrol* anchor) {
+  if (!s || !w) return 0;
+  const int32_t before = s->activewindow;
+  if (focus) s->setfocus(focus);
+  const bool ok = s->showwindowat(w, anchor, before, w->width(), w->height(), false);
+  return ok && s->control(w->index) == w ? std::max(w->modalresult, 1) : 0;
+}
+
+ctl__modalproc modalproc = &guimodalrun;
 
 struct slot {
   std::string name;
@@ -36,7 +47,7 @@ std::string lower(const std::string& s) {
 
 }  // namespace
 
-void ctl__setmodalproc(ctl__modalproc p) { modalproc = p; }
+void ctl__setmodalproc(ctl__modalproc p) { modalproc = p ? p : &guimodalrun; }
 
 void ctl__popupforget() {
   for (auto& s : memory) s = slot{};
@@ -70,7 +81,7 @@ bool ctl__showpopup(tbasicsystem* s, int32_t widthmode, int32_t imageplacement, 
     w->closeondeactivate = true;
     w->borderstyle = style == 1 && anchor ? 3 : 2;
     w->minwidth = (widthmode == 1 ? 0 : 48) + 2 * w->borderwidth();
-    bool helpon = hints && gui__syssettingint("realtimehelp") != 0;
+    bool helpon = hints && ctl__realtimehelp();
     w->hoverhelp()->sethintson(helpon);
     tbasicmenu* l = w->menu();
     l->maxrows = std::max(rowlimit, 0);

@@ -1,8 +1,8 @@
 // Popup menus: a small modal window around one docked list filled from menu data, opened at the
 // pointer or under an anchor control; it answers the chosen item's code, value and second value,
 // and up to 20 named popups get back the view they had when last accepted. The modal run itself
-// (placement, the loop until the window hides) belongs to the window system and is reached through
-// a hook; until it is filled no popup can be shown and every popup answers "nothing chosen".
+// (placement, the loop until the window hides) is the window system's; a test may put its own in
+// its place.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +13,8 @@ class tobjectex;
 class tstr8;
 
 // Runs the window modally (under the anchor when one is given, else at the pointer) with the focus
-// on the control, until the window is hidden; answers the window's modal result.
+// on the control, until the window is hidden; answers the window's modal result. Nil puts the
+// window system's run back.
 using ctl__modalproc = int32_t (*)(tbasicsystem* system, tbasiccontrol* window, tbasiccontrol* focus,
                                    tbasiccontrol* anchor);
 void ctl__setmodalproc(ctl__modalproc p);

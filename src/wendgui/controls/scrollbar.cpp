@@ -8,16 +8,18 @@
 #include "wendgui/controls/look.h"
 #include "wendgui/controls/momentum.h"
 #include "wendgui/system/gui.h"
+#include "wendgui/system/looks.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
 
 namespace {
-bool touchon() { return gui__syssettingint("touch") != 0; }
-int32_t barsize() { return touchon() ? 20 : 16; }
-int32_t thumbminimum() { return touchon() ? std::max(24, 40) : 24; }
+// The bar's thickness and the thumb's least length, both raised to the touch minimum in touch mode.
+int32_t barsize() { return gui__touchsize(gui__scrollbarsize(), gui__touchmin()); }
+int32_t thumbminimum() { return gui__touchsize(24, gui__touchmin()); }
 }  // namespace
 
 tbasiccontrol* tbasicscrollbar::createex(tobjectex* p, bool finish) {
@@ -208,8 +210,8 @@ void tbasicscrollbar::timer() {
 void tbasicscrollbar::paint() {
   tpaintinfo pi;
   getpaintinfo(pi);
-  ctl__look lk;
-  ctl__lookof(pi, lk);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
   bool active = enabled && minimum < maximum;
   bool hovered = active && system && system->hoverslot == index;
   drawfill(pi.local, pi.back, false);
@@ -225,5 +227,5 @@ void tbasicscrollbar::paint() {
     v.top += inset;
     v.bottom = std::max(v.bottom - inset, v.top);
   }
-  drawfill(v, hovered ? rgb__shade(lk.hover, -30) : lk.hover, pi.rounded != 0);
+  drawfill(v, hovered ? lk.hoverdark : lk.hover, pi.rounded != 0);
 }

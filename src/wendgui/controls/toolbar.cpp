@@ -11,6 +11,7 @@
 #include "wendgui/controls/scroll.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
@@ -388,7 +389,7 @@ void tbasictoolbar::layoutalign(int32_t runstart, int32_t upto, int32_t remainin
 int32_t tbasictoolbar::layoutitems(int32_t width, int32_t inset, int32_t rows, bool wrapon) {
   const int32_t s = gui__intscale();
   const double z = gui__scale();
-  const int32_t H = std::max(rnd(0.96 * ctl__barheight()), 20 * s);
+  const int32_t H = std::max(rnd(0.96 * gui__barheight()), 20 * s);
   const int32_t gap = gui__scaledmin(0, 4);
   const int32_t inner = gui__scaledmin(0, 8);
   const int32_t rowgap = gui__scaledmin(0, std::min(1.0, z) * 5);
@@ -602,8 +603,8 @@ void tbasictoolbar::paint() {
   setcornerset(0);
   tpaintinfo pi;
   getpaintinfo(pi);
-  ctl__look lk;
-  ctl__lookof(pi, lk);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
   int32_t b = pi.border;
   layoutitems(pi.width, b, minrows, wrap);
   drawfill(pi.local, pi.back, pi.rounded != 0);
@@ -624,30 +625,30 @@ void tbasictoolbar::paint() {
     bool normal = enabled && (i < ctl__firstuserslot || it.enabled);
     bool blinkedoff = blinkphase && i >= ctl__firstuserslot && it.flash;
     if (lit) drawfill(ir, i == 6 ? 255 : lk.hover, pi.rounded != 0);
-    if (focusmark) drawframe(ir, 1, lk.font, lk.font, false);
+    if (focusmark) drawframe(ir, 1, lk.outline, lk.outline, false);
     int32_t iw = it.imagewidth, ih = it.imageheight;
     if (it.shownimage > 0 && !blinkedoff) {
       int32_t w = 0, h = 0;
       teps__size(it.shownimage, w, h);
       if (i == 0) {
         ctl__drawicon(this, it.shownimage, (ir.left + ir.right + 1 - w) / 2, (ir.top + ir.bottom + 1 - h) / 2,
-                      lk.font, true);
+                      lk.textcolor, true);
       } else if (i >= 2 && i <= 6) {
         ctl__drawicon(this, it.shownimage, (cr.left + cr.right + 1 - iw) / 2, (cr.top + cr.bottom + 1 - ih) / 2,
-                      lit && i == 6 ? 0xFFFFFF : lk.font, true);
+                      lit && i == 6 ? 0xFFFFFF : lk.textcolor, true);
       } else {
-        ctl__drawicon(this, it.shownimage, cr.left, (cr.top + cr.bottom + 1 - ih) / 2, lk.font, normal);
+        ctl__drawicon(this, it.shownimage, cr.left, (cr.top + cr.bottom + 1 - ih) / 2, lk.textcolor, normal);
       }
     }
     if (i == 1) {
-      ctl__drawtext(this, cr.left, (cr.top + cr.bottom + 1 - it.textheight) / 2, lk.font, it.font, it.caption);
+      ctl__drawtext(this, cr.left, (cr.top + cr.bottom + 1 - it.textheight) / 2, lk.textcolor, it.font, it.caption);
     } else if (i >= ctl__firstuserslot && it.caption == "-") {
       int32_t mx = (cr.left + cr.right) / 2;
       drawfill(tarea{mx, cr.top, mx, cr.bottom}, lk.line, false);
     } else if (i >= ctl__firstuserslot && !isspecialcaption(it.caption) && !it.caption.empty()) {
       std::string t = captiontext(i);
-      ctl__drawtext(this, cr.right - it.textwidth, (cr.top + cr.bottom + 1 - it.textheight) / 2,
-                    normal ? lk.font : lk.disabledfont, it.font, t);
+      ctl__drawtext(this, cr.right - it.textwidth, (cr.top + cr.bottom + 1 - it.textheight) / 2, lk.textcolor,
+                    it.font, t, std::string(), normal);
     }
   }
   resetcornerset();

@@ -22,6 +22,7 @@ class tbasictoolbar;
 class tbasiccontrol;
 class tvars8;
 class tstr8;
+struct tvirtualinfo;
 
 constexpr int32_t gui__nocolor = 0x1FFFFFFF;
 constexpr int32_t gui__maxcontrols = 1000;
@@ -56,6 +57,8 @@ struct ttint {
 // The per-paint snapshot a control's paint reads (the colour fields of the chosen set).
 struct tpaintinfo {
   bool standard = true;
+  // The appearance set the record was filled from (nil before the looks are first applied).
+  const tvirtualinfo* colors = nullptr;
   tarea local{0, 0, -1, -1};
   tarea clientarea{0, 0, -1, -1};
   int32_t width = 0, height = 0;

@@ -138,6 +138,7 @@ bool gui__fillpaintinfo(tpaintinfo& pi, tbasiccontrol* control, bool standard) {
   const tvirtualinfo& set = standard ? standardset : titleset;
   pi = tpaintinfo{};
   pi.standard = standard;
+  pi.colors = &set;
   pi.choice = standard ? 1 : 0;
   control->localrect(pi.local);
   pi.width = pi.local.right - pi.local.left + 1;

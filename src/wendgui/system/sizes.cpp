@@ -5,6 +5,7 @@
 
 #include "wendgui/system/gui.h"
 #include "wendgui/system/looks.h"
+#include "wendgui/system/syssettings.h"
 #include "wendimg/access.h"
 #include "wendfast/text.h"
 #include "wendimg/image.h"
@@ -50,6 +51,21 @@ tguiheights gui__heights(int32_t lineheight, int32_t touchmin, bool touch, int32
   h.itemheight44 = std::max(gui__scaledmin(l, 2 * h.scaledpixel + 44), touchmin);
   h.rowheight = std::max(gui__scaledmin(l, 20), touch ? touchmin : 0);
   return h;
+}
+
+int32_t gui__barheight() {
+  const int32_t h = gui__standardheights().itemheight44;
+  return h > 0 ? h : gui__scaledmin(20 * gui__intscale(), 2 * gui__scaled(1) + 44);
+}
+
+int32_t gui__menutitleheight() {
+  const int32_t h = gui__standardheights().itemheight30;
+  return h > 0 ? h : 30;
+}
+
+int32_t gui__scrollbarsize() {
+  const int32_t s = gui__scrollsizeapplied();
+  return s > 0 ? s : 16;
 }
 
 void gui__calibratefonts() {

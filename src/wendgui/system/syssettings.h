@@ -45,6 +45,12 @@ int32_t gui__accessibilitymode();
 int32_t gui__dragbox();
 int32_t gui__movebox();
 const tguiheights& gui__standardheights();
+// The heights bars and menu titles are built on: the applied item heights 44 and 30; before the
+// first apply the bar rule on an empty line height and 30 for the menu title.
+int32_t gui__barheight();
+int32_t gui__menutitleheight();
+// The scroll-bar size: the applied one, 16 before the first apply.
+int32_t gui__scrollbarsize();
 int32_t gui__normalfontsize();
 int32_t gui__entryfontsize();
 
