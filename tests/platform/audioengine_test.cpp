@@ -2,6 +2,8 @@
 // seeks land where asked, pause and resume lose and repeat nothing, the volume ramps without a
 // step, the meters read before the volume and follow streams made after they were cached, and
 // waveOut and the session share one volume.
+// Runs alone: what the disk driver captured is compared against wall-clock waits, which a machine busy
+// with other tests stretches.
 #include <unistd.h>
 
 #include "audio_testutil.h"
