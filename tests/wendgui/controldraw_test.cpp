@@ -6,7 +6,10 @@
 
 #include "platform/core/testing_user.h"
 #include "wendgui/guitest.h"
+#include "wendgui/system/looks.h"
+#include "wendfast/wendfast.h"
 #include "wendimg/image.h"
+#include "wendroot/str.h"
 #include "wendshell/monitors.h"
 
 namespace {
@@ -200,6 +203,42 @@ TEST_F(Draw, TextShadowOnlyWhenEmbossing) {
   // The text lies inside the control: rows above it are untouched.
   for (int32_t x = 0; x < sys->clientwidth; ++x) EXPECT_EQ(back(x, 5), rgb(0x204060));
   fd__free(font);
+}
+
+TEST_F(Draw, BevelsDrawTheCurrentFrameStylesBands) {
+  // The wrapper's bevel equals the engine's bevel drawn with the style's recipe itself, and the
+  // styles differ from each other and from a bevel without a style.
+  gui__buildframestyles();
+  static std::string recipe;
+  drawer* c = make(main, [](drawer* d) {
+    d->drawbevel(tarea{0, 0, d->width() - 1, d->height() - 1}, 4, 0xFFFFFF, 0x000000, 255, false, 0);
+  });
+  c->setbounds(tarea{10, 10, 59, 49});
+  drawer* ref = make(main, [](drawer* d) {
+    tstr8* r = str__new();
+    str__settext(r, recipe);
+    fd__drawbevel(d->cliparea, d->area, r, 4, 0xFFFFFF, 0x000000, 255, d->cornershape(), d->cornerset(), false, 0);
+    obj__freeandnil(r);
+  });
+  ref->setbounds(tarea{80, 10, 129, 49});
+  cycle();  // the start's settings apply, which sets the style of the settings, is behind us
+  auto block = [&](int32_t left) {
+    std::vector<uint32_t> v;
+    for (int32_t y = 10; y <= 49; ++y)
+      for (int32_t x = left; x < left + 50; ++x) v.push_back(back(x, y));
+    return v;
+  };
+  std::vector<std::vector<uint32_t>> seen;
+  for (const char* style : {"Null", "Null 2", "Flat", ""}) {
+    SCOPED_TRACE(style);
+    recipe.clear();
+    if (*style) gui__framerecipe(style, recipe);
+    gui__setframerecipe(recipe);
+    cycle();
+    EXPECT_EQ(block(10), block(80));
+    for (const auto& other : seen) EXPECT_NE(block(10), other);
+    seen.push_back(block(10));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/core/testing_user.h"
 #include "wendgui/guitest.h"
+#include "wendshell/hooks.h"
 #include "wendshell/monitors.h"
 #include "wendshell/shell.h"
 
@@ -97,6 +98,58 @@ TEST_F(Modal, AcceptanceAndHaltEndTheLoop) {
   sys->setshowstate('m');
   EXPECT_FALSE(sys->runmodal(dialog, nullptr, -1));  // nothing is shown on a minimised system
   EXPECT_FALSE(dialog->visible);
+}
+
+TEST_F(Modal, TimersAndPaintingGoOnWhileTheLoopRuns) {
+  // A key handled inside a beat opens the loop, as a click on a button would. Another slot of the
+  // timer table (a 50 ms engine) and a window that asks for a repaint on every beat both keep
+  // going for the whole loop.
+  struct engine : tobjectex {
+    int fires = 0;
+    void fire(tobjectex*) { ++fires; }
+  } e;
+  struct opener : tbasiccontrol {
+    std::function<void()> open;
+    const char* classname() const override { return "opener"; }
+    bool mouse() override {
+      if (system->keycode == 65 && open) open();
+      return true;
+    }
+  };
+  auto* button = new opener();
+  button->create(main);
+  button->setbounds(tarea{0, 0, 9, 9});
+  sys->setfocus(button);
+  bool result = true;
+  int64_t start = 0, end = 0;
+  button->open = [&] {
+    start = clockms;
+    result = sys->runmodalex(dialog, nullptr, main->index, 1000);
+    end = clockms;
+  };
+  // The main loop's housekeeping polls the timer table, as in the running program.
+  const app__hooktable keep = app__gethooks();
+  app__hooktable hooks = keep;
+  hooks.guiruntimers = &gui__runtimers;
+  app__sethooks(hooks);
+  ASSERT_TRUE(gui__timeradd(&e, 50, tdelegate<void(tobjectex*)>::bind<&engine::fire>(&e)));
+  pump();
+  const int32_t paints = sys->paints;
+  g_tick = [&] {
+    ++beats;
+    sys->repaintall();
+    advance(10);
+  };
+  sys->queueevent('k', 0, 65, 0);
+  advance(60);
+  gui__runtimers();
+  EXPECT_FALSE(result);
+  EXPECT_GE(end - start, 1000);
+  EXPECT_GE(beats, 100);
+  EXPECT_GE(e.fires, 18);  // about 1,000 ms / 50 ms
+  EXPECT_GE(sys->paints - paints, 50);
+  gui__timerremove(&e, tdelegate<void(tobjectex*)>::bind<&engine::fire>(&e));
+  app__sethooks(keep);
 }
 
 TEST_F(Modal, PlacementsFitTheClientArea) {

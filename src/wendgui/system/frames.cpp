@@ -2,6 +2,7 @@
 // colours the appearance sets take from its ends.
 #include <vector>
 
+#include "wendgui/system/control.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/looks.h"
 #include "wendgui/system/seams.h"
@@ -89,6 +90,7 @@ void gui__addframestyle(const std::string& name, const std::string& recipe) {
 void gui__buildframestyles() {
   rgb__framerecipehook = recipehook;
   rgb__framesizehook = framesizehook;
+  gui__setframerecipehook(recipehook);  // the controls' bevels draw the current style's bands
   if (!g_styles.empty()) return;
   for (const auto& s : kstyles) gui__addframestyle(s[0], s[1]);
 }
@@ -138,5 +140,6 @@ void gui__framestop() {
   if (framerecipe) obj__freeandnil(framerecipe);
   framebestsize = 0;
   if (rgb__framerecipehook == recipehook) rgb__framerecipehook = nullptr;
+  gui__setframerecipehook(nullptr);
   if (rgb__framesizehook == framesizehook) rgb__framesizehook = nullptr;
 }

@@ -1,15 +1,23 @@
 // The heartbeat: one timer callback per window system that runs everything time-driven in the
-// window in a fixed order - the blink phase, hints, the quarter-second housekeeping, dispatch of
-// queued input, the controls' timers, invalidation for pending repaints and relayouts, the
-// per-second statistics and the application's tick. Painting itself waits for WM_PAINT.
+// window in a fixed order - the blink phase, the reaction to scale and settings changes, hints,
+// the quarter-second housekeeping, dispatch of queued input, the controls' timers, the background
+// animation, invalidation for pending repaints and relayouts, the per-second statistics, the
+// application's tick, the Options refresh, the snapshot and the opacity fade. Painting itself
+// waits for WM_PAINT.
 #include <algorithm>
+#include <cmath>
 
+#include "wendfast/frame.h"
+#include "wendgui/system/classes.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/services.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/timers.h"
 #include "wendroot/clock.h"
 #include "wendshell/rootservices.h"
+#include "wendshell/monitors.h"
 #include "wendshell/shell.h"
 
 namespace {
@@ -17,13 +25,26 @@ namespace {
 struct beatstate {
   bool blink = false;
   int64_t blinkdue = 0;
+  bool scalechange = false;  // the next beat applies the system settings again
 } g;
 
 gui__timerproc heartbeatof(tbasicsystem* s) { return gui__timerproc::bind<&tbasicsystem::ontick>(s); }
 
+int32_t rounde(double v) { return (int32_t)std::nearbyint(v); }
+
+bool applying() { return gui__settings().applying(); }
+
+// Steps of a fade from the opacity speed setting (1 slowest, 10 at once).
+int32_t fadesteps(int32_t speed) {
+  static const int32_t table[] = {45, 45, 30, 25, 20, 15, 10, 8, 5, 3, 1};
+  return speed >= 2 && speed <= 10 ? table[speed] : 45;
+}
+
 }  // namespace
 
 bool gui__blinkphase() { return g.blink; }
+void gui__requestscalechange() { g.scalechange = true; }
+bool gui__scalechangerequested() { return g.scalechange; }
 
 int64_t tbasicsystem::heartbeatinterval() { return app__isbusy() ? 1 : 50; }
 
@@ -44,6 +65,55 @@ void tbasicsystem::heartbeatbody() {
   }
 }
 
+void tbasicsystem::rescale(double newscale, double oldscale) {
+  if (newscale <= 0 || oldscale <= 0 || newscale == oldscale || showstate() != 'n') return;
+  const double f = newscale / oldscale;
+  setboundsex(left(), top(), rounde(f * clientwidth), rounde(f * clientheight), false);
+}
+
+void tbasicsystem::showsplash() {
+  const gui__controlclasses& k = gui__classes();
+  if (!splash && k.newsplash) splash = k.newsplash(this);
+  if (splash && k.showsplash) k.showsplash(splash);
+}
+
+void tbasicsystem::requestsnapshot() { duesnapshot = time__ms64cached() + 500; }
+
+void tbasicsystem::opacitystep() {
+  try {
+    if (!handle || !mon__canopacity() || !visible()) return;
+    const int32_t focusedset = gui__syssettingint("focusedopacity");
+    const int32_t unfocusedset = gui__syssettingint("unfocusedopacity");
+    const int32_t speed = gui__syssettingint("opacityspeed");
+    const int32_t plainlevel = gui__appearance().plainlevel();
+    const int32_t f = std::clamp(focusedset, 50, 255) * 100, u = std::clamp(unfocusedset, 30, 255) * 100;
+    int32_t target = active ? f : u, other = active ? u : f;
+    if (plainlevel > 0) target = other = 25500;
+    // The step size follows the settings, not the focus: a fade in and a fade out take as long.
+    const std::string key = std::to_string(plainlevel) + "|" + std::to_string(speed) + "|" +
+                            std::to_string(unfocusedset) + "|" + std::to_string(focusedset);
+    bool changed = false;
+    if (key != opacitykey) {
+      opacitykey = key;
+      const int32_t lo = std::min(target, other), hi = std::max(target, other);
+      opacitystep_ = std::max((hi - lo) / std::max(fadesteps(speed), 1), 1);
+      opacity = std::clamp(opacity, lo, hi);
+      changed = true;
+    }
+    if (opacity != target || changed) {
+      if (opacity < target)
+        opacity = std::min(opacity + opacitystep_, target);
+      else
+        opacity = std::max(opacity - opacitystep_, target);
+      opacity = std::clamp(opacity, 3000, 25500);
+      mon__setopacity(handle, opacity / 100);
+      dueopacity = time__ms64cached() + 20;
+      app__keepbusy();  // a fade runs at heartbeat speed
+    }
+  } catch (...) {
+  }
+}
+
 void tbasicsystem::heartbeat() {
   if (stopped || lifestate != 0) return;
   if (apphalting && busycount <= 0) {
@@ -57,6 +127,19 @@ void tbasicsystem::heartbeat() {
     if (now >= g.blinkdue) {
       g.blink = !g.blink;
       g.blinkdue = now + 700;
+    }
+    // Scale and settings changes: the settings are applied again and the window follows the scale.
+    if (g.scalechange && !applying()) {
+      g.scalechange = false;
+      if (gui__mainsystem()) {
+        gui__applysettings();
+        if (scale != gui__scale()) {
+          rescale(gui__scale(), scale);
+          scale = gui__scale();
+        }
+      }
+      relayoutall();
+      repaintall();
     }
     // Hints: shown once the pointer has rested 500 ms, for `hintseconds`.
     if (now >= duehint) {
@@ -81,15 +164,41 @@ void tbasicsystem::heartbeat() {
     }
     // Quarter-second housekeeping.
     if (now >= duequarter) {
+      gui__accessupkeep();
       tpoint p;
       pointerclient(p);
       trackspeed(p.x, p.y);
       if (buttondown) idle__stampother();
+      // The splash page, once both settings files are in and a first frame is on screen.
+      if (syssettingsloaded && prgsettingsloaded && painted) {
+        if (splashdeadline > 0 && now < splashdeadline && visible()) {
+          splashdeadline = 0;
+          if (gui__syssettingint("splash") != 0 && appusestorage && gui__mainsystem() == this) showsplash();
+        }
+        const gui__controlclasses& k = gui__classes();
+        if (splash && k.splashdone && k.splashdone(splash)) {
+          tbasiccontrol* s = splash;
+          splash = nullptr;
+          obj__freeandnil(s);
+        }
+      }
       fitmaximized();
       if (pointermoving && now >= pointermovinguntil) pointermoving = false;
+      if (helprequest) {
+        helprequest = false;
+        gui__showhelppanel(true);
+      }
+      if (defaultsrequest) {
+        defaultsrequest = false;
+        dueopacity = now;
+        if (gui__appearance().plainlevel() < 5) gui__options().restoredefaults(this);
+      }
       duequarter = now + 250;
     }
-    if (clientwidth != w0 || clientheight != h0) refreshall();
+    if (clientwidth != w0 || clientheight != h0 || applycount != generationseen) {
+      generationseen = applycount;
+      refreshall();
+    }
     if (queuecount >= 1) dispatchevents();
     for (int32_t i = 0; i < controlcount; ++i)
       if (tbasiccontrol* c = controls[i]) c->runtimer();
@@ -101,8 +210,12 @@ void tbasicsystem::heartbeat() {
       invalidate();
     // Statistics, once a second.
     if (now >= duesecond) {
+      gui__placement().keeponscreen(this);
       framespersecond = framecount;
       framecount = 0;
+      fd__framerate();
+      fd__pixelrate();
+      if (!applying() && scalecheck()) g.scalechange = true;
       duesecond = now + 1000;
     }
     if (now >= duefive) {
@@ -117,6 +230,18 @@ void tbasicsystem::heartbeat() {
       } catch (...) {
       }
       intick = false;
+    }
+    if (optionsrefresh && !applying() && !g.scalechange) {
+      optionsrefresh = false;
+      gui__options().syncoptions(this);
+    }
+    if (duesnapshot != 0 && now >= duesnapshot) {
+      duesnapshot = 0;
+      gui__placement().capturesnapshot(this);
+    }
+    if (now >= dueopacity && painted) {
+      dueopacity = now + 200;
+      opacitystep();
     }
   } catch (...) {
   }

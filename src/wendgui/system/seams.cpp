@@ -63,6 +63,8 @@ bool startsaveprg(tvars8* prg) { return writestore("prg-settings.ini", prg); }
 
 gui__colorset startcolors(bool) { return gui__colorset{}; }
 int32_t startplain() { return 0; }
+void noplacement(tbasicsystem*) {}
+void noupkeep() {}
 int32_t nohint(tbasicsystem*) { return -1; }
 void nohintdraw(tbasicsystem*) {}
 bool ecoallows() { return true; }
@@ -77,6 +79,9 @@ gui__hintseam g_hint;
 gui__ecoseam g_eco;
 gui__busyseam g_busy;
 gui__cursorseam g_cursor;
+gui__placementseam g_placement;
+gui__optionsseam g_options;
+gui__accessseam g_access;
 
 template <class T>
 void fill(T*& slot, T* start) {
@@ -166,6 +171,35 @@ int32_t gui__cursorsize() {
   return g_cursor.size();
 }
 
+void gui__setplacementseam(const gui__placementseam& s) {
+  g_placement = s;
+  fill(g_placement.keeponscreen, &noplacement);
+  fill(g_placement.capturesnapshot, &noplacement);
+}
+const gui__placementseam& gui__placement() {
+  if (!g_placement.keeponscreen) gui__setplacementseam({});
+  return g_placement;
+}
+
+void gui__setoptionsseam(const gui__optionsseam& s) {
+  g_options = s;
+  fill(g_options.syncoptions, &noplacement);
+  fill(g_options.restoredefaults, &noplacement);
+}
+const gui__optionsseam& gui__options() {
+  if (!g_options.syncoptions) gui__setoptionsseam({});
+  return g_options;
+}
+
+void gui__setaccessseam(const gui__accessseam& s) {
+  g_access = s;
+  fill(g_access.upkeep, &noupkeep);
+}
+void gui__accessupkeep() {
+  if (!g_access.upkeep) gui__setaccessseam({});
+  g_access.upkeep();
+}
+
 void gui__resetseams() {
   gui__setsettingsseam({});
   gui__setappearanceseam({});
@@ -174,4 +208,7 @@ void gui__resetseams() {
   gui__setbusyseam({});
   gui__setcursorseam({});
   gui__setdialogseam({});
+  gui__setplacementseam({});
+  gui__setoptionsseam({});
+  gui__setaccessseam({});
 }

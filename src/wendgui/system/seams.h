@@ -79,5 +79,31 @@ void gui__setcursorseam(const gui__cursorseam& s);
 void gui__checkcursorsize();
 int32_t gui__cursorsize();
 
+// Window placement and snapshot: the once-a-second on-screen keeper and the snapshot the heartbeat
+// takes once its time has come. Start: no keeper and no snapshot, so nothing is moved or copied.
+struct gui__placementseam {
+  void (*keeponscreen)(tbasicsystem* system) = nullptr;
+  void (*capturesnapshot)(tbasicsystem* system) = nullptr;
+};
+void gui__setplacementseam(const gui__placementseam& s);
+const gui__placementseam& gui__placement();
+
+// The Options window and the restore-defaults question: re-reading the Options window's controls
+// after a change was applied, and the question the F2 key asks. Start: no Options window and no
+// question, so nothing is re-read or restored.
+struct gui__optionsseam {
+  void (*syncoptions)(tbasicsystem* system) = nullptr;
+  void (*restoredefaults)(tbasicsystem* system) = nullptr;
+};
+void gui__setoptionsseam(const gui__optionsseam& s);
+const gui__optionsseam& gui__options();
+
+// Accessibility upkeep every quarter second. Start: no accessibility bridge, nothing to keep.
+struct gui__accessseam {
+  void (*upkeep)() = nullptr;
+};
+void gui__setaccessseam(const gui__accessseam& s);
+void gui__accessupkeep();
+
 // Tests and later parts: every seam back to its start form.
 void gui__resetseams();

@@ -274,6 +274,7 @@ void gui__setsyssettingstext(tstr8* buffer) {
   back__readsettings(store, true);
   gui__normalisesyssettings(store);
   settingsreplaced = true;
+  gui__requestscalechange();
 }
 
 bool gui__loadsyssettings() {
@@ -302,6 +303,7 @@ bool gui__loadprgsettings() {
       p->fromtext(b);
       prgsettingsloaded = true;
       settingsreplaced = true;
+      gui__requestscalechange();
     }
   } catch (...) {
   }

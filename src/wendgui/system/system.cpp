@@ -62,7 +62,7 @@ tbasicsystem* tbasicsystem::create(int32_t wantedwidth, int32_t wantedheight) {
   hintdue = 0;
   hintseconds = 5;
   opacity = gui__syssettingint("unfocusedopacity") * 100;
-  opacitystep = 1;
+  opacitystep_ = 1;
   splashdeadline = now + 30000;
   lastpress = now - 30000;
   backgroundmanager = obj__make<tbackgroundmanager>(this);

@@ -3,7 +3,7 @@
 // drawing contexts, and registers its heartbeat in the timer table. The native window has no
 // non-client area: frame, header and resize edges are drawn by the program and answered by hit
 // tests. Field names that clash with operations carry a trailing underscore: `mainwindow_`,
-// `scalecheck_`.
+// `scalecheck_`, `opacitystep_`.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -78,7 +78,8 @@ class tbasicsystem : public tobjectex {
   tpoint lastmouse{(int32_t)0x80000000, (int32_t)0x80000000};
   int32_t capturebutton = -1;
   int32_t hintdue = 0, hintseconds = 5;
-  int32_t opacity = 25500, opacitystep = 1;
+  int32_t opacity = 25500, opacitystep_ = 1;  // opacity x 100 and the fade's step size
+  std::string opacitykey;                       // the settings the step size was computed from
   int64_t splashdeadline = 0, lastpress = 0;
   // painting
   twinbmp* backbuffer1 = nullptr;  // the back buffer
@@ -342,11 +343,21 @@ class tbasicsystem : public tobjectex {
   int64_t duehint = 0, duequarter = 0, duesecond = 0, duefive = 0, dueopacity = 0;
   int32_t framespersecond = 0, framecount = 0;
   int32_t generationseen = 0;
+  bool optionsrefresh = false;  // the Options window's controls are re-read at the next beat
+  int64_t duesnapshot = 0;      // 0 when no snapshot is asked for
   void heartbeat();
   void heartbeatbody();
   void ontickguarded(tobjectex* sender);
   int64_t heartbeatinterval();
   void refreshall() { repaintlevel = relayoutlevel = 2; }
+  // A normal window keeps its left and top edges and grows or shrinks by newscale / oldscale.
+  void rescale(double newscale, double oldscale);
+  // One step of the opacity fade toward the focused or unfocused opacity.
+  void opacitystep();
+  // Makes the splash page when there is none and shows it.
+  void showsplash();
+  // The snapshot is taken by the heartbeat 500 ms from now.
+  void requestsnapshot();
 
   // ---- window factory and modal loop (windows.cpp)
   tbasiccontrol* newwindow(const tarea& area, int32_t icon, const std::string& caption, bool withheader, bool fit);
@@ -449,6 +460,10 @@ int64_t gui__pointeridletime();
 bool gui__isshortcut(int32_t code);
 // The process-wide blink phase the heartbeat toggles every 700 ms.
 bool gui__blinkphase();
+// The scale-changed request: the next beat applies the system settings again and rescales the
+// window systems whose scale changed.
+void gui__requestscalechange();
+bool gui__scalechangerequested();
 // The bodies the window procedure's input messages and the heartbeat timer run.
 void gui__inputmessage(tbasicsystem* system, UINT msg, WPARAM wp, LPARAM lp);
 void gui__heartbeattick(tbasicsystem* system);

@@ -1,0 +1,379 @@
+// The heartbeat's timed steps on the dummy driver with the fake clock: a scale or settings change
+// applies the settings once and rescales the window, a new settings generation lays everything out
+// again, the quarter-second block runs the splash and the F1 and F2 requests, the once-a-second
+// and snapshot steps run on time, the Options refresh
+// waits for a pending scale change, the opacity fades in the steps the speed gives, and dispatch
+// stops after about 50 ms of work and leaves the rest queued in order.
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "platform/core/testing_user.h"
+#include "platform/user32/user32_input.h"
+#include "wendgui/guitest.h"
+#include "wendgui/system/looks.h"
+#include "wendgui/system/syssettings.h"
+#include "wendshell/monitors.h"
+
+namespace {
+
+constexpr WPARAM kf2 = 0x71;
+
+std::map<std::string, std::string>& settings() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+bool g_applying = false;
+std::vector<std::string> g_calls;
+
+// A control that records the keys it is handed; each one may cost some fake time.
+struct keyrec : tbasiccontrol {
+  std::function<void()> cost;
+  const char* classname() const override { return "keyrec"; }
+  bool mouse() override {
+    if (system->keycode != 100000) {
+      g_calls.push_back("key " + std::to_string(system->keycode));
+      if (cost) cost();
+    }
+    return true;
+  }
+};
+
+class Beat : public GuiTest {
+ protected:
+  tbasicsystem* sys = nullptr;
+  keyrec* main = nullptr;
+  void SetUp() override {
+    GuiTest::SetUp();
+    plat__testresetinput();
+    settings() = {{"round", "0"},           {"32bit", "1"},           {"brightness", "100"},
+                  {"scalemode", "3"},       {"hint", "0"},            {"focusedopacity", "255"},
+                  {"unfocusedopacity", "255"}, {"opacityspeed", "9"}, {"splash", "1"}};
+    g_applying = false;
+    plainlevel = 0;
+    g_calls.clear();
+    gui__settingsseam s;
+    s.syssetting = [](const std::string& k) {
+      auto it = settings().find(k);
+      return it == settings().end() ? std::string() : it->second;
+    };
+    s.applying = [] { return g_applying; };
+    gui__setsettingsseam(s);
+    gui__installlooks();  // the plain-appearance level is the looks' own
+    mon__scan();
+    sys = make();
+    main = window(sys);
+    beatfor(200);  // the start's settings request is handled and a first frame painted
+    plat__testtakecalls();
+  }
+  void TearDown() override {
+    obj__freeandnil(sys);
+    syssettingsloaded = prgsettingsloaded = false;
+    plainlevel = 0;
+    plat__testresetinput();
+    GuiTest::TearDown();
+  }
+  static tbasicsystem* make() {
+    tbasicsystem* s = obj__make<tbasicsystem>(300, 200);
+    s->setshowstate('n');
+    return s;
+  }
+  static keyrec* window(tbasicsystem* s) {
+    auto* w = new keyrec();
+    w->create(s);
+    w->setwindowkind(1);
+    s->setfocus(w);
+    return w;
+  }
+  void beat(int64_t ms = 60) {
+    advance(ms);
+    gui__runtimers();
+    pump();
+  }
+  void beatfor(int64_t total, int64_t step = 50) {
+    for (int64_t t = 0; t < total; t += step) beat(step);
+  }
+};
+
+TEST_F(Beat, ScaleChangeAppliesTheSettingsOnceAndRescalesANormalWindow) {
+  const int32_t w0 = sys->clientwidth, h0 = sys->clientheight;
+  const double old = sys->scale;
+  ASSERT_EQ(old, gui__scale());
+  // The monitor's DPI rises: the once-a-second check raises the request and the next beat applies
+  // the settings and grows the window by the ratio of the scales, keeping its left and top edges.
+  const int32_t left = sys->left(), top = sys->top();
+  plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 144}});
+  mon__scan();
+  const int32_t before = applycount;
+  beatfor(1200);
+  EXPECT_EQ(applycount, before + 1);
+  EXPECT_FALSE(gui__scalechangerequested());
+  const double now = gui__scale();
+  EXPECT_GT(now, old);
+  EXPECT_EQ(sys->scale, now);
+  EXPECT_EQ(sys->clientwidth, (int32_t)std::nearbyint(now / old * w0));
+  EXPECT_EQ(sys->clientheight, (int32_t)std::nearbyint(now / old * h0));
+  EXPECT_EQ(sys->left(), left);
+  EXPECT_EQ(sys->top(), top);
+
+  // A request with no change of scale applies once more and leaves the size; while an apply runs
+  // the request waits.
+  const int32_t w1 = sys->clientwidth;
+  g_applying = true;
+  gui__requestscalechange();
+  beatfor(200);
+  EXPECT_EQ(applycount, before + 1);
+  EXPECT_TRUE(gui__scalechangerequested());
+  g_applying = false;
+  beat();
+  EXPECT_EQ(applycount, before + 2);
+  EXPECT_EQ(sys->clientwidth, w1);
+
+  // Loading the program settings raises the request too.
+  gui__loadprgsettings();
+  EXPECT_TRUE(gui__scalechangerequested());
+}
+
+TEST_F(Beat, ANewSettingsGenerationLaysEverythingOutAgain) {
+  EXPECT_EQ(sys->relayoutlevel, 0);
+  gui__applysettings();
+  sys->heartbeatbody();
+  EXPECT_EQ(sys->relayoutlevel, 2);
+  EXPECT_EQ(sys->repaintlevel, 2);
+  pump();
+  EXPECT_EQ(sys->relayoutlevel, 0);
+  sys->heartbeatbody();  // the same generation asks for nothing more
+  EXPECT_EQ(sys->relayoutlevel, 0);
+}
+
+TEST_F(Beat, FunctionKeysShowTheHelpPanelAndAskToRestoreDefaults) {
+  static std::vector<std::string>* calls;
+  calls = &g_calls;
+  gui__helppanelseam h;
+  h.available = [] { return true; };
+  h.apply = [](bool show, int32_t) { calls->push_back(std::string("help ") + (show ? "show" : "hide")); };
+  h.settingsloaded = [] { return false; };
+  h.commit = [] {};
+  gui__sethelppanelseam(h);
+  gui__optionsseam o;
+  o.restoredefaults = [](tbasicsystem*) { calls->push_back("restore defaults"); };
+  gui__setoptionsseam(o);
+  auto press = [&](WPARAM vk) {
+    win____SendMessageA(sys->handle, WM_KEYDOWN, vk, 1);
+    win____SendMessageA(sys->handle, WM_KEYUP, vk, 1);
+  };
+  const struct {
+    WPARAM vk;
+    int32_t plain;
+    std::vector<std::string> expected;
+  } table[] = {
+      {VK_F1, 0, {"help show"}},
+      {kf2, 0, {"restore defaults"}},
+      {kf2, 4, {"restore defaults"}},
+      {kf2, 5, {}},  // the plainest look asks nothing
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(std::to_string(row.vk) + " plain " + std::to_string(row.plain));
+    plainlevel = row.plain;
+    g_calls.clear();
+    press(row.vk);
+    beatfor(300);
+    EXPECT_EQ(g_calls, row.expected);
+    EXPECT_FALSE(sys->helprequest);
+    EXPECT_FALSE(sys->defaultsrequest);
+  }
+  gui__sethelppanelseam({});
+}
+
+TEST_F(Beat, SplashShowsOnceForTheMainSystemAfterSettingsAndAFirstFrame) {
+  static std::vector<std::string>* calls;
+  calls = &g_calls;
+  static bool done = false;
+  done = false;
+  gui__controlclasses keep = gui__classes(), k = keep;
+  // Only what happens to the system under test is recorded.
+  static tbasicsystem** target;
+  target = &sys;
+  k.newsplash = [](tbasicsystem* s) -> tbasiccontrol* {
+    if (s == *target) calls->push_back("make");
+    auto* p = new keyrec();
+    p->create(s);
+    return p;
+  };
+  k.showsplash = [](tbasiccontrol* c) {
+    if (c->system == *target) calls->push_back("show");
+  };
+  k.splashdone = [](tbasiccontrol*) { return done; };
+  gui__setcontrolclasses(k);
+  const struct {
+    const char* name;
+    bool loaded, mainsystem, setting;
+    int64_t wait;  // fake time before the system's first beat
+    std::vector<std::string> expected;
+  } table[] = {
+      {"settings not loaded", false, true, true, 0, {}},
+      {"not the main system", true, false, true, 0, {}},
+      {"setting off", true, true, false, 0, {}},
+      {"past its 30 s", true, true, true, 30000, {}},
+      {"all met", true, true, true, 0, {"make", "show"}},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    obj__freeandnil(sys);
+    syssettingsloaded = prgsettingsloaded = row.loaded;
+    settings()["splash"] = row.setting ? "1" : "0";
+    tbasicsystem* first = row.mainsystem ? nullptr : make();
+    sys = make();
+    window(sys);
+    advance(row.wait);
+    g_calls.clear();
+    beatfor(600);
+    EXPECT_EQ(g_calls, row.expected);
+    EXPECT_TRUE(sys->painted);
+    if (row.expected.empty()) {
+      EXPECT_EQ(sys->splash, nullptr);
+    }
+    if (first) obj__freeandnil(first);
+  }
+  // The page is freed once it says it is done; it is never shown again.
+  ASSERT_NE(sys->splash, nullptr);
+  g_calls.clear();
+  done = true;
+  beatfor(300);
+  EXPECT_EQ(sys->splash, nullptr);
+  beatfor(300);
+  EXPECT_TRUE(g_calls.empty());
+  gui__setcontrolclasses(keep);
+}
+
+TEST_F(Beat, KeeperRunsEachSecondAndTheSnapshotOnceWhenDue) {
+  static int32_t keeps = 0, snaps = 0;
+  keeps = snaps = 0;
+  gui__placementseam p;
+  p.keeponscreen = [](tbasicsystem*) { ++keeps; };
+  p.capturesnapshot = [](tbasicsystem*) { ++snaps; };
+  gui__setplacementseam(p);
+  beatfor(3000);
+  EXPECT_GE(keeps, 3);
+  EXPECT_LE(keeps, 4);
+  sys->requestsnapshot();
+  beatfor(450);
+  EXPECT_EQ(snaps, 0);
+  beatfor(100);
+  EXPECT_EQ(snaps, 1);
+  EXPECT_EQ(sys->duesnapshot, 0);
+  beatfor(1000);
+  EXPECT_EQ(snaps, 1);
+}
+
+TEST_F(Beat, OptionsRefreshWaitsForApplyAndScaleChange) {
+  static int32_t syncs = 0;
+  syncs = 0;
+  gui__optionsseam o;
+  o.syncoptions = [](tbasicsystem*) { ++syncs; };
+  gui__setoptionsseam(o);
+  sys->optionsrefresh = true;
+  g_applying = true;
+  beat();
+  EXPECT_EQ(syncs, 0);
+  g_applying = false;
+  gui__requestscalechange();
+  beat();  // the scale change is handled first in the beat, then the refresh
+  EXPECT_FALSE(gui__scalechangerequested());
+  EXPECT_EQ(syncs, 1);
+  EXPECT_FALSE(sys->optionsrefresh);
+  beat();
+  EXPECT_EQ(syncs, 1);
+}
+
+TEST_F(Beat, FocusFadesTheOpacityInTheStepsItsSpeedGives) {
+  // From unfocused 200 to focused 255: (25500 - 20000) / steps, the last step meeting the target,
+  // at most one step each 20 ms; losing the focus fades back the same way.
+  const struct {
+    const char* speed;
+    std::vector<std::string> up, down;
+  } table[] = {
+      {"9", {"218", "236", "254", "255"}, {"236", "218", "200", "200"}},  // 1,833 a step
+      {"10", {"255"}, {"200"}},
+      {"8", {"211", "222", "233", "244", "255"}, {"244", "233", "222", "211", "200"}},
+  };
+  auto fade = [&] {
+    std::vector<std::string> seen;
+    std::vector<int64_t> when;
+    for (int i = 0; i < 100; ++i) {
+      beat(5);
+      for (auto& c : plat__testtakecalls())
+        if (c.rfind("opacity ", 0) == 0) {
+          seen.push_back(c.substr(8));
+          when.push_back(clockms);
+        }
+    }
+    for (size_t i = 1; i < when.size(); ++i) EXPECT_GE(when[i] - when[i - 1], 20);
+    return seen;
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.speed);
+    settings()["unfocusedopacity"] = "200";
+    settings()["opacityspeed"] = row.speed;
+    obj__freeandnil(sys);
+    plat__testtakecalls();
+    sys = make();
+    window(sys);
+    EXPECT_EQ(sys->opacity, 20000);
+    win____SendMessageA(sys->handle, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(fade(), row.up);
+    EXPECT_EQ(sys->opacity, 25500);
+    win____SendMessageA(sys->handle, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(fade(), row.down);
+    EXPECT_EQ(sys->opacity, 20000);
+  }
+  // The plainest look is always opaque.
+  plainlevel = 1;
+  beatfor(300);
+  EXPECT_EQ(sys->opacity, 25500);
+}
+
+TEST_F(Beat, DispatchStopsAfterFiftyMillisecondsAndKeepsTheRestInOrder) {
+  main->cost = [this] { advance(20); };  // each key costs 20 ms
+  for (int32_t code = 65; code < 72; ++code) ASSERT_TRUE(sys->queueevent('k', 0, code, 0));
+  const std::vector<int32_t> perbeat = {3, 3, 1};  // 20, 40, 60 > 50: the third ends a beat
+  std::vector<std::string> all;
+  for (size_t i = 0; i < perbeat.size(); ++i) {
+    SCOPED_TRACE(i);
+    g_calls.clear();
+    sys->heartbeatbody();
+    EXPECT_EQ((int32_t)g_calls.size(), perbeat[i]);
+    all.insert(all.end(), g_calls.begin(), g_calls.end());
+  }
+  EXPECT_EQ(sys->queuecount, 0);
+  EXPECT_EQ(all, (std::vector<std::string>{"key 65", "key 66", "key 67", "key 68", "key 69", "key 70", "key 71"}));
+  // Cheap events all go in one beat.
+  main->cost = nullptr;
+  g_calls.clear();
+  for (int32_t code = 65; code < 72; ++code) sys->queueevent('k', 0, code, 0);
+  sys->heartbeatbody();
+  EXPECT_EQ(g_calls.size(), 7u);
+}
+
+TEST_F(Beat, HaltStopsAnIdleSystemAndABusyOneOnceItIsDone) {
+  static int32_t ticks = 0;
+  ticks = 0;
+  struct ticker : tobjectex {
+    void tick(tobjectex*) { ++ticks; }
+  } t;
+  sys->tickhook = tnotifyevent::bind<&ticker::tick>(&t);
+  sys->beginbusy();
+  apphalting = true;
+  sys->heartbeatbody();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(sys->stopped);
+  sys->endbusy();
+  sys->heartbeatbody();
+  EXPECT_TRUE(sys->stopped);
+  apphalting = false;
+  sys->heartbeatbody();  // stopped for good
+  EXPECT_EQ(ticks, 1);
+  sys->tickhook = {};
+}
+
+}  // namespace
