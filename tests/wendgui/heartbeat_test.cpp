@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/core/testing.h"
 #include "platform/core/testing_user.h"
 #include "platform/user32/user32_input.h"
 #include "wendgui/guitest.h"
@@ -284,6 +285,41 @@ TEST_F(Beat, OptionsRefreshWaitsForApplyAndScaleChange) {
   EXPECT_FALSE(sys->optionsrefresh);
   beat();
   EXPECT_EQ(syncs, 1);
+}
+
+TEST_F(Beat, FindRequestsAreServedOnceAndOnlyWithATarget) {
+  std::vector<std::string> boxes;
+  plat__testmsgboxsink([&](const plat__msgbox& b) {
+    boxes.push_back(b.text);
+    return IDOK;
+  });
+  tobjectex target;
+  const struct {
+    const char* request;
+    bool withtarget;
+    size_t boxes;
+  } table[] = {
+      {"find.finished", false, 0},
+      {"find.finished", true, 1},
+      {"find.pop", false, 0},
+      {"find.pop", true, 0},  // handed to the Find dialog
+      {"find", true, 0},      // a search request is the document's own: left alone
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(std::string(row.request) + (row.withtarget ? " with target" : ""));
+    boxes.clear();
+    gui__setfindtarget(row.withtarget ? &target : nullptr);
+    gui__setfindrequest(row.request);
+    beatfor(200);
+    EXPECT_EQ(boxes.size(), row.boxes);
+    if (!boxes.empty()) {
+      EXPECT_NE(boxes[0].find("Find complete"), std::string::npos);
+    }
+    EXPECT_EQ(gui__findrequest(), std::string(row.request) == "find" ? "find" : "");
+  }
+  gui__setfindrequest("");
+  gui__setfindtarget(nullptr);
+  plat__testmsgboxsink(nullptr);
 }
 
 TEST_F(Beat, FocusFadesTheOpacityInTheStepsItsSpeedGives) {

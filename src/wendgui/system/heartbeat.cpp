@@ -15,6 +15,7 @@
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/timers.h"
+#include "wendgui/system/utils.h"
 #include "wendroot/clock.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/monitors.h"
@@ -26,6 +27,12 @@ struct beatstate {
   bool blink = false;
   int64_t blinkdue = 0;
   bool scalechange = false;  // the next beat applies the system settings again
+  // The find relay: the pending request ("find.pop" or "find.finished"), the control or document it
+  // is for, the text to find, and whether the Find dialog is open.
+  std::string findrequest;
+  tobjectex* findtarget = nullptr;
+  std::string findtext;
+  bool findbusy = false;
 } g;
 
 gui__timerproc heartbeatof(tbasicsystem* s) { return gui__timerproc::bind<&tbasicsystem::ontick>(s); }
@@ -45,6 +52,12 @@ int32_t fadesteps(int32_t speed) {
 bool gui__blinkphase() { return g.blink; }
 void gui__requestscalechange() { g.scalechange = true; }
 bool gui__scalechangerequested() { return g.scalechange; }
+
+void gui__setfindrequest(const std::string& request) { g.findrequest = request; }
+const std::string& gui__findrequest() { return g.findrequest; }
+void gui__setfindtarget(tobjectex* target) { g.findtarget = target; }
+tobjectex* gui__findtarget() { return g.findtarget; }
+std::string& gui__findtext() { return g.findtext; }
 
 int64_t tbasicsystem::heartbeatinterval() { return app__isbusy() ? 1 : 50; }
 
@@ -194,6 +207,25 @@ void tbasicsystem::heartbeat() {
         if (gui__appearance().plainlevel() < 5) gui__options().restoredefaults(this);
       }
       duequarter = now + 250;
+    }
+    // The find relay: the Find dialog for a request to find, the closing message for a search that
+    // came to the end.
+    if (g.findrequest == "find.pop") {
+      g.findrequest.clear();
+      if (!g.findbusy) {
+        g.findbusy = true;
+        try {
+          int32_t request = 0;
+          if (g.findtarget) gui__findrelay(g.findtarget, g.findtext, request);
+        } catch (...) {
+        }
+        if (g.findrequest == "find.pop") g.findrequest.clear();
+        g.findbusy = false;
+      }
+    } else if (g.findrequest == "find.finished") {
+      g.findrequest.clear();
+      if (g.findtarget) gui__showmessage("Find", "Find complete");
+      if (g.findrequest == "find.finished") g.findrequest.clear();
     }
     if (clientwidth != w0 || clientheight != h0 || applycount != generationseen) {
       generationseen = applycount;

@@ -464,6 +464,13 @@ bool gui__blinkphase();
 // window systems whose scale changed.
 void gui__requestscalechange();
 bool gui__scalechangerequested();
+// The find relay the heartbeat serves: a request ("find.pop" opens the Find dialog, "find.finished"
+// shows that the search came to the end), the target it is for and the text to find.
+void gui__setfindrequest(const std::string& request);
+const std::string& gui__findrequest();
+void gui__setfindtarget(tobjectex* target);
+tobjectex* gui__findtarget();
+std::string& gui__findtext();
 // The bodies the window procedure's input messages and the heartbeat timer run.
 void gui__inputmessage(tbasicsystem* system, UINT msg, WPARAM wp, LPARAM lp);
 void gui__heartbeattick(tbasicsystem* system);
