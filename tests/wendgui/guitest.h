@@ -38,6 +38,9 @@ class GuiTest : public ::testing::Test {
     gui__resetseams();
     if (!fd__started()) fd__start();
     gui__start();
+    // Loading the settings at the start asks the first beat to apply them again; a test begins
+    // settled, with the looks and seams it set up itself.
+    gui__resetbeatstate();
   }
   void TearDown() override {
     gui__stop();

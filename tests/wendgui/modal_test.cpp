@@ -190,7 +190,16 @@ TEST_F(Modal, FirstApplicationIsTheProgramsAndReadyHooksItsTick) {
   advance(60);
   gui__runtimers();
   EXPECT_EQ(first->ticks, 0);  // not before ready
+  // Ready also shows or hides the help panel as the "help.show" setting says (off here).
+  static std::vector<bool> panel;
+  panel.clear();
+  gui__helppanelseam h;
+  h.available = [] { return true; };
+  h.apply = [](bool show, int32_t) { panel.push_back(show); };
+  gui__sethelppanelseam(h);
   first->ready();
+  gui__sethelppanelseam({});
+  EXPECT_EQ(panel, std::vector<bool>{false});
   advance(60);
   gui__runtimers();
   EXPECT_EQ(first->ticks, 1);

@@ -4,6 +4,7 @@
 #include "wendgui/system/classes.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
+#include "wendgui/system/services.h"
 #include "wendgui/system/system.h"
 #include "wendroot/track.h"
 
@@ -29,8 +30,7 @@ tbasicapp* tbasicapp::createapp(int32_t wantedwidth, int32_t wantedheight) {
 
 void tbasicapp::ready() {
   hooktick();
-  // The help panel follows the "help.show" setting once the help panel exists; until then the
-  // main window has none to show.
+  gui__showhelppanel(gui__syssettingint("help.show") != 0);
 }
 
 void tbasicapp::hooktick() {

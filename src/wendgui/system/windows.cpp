@@ -123,7 +123,7 @@ bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int3
     setactivewindow(w->index);
     clearkey();
     auto going = [&] {
-      if (lifestate >= 2 || apphalting) return false;
+      if (lifestate != 0 || apphalting) return false;
       if (!ownsinput()) return false;
       if (control(w->index) != w || !w->visible || w->state != 0) return false;
       bool soft = (gui__syssettingint("softclose") != 0 && gui__appearance().plainlevel() <= 0) ||
