@@ -48,7 +48,9 @@ tbasicsystem* tbasicsystem::create(int32_t wantedwidth, int32_t wantedheight) {
   if (exactly(this)) track__add(99, 1);
   gui__trackbusy(this, true);
   createnativewindow();
-  scalecheck_ = dpi();
+  // The once-a-second check compares scales in percent, so it starts from one: a window made at
+  // the scale in force asks for no settings apply of its own.
+  scalecheck_ = rounde(gui__systemscale() * 100.0);
   std::string name;
   gui__infovalue("name", name);
   setcaption(name);
