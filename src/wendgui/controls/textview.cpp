@@ -85,8 +85,8 @@ int32_t tbasictextview::wantedheight(int32_t width) {
 void tbasictextview::paint() {
   tpaintinfo pi;
   getpaintinfo(pi);
-  ctl__look lk;
-  ctl__lookof(pi, lk);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
   drawfill(pi.local, pi.back, false);
   const int32_t font = ctl__font(0);
   if (wrappedfor != pi.width) {
@@ -97,7 +97,7 @@ void tbasictextview::paint() {
   int32_t y = pi.border + padding();
   for (const std::string& line : lines) {
     if (y >= pi.height) break;
-    if (!line.empty()) drawtext(gui__nocolor, pi.local, x, y, lk.font, "", line, font, 1);
+    if (!line.empty()) drawtext(gui__nocolor, pi.local, x, y, lk.textcolor, "", line, font, 1);
     y += lh;
   }
   if (pi.border >= 1) drawframe(pi.local, pi.border, pi.bordercolor, pi.back, false);
