@@ -256,11 +256,18 @@ bool io__openreadnew(const std::string& name, tfilecache*& slot, std::string& er
       return false;
     }
     if (findreuse(name, true, false, slot)) return true;
-    if (!io__fileexists(name)) return false;
-    HANDLE h = openforread(name);
+    // A plain disk name is opened straight away: the open itself finds the file, and only a failed
+    // open needs the separate look that tells a missing file from one held open by this program.
+    const bool plain = !name.empty() && name[0] != '@' && !io__isrampath(name) && !io__badpathorwild(name) &&
+                       io__driveready(name);
+    HANDLE h = plain ? openforread(name) : INVALID_HANDLE_VALUE;
     if (!validhandle(h)) {
-      io__closebyname(name);
-      h = openforread(name);
+      if (!io__fileexists(name)) return false;
+      if (!plain) h = openforread(name);
+      if (!validhandle(h)) {
+        io__closebyname(name);
+        h = openforread(name);
+      }
     }
     if (!validhandle(h)) {
       error = "File in use / access denied";

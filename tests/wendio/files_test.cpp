@@ -176,12 +176,15 @@ TEST_F(Files, RangeReads) {
 }
 
 TEST_F(Files, ReadErrorsAndTheBufferLeftBehind) {
+  ::mkdir((dir + "/sub").c_str(), 0777);
   struct c {
     std::string name;
     const char* error;
   };
   const c cases[] = {
       {wdir + "missing.txt", "Task failed"},
+      {wdir + "sub", "Task failed"},        // a folder is not a file
+      {wdir + "SUB", "Task failed"},
       {wdir, "File not found"},             // no file-name part
       {"@special", "Bad file name"},
       {wdir + "a*.txt", "Bad file name"},
