@@ -13,6 +13,7 @@ pkgs=(
   libpixman-1-dev libpng-dev libgif-dev
   xvfb xclip xdotool
   fig2dev pstoedit libwmf-bin
+  acl e2fsprogs
   desktop-file-utils
 )
 missing=()

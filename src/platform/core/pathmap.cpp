@@ -74,7 +74,7 @@ bool lexists(const std::string& p, int& err, struct stat* out = nullptr) {
 // The entry's own status and creation time into the lookup's outcome, in one query.
 bool lexistsfull(const std::string& p, int& err, plat__resolved& out) {
   struct statx sx;
-  if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+  if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME | plat__writefactsmask, &sx) != 0) {
     err = errno;
     return false;
   }
@@ -96,6 +96,7 @@ bool lexistsfull(const std::string& p, int& err, plat__resolved& out) {
   out.hasstatus = true;
   out.hasbirth = (sx.stx_mask & STATX_BTIME) != 0;
   out.birth = {(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
+  plat__writefactsfrom(sx, out.facts);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <vector>
+#include "platform/core/writeaccess.h"
 #include "platform/win32_base.h"
 
 // A Windows path taken apart: `parts` are the components below the root (1252 bytes, "." and ".."
@@ -45,6 +46,7 @@ struct plat__resolved {
   struct stat status {};
   bool hasbirth = false;     // with `status`: the creation time, where the file system keeps one
   struct timespec birth {};
+  plat__writefacts facts;    // with `status`: what the read-only answer needs of it
 };
 
 // Looks a split path up. Gives 0 when the folder holding the last component exists (whether or not

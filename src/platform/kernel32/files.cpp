@@ -19,6 +19,7 @@
 #include "platform/core/pathmap.h"
 #include "platform/core/registry.h"
 #include "platform/core/testing_files.h"
+#include "platform/core/writeaccess.h"
 
 namespace {
 
@@ -103,27 +104,16 @@ bool injected(const char* fn, const std::string& name) {
   return true;
 }
 
+// The status of a path (links followed) with what the read-only answer needs.
+bool statfacts(const std::string& linux, struct stat& st, plat__writefacts& facts);
+
 // Read-only: the file cannot be written, or it has no write permission at all (which the
 // superuser, who may write anything, would otherwise never see).
 bool readonlyfile(const std::string& linux) {
   struct stat st;
-  if (::stat(linux.c_str(), &st) == 0 && !(st.st_mode & 0222)) return true;
-  return ::faccessat(AT_FDCWD, linux.c_str(), W_OK, AT_EACCESS) != 0;
-}
-
-// The same with the file's status (links followed) already at hand.
-bool readonlywith(const std::string& linux, const struct stat& st) {
-  if (!(st.st_mode & 0222)) return true;
-  return ::faccessat(AT_FDCWD, linux.c_str(), W_OK, AT_EACCESS) != 0;
-}
-
-// The same for an open file: asked of the descriptor itself, or through its /proc name where the
-// kernel cannot take a descriptor for the question.
-bool readonlyopen(int fd, const struct stat& st) {
-  if (!(st.st_mode & 0222)) return true;
-  if (::faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) return false;
-  if (errno != EINVAL && errno != ENOSYS) return true;
-  return ::faccessat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), W_OK, AT_EACCESS) != 0;
+  plat__writefacts facts;
+  if (!statfacts(linux, st, facts)) return ::faccessat(AT_FDCWD, linux.c_str(), W_OK, AT_EACCESS) != 0;
+  return plat__readonlyfrom(facts, -1, linux.c_str());
 }
 
 void statxtostat(const struct statx& sx, struct stat& st) {
@@ -144,11 +134,13 @@ void statxtostat(const struct statx& sx, struct stat& st) {
 }
 
 // One status query with the creation time where the file system keeps one (else the last-write
-// time); false when the query fails.
-bool statwithbirth(int dirfd, const char* path, int flags, struct stat& st, FILETIME& created) {
+// time), and what the read-only answer needs; false when the query fails.
+bool statwithbirth(int dirfd, const char* path, int flags, struct stat& st, FILETIME& created,
+                   plat__writefacts* facts = nullptr) {
   struct statx sx;
-  if (::statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  if (::statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME | plat__writefactsmask, &sx) != 0) return false;
   statxtostat(sx, st);
+  if (facts) plat__writefactsfrom(sx, *facts);
   if (sx.stx_mask & STATX_BTIME) {
     struct timespec t{(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
     created = plat__filetime(t);
@@ -156,6 +148,11 @@ bool statwithbirth(int dirfd, const char* path, int flags, struct stat& st, FILE
     created = plat__filetime(st.st_mtim);
   }
   return true;
+}
+
+bool statfacts(const std::string& linux, struct stat& st, plat__writefacts& facts) {
+  FILETIME unused;
+  return statwithbirth(AT_FDCWD, linux.c_str(), 0, st, unused, &facts);
 }
 
 // Would deleting this file break the sharing of an open handle?
@@ -209,13 +206,15 @@ FILETIME plat__filecreationtime(const std::string& linux, const struct stat& st)
 }
 
 bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st,
-                    FILETIME& created, const plat__resolved* known) {
+                    FILETIME& created, const plat__resolved* known, uint64_t mountview) {
   attributes = 0;
+  plat__writefacts facts;
   if (known && known->hasstatus) {
     // The status the lookup took a moment ago.
     st = known->status;
     created = plat__filetime(known->hasbirth ? known->birth : st.st_mtim);
-  } else if (!statwithbirth(AT_FDCWD, linux.c_str(), AT_SYMLINK_NOFOLLOW, st, created)) {
+    facts = known->facts;
+  } else if (!statwithbirth(AT_FDCWD, linux.c_str(), AT_SYMLINK_NOFOLLOW, st, created, &facts)) {
     return false;
   }
   DWORD a = 0;
@@ -224,7 +223,7 @@ bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& at
     struct stat target;
     FILETIME tcreated;
     // A dangling link keeps its own status and its own last-write time as creation time.
-    if (statwithbirth(AT_FDCWD, linux.c_str(), 0, target, tcreated)) {
+    if (statwithbirth(AT_FDCWD, linux.c_str(), 0, target, tcreated, &facts)) {
       st = target;
       created = tcreated;
     } else {
@@ -235,7 +234,7 @@ bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& at
     a |= FILE_ATTRIBUTE_DIRECTORY;
   } else if (S_ISREG(st.st_mode)) {
     a |= FILE_ATTRIBUTE_ARCHIVE;
-    if (readonlywith(linux, st)) a |= FILE_ATTRIBUTE_READONLY;
+    if (plat__readonlyfrom(facts, -1, linux.c_str(), mountview)) a |= FILE_ATTRIBUTE_READONLY;
   } else if (!S_ISLNK(st.st_mode)) {
     a |= FILE_ATTRIBUTE_SYSTEM;
   }
@@ -246,18 +245,20 @@ bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& at
 
 bool plat__fileattributes(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st) {
   attributes = 0;
-  if (::lstat(linux.c_str(), &st) != 0) return false;
+  plat__writefacts facts;
+  FILETIME unused;
+  if (!statwithbirth(AT_FDCWD, linux.c_str(), AT_SYMLINK_NOFOLLOW, st, unused, &facts)) return false;
   DWORD a = 0;
   if (S_ISLNK(st.st_mode)) {
     a |= FILE_ATTRIBUTE_REPARSE_POINT;
     struct stat target;
-    if (::stat(linux.c_str(), &target) == 0) st = target;
+    if (statwithbirth(AT_FDCWD, linux.c_str(), 0, target, unused, &facts)) st = target;
   }
   if (S_ISDIR(st.st_mode)) {
     a |= FILE_ATTRIBUTE_DIRECTORY;
   } else if (S_ISREG(st.st_mode)) {
     a |= FILE_ATTRIBUTE_ARCHIVE;
-    if (readonlywith(linux, st)) a |= FILE_ATTRIBUTE_READONLY;
+    if (plat__readonlyfrom(facts, -1, linux.c_str())) a |= FILE_ATTRIBUTE_READONLY;
   } else if (!S_ISLNK(st.st_mode)) {
     a |= FILE_ATTRIBUTE_SYSTEM;
   }
@@ -294,12 +295,17 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     struct stat st;
     if (r.exists) {
       // The lookup's own status serves unless the entry is a link (whose target counts).
-      if (r.hasstatus && !S_ISLNK(r.status.st_mode)) st = r.status;
-      else if (::stat(r.linux.c_str(), &st) != 0) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+      plat__writefacts facts;
+      if (r.hasstatus && !S_ISLNK(r.status.st_mode)) {
+        st = r.status;
+        facts = r.facts;
+      } else if (!statfacts(r.linux, st, facts)) {
+        return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+      }
       // Only regular files open as files: a FIFO, device or socket could hang the caller.
       if (!S_ISREG(st.st_mode)) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
       // Writing a read-only file is refused for everyone, as on Windows.
-      if ((want.write || dwCreationDisposition == CREATE_ALWAYS) && readonlywith(r.linux, st))
+      if ((want.write || dwCreationDisposition == CREATE_ALWAYS) && plat__readonlyfrom(facts, -1, r.linux.c_str()))
         return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
       exists = true;
     }
@@ -502,12 +508,13 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info)
   if (!info) return (fail(ERROR_INVALID_PARAMETER), FALSE);
   struct stat st;
   FILETIME created;
-  if (!statwithbirth(f->fd, "", AT_EMPTY_PATH, st, created)) return (fail(plat__errnotowin32(errno)), FALSE);
+  plat__writefacts facts;
+  if (!statwithbirth(f->fd, "", AT_EMPTY_PATH, st, created, &facts)) return (fail(plat__errnotowin32(errno)), FALSE);
   std::memset(info, 0, sizeof(*info));
   size_t slash = f->linux.find_last_of('/');
   std::string name = slash == std::string::npos ? f->linux : f->linux.substr(slash + 1);
   DWORD a = FILE_ATTRIBUTE_ARCHIVE;
-  if (readonlyopen(f->fd, st)) a |= FILE_ATTRIBUTE_READONLY;
+  if (plat__readonlyfrom(facts, f->fd, nullptr)) a |= FILE_ATTRIBUTE_READONLY;
   if (!name.empty() && name[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
   info->dwFileAttributes = a;
   info->ftCreationTime = created;

@@ -17,6 +17,7 @@
 #include "platform/core/pathmap.h"
 #include "platform/core/registry.h"
 #include "platform/core/testing_files.h"
+#include "platform/core/writeaccess.h"
 #include "platform/kernel32/kernel32_files.h"
 
 namespace {
@@ -33,16 +34,17 @@ struct entry {
 struct findobject : plat__object {
   std::vector<entry> entries;
   size_t next = 0;
+  uint64_t mountview = 0;  // the mount table as the search began
 };
 
-bool fill(const entry& e, WIN32_FIND_DATAA* data) {
+bool fill(const entry& e, uint64_t mountview, WIN32_FIND_DATAA* data) {
   DWORD a;
   struct stat st;
   FILETIME created;
   size_t slash = e.linux.find_last_of('/');
   std::string lname = slash == std::string::npos ? e.linux : e.linux.substr(slash + 1);
   if (e.name == "." || e.name == "..") lname = e.name;
-  if (!plat__fileinfo(e.linux, lname, a, st, created, e.known)) return false;
+  if (!plat__fileinfo(e.linux, lname, a, st, created, e.known, mountview)) return false;
   std::memset(data, 0, sizeof(*data));
   data->dwFileAttributes = a;
   data->ftCreationTime = created;
@@ -62,7 +64,7 @@ bool fill(const entry& e, WIN32_FIND_DATAA* data) {
 bool advance(findobject& f, WIN32_FIND_DATAA* data) {
   while (f.next < f.entries.size()) {
     const entry& e = f.entries[f.next++];
-    if (fill(e, data)) return true;
+    if (fill(e, f.mountview, data)) return true;
   }
   return false;
 }
@@ -146,6 +148,8 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     if (last.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
     const bool onename = last.find_first_of("*?") == std::string::npos;
     auto obj = std::make_shared<findobject>();
+    // A listing of many entries takes the read-only answer from their status where it can.
+    if (!onename) obj->mountview = plat__mountview();
     // One name that exists: its folder exists too, so that needs no looking up of its own.
     plat__resolved r;
     const bool direct = onename && plat__pathresolve(wp, r) == 0 && r.exists;

@@ -36,9 +36,10 @@ BOOL FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD 
 // `st` receives the target's status (the link's own when it dangles). False when the entry is gone.
 bool plat__fileattributes(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st);
 // The same with the creation time (as plat__filecreationtime gives it) from the same query; `known`
-// is a lookup that has just taken the entry's own status (or nil).
+// is a lookup that has just taken the entry's own status (or nil). A listing passes the mount view
+// it began with (core/writeaccess.h), so most entries need no permission query of their own.
 bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st,
-                    FILETIME& created, const plat__resolved* known = nullptr);
+                    FILETIME& created, const plat__resolved* known = nullptr, uint64_t mountview = 0);
 // FILETIME of a Linux time (100 ns units since 1601, UTC); 0 before 1601.
 FILETIME plat__filetime(const struct timespec& t);
 // Creation time of an entry where the file system keeps one, else its last-write time.

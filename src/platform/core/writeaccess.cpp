@@ -1,0 +1,165 @@
+#include "platform/core/writeaccess.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/core/testing_files.h"
+
+namespace {
+
+constexpr uint32_t kmntid = 0x1000u;
+constexpr uint32_t kmntunique = 0x4000u;
+constexpr uint32_t knobody = 65534;  // the owner shown for ids this process cannot map
+
+// File systems whose write permission the kernel decides from the mode and ACLs alone, with the
+// owner's bits deciding for the owner.
+bool modedecides(unsigned long type) {
+  switch (type) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x9123683E:  // btrfs
+    case 0x58465342:  // xfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The mount table watch: a descriptor of this process's mount list, which the kernel marks at each
+// change. A view number is bumped for every mark taken.
+int g_fd = -1;
+std::atomic<uint64_t> g_view{1};
+std::atomic<bool> g_forked{false};
+std::mutex g_lock;         // taking a mark and bumping the view go together
+std::atomic<uint32_t> g_euid{0};  // the process's identity as the latest view was taken
+bool g_enforcing = false;  // a security module that may refuse writes the mode allows
+
+void forkedchild() {
+  // The descriptor is shared with the parent, and a mark taken by one is lost to the other: the
+  // child opens its own on its first question.
+  g_forked.store(true);
+}
+
+int openmounts() { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }
+
+// The list is opened with the process, so its descriptor is there from the start rather than
+// appearing with the first listing.
+[[maybe_unused]] const bool g_opened = [] {
+  g_enforcing = ::access("/sys/fs/selinux/enforce", F_OK) == 0;
+  ::pthread_atfork(nullptr, nullptr, forkedchild);
+  g_fd = openmounts();
+  return true;
+}();
+
+struct mountnote {
+  uint32_t kind = 0;
+  uint64_t id = 0;
+  bool readonly = false;
+  bool modedecides = false;
+};
+
+// Each thread keeps its own few mounts for the latest view it was asked with: no lock on the way.
+struct mountnotes {
+  uint64_t generation = 0;
+  int count = 0;
+  int next = 0;
+  mountnote notes[8];
+};
+thread_local mountnotes t_mounts;
+
+const mountnote* findmount(const plat__writefacts& f, uint64_t gen, int fd, const char* path) {
+  mountnotes& m = t_mounts;
+  if (m.generation != gen) {
+    m.generation = gen;
+    m.count = 0;
+  }
+  for (int i = 0; i < m.count; ++i)
+    if (m.notes[i].kind == f.mountkind && m.notes[i].id == f.mountid) return &m.notes[i];
+  struct statfs fs;
+  if (fd >= 0) {
+    if (::fstatfs(fd, &fs) != 0) return nullptr;
+  } else {
+    if (!path || ::statfs(path, &fs) != 0) return nullptr;
+    // The path must still lead to the same mount, or the flags belong to another.
+    struct statx sx;
+    if (::statx(AT_FDCWD, path, 0, plat__writefactsmask, &sx) != 0) return nullptr;
+    plat__writefacts again;
+    plat__writefactsfrom(sx, again);
+    if (again.mountkind != f.mountkind || again.mountid != f.mountid) return nullptr;
+  }
+  mountnote n;
+  n.kind = f.mountkind;
+  n.id = f.mountid;
+  n.readonly = (fs.f_flags & ST_RDONLY) != 0;
+  n.modedecides = modedecides(static_cast<unsigned long>(fs.f_type));
+  const int slot = m.count < 8 ? m.count++ : (m.next++ & 7);
+  m.notes[slot] = n;
+  return &m.notes[slot];
+}
+
+}  // namespace
+
+void plat__writefactsfrom(const struct statx& sx, plat__writefacts& out) {
+  out.mode = sx.stx_mode;
+  out.uid = sx.stx_uid;
+  out.attributes = sx.stx_attributes;
+  out.attributesmask = sx.stx_attributes_mask;
+  out.mountid = sx.stx_mnt_id;
+  out.mountkind = (sx.stx_mask & kmntunique) ? kmntunique : (sx.stx_mask & kmntid) ? kmntid : 0;
+}
+
+uint64_t plat__mountview() {
+  if (g_enforcing) return 0;
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_forked.exchange(false)) {
+    if (g_fd >= 0) ::close(g_fd);
+    g_fd = openmounts();
+    g_view.fetch_add(1);
+  }
+  if (g_fd < 0) return 0;
+  struct pollfd p {g_fd, POLLPRI, 0};
+  int r;
+  do r = ::poll(&p, 1, 0);
+  while (r < 0 && errno == EINTR);
+  if (r < 0 || (p.revents & POLLNVAL)) return 0;
+  if (r > 0 && (p.revents & (POLLPRI | POLLERR))) g_view.fetch_add(1);
+  g_euid.store(static_cast<uint32_t>(::geteuid()));
+  return g_view.load();
+}
+
+int plat__writeverdict(const plat__writefacts& f, uint64_t view, int fd, const char* path) {
+  if (view == 0) return -1;
+  // A file the kernel says nothing of its immutability about is left to the kernel.
+  if (!(f.attributesmask & STATX_ATTR_IMMUTABLE)) return -1;
+  if (f.attributes & STATX_ATTR_IMMUTABLE) return 0;
+  if (f.mountkind == 0) return -1;
+  const mountnote* m = findmount(f, view, fd, path);
+  if (!m) return -1;
+  if (m->readonly) return 0;
+  if (!m->modedecides) return -1;
+  if (f.uid != knobody && f.uid == g_euid.load(std::memory_order_relaxed) && (f.mode & S_IWUSR)) return 1;
+  return -1;
+}
+
+bool plat__readonlyfrom(const plat__writefacts& f, int fd, const char* path, uint64_t view) {
+  if (!(f.mode & 0222)) return true;
+  const int v = plat__writeverdict(f, view, fd, path);
+  if (v >= 0) return v == 0;
+  if (fd >= 0) {
+    if (::faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) return false;
+    if (errno != EINVAL && errno != ENOSYS) return true;
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    return ::faccessat(AT_FDCWD, proc, W_OK, AT_EACCESS) != 0;
+  }
+  return !path || ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0;
+}
