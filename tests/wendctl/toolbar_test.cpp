@@ -103,6 +103,11 @@ TEST_F(Toolbar, CodeRouting) {
   bar->clickitem(hc);
   bar->clickitem(vp);
   EXPECT_EQ(clicks, (std::vector<std::string>{"WINHEAD.x", "visit.portal"}));
+  // A find code becomes the GUI's find request, which the heartbeat serves.
+  int32_t fp = bar->addbutton("Find", 0, 0, "sys:find.pop", "");
+  bar->clickitem(fp);
+  EXPECT_EQ(gui__findrequest(), "find.pop");
+  gui__setfindrequest("");
   // alwaysfire also fires for handled codes.
   bar->alwaysfire = true;
   bar->clickitem(pg);

@@ -383,6 +383,16 @@ TEST_F(Beat, DispatchStopsAfterFiftyMillisecondsAndKeepsTheRestInOrder) {
   }
   EXPECT_EQ(sys->queuecount, 0);
   EXPECT_EQ(all, (std::vector<std::string>{"key 65", "key 66", "key 67", "key 68", "key 69", "key 70", "key 71"}));
+  // A key the accessibility bridge takes reaches no control.
+  gui__accessseam acc;
+  acc.key = [](tbasicsystem* s, bool shortcut) { return !shortcut && s->keycode == 66; };
+  gui__setaccessseam(acc);
+  main->cost = nullptr;
+  g_calls.clear();
+  for (int32_t code = 65; code < 68; ++code) sys->queueevent('k', 0, code, 0);
+  sys->heartbeatbody();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"key 65", "key 67"}));
+  gui__setaccessseam({});
   // Cheap events all go in one beat.
   main->cost = nullptr;
   g_calls.clear();

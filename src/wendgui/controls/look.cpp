@@ -22,14 +22,19 @@ namespace {
 ctl__hooktable hooks;
 bool hooksfilled = false;
 
-// The GUI system's own services behind the hooks. The Options window, the about and splash pages,
-// the app menu, the find request and the accessibility bridge are not part of this GUI yet: their
-// entries stay empty and the buttons that ask for them do nothing.
+// The GUI system's own services behind the hooks. The Options window, the about page, the app menu
+// and the accessibility bridge are not part of this GUI yet: their entries stay empty and the
+// buttons that ask for them do nothing.
 void guitogglehelp(tbasicsystem*) { gui__showhelppanel(gui__syssettingint("help.show") == 0); }
 bool guicloseapp(tbasicsystem* s) {
   gui__closeapp(s);
   return appquitrequest;
 }
+void guisplash(tbasicsystem* s) {
+  if (s) s->showsplash();
+}
+// The heartbeat serves the request ("find.pop" opens the Find dialog); "find" is the document's.
+void guifindrequest(tbasicsystem*, const std::string& request) { gui__setfindrequest(request); }
 void guitoggleontop() {
   tvars8* store = gui__sysstore();
   if (!store) return;
@@ -51,6 +56,8 @@ void ctl__sethooks(const ctl__hooktable& t) {
   fill(hooks.hasmixer, &gui__hasmixer);
   fill(hooks.closeapp, &guicloseapp);
   fill(hooks.toggleontop, &guitoggleontop);
+  fill(hooks.splash, &guisplash);
+  fill(hooks.findrequest, &guifindrequest);
   hooksfilled = true;
 }
 const ctl__hooktable& ctl__hooks() {

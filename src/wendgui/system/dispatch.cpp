@@ -174,8 +174,10 @@ void tbasicsystem::deliverinput(char kind) {
   switch (kind) {
     case 'k':
     case 'K': {
+      const bool shortcut = gui__isshortcut(keycode);
+      if (gui__accesskey(this, shortcut)) break;  // the accessibility bridge took the key
       tbasiccontrol* c = slotkind(focusslot, controlcount) == 3 ? control(focusslot) : nullptr;
-      if (gui__isshortcut(keycode))
+      if (shortcut)
         delivershortcut(c);
       else
         deliverchain(c);

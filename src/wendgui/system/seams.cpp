@@ -65,6 +65,7 @@ gui__colorset startcolors(bool) { return gui__colorset{}; }
 int32_t startplain() { return 0; }
 void noplacement(tbasicsystem*) {}
 void noupkeep() {}
+bool nokey(tbasicsystem*, bool) { return false; }
 int32_t nohint(tbasicsystem*) { return -1; }
 void nohintdraw(tbasicsystem*) {}
 bool ecoallows() { return true; }
@@ -194,10 +195,15 @@ const gui__optionsseam& gui__options() {
 void gui__setaccessseam(const gui__accessseam& s) {
   g_access = s;
   fill(g_access.upkeep, &noupkeep);
+  fill(g_access.key, &nokey);
 }
 void gui__accessupkeep() {
   if (!g_access.upkeep) gui__setaccessseam({});
   g_access.upkeep();
+}
+bool gui__accesskey(tbasicsystem* system, bool shortcut) {
+  if (!g_access.key) gui__setaccessseam({});
+  return g_access.key(system, shortcut);
 }
 
 void gui__resetseams() {

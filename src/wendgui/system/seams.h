@@ -98,12 +98,16 @@ struct gui__optionsseam {
 void gui__setoptionsseam(const gui__optionsseam& s);
 const gui__optionsseam& gui__options();
 
-// Accessibility upkeep every quarter second. Start: no accessibility bridge, nothing to keep.
+// Accessibility: the upkeep every quarter second, and the bridge's own key handling, offered
+// each key before the controls (true when it took the key). Start: no accessibility bridge,
+// nothing to keep and no key taken.
 struct gui__accessseam {
   void (*upkeep)() = nullptr;
+  bool (*key)(tbasicsystem* system, bool shortcut) = nullptr;
 };
 void gui__setaccessseam(const gui__accessseam& s);
 void gui__accessupkeep();
+bool gui__accesskey(tbasicsystem* system, bool shortcut);
 
 // Tests and later parts: every seam back to its start form.
 void gui__resetseams();
