@@ -335,6 +335,47 @@ TEST_F(Dialogs, QueryWindowPaintsItsWrappedText) {
   act = nullptr;
 }
 
+TEST_F(Dialogs, LongTextScrollsByLinesInItsView) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "Line " + std::to_string(i) + "\n";
+  text.pop_back();
+  std::vector<int32_t> tops;
+  int32_t last = -1;
+  bool focused = false;
+  act = [&](tbasicscroll* w) {
+    tbasictextview* v = nullptr;
+    for (int32_t i = 0; i < sys->controlcount; ++i)
+      if (auto* t = dynamic_cast<tbasictextview*>(sys->control(i))) v = t;
+    ASSERT_TRUE(v);
+    focused = sys->focused() == v;
+    paint();
+    ASSERT_EQ(v->lines.size(), 40u);
+    last = 40 - v->visiblelines();
+    ASSERT_GT(last, 10);
+    EXPECT_LE(v->area.bottom, w->area.bottom);  // the view stays inside its window
+    wheel(v, -1);
+    tops.push_back(v->topline);
+    CtlTest::key(v, 100021);  // down
+    tops.push_back(v->topline);
+    CtlTest::key(v, 100031);  // End
+    tops.push_back(v->topline);
+    wheel(v, -5);             // past the end
+    tops.push_back(v->topline);
+    CtlTest::key(v, 100032);  // page up
+    tops.push_back(v->topline);
+    CtlTest::key(v, 100030);  // Home
+    tops.push_back(v->topline);
+    wheel(v, 2);              // before the start
+    tops.push_back(v->topline);
+    key(VK_ESCAPE);
+  };
+  EXPECT_FALSE(run([&] { return sys->showerror("", text); }));
+  EXPECT_TRUE(focused);
+  const int32_t page = 40 - last - 1;
+  EXPECT_EQ(tops, (std::vector<int32_t>{3, 4, last, last, last - page, 0, 0}));
+  act = nullptr;
+}
+
 TEST_F(Dialogs, NothingShowsOnAMinimisedSystem) {
   sys->setshowstate('-');
   const before b = snapshot();

@@ -46,7 +46,9 @@ tbasictextview* addtext(tbasicscroll* w, const std::string& caption, const std::
   v->create(w);
   v->caption = caption;
   v->autoheight_ = true;
+  v->focusable = true;
   v->settext(text);
+  if (w->system) w->system->setfocus(v);  // so the keys scroll a long text
   return v;
 }
 

@@ -6,6 +6,7 @@
 #include "wendfast/text.h"
 #include "wendgui/controls/look.h"
 #include "wendgui/system/gui.h"
+#include "wendgui/system/system.h"
 
 tbasiccontrol* tbasictextview::createex(tobjectex* p, bool finish) {
   tbasiccontrol::createex(p, false);
@@ -18,6 +19,7 @@ tbasiccontrol* tbasictextview::createex(tobjectex* p, bool finish) {
 
 void tbasictextview::settext(const std::string& t) {
   text = t;
+  topline = 0;
   wrappedfor = -1;
   relayout();
   repaint();
@@ -75,11 +77,50 @@ void tbasictextview::wraplines(const std::string& text, int32_t font, int32_t wi
   wrap(para);
 }
 
-int32_t tbasictextview::wantedheight(int32_t width) {
-  const int32_t font = ctl__font(0);
-  std::vector<std::string> l;
-  wraplines(text, font, contentwidth(width), l);
-  return 2 * (borderwidth() + padding()) + (int32_t)l.size() * fd__fontheight(font);
+int32_t tbasictextview::wantedheight(int32_t) {
+  return 2 * (borderwidth() + padding()) + fd__fontheight(ctl__font(0));
+}
+
+void tbasictextview::wrap() {
+  if (wrappedfor == width()) return;
+  wraplines(text, ctl__font(0), contentwidth(width()), lines);
+  wrappedfor = width();
+}
+
+int32_t tbasictextview::visiblelines() {
+  const int32_t lh = std::max(fd__fontheight(ctl__font(0)), 1);
+  return std::max((height() - 2 * (borderwidth() + padding())) / lh, 1);
+}
+
+int32_t tbasictextview::maxtopline() {
+  wrap();
+  return std::max((int32_t)lines.size() - visiblelines(), 0);
+}
+
+void tbasictextview::settopline(int32_t n) {
+  n = std::clamp(n, 0, maxtopline());
+  if (n == topline) return;
+  topline = n;
+  repaint();
+}
+
+bool tbasictextview::mouse() {
+  try {
+    if (!system) return true;
+    if (system->wheeldelta != 0) settopline(topline - 3 * system->wheeldelta);
+    const int32_t page = std::max(visiblelines() - 1, 1);
+    switch (system->keycode) {
+      case 100020: settopline(topline - 1); break;
+      case 100021: settopline(topline + 1); break;
+      case 100030: settopline(0); break;
+      case 100031: settopline(maxtopline()); break;
+      case 100032: settopline(topline - page); break;
+      case 100033: settopline(topline + page); break;
+      default: break;
+    }
+  } catch (...) {
+  }
+  return true;
 }
 
 void tbasictextview::paint() {
@@ -89,15 +130,13 @@ void tbasictextview::paint() {
   ctl__colorsof(pi, lk);
   drawfill(pi.local, pi.back, false);
   const int32_t font = ctl__font(0);
-  if (wrappedfor != pi.width) {
-    wraplines(text, font, contentwidth(pi.width), lines);
-    wrappedfor = pi.width;
-  }
+  wrap();
+  topline = std::clamp(topline, 0, maxtopline());
   const int32_t x = pi.border + padding(), lh = fd__fontheight(font);
   int32_t y = pi.border + padding();
-  for (const std::string& line : lines) {
-    if (y >= pi.height) break;
-    if (!line.empty()) drawtext(gui__nocolor, pi.local, x, y, lk.textcolor, "", line, font, 1);
+  for (size_t i = (size_t)topline; i < lines.size(); ++i) {
+    if (y + lh > pi.height - pi.border) break;
+    if (!lines[i].empty()) drawtext(gui__nocolor, pi.local, x, y, lk.textcolor, "", lines[i], font, 1);
     y += lh;
   }
   if (pi.border >= 1) drawframe(pi.local, pi.border, pi.bordercolor, pi.back, false);
