@@ -23,7 +23,9 @@ bool gui__mapkey(char action, int32_t key, bool shift, bool ctrl, bool alt, int3
         case 39: c = arrow(gui__key_right); break;
         case 40: c = arrow(gui__key_down); break;
         default:
-          if (ctrl && key >= 65 && key <= 90)
+          // Ctrl+Alt is how some keyboards type their third-level characters: with Alt held a
+          // letter is never a Ctrl shortcut.
+          if (ctrl && !alt && key >= 65 && key <= 90)
             c = 100500 + key;
           else
             own = false;

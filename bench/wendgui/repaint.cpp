@@ -1,0 +1,121 @@
+// A 1500 x 980 window with 200 plain controls, each figure against the same window without the
+// controls in the same run:
+// - a full repaint, painted and presented;
+// - one idle heartbeat (nothing to paint, nothing queued). The idle beat runs every 50 ms, so the
+//   "idle_core_pct" counter (processor time per beat x 20 beats a second) is the share of one core
+//   the window costs while left alone; the goal is 0.1 % at most.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "../ratio.h"
+#include "platform/core/testing.h"
+#include "wendfast/wendfast.h"
+#include "wendgui/system/syssettings.h"
+#include "wendgui/system/system.h"
+#include "wendgui/system/wendgui.h"
+#include "wendimg/image.h"
+#include "wendroot/vars8.h"
+#include "wendshell/hooks.h"
+#include "wendshell/monitors.h"
+#include "wendwin/wendwin.h"
+
+namespace {
+
+int startonce() {
+  static const int done = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    win__apistart();
+    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}});
+    mon__scan();
+    img__start();
+    fd__start();
+    app__hooktable t = app__gethooks();
+    gui__installhooks(t);
+    app__sethooks(t);
+    gui__start();
+    gui__setsyssettingstext(nullptr);
+    gui__sysstore()->settext("backname", "None");
+    gui__applysettings();
+    std::atexit(&gui__stop);
+    return 0;
+  }();
+  return done;
+}
+
+void pump() {
+  MSG m;
+  while (win____PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) win____DispatchMessageA(&m);
+}
+
+// The window shown and painted once; `controls` plain controls in a grid of 20 x 10 cells.
+tbasicsystem* makewindow(int32_t controls) {
+  tbasicsystem* sys = obj__make<tbasicsystem>(1500, 980);
+  auto* main = new tbasiccontrol();
+  main->create(sys);
+  main->setwindowkind(1);
+  main->setbounds(tarea{0, 0, sys->clientwidth - 1, sys->clientheight - 1});
+  const int32_t cw = sys->clientwidth / 20, ch = sys->clientheight / 10;
+  for (int32_t i = 0; i < controls; ++i) {
+    auto* c = new tbasiccontrol();
+    c->create(main);
+    const int32_t x = (i % 20) * cw, y = (i / 20) * ch;
+    c->setbounds(tarea{x + 2, y + 2, x + cw - 3, y + ch - 3});
+  }
+  sys->setshowstate('n');
+  sys->repaintall();
+  sys->invalidate();
+  pump();
+  return sys;
+}
+
+void fullrepaint(benchmark::State& state, int32_t controls) {
+  startonce();
+  tbasicsystem* sys = makewindow(controls);
+  const int32_t before = sys->fullpaints;
+  for (auto _ : state) {
+    sys->repaintall();
+    sys->invalidate();
+    pump();
+  }
+  state.counters["fullpaints"] =
+      benchmark::Counter((double)(sys->fullpaints - before), benchmark::Counter::kAvgIterations);
+  state.counters["controls"] = sys->controlcount;
+  state.counters["width"] = sys->clientwidth;
+  state.counters["height"] = sys->clientheight;
+  obj__freeandnil(sys);
+  pump();
+}
+
+void idlebeat(benchmark::State& state, int32_t controls) {
+  startonce();
+  tbasicsystem* sys = makewindow(controls);
+  const int32_t paints = sys->paints;
+  const std::clock_t c0 = std::clock();
+  for (auto _ : state) {
+    sys->heartbeat();
+    pump();
+  }
+  const double perbeat = (double)(std::clock() - c0) / CLOCKS_PER_SEC / (double)state.iterations();
+  state.counters["idle_core_pct"] = perbeat * 20 * 100;
+  state.counters["paints"] = sys->paints - paints;  // an idle beat paints nothing
+  obj__freeandnil(sys);
+  pump();
+}
+
+void BM_FullRepaint200Controls(benchmark::State& state) { fullrepaint(state, 200); }
+void BM_FullRepaintNoControls(benchmark::State& state) { fullrepaint(state, 0); }
+void BM_IdleBeat200Controls(benchmark::State& state) { idlebeat(state, 200); }
+void BM_IdleBeatNoControls(benchmark::State& state) { idlebeat(state, 0); }
+BENCHMARK(BM_FullRepaint200Controls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintNoControls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleBeat200Controls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleBeatNoControls)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCH_RATIO("BM_FullRepaint200Controls", "BM_FullRepaintNoControls", 0);
+BENCH_RATIO("BM_IdleBeat200Controls", "BM_IdleBeatNoControls", 0);
+BENCH_RATIO_MAIN()

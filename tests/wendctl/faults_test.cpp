@@ -1,0 +1,41 @@
+// A list's wanted width reserves its image column exactly as painting draws it, at every integer
+// scale: the widest image times the scale, once.
+#include "ctltest.h"
+#include "wendgui/system/menudata.h"
+#include "wendroot/str.h"
+#include "wendroot/str8.h"
+
+namespace {
+
+class ListWidth : public CtlTest {};
+
+int32_t wantedwith(tbasicmenu* l, int32_t image) {
+  tstr8* b = str__new();
+  gui__menustart(b);
+  gui__menuitem(b, image, "caption", "", "code", 0, 0, true);
+  gui__menufinish(b);
+  l->setitems(b);
+  obj__freeandnil(b);
+  return l->wantedwidth();
+}
+
+TEST_F(ListWidth, ImageColumnGrowsWithTheScaleOnce) {
+  int32_t slot = 0, w = 0, h = 0;
+  for (int32_t i = 1; i < 1000 && !slot; ++i)
+    if (teps__size(i, w, h) && w > 0) slot = i;
+  ASSERT_GT(slot, 0) << "no built-in image to measure";
+  auto* l = new tbasicmenu();
+  l->create(main);
+  for (double scale : {1.0, 2.0, 3.0}) {
+    gui__setscale(scale);
+    const int32_t s = gui__intscale();
+    ASSERT_EQ(s, (int32_t)scale);
+    const int32_t plain = wantedwith(l, 0), withimage = wantedwith(l, slot);
+    EXPECT_EQ(l->widestimage, w);
+    EXPECT_EQ(withimage - plain, 5 * s + w * s) << "scale " << s;
+  }
+  gui__setscale(1.0);
+  obj__freeandnil(l);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Failure paths that must leave the GUI sound: a control whose clean-up throws is still taken out of
+// the table and its parent's list; an apply that fails does not block later applies; dropped names
+// that do not fit are left out and told, and drops land under the real pointer in fine mode; a
+// third-level character typed with AltGr or Ctrl+Alt is text, never a Ctrl shortcut.
+#include <algorithm>
+
+#include "platform/shell32/shell32_drop.h"
+#include "wendgui/guitest.h"
+#include "wendgui/system/syssettings.h"
+
+namespace {
+
+class Faults : public GuiTest {
+ protected:
+  tbasicsystem* sys = nullptr;
+  void SetUp() override {
+    GuiTest::SetUp();
+    sys = obj__make<tbasicsystem>(800, 600);
+    probe::log().clear();
+  }
+  void TearDown() override {
+    obj__freeandnil(sys);
+    gui__applyhooks = gui__settingsapplyhooks{};
+    GuiTest::TearDown();
+  }
+};
+
+struct failingcleanup : probe {
+  void cleanup() override {
+    probe::cleanup();
+    throw 1;
+  }
+};
+
+struct failingchildren : probe {
+  void freechildren() override {
+    probe::freechildren();
+    throw 1;
+  }
+};
+
+TEST_F(Faults, AFailingCleanupOrChildFreeStillEmptiesTheSlotAndTheParentsEntry) {
+  probe* parent = gui__newprobe(sys, "parent");
+  for (int kind = 0; kind < 2; ++kind) {
+    probe* c = kind == 0 ? (probe*)new failingcleanup() : (probe*)new failingchildren();
+    c->name = kind == 0 ? "cleanup" : "children";
+    c->create(parent);
+    probe* grandchild = gui__newprobe(c, "grandchild");
+    const int32_t slot = c->index, gslot = grandchild->index;
+    ASSERT_TRUE(sys->childlisthas(parent->children, c));
+    obj__freeandnil(c);
+    EXPECT_EQ(sys->control(slot), nullptr) << kind;
+    EXPECT_EQ(sys->control(gslot), nullptr) << kind;
+    EXPECT_EQ(parent->childcount, 0) << kind;
+    tbasiccontrol* at = nullptr;
+    EXPECT_FALSE(sys->childat(parent->children, 0, at)) << kind;
+    // The next control takes the freed slot and is the only child its parent lists.
+    probe* next = gui__newprobe(parent, "next");
+    EXPECT_EQ(next->index, std::min(slot, gslot));
+    ASSERT_TRUE(sys->childat(parent->children, 0, at));
+    EXPECT_EQ(at, next);
+    obj__freeandnil(next);
+  }
+  // A beat over every slot and a full paint touch no freed control (the sanitizer would tell).
+  parent->setwindowkind(1);
+  parent->setbounds(tarea{0, 0, 799, 599});
+  advance(60);
+  gui__runtimers();
+  pump();
+  obj__freeandnil(parent);
+}
+
+void throwingrefresh() { throw 1; }
+
+TEST_F(Faults, AnApplyThatFailsLeavesLaterAppliesPossible) {
+  gui__applyhooks.refreshcursor = throwingrefresh;
+  const int32_t done = applydonecount, applied = applycount;
+  gui__applysettings();
+  EXPECT_FALSE(applyrunning);
+  EXPECT_EQ(applydonecount, done + 1);
+  EXPECT_EQ(applycount, applied);  // the failing apply stopped before its counters
+  gui__applyhooks.refreshcursor = nullptr;
+  gui__applysettings();
+  EXPECT_EQ(applycount, applied + 1);
+  EXPECT_FALSE(applyrunning);
+}
+
+struct droptaker : probe {
+  std::vector<std::string> got;
+  bool ondrop(tobjectex*, const std::string& folder, const std::string& file, int32_t i, int32_t n) {
+    got.push_back(folder + "|" + file + "|" + std::to_string(i) + "/" + std::to_string(n));
+    return true;
+  }
+};
+
+TEST_F(Faults, DropsSkipNamesThatDoNotFitAndLandUnderTheRealPointer) {
+  probe* w = gui__newprobe(sys, "w");
+  w->setwindowkind(1);
+  w->setbounds(tarea{0, 0, 799, 599});
+  w->cliparea = w->area;
+  droptaker* takers[2];
+  for (int i = 0; i < 2; ++i) {
+    takers[i] = new droptaker();
+    takers[i]->name = i ? "right" : "left";
+    takers[i]->create(w);
+    takers[i]->setbounds(tarea{100 + 200 * i, 100, 199 + 200 * i, 199});
+    takers[i]->cliparea = takers[i]->area;
+    takers[i]->ondropfile = tdropfileevent::bind<&droptaker::ondrop>(takers[i]);
+  }
+  tpoint origin;
+  gui__clienttoscreen(sys, tpoint{0, 0}, origin);
+  // Fine mode from over the left control; the real pointer then moves over the right one, while
+  // the tracker reports a fifth of that travel (still over the left control).
+  plat__testsetpointer(origin.x + 150, origin.y + 150);
+  gui__finemode(true);
+  plat__testsetpointer(origin.x + 350, origin.y + 150);
+  tpoint slow;
+  gui__pointerpos(slow);
+  ASSERT_LT(slow.x, origin.x + 200);
+
+  std::string longname = "/tmp";  // Linux allows 4096 bytes, in parts of up to 255
+  for (int i = 0; i < 11; ++i) longname += "/" + std::string(100, 'a' + i);
+  HDROP h = plat__dropcreate({longname, "/tmp/ok.mp3"});
+  ASSERT_EQ(win____DragQueryFileA(h, 0, nullptr, 0), (UINT)longname.size());  // the layer kept it whole
+  gui__testerrors().clear();
+  sys->wmdropfiles((WPARAM)h);
+  gui__finemode(false);
+
+  EXPECT_TRUE(takers[0]->got.empty());
+  EXPECT_EQ(takers[1]->got, (std::vector<std::string>{"C:\\tmp\\|C:\\tmp\\ok.mp3|1/2"}));
+  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"A dropped name is too long and was left out"}));
+  EXPECT_EQ(win____DragQueryFileA(h, 0xFFFFFFFFu, nullptr, 0), 0u);  // the handle was finished
+}
+
+TEST_F(Faults, AltGrAndCtrlAltLettersTypeTheirCharacterAndFireNoCtrlShortcut) {
+  auto key = [&](UINT msg, WPARAM vk) { win____SendMessageA(sys->handle, msg, vk, 1); };
+  auto codes = [&] {
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < sys->queuecount; ++i)
+      if (sys->queuekind[i] == 'k') v.push_back(sys->queuefirst[i]);
+    sys->queuecount = 0;
+    return v;
+  };
+  const int32_t ctrlq = (int32_t)(((uint32_t)(gui__keyflagctrl | gui__keyflagalt) << 24) | (100500 + 'Q'));
+  // AltGr is a key of its own: only the character is queued.
+  sys->queuecount = 0;
+  key(WM_KEYDOWN, VK_RMENU);
+  key(WM_KEYDOWN, 'Q');
+  key(WM_CHAR, '@');
+  key(WM_KEYUP, 'Q');
+  key(WM_KEYUP, VK_RMENU);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{'@'}));
+  // Ctrl+Alt (how AltGr arrives on other systems): the character, and no Ctrl+Q.
+  key(WM_KEYDOWN, VK_CONTROL);
+  key(WM_KEYDOWN, VK_MENU);
+  key(WM_KEYDOWN, 'Q');
+  key(WM_CHAR, '@');
+  std::vector<int32_t> got = codes();
+  EXPECT_EQ(std::count(got.begin(), got.end(), ctrlq), 0);
+  EXPECT_EQ(std::count(got.begin(), got.end(), (int32_t)'@'), 1);
+  key(WM_KEYUP, 'Q');
+  key(WM_KEYUP, VK_MENU);
+  key(WM_KEYUP, VK_CONTROL);
+  // Ctrl alone still makes the shortcut.
+  codes();
+  key(WM_KEYDOWN, VK_CONTROL);
+  key(WM_KEYDOWN, 'Q');
+  got = codes();
+  EXPECT_EQ(std::count(got.begin(), got.end(), (int32_t)(((uint32_t)gui__keyflagctrl << 24) | (100500 + 'Q'))), 1);
+  key(WM_KEYUP, 'Q');
+  key(WM_KEYUP, VK_CONTROL);
+}
+
+}  // namespace
