@@ -30,6 +30,7 @@ TEST_F(ListWidth, ImageColumnGrowsWithTheScaleOnce) {
     gui__setscale(scale);
     const int32_t s = gui__intscale();
     ASSERT_EQ(s, (int32_t)scale);
+    ASSERT_TRUE(teps__size(slot, w, h));  // the library's size at this scale
     const int32_t plain = wantedwith(l, 0), withimage = wantedwith(l, slot);
     EXPECT_EQ(l->widestimage, w);
     EXPECT_EQ(withimage - plain, 5 * s + w * s) << "scale " << s;
