@@ -100,7 +100,7 @@ void idlebeat(benchmark::State& state, int32_t controls) {
   }
   const double perbeat = (double)(std::clock() - c0) / CLOCKS_PER_SEC / (double)state.iterations();
   state.counters["idle_core_pct"] = perbeat * 20 * 100;
-  state.counters["paints"] = sys->paints - paints;  // an idle beat paints nothing
+  state.counters["paints"] = sys->paints - paints;  // over the whole run, not per beat
   obj__freeandnil(sys);
   pump();
 }
