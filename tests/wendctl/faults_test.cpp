@@ -1,5 +1,6 @@
 // A list's wanted width reserves its image column exactly as painting draws it, at every integer
-// scale: the widest image times the scale, once.
+// scale: the widest image times the scale, once. A bar's mixer button is offered only while a
+// mixer program exists (none on this system).
 #include "ctltest.h"
 #include "wendgui/system/menudata.h"
 #include "wendroot/str.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-class ListWidth : public CtlTest {};
+class Faults : public CtlTest {};
 
 int32_t wantedwith(tbasicmenu* l, int32_t image) {
   tstr8* b = str__new();
@@ -19,7 +20,7 @@ int32_t wantedwith(tbasicmenu* l, int32_t image) {
   return l->wantedwidth();
 }
 
-TEST_F(ListWidth, ImageColumnGrowsWithTheScaleOnce) {
+TEST_F(Faults, ImageColumnGrowsWithTheScaleOnce) {
   int32_t slot = 0, w = 0, h = 0;
   for (int32_t i = 1; i < 1000 && !slot; ++i)
     if (teps__size(i, w, h) && w > 0) slot = i;
@@ -37,6 +38,30 @@ TEST_F(ListWidth, ImageColumnGrowsWithTheScaleOnce) {
   }
   gui__setscale(1.0);
   obj__freeandnil(l);
+}
+
+bool g_mixer = true;
+bool mixerfound() { return g_mixer; }
+
+TEST_F(Faults, MixerButtonIsEnabledOnlyWhileAMixerExists) {
+  auto* bar = new tbasictoolbar();
+  bar->create(main);
+  bar->setbounds(tarea{20, 20, 619, 59});
+  const int32_t n = bar->addmixerbutton();
+  // The system's own answer: no mixer program here.
+  EXPECT_FALSE(gui__hasmixer());
+  run({bar}, 510);
+  EXPECT_FALSE(bar->items[n].enabled);
+  ctl__hooktable h;
+  h.hasmixer = mixerfound;
+  ctl__sethooks(h);
+  run({bar}, 510);
+  EXPECT_TRUE(bar->items[n].enabled);
+  g_mixer = false;
+  run({bar}, 510);
+  EXPECT_FALSE(bar->items[n].enabled);
+  ctl__sethooks({});
+  obj__freeandnil(bar);
 }
 
 }  // namespace
