@@ -10,6 +10,7 @@
 #include "wendgui/system/backmanager.h"
 #include "wendgui/system/backstyles.h"
 #include "wendgui/system/clipboard.h"
+#include "wendgui/system/dialogs.h"
 #include "wendgui/system/factories.h"
 #include "wendgui/system/looks.h"
 #include "wendimg/access.h"
@@ -814,15 +815,18 @@ TEST_F(Background, PasteSavesOnlyARealImageAndClearAsksFirst) {
   bm()->reload();
   EXPECT_EQ(bm()->picturewidth, 12);
   EXPECT_EQ(bm()->pictureheight, 7);
-  // Clearing asks; without anyone to ask, or when the answer is no, the file stays.
+  // Clearing asks; without a query window to ask with, or when the answer is no, the file stays.
   bm()->clearcustom();
   EXPECT_TRUE(bm()->hascustomfile());
   static std::string asked;
   static bool answer = false;
-  gui__backhooks.confirm = [](tbasicsystem*, const std::string& q) {
-    asked = q;
+  gui__dialogseam d;
+  d.queryfull = [](tbasicsystem*, const std::string&, const std::string& text, int32_t, int32_t, int32_t, int32_t,
+                   const std::string&, const std::string&) {
+    asked = text;
     return answer;
   };
+  gui__setdialogseam(d);
   bm()->clearcustom();
   EXPECT_EQ(asked, "Clear background slot?");
   EXPECT_TRUE(bm()->hascustomfile());
@@ -838,6 +842,7 @@ TEST_F(Background, PasteSavesOnlyARealImageAndClearAsksFirst) {
   obj__freeandnil(before);
   obj__freeandnil(now);
   obj__freeandnil(im);
+  gui__setdialogseam({});
 }
 
 }  // namespace

@@ -540,8 +540,7 @@ bool tbackgroundmanager::openimage() { return false; }
 
 void tbackgroundmanager::clearcustom() {
   try {
-    if (!hascustomfile() || !gui__backhooks.confirm) return;
-    if (!gui__backhooks.confirm(system, "Clear background slot?")) return;
+    if (!hascustomfile() || !system || !system->query("Clear background slot?")) return;
     io__deletefile(customfile());
     picturekey.clear();
     if (system) system->repaintall();

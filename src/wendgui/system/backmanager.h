@@ -30,13 +30,10 @@ struct tbackgroundlayer {
   int32_t hwobble = 0, vwobble = 0;
 };
 
-// What the manager needs of later parts. `confirm` asks the user a question (the message
-// dialogs fill it; empty: nothing can be confirmed, so nothing that needs confirming is done).
-// `linkslider` gives an integer slider its tag and hands its value and default events to the
-// manager, `slidertag` reads the tag back (the controls unit that makes the slider fills both;
-// empty: a slider keeps no tag and no events).
+// What the manager needs of the slider class: `linkslider` gives an integer slider its tag and
+// hands its value and default events to the manager, `slidertag` reads the tag back (the controls
+// unit that makes the slider fills both; empty: a slider keeps no tag and no events).
 struct gui__backgroundhooks {
-  bool (*confirm)(tbasicsystem* system, const std::string& question) = nullptr;
   void (*linkslider)(tbasiccontrol* slider, int32_t tag, tbackgroundmanager* manager) = nullptr;
   int32_t (*slidertag)(tbasiccontrol* slider) = nullptr;
 };
