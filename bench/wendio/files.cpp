@@ -143,6 +143,36 @@ void removetree(const std::string& dir) {
   ::rmdir(dir.c_str());
 }
 
+// The small files a read benchmark reads, made on first need: with interleaved repetitions a read
+// may run before the write benchmark that would otherwise leave them behind.
+void ensuresmallfiles() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  posixsetup();
+  io__makepath(winroot() + "\\io");
+  tstr8* b = str__newtext(content(ksmallsize));
+  std::string e;
+  for (int i = 0; i < ksmallcount; ++i) {
+    posixwrite(smallname(false, i), content(ksmallsize));
+    io__writefile(smallname(true, i), b, e);
+  }
+  obj__freeandnil(b);
+}
+
+void ensurebigfiles() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  posixsetup();
+  io__makepath(winroot());
+  posixwrite(linuxroot() + "/big-posix.bin", content(kbigsize));
+  tstr8* b = str__newtext(content(kbigsize));
+  std::string e;
+  io__writefile(winroot() + "\\big-io.bin", b, e);
+  obj__freeandnil(b);
+}
+
 // ---- Benchmarks ---------------------------------------------------------------------------------
 
 void BM_SmallWrite_io(benchmark::State& state) {
@@ -187,6 +217,7 @@ void BM_SafeWrite_io_crowded(benchmark::State& state) { safewrite_io(state, true
 void BM_SafeWrite_posix_crowded(benchmark::State& state) { safewrite_posix(state, true); }
 
 void BM_SmallRead_io(benchmark::State& state) {
+  ensuresmallfiles();
   tstr8* b = str__new();
   std::string e;
   for (auto _ : state)
@@ -196,6 +227,7 @@ void BM_SmallRead_io(benchmark::State& state) {
 }
 
 void BM_SmallRead_posix(benchmark::State& state) {
+  ensuresmallfiles();
   std::string out;
   for (auto _ : state)
     for (int i = 0; i < ksmallcount; ++i)
@@ -220,6 +252,7 @@ void BM_BigWrite_posix(benchmark::State& state) {
 }
 
 void BM_BigRead_io(benchmark::State& state) {
+  ensurebigfiles();
   tstr8* b = str__new();
   std::string e;
   for (auto _ : state)
@@ -229,6 +262,7 @@ void BM_BigRead_io(benchmark::State& state) {
 }
 
 void BM_BigRead_posix(benchmark::State& state) {
+  ensurebigfiles();
   std::string out;
   for (auto _ : state)
     if (!posixread(linuxroot() + "/big-posix.bin", out)) state.SkipWithError("read");

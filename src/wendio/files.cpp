@@ -101,8 +101,12 @@ bool ramenabled() {
 
 // ---- Reading -------------------------------------------------------------------------------------
 
-bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std::string& error, int64_t& size,
-                      int64_t& pos, int64_t limit, double& date) {
+namespace {
+
+// The reader behind the public forms; `date` is nil when the caller has no use for the date, and
+// the handle is then asked for its size alone.
+bool readpart(const std::string& name, tstrvar buffer, bool append, std::string& error, int64_t& size,
+              int64_t& pos, int64_t limit, double* date) {
   error = "Task failed";
   size = 0;
   tstrhold hold(buffer);
@@ -126,16 +130,19 @@ bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std:
     } else if (io__openreadnew(name, slot, error)) {
       HANDLE h = ashandle(slot->handle);
       bool sized = false;
-      // Size and date from one query of the handle; the size alone when that query fails.
+      // Size and date from one query of the handle; the size alone when that query fails or the
+      // date is not wanted.
       BY_HANDLE_FILE_INFORMATION fi;
       std::memset(&fi, 0, sizeof(fi));
-      if (win____GetFileInformationByHandle(h, &fi)) {
+      if (!date) {
+        size = sizeof64(h, sized);
+      } else if (win____GetFileInformationByHandle(h, &fi)) {
         size = static_cast<int64_t>((static_cast<uint64_t>(fi.nFileSizeHigh) << 32) | fi.nFileSizeLow);
         sized = true;
-        date = io__filetimetodate2(fi.ftLastWriteTime);
+        *date = io__filetimetodate2(fi.ftLastWriteTime);
       } else {
         size = sizeof64(h, sized);
-        date = time__now();
+        *date = time__now();
       }
       error = "Task failed";
       if (pos < 0) pos = 0;
@@ -192,6 +199,13 @@ bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std:
   return ok;
 }
 
+}  // namespace
+
+bool io__readfilepart(const std::string& name, tstrvar buffer, bool append, std::string& error, int64_t& size,
+                      int64_t& pos, int64_t limit, double& date) {
+  return readpart(name, buffer, append, error, size, pos, limit, &date);
+}
+
 bool io__readfilerange(const std::string& name, tstrvar buffer, std::string& error, int64_t& size, int64_t& pos,
                        int64_t limit, double& date) {
   return io__readfilepart(name, buffer, false, error, size, pos, limit, date);
@@ -203,8 +217,7 @@ bool io__readfile(const std::string& name, tstrvar buffer, std::string& error) {
 
 bool io__readfilex(const std::string& name, tstrvar buffer, bool append, std::string& error) {
   int64_t size = 0, pos = 0;
-  double date = 0;
-  return io__readfilepart(name, buffer, append, error, size, pos, io__maxread, date);
+  return readpart(name, buffer, append, error, size, pos, io__maxread, nullptr);
 }
 
 bool io__loadfile(const std::string& name, tstrvar buffer, std::string& error) {
