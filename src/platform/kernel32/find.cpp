@@ -24,27 +24,56 @@ namespace {
 
 char lowerascii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
 
+// Where an entry's status comes from: a name in the searched folder, the folder itself ("."), its
+// parent (".."), or a whole path of its own (a search for one name).
+enum entrykind : uint8_t { kinfolder, kself, kparent, kpath };
+
 struct entry {
-  std::string linux;  // path to take the status from
-  std::string name;   // name handed out (1252)
-  const plat__resolved* known = nullptr;  // a lookup that took the status already (first entry only)
+  std::string name;    // name handed out (1252)
+  std::string linux;   // the Linux name in the folder, or the whole path for kpath
   std::string folded;  // the name with ASCII letters in lower case, for the order
+  uint64_t key = 0;    // the first eight bytes of `folded`, so most comparisons need no string
+  entrykind kind = kinfolder;
+  const plat__resolved* known = nullptr;  // a lookup that took the status already (first entry only)
 };
 
 struct findobject : plat__object {
   std::vector<entry> entries;
   size_t next = 0;
   uint64_t mountview = 0;  // the mount table as the search began
+  std::string base;        // the searched folder ("" for the root)
+  std::string up;          // its parent
+  std::string path;        // room for the path of the entry being handed out
 };
 
-bool fill(const entry& e, uint64_t mountview, WIN32_FIND_DATAA* data) {
+bool fill(findobject& f, const entry& e, WIN32_FIND_DATAA* data) {
   DWORD a;
   struct stat st;
   FILETIME created;
-  size_t slash = e.linux.find_last_of('/');
-  std::string lname = slash == std::string::npos ? e.linux : e.linux.substr(slash + 1);
-  if (e.name == "." || e.name == "..") lname = e.name;
-  if (!plat__fileinfo(e.linux, lname, a, st, created, e.known, mountview)) return false;
+  const std::string* linux = &f.path;
+  std::string lname;
+  const std::string* name = &e.linux;
+  switch (e.kind) {
+    case kinfolder:
+      f.path.assign(f.base).append(1, '/').append(e.linux);
+      break;
+    case kself:
+      linux = &f.base;
+      name = &e.name;
+      break;
+    case kparent:
+      linux = &f.up;
+      name = &e.name;
+      break;
+    case kpath: {
+      linux = &e.linux;
+      const size_t slash = e.linux.find_last_of('/');
+      lname = slash == std::string::npos ? e.linux : e.linux.substr(slash + 1);
+      name = &lname;
+      break;
+    }
+  }
+  if (!plat__fileinfo(*linux, *name, a, st, created, e.known, f.mountview)) return false;
   std::memset(data, 0, sizeof(*data));
   data->dwFileAttributes = a;
   data->ftCreationTime = created;
@@ -64,7 +93,7 @@ bool fill(const entry& e, uint64_t mountview, WIN32_FIND_DATAA* data) {
 bool advance(findobject& f, WIN32_FIND_DATAA* data) {
   while (f.next < f.entries.size()) {
     const entry& e = f.entries[f.next++];
-    if (fill(e, f.mountview, data)) return true;
+    if (fill(f, e, data)) return true;
   }
   return false;
 }
@@ -100,12 +129,19 @@ std::string foldascii(const std::string& s) {
   return r;
 }
 
+// The first eight bytes of a text as one number that orders as the bytes do (zeros past its end).
+uint64_t prefixkey(const std::string& s) {
+  uint64_t k = 0;
+  for (size_t i = 0; i < 8; ++i) k = (k << 8) | (i < s.size() ? (unsigned char)s[i] : 0u);
+  return k;
+}
+
 // Names compared byte by byte ignoring ASCII case (a name before its longer extensions), then by
-// path; "." and ".." first. `folded` holds each name folded once.
+// Linux name; "." and ".." first. `folded` holds each name folded once.
 bool sortsbefore(const entry& a, const entry& b) {
-  auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
-  int ra = rank(a.name), rb = rank(b.name);
-  if (ra != rb) return ra < rb;
+  if (a.kind != b.kind && (a.kind == kself || a.kind == kparent || b.kind == kself || b.kind == kparent))
+    return a.kind == kself || (a.kind == kparent && b.kind != kself);
+  if (a.key != b.key) return a.key < b.key;
   const int c = a.folded.compare(b.folded);
   if (c != 0) return c < 0;
   return a.linux < b.linux;
@@ -171,33 +207,44 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       plat__resolved found;
       if (direct) {
         size_t slash = r.linux.find_last_of('/');
-        obj->entries.push_back({r.linux, plat__nametowin(r.linux.substr(slash + 1)), &r, {}});
+        obj->entries.push_back({plat__nametowin(r.linux.substr(slash + 1)), r.linux, {}, 0, kpath, &r});
       } else if (plat__pathlookuplink(pattern, found) == 0 && found.exists) {
-        obj->entries.push_back({found.linux, last, nullptr, {}});
+        obj->entries.push_back({last, found.linux, {}, 0, kpath, nullptr});
       } else {
         return failed(ERROR_FILE_NOT_FOUND);
       }
     } else {
       DIR* d = ::opendir(folder.linux.c_str());
       if (!d) return failed(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-      std::string base = folder.linux == "/" ? "" : folder.linux;
+      std::string& base = obj->base;
+      base = folder.linux == "/" ? "" : folder.linux;
       if (!base.empty()) {
         // Every folder but a drive's root lists itself and its parent.
         size_t slash = base.find_last_of('/');
-        std::string up = slash == 0 ? "/" : base.substr(0, slash);
-        if (plat__wildmatch(".", last)) obj->entries.push_back({base, ".", nullptr, {}});
-        if (plat__wildmatch("..", last)) obj->entries.push_back({up, "..", nullptr, {}});
+        obj->up = slash == 0 ? "/" : base.substr(0, slash);
+        if (plat__wildmatch(".", last)) obj->entries.push_back({".", {}, {}, 0, kself, nullptr});
+        if (plat__wildmatch("..", last)) obj->entries.push_back({"..", {}, {}, 0, kparent, nullptr});
       }
       while (dirent* de = ::readdir(d)) {
-        std::string n = de->d_name;
-        if (n == "." || n == ".." || !plat__namelistable(n)) continue;
-        std::string w = plat__nametowin(n);
-        if (plat__wildmatch(w, last)) obj->entries.push_back({base + "/" + n, w, nullptr, {}});
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        // Names a listing leaves out: "\", ":" and control characters, or too long in Windows form.
+        bool listable = n[0] != 0;
+        for (const char* c = n; *c && listable; ++c)
+          listable = *c != '\\' && *c != ':' && (unsigned char)*c >= 32 && (unsigned char)*c != 127;
+        if (!listable) continue;
+        std::string ln = n;
+        std::string w = plat__nametowin(ln);
+        if (w.size() >= MAX_PATH || !plat__wildmatch(w, last)) continue;
+        obj->entries.push_back({std::move(w), std::move(ln), {}, 0, kinfolder, nullptr});
       }
       ::closedir(d);
       // The order is found on indices, so the entries themselves move only once.
       std::vector<entry>& all = obj->entries;
-      for (entry& e : all) e.folded = foldascii(e.name);
+      for (entry& e : all) {
+        e.folded = foldascii(e.name);
+        e.key = prefixkey(e.folded);
+      }
       std::vector<uint32_t> order(all.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
       std::sort(order.begin(), order.end(), [&all](uint32_t a, uint32_t b) { return sortsbefore(all[a], all[b]); });
