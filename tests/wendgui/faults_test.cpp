@@ -1,7 +1,8 @@
 // Failure paths that must leave the GUI sound: a control whose clean-up throws is still taken out of
 // the table and its parent's list; an apply that fails does not block later applies; dropped names
 // that do not fit are left out and told, and drops land under the real pointer in fine mode; a
-// third-level character typed with AltGr or Ctrl+Alt is text, never a Ctrl shortcut.
+// third-level character typed with AltGr or Ctrl+Alt is text, never a Ctrl shortcut; system keys
+// reach the handlers except Alt+Space and Alt+F4.
 #include <algorithm>
 
 #include "platform/shell32/shell32_drop.h"
@@ -168,6 +169,36 @@ TEST_F(Faults, AltGrAndCtrlAltLettersTypeTheirCharacterAndFireNoCtrlShortcut) {
   EXPECT_EQ(std::count(got.begin(), got.end(), (int32_t)(((uint32_t)gui__keyflagctrl << 24) | (100500 + 'Q'))), 1);
   key(WM_KEYUP, 'Q');
   key(WM_KEYUP, VK_CONTROL);
+}
+
+TEST_F(Faults, SystemKeysReachTheHandlersExceptAltF4AndAltSpace) {
+  auto code = [](int32_t flags, int32_t key) { return (int32_t)(((uint32_t)flags << 24) | (uint32_t)key); };
+  struct row {
+    UINT msg;
+    WPARAM vk;
+    std::vector<int32_t> want;
+  } rows[] = {
+      {WM_SYSKEYDOWN, VK_MENU, {code(gui__keyflagalt, 100000)}},  // the Alt state changed
+      {WM_SYSKEYDOWN, VK_SPACE, {}},                              // Alt+Space: the system menu, nothing
+      {WM_SYSCHAR, ' ', {}},
+      {WM_SYSKEYUP, VK_SPACE, {}},
+      {WM_SYSKEYDOWN, 0x73, {}},  // Alt+F4 never closes the window nor reaches a handler
+      {WM_SYSKEYUP, 0x73, {}},
+      {WM_SYSKEYDOWN, VK_LEFT, {code(gui__keyflagalt, 100020 + 20000)}},  // Alt+Left
+      {WM_SYSKEYUP, VK_LEFT, {}},
+      {WM_SYSKEYDOWN, 'X', {}},
+      {WM_SYSKEYUP, 'X', {code(gui__keyflagalt, 100800 + 'X')}},  // Alt+X
+      {WM_SYSKEYUP, VK_MENU, {code(0, 100000)}},
+      {WM_SYSKEYDOWN, VK_F10, {}},
+      {WM_SYSKEYUP, VK_F10, {code(0, 100110)}},  // F10 arrives as a system key
+  };
+  for (const auto& r : rows) {
+    sys->queuecount = 0;
+    win____SendMessageA(sys->handle, r.msg, r.vk, 1);
+    std::vector<int32_t> got;
+    for (int32_t i = 0; i < sys->queuecount; ++i) got.push_back(sys->queuefirst[i]);
+    EXPECT_EQ(got, r.want) << r.msg << " " << r.vk;
+  }
 }
 
 }  // namespace
