@@ -2,12 +2,15 @@
 // the table and its parent's list; an apply that fails does not block later applies; dropped names
 // that do not fit are left out and told, and drops land under the real pointer in fine mode; a
 // third-level character typed with AltGr or Ctrl+Alt is text, never a Ctrl shortcut; system keys
-// reach the handlers except Alt+Space and Alt+F4.
+// reach the handlers except Alt+Space and Alt+F4; asking to choose a cursor file says that choosing
+// is not available and keeps the stored custom cursor.
 #include <algorithm>
 
 #include "platform/shell32/shell32_drop.h"
 #include "wendgui/guitest.h"
+#include "wendgui/system/cursors.h"
 #include "wendgui/system/syssettings.h"
+#include "wendimg/image.h"
 
 namespace {
 
@@ -199,6 +202,20 @@ TEST_F(Faults, SystemKeysReachTheHandlersExceptAltF4AndAltSpace) {
     for (int32_t i = 0; i < sys->queuecount; ++i) got.push_back(sys->queuefirst[i]);
     EXPECT_EQ(got, r.want) << r.msg << " " << r.vk;
   }
+}
+
+TEST_F(Faults, ChoosingACursorFileIsNotAvailableAndKeepsTheCustomScheme) {
+  if (!img__started()) img__start();
+  gui__cursorstestreset();
+  gui__installcursors();
+  gui__usecursor("custom.prompt", nullptr);  // without a window system nothing is asked
+  EXPECT_TRUE(gui__testerrors().empty());
+  gui__usecursor("custom.prompt", sys);
+  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Open Cursor not available"}));
+  std::string name, file;
+  gui__cursorscheme(name, file);
+  EXPECT_EQ(name, "custom");
+  gui__usecursor("default", sys);
 }
 
 }  // namespace

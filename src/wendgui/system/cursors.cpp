@@ -13,6 +13,7 @@
 #include "wendimg/dispatch.h"
 #include "wendimg/ico.h"
 #include "wendio/files.h"
+#include "wendroot/num.h"
 #include "wendio/paths.h"
 #include "wendroot/clock.h"
 #include "wendroot/numtext.h"
@@ -138,8 +139,8 @@ void gui__usecursor(const std::string& rawname, tbasicsystem* system) {
     int32_t o = 0, f = 0;
     if (name == "custom" || name == "custom.prompt") {
       // Choosing a file needs the file dialogs, which are not available yet: the stored custom
-      // cursor is used as it is.
-      (void)system;
+      // cursor is used as it is, and a request to choose one says so.
+      if (name == "custom.prompt" && system) app__showerror("Open Cursor not available");
       writename("custom");
       gui__loadcursor(true);
     } else if (name == "temp") {
