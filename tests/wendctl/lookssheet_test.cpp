@@ -2,8 +2,8 @@
 // disabled button), a list with a heading, a selected, a hovered and a disabled row, and its scroll
 // bar, painted under several built-in colour schemes through the settings apply. Each fill is the
 // appearance set's colour the controls' colour rules name for it: the selection the standard set's
-// highlight, the hovered row and the thumb its hover shade, the separator the title set's line
-// shade; a disabled current row has no fill. The windows are kept side by side in
+// highlight, the hovered row, the heading and the thumb its hover shade, the separator the title
+// set's line shade; a disabled current row has no fill. The windows are kept side by side in
 // testdata/ctl_looks/controls.png.
 #include "ctltest.h"
 #include "support/testutil.h"
@@ -54,13 +54,15 @@ TEST_F(LooksSheet, ControlsPaintWithTheAppearanceSets) {
       ADD_FAILURE() << "row " << item << " not drawn";
       return 0u;
     };
+    // Text in the disabled look (the toolbar's "Stop", disabled rows) leaves no opacity behind:
+    // every fill is opaque.
+    EXPECT_EQ(rowfill(0), rgb(standardset.shade6));          // heading: hover shade
     EXPECT_EQ(rowfill(2), rgb(standardset.highlightcolor));  // selection
     EXPECT_EQ(rowfill(3), rgb(standardset.shade6));          // hovered row
-    EXPECT_NE(rowfill(0), rowfill(4));                       // the heading has a fill, a plain row none
-    const uint32_t plainrow = rowfill(4);
+    EXPECT_EQ(rowfill(4), rgb(standardset.backgroundcolor));
     list->select(5, 1);  // a disabled row gets no fill, even when current
     paint();
-    EXPECT_EQ(rowfill(5), plainrow);
+    EXPECT_EQ(rowfill(5), rgb(standardset.backgroundcolor));
     list->select(2, 1);
     paint();
     // The thumb's middle, and the separator's line down the middle of its slot.

@@ -107,6 +107,7 @@ void gui__paintfill(tbasicsystem* s, const tarea& a, int32_t color) {
   fd__setrect(41, clip);
   fd__setrect(40, a);
   fd__setint(25, color);
+  fd__setint(7, 255);  // opaque, whatever opacity text drawn before left in the context
   fd__op(105);
 }
 
