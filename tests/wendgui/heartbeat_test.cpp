@@ -401,6 +401,45 @@ TEST_F(Beat, DispatchStopsAfterFiftyMillisecondsAndKeepsTheRestInOrder) {
   EXPECT_EQ(g_calls.size(), 7u);
 }
 
+TEST_F(Beat, RequestsPaintOnceAfterABeatAndTheTickSeesThatBeatsInput) {
+  pump();
+  const int32_t p0 = sys->paints;
+  sys->repaintall();
+  sys->repaintsome();
+  EXPECT_EQ(sys->repaintlevel, 2);  // some after all stays all
+  sys->repaintsome();
+  sys->relayoutsome();
+  sys->relayoutall();
+  pump();
+  EXPECT_EQ(sys->paints, p0);  // requests never paint before the beat
+  beat();
+  EXPECT_EQ(sys->paints, p0 + 1);  // five requests, one paint
+  // The tick runs after this beat's dispatch and invalidation: it sees the key, and the repaint it
+  // asks for is painted after the next beat.
+  static std::vector<std::string>* calls;
+  calls = &g_calls;
+  static bool ask = false;
+  ask = true;
+  struct ticker : tobjectex {
+    tbasicsystem* s = nullptr;
+    void tick(tobjectex*) {
+      calls->push_back("tick");
+      if (ask) s->repaintall();
+      ask = false;
+    }
+  } t;
+  t.s = sys;
+  sys->tickhook = tnotifyevent::bind<&ticker::tick>(&t);
+  g_calls.clear();
+  sys->queueevent('k', 0, 65, 0);
+  beat();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"key 65", "tick"}));
+  EXPECT_EQ(sys->paints, p0 + 1);
+  beat();
+  EXPECT_EQ(sys->paints, p0 + 2);
+  sys->tickhook = {};
+}
+
 TEST_F(Beat, HaltStopsAnIdleSystemAndABusyOneOnceItIsDone) {
   static int32_t ticks = 0;
   ticks = 0;
