@@ -28,7 +28,8 @@ struct beatstate {
   int64_t blinkdue = 0;
   bool scalechange = false;  // the next beat applies the system settings again
   // The find relay: the pending request ("find.pop" or "find.finished"), the control or document it
-  // is for, the text to find, and whether the Find dialog is open.
+  // is for (which clears itself here when it goes away), the text to find, and whether the Find
+  // dialog is open.
   std::string findrequest;
   tobjectex* findtarget = nullptr;
   std::string findtext;
