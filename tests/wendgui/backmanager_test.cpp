@@ -834,11 +834,15 @@ TEST_F(Background, PasteSavesOnlyARealImageAndClearAsksFirst) {
   bm()->clearcustom();
   EXPECT_FALSE(bm()->hascustomfile());
   EXPECT_EQ(bm()->picturekey, "");
-  // Opening a file needs the file dialogs: nothing happens; a style that is no custom slot takes
-  // no paste.
+  // Opening a file needs the file dialogs: the user is told and nothing changes; a style that is
+  // no custom slot takes no paste and opens nothing.
+  gui__testerrors().clear();
   EXPECT_FALSE(bm()->openimage());
+  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Open Image not available"}));
   select("Fuzz");
   EXPECT_FALSE(bm()->pasteimage());
+  EXPECT_FALSE(bm()->openimage());
+  EXPECT_EQ(gui__testerrors().size(), 1u);
   obj__freeandnil(before);
   obj__freeandnil(now);
   obj__freeandnil(im);

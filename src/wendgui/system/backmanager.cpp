@@ -535,8 +535,13 @@ bool tbackgroundmanager::pasteimage() {
   return ok;
 }
 
-// Choosing a picture needs the file dialogs, which are not available yet: nothing is opened.
-bool tbackgroundmanager::openimage() { return false; }
+// Choosing a picture needs the file dialogs, which this program does not have yet: the user is told,
+// and the slot keeps its picture.
+bool tbackgroundmanager::openimage() {
+  if (!iscustom()) return false;
+  app__showerror("Open Image not available");
+  return false;
+}
 
 void tbackgroundmanager::clearcustom() {
   try {
