@@ -98,6 +98,7 @@ typedef BOOL PFN_PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT w
 typedef BOOL PFN_TranslateMessage(const MSG* lpMsg);
 typedef LRESULT PFN_DispatchMessageA(const MSG* lpMsg);
 typedef BOOL PFN_WaitMessage(void);
+typedef DWORD PFN_MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds, DWORD dwWakeMask);
 typedef BOOL PFN_SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT value);
 typedef UINT PFN_GetDpiForSystem(void);
 typedef UINT PFN_GetDpiForWindow(HWND hwnd);

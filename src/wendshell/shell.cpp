@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/process.h"
+#include "platform/core/registry.h"
 #include "wendio/files.h"
 #include "wendio/folders.h"
 #include "wendio/iohooks.h"
@@ -60,6 +61,9 @@ HANDLE stdinhandle = nullptr;
 int64_t nexthousekeeping = 0;
 int64_t nextminutes = 0;
 int64_t nextconsoleredraw = 0;
+int64_t nextturn = INT64_MAX;  // earliest due time named since the last idle wait
+UINT_PTR idlewaitlookup = 0;   // 0 not looked up, 1 looked up (the function below may be nil)
+PFN_MsgWaitForMultipleObjects* idlewaitfn = nullptr;
 bool consoleonatstart = false;  // the console display flag when the run started
 bool lastbusy = false;
 bool rootstarted = false;
@@ -303,6 +307,7 @@ void runbody() {
       h.netlogtick();
       time__setdue(nextminutes, 30000);
     }
+    app__turnby(nextminutes);
     app__waitturn();
     if (appbusy != lastbusy) {
       lastbusy = appbusy;
@@ -417,15 +422,55 @@ bool app__pumpmessages() { return pump(true); }
 
 bool app__pumpall() { return pump(false); }
 
+void app__turnby(int64_t due) { nextturn = std::min(nextturn, due); }
+
+int64_t app__nextturn() { return nextturn; }
+
+namespace {
+
+// The idle wait of a paced loop: no fixed pace but a message wait that ends with input or at the
+// earliest time housekeeping's work named, so an idle program wakes only when something is due.
+// The pacer's periodic timer is stopped meanwhile (its thread sleeps too) and its ten-minute
+// check still runs on every wait. Console and service runs, whose requests come from other
+// threads without a message, and a layer without the message wait keep the pacer's 15 ms tick.
+void idlewait() {
+  if (apppacer->closed) return;
+  if (!app__isgui()) {
+    apppacer->wait(15);
+    return;
+  }
+  if (!idlewaitlookup) {
+    idlewaitlookup = 1;
+    idlewaitfn = reinterpret_cast<PFN_MsgWaitForMultipleObjects*>(
+        GetProcAddress(LoadLibraryA("user32.dll"), "MsgWaitForMultipleObjects"));
+  }
+  if (!idlewaitfn) {
+    apppacer->wait(15);
+    return;
+  }
+  if (apppacer->selfrepair) apppacer->checkrepair();
+  apppacer->setinterval(0);
+  const int64_t due = std::min(nextturn, nexthousekeeping);
+  nextturn = INT64_MAX;
+  const int64_t ms = std::min<int64_t>(due - time__ms64(), 1000);
+  if (ms < 1) return;
+  idlewaitfn(0, nullptr, FALSE, static_cast<DWORD>(ms), QS_ALLINPUT);
+  time__ms64();  // the wait may have been long: housekeeping's cached clock starts fresh
+}
+
+}  // namespace
+
 void app__waitturn() {
   try {
     if (apppaced) {
       const bool pumped = app__pumpmessages();
       if (!pumped && apprunstate == app__staterunning && !appconsolestop) {
-        if (apppacer)
-          apppacer->wait(app__isbusy() ? 1 : 15);
-        else
+        if (!apppacer)
           win____WaitMessage();
+        else if (app__isbusy())
+          apppacer->wait(1);
+        else
+          idlewait();
       }
     } else {
       app__pumpmessages();
@@ -465,7 +510,11 @@ void app__housekeeping() {
   }
   for (auto& slot : apptimerslots) {
     try {
-      if (slot) slot(nullptr);
+      // A per-turn slot keeps the loop's old idle pace.
+      if (slot) {
+        slot(nullptr);
+        app__turnby(time__ms64() + 15);
+      }
     } catch (...) {
     }
   }
@@ -622,6 +671,7 @@ void app__testreset() {
   appconsolerun = appstarting = appclosing = appbusy = false;
   appbusyuntil = 0;
   nexthousekeeping = nextminutes = nextconsoleredraw = 0;
+  nextturn = INT64_MAX;
   consoleonatstart = false;
   lastbusy = false;
   for (auto& s : apptimerslots) s.clear();

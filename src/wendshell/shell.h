@@ -68,6 +68,12 @@ void app__housekeeping();
 // The loop's console step (console and service modes while the console step switch is on): a
 // requested or due redraw at most every 100 ms, and the console-off hook when the display went off.
 void app__consolestep();
+// Time-driven work that runs from housekeeping names the clock time (time__ms64) by which it next
+// needs a turn; an idle paced loop sleeps until the earliest such time or until input comes,
+// instead of turning on a fixed pace. Every housekeeping pass names its due times again.
+void app__turnby(int64_t due);
+// The earliest time named since the last idle wait (INT64_MAX when none).
+int64_t app__nextturn();
 void app__keepbusy();
 bool app__isbusy();
 void app__setquit();

@@ -6,6 +6,7 @@
 
 #include "platform/core/testing_user.h"
 #include "wendgui/guitest.h"
+#include "wendfast/context.h"
 #include "wendgui/system/looks.h"
 #include "wendfast/wendfast.h"
 #include "wendimg/image.h"
@@ -239,6 +240,44 @@ TEST_F(Draw, BevelsDrawTheCurrentFrameStylesBands) {
     for (const auto& other : seen) EXPECT_NE(block(10), other);
     seen.push_back(block(10));
   }
+}
+
+// The base paint's border is a bevel: ring k (from the outside in) takes entry k of the gradient
+// table the frame style's recipe makes from the border colour to the back colour. A recipe that
+// runs there and back again gives rings that rings stepping evenly from one colour to the other
+// never give.
+TEST_F(Draw, BaseBorderIsABevelAfterTheFrameRecipe) {
+  settings()["round"] = "0";
+  gui__buildframestyles();
+  gui__setframerecipe("50,s,d|50,d,s");
+  auto* c = new tbasiccontrol();
+  c->create(main);
+  c->borderstyle = 1;  // the frame size: 4 rings
+  c->setbounds(tarea{30, 30, 109, 89});
+  cycle();
+  tpaintinfo pi;
+  c->getpaintinfo(pi);
+  ASSERT_EQ(pi.border, 4);
+  fd__select(sys->ctxpaint);
+  const trovovizacontext& ctx = fd__current();
+  ASSERT_EQ(ctx.gradientcount, 4);
+  const int32_t mx = (c->area.left + c->area.right) / 2, my = (c->area.top + c->area.bottom) / 2;
+  for (int32_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const uint32_t ring = ctx.gradient[k] & 0xFFFFFF;
+    EXPECT_EQ(back(mx, c->area.top + k), ring);
+    EXPECT_EQ(back(mx, c->area.bottom - k), ring);
+    EXPECT_EQ(back(c->area.left + k, my), ring);
+    EXPECT_EQ(back(c->area.right - k, my), ring);
+  }
+  // Out and back: the second ring already reaches the back colour and the innermost returns to
+  // the border colour.
+  EXPECT_EQ(back(mx, c->area.top + 1), rgb(pi.back));
+  EXPECT_EQ(back(mx, c->area.top + 3), rgb(pi.bordercolor));
+  EXPECT_EQ(back(mx, c->area.top), back(mx, c->area.top + 2));
+  EXPECT_EQ(back(mx, my), rgb(pi.back));
+  EXPECT_EQ(back(c->area.left - 1, my), rgb(0x204060));  // nothing outside the control
+  gui__setframerecipe("");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/core/process.h"
 #include "platform/core/testing.h"
 #include "support/testutil.h"
+#include "wendroot/clock.h"
 #include "wendroot/track.h"
 #include "wendshell/wendshell.h"
 #include "wendwin/testing.h"
@@ -69,29 +70,71 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-TEST_F(Pacing, IdleTurnsFollowThePacerTick) {
+// An idle loop turns when housekeeping's work is due, not on a fixed pace: a hook that names its
+// next due time 40 ms ahead gets a turn about every 40 ms, and the pacer's periodic timer is off.
+TEST_F(Pacing, IdleTurnsComeWhenWorkIsDue) {
   std::vector<double> stamps;
+  bool timerran = false;
   const clk::time_point t0 = clk::now();
   onturn = [&] {
     stamps.push_back(msince(t0));
+    if (stamps.size() > 5 && apppacer && apppacer->timer) timerran = true;
+    app__turnby(time__ms64() + 40);
     if (msince(t0) > 1500) app__setquit();
   };
   app__boot(true, false, true);
   ASSERT_GT(stamps.size(), 10u);
   const std::vector<double> g = gaps(stamps);
-  // About 15 ms a turn; never two turns within one tick (a loop that does not reset the event
-  // before waiting would turn thousands of times a second).
-  EXPECT_NEAR(median(g), 15.0, 3.0);
-  // A late wake makes the next gap short, but three turns always lie on three different ticks,
-  // so two gaps together span at least one whole period.
-  // A wake-up delayed by more than a period on a busy machine can break this once or twice; a
-  // loop that turns within one tick breaks it on nearly every turn.
-  size_t short_pairs = 0;
-  for (size_t i = 0; i + 1 < g.size(); i++)
-    if (g[i] + g[i + 1] <= 12.0) short_pairs++;
-  EXPECT_LE(short_pairs, std::max<size_t>(3, g.size() / 20)) << "of " << g.size() << " gaps";
-  EXPECT_GT(stamps.size(), 60u);
-  EXPECT_LT(stamps.size(), 130u);
+  EXPECT_NEAR(median(g), 40.0, 8.0);
+  // A loop that still turned on the 15 ms tick would make about 100 turns here.
+  EXPECT_GT(stamps.size(), 20u);
+  EXPECT_LT(stamps.size(), 45u);
+  EXPECT_FALSE(timerran) << "the pacer's timer ticks while the loop is idle";
+}
+
+// With nothing due for a while, a message posted from another thread still gets its turn at once.
+LRESULT CALLBACK stampproc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+std::vector<double> lags;
+clk::time_point posted;
+LRESULT CALLBACK stampproc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 7) {
+    lags.push_back(msince(posted));
+    return 0;
+  }
+  return win____DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(Pacing, APostEndsAnIdleWaitAtOnce) {
+  lags.clear();
+  static HWND w = nullptr;
+  oncreate = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &stampproc;
+    wc.lpszClassName = "pacingstamp";
+    win____RegisterClassA(&wc);
+    w = win____CreateWindowExA(0, "pacingstamp", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  };
+  int turns = 0;
+  std::thread poster;
+  onturn = [&] {
+    if (++turns == 1) {
+      poster = std::thread([] {
+        for (int i = 0; i < 8; i++) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(130));
+          posted = clk::now();
+          win____PostMessageA(w, WM_USER + 7, 0, 0);
+        }
+      });
+    }
+    if (lags.size() >= 8) app__setquit();
+  };
+  app__boot(true, false, true);
+  poster.join();
+  win____DestroyWindow(w);
+  ASSERT_EQ(lags.size(), 8u);
+  // Waiting out the 500 ms housekeeping period instead would make the typical lag about 250 ms.
+  EXPECT_LT(median(lags), 40.0);
+  EXPECT_LT(turns, 40) << "the loop turned without cause";
 }
 
 TEST_F(Pacing, BusyModeTurnsEveryMillisecondAndEndsAfterFiveSeconds) {
@@ -101,7 +144,12 @@ TEST_F(Pacing, BusyModeTurnsEveryMillisecondAndEndsAfterFiveSeconds) {
   int32_t periodwhilebusy = -1;
   bool realtimewhilebusy = false;
   int requests = 0;
+  bool first = true;
   onturn = [&] {
+    if (first) {  // an idle loop's first turn comes when housekeeping is due: count from there
+      first = false;
+      t0 = clk::now();
+    }
     const double now = msince(t0);
     stamps.push_back(now);
     // Requests for the first 300 ms, then watch busy mode run out.

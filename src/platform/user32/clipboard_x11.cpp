@@ -626,6 +626,11 @@ void clipx__pump() {
   s.wcv.notify_all();
 }
 
+int clipx__fd() {
+  auto& s = xs();
+  return s.active && s.dpy ? ConnectionNumber(s.dpy) : -1;
+}
+
 void clipx__publish(std::vector<std::pair<UINT, std::string>> content) {
   auto& s = xs();
   if (!clipx__active() || !plat__ismainthread()) return;

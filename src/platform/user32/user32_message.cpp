@@ -2,8 +2,14 @@
 #include "platform/user32/user32_message.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +19,7 @@
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
+#include "platform/user32/clipboard_x11.h"
 #include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
@@ -48,6 +55,7 @@ struct queue {
   bool quit = false;
   int quitcode = 0;
   std::atomic<bool> sdlwaiting{false};
+  std::atomic<bool> pollwaiting{false};
   std::atomic<plat__inputtranslator> translator{nullptr};
   std::atomic<bool> keys[256] = {};
 };
@@ -62,8 +70,10 @@ DWORD nowms() {
 }
 
 // Wakes a waiter blocked in SDL (only while one is).
+void wakepoll();
 void wakesdl() {
   auto& s = q();
+  wakepoll();
   uint32_t t = plat__sdlwakeevent();
   if (t && s.sdlwaiting) {
     SDL_Event e{};
@@ -185,6 +195,132 @@ bool findpaint(LPMSG out, HWND hwnd, UINT lo, UINT hi) {
     return true;
   }
   return false;
+}
+
+// SDL's own X11 connection (x11 driver), found through a shown window: -1 while no window has a
+// display surface (nothing of SDL's then brings input).
+int g_sdlxfd = -1;
+int sdlxfd() {
+  int& fd = g_sdlxfd;
+  if (fd >= 0) return fd;
+  for (auto& w : plat__allwindows()) {
+    if (!w->native) continue;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w->native), &info) && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display) {
+      fd = ConnectionNumber(info.info.x11.display);
+      break;
+    }
+  }
+  return fd;
+}
+
+bool x11driver() {
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d && std::strcmp(d, "x11") == 0;
+}
+
+bool headlessdriver() {
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d && (std::strcmp(d, "dummy") == 0 || std::strcmp(d, "offscreen") == 0);
+}
+
+// Wakes a waiter blocked in poll() on the display connections (only while one is).
+int wakefd() {
+  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+void wakepoll() {
+  if (!q().pollwaiting) return;
+  const uint64_t one = 1;
+  if (wakefd() >= 0) (void)!write(wakefd(), &one, sizeof one);
+}
+
+// Blocks in poll() until SDL's display connection (when known), the clipboard's or a wake from
+// another thread has something, or `ms` pass. SDL has read everything queued before this, so
+// nothing waits in a client-side buffer.
+void pollx(int xfd, int ms) {
+  auto& s = q();
+  clipx__pump();
+  pollfd p[3] = {{xfd, POLLIN, 0}, {wakefd(), POLLIN, 0}, {clipx__fd(), POLLIN, 0}};
+  const nfds_t n = p[2].fd >= 0 ? 3 : 2;
+  s.pollwaiting = true;
+  bool pending;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    pending = s.seq != s.seen || !s.sent.empty();
+  }
+  if (!pending && poll(p, n, ms) > 0 && (p[0].revents & POLLNVAL)) g_sdlxfd = -1;  // video restarted
+  s.pollwaiting = false;
+  uint64_t drained;
+  while (read(wakefd(), &drained, sizeof drained) > 0) {
+  }
+}
+
+// The wait behind WaitMessage and MsgWaitForMultipleObjects: true once new input is there, false
+// when `ms` (INFINITE: never) passed first. Messages other threads send run inside the wait.
+bool waitinput(DWORD ms) {
+  using namespace std::chrono;
+  auto& s = q();
+  const bool forever = ms == INFINITE;
+  const steady_clock::time_point end = steady_clock::now() + milliseconds(forever ? 0 : ms);
+  // Milliseconds left, at most `cap`; 0 once the time is up.
+  auto left = [&](int cap) {
+    if (forever) return cap;
+    const int64_t l = duration_cast<milliseconds>(end - steady_clock::now() + microseconds(999)).count();
+    return (int)std::clamp<int64_t>(l, 0, cap);
+  };
+  bool main = plat__ismainthread();
+  if (main) plat__sdlevents();
+  std::unique_lock<std::mutex> g(s.lock);
+  for (;;) {
+    if (!s.sent.empty()) {
+      g.unlock();
+      plat__receivesent();
+      g.lock();
+    }
+    if (s.seq != s.seen) {
+      s.seen = s.seq;
+      return true;
+    }
+    if (main && plat__sdleventsup()) {
+      g.unlock();
+      SDL_PumpEvents();
+      bool pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+      const bool timeup = left(1) == 0;
+      // Drivers without a display (dummy, offscreen) have no blocking wait of their own: their
+      // events come only from this thread, so the queue's own wait serves.
+      const bool display = plat__sdlvideoup() && !headlessdriver();
+      if (!pending && !timeup && display) {
+        if (x11driver()) {
+          pollx(sdlxfd(), left(1000));
+        } else {
+          // Block in SDL; a post from another thread pushes a wake event while we wait here.
+          s.sdlwaiting = true;
+          {
+            std::lock_guard<std::mutex> g2(s.lock);
+            pending = s.seq != s.seen;
+          }
+          if (!pending) pending = SDL_WaitEventTimeout(nullptr, left(1000)) == 1;
+          s.sdlwaiting = false;
+        }
+      }
+      g.lock();
+      if (pending) {
+        s.seen = s.seq;
+        return true;
+      }
+      if (timeup) return false;
+      if (display) continue;
+      // Without a display SDL only reports signals and this thread's pushes: look again soon.
+      if (s.seq == s.seen) s.cv.wait_for(g, milliseconds(left(plat__sdlvideoup() ? 10 : 100)));
+    } else {
+      if (left(1) == 0) return false;
+      s.cv.wait_for(g, milliseconds(left(1000)));
+    }
+  }
 }
 
 }  // namespace
@@ -408,45 +544,24 @@ LRESULT DispatchMessageA(const MSG* m) {
 }
 
 BOOL WaitMessage(void) {
-  auto& s = q();
-  bool main = plat__ismainthread();
-  if (main) plat__sdlevents();
-  std::unique_lock<std::mutex> g(s.lock);
-  for (;;) {
-    if (!s.sent.empty()) {  // messages sent from other threads run inside the wait
-      g.unlock();
-      plat__receivesent();
-      g.lock();
-    }
-    if (s.seq != s.seen) {
-      s.seen = s.seq;
-      return TRUE;
-    }
-    if (main && plat__sdleventsup()) {
-      g.unlock();
-      SDL_PumpEvents();
-      bool pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-      if (!pending && plat__sdlvideoup()) {
-        // Block in SDL; a post from another thread pushes a wake event while we wait here.
-        s.sdlwaiting = true;
-        {
-          std::lock_guard<std::mutex> g2(s.lock);
-          pending = s.seq != s.seen;
-        }
-        if (!pending) pending = SDL_WaitEventTimeout(nullptr, 1000) == 1;
-        s.sdlwaiting = false;
-      }
-      g.lock();
-      if (pending) {
-        s.seen = s.seq;
-        return TRUE;
-      }
-      if (plat__sdlvideoup()) continue;
-      // Without video SDL only reports signals: look again every 100 ms.
-      s.cv.wait_for(g, std::chrono::milliseconds(100));
-    } else {
-      s.cv.wait_for(g, std::chrono::milliseconds(1000));
-    }
+  waitinput(INFINITE);
+  return TRUE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask) {
+  (void)pHandles;
+  (void)fWaitAll;
+  (void)dwWakeMask;
+  if (nCount != 0) {
+    plat__setlasterror(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  try {
+    return waitinput(dwMilliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return WAIT_FAILED;
   }
 }
 
@@ -457,6 +572,7 @@ const int reg = (plat__registerexports("user32", {PLAT_EXPORT(user32, PostMessag
                                                   PLAT_EXPORT(user32, PeekMessageA),
                                                   PLAT_EXPORT(user32, TranslateMessage),
                                                   PLAT_EXPORT(user32, DispatchMessageA),
-                                                  PLAT_EXPORT(user32, WaitMessage)}),
+                                                  PLAT_EXPORT(user32, WaitMessage),
+                                                  PLAT_EXPORT(user32, MsgWaitForMultipleObjects)}),
                  0);
 }  // namespace

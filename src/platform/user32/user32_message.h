@@ -45,4 +45,9 @@ BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
 BOOL TranslateMessage(const MSG* lpMsg);
 LRESULT DispatchMessageA(const MSG* lpMsg);
 BOOL WaitMessage(void);
+// Waits for new input (posted, sent, translated, paint or quit) for at most `dwMilliseconds`:
+// WAIT_OBJECT_0 when input came, WAIT_TIMEOUT when the time passed. Only the message wait itself
+// is offered: with handles to wait on it fails with ERROR_INVALID_PARAMETER.
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask);
 }  // namespace user32

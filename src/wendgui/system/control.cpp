@@ -234,11 +234,12 @@ void tbasiccontrol::paint() {
   tpaintinfo pi;
   getpaintinfo(pi);
   drawfill(pi.local, pi.back, iswindow() && pi.rounded);
+  // The border is a bevel whose rings follow the frame style's recipe.
   if (pi.border >= 1) {
     if (iswindow())
-      drawframe(pi.local, pi.border, bevelcolor1(), bevelcolor2(), pi.rounded);
+      drawbevel(pi.local, pi.border, bevelcolor1(), bevelcolor2(), 255, pi.sparkle >= 1, pi.rounded ? 1 : 0);
     else
-      drawframe(pi.local, pi.border, pi.bordercolor, pi.back, pi.rounded2);
+      drawbevel(pi.local, pi.border, pi.bordercolor, pi.back, 255, false, pi.rounded2 ? 1 : 0);
   }
 }
 

@@ -1,6 +1,8 @@
 // The timer table and its poll.
 #include "wendgui/system/timers.h"
 
+#include <algorithm>
+
 #include "wendgui/system/seams.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
@@ -25,6 +27,16 @@ int64_t g_nextcursorcheck = 0;
 int64_t g_boostend = -1;
 int64_t g_nextprioritycheck = 0;
 bool g_inprioritycheck = false;
+
+// Names the main loop's next turn: the next poll that finds a slot due, the priority check or the
+// cursor check. Slots whose callback is running wait for it to return and name nothing.
+void wantturn() {
+  if (!g_enabled || !appguirunning) return;
+  int64_t due = g_nextprioritycheck;
+  for (const slot& s : g_slots)
+    if ((uintptr_t)s.callback.code >= 0x10000 && s.interval >= 1 && !s.running) due = std::min(due, s.nextdue);
+  app__turnby(std::min(std::max(due, g_nextpoll), g_nextcursorcheck));
+}
 
 // A code address below 0x10000 counts as none.
 bool inuse(const gui__timerproc& p) { return (uintptr_t)p.code >= 0x10000; }
@@ -63,6 +75,7 @@ bool gui__timerset(const void* owner, int64_t interval, const gui__timerproc& cb
     s.interval = interval;
     int64_t now = time__ms64cached();
     if (s.nextdue - now > interval) s.nextdue = now;  // a shorter interval is due at once
+    if (interval >= 1 && !s.running) app__turnby(std::max(s.nextdue, g_nextpoll));
     return true;
   } catch (...) {
     return false;
@@ -79,6 +92,7 @@ bool gui__timeradd(const void* owner, int64_t interval, const gui__timerproc& cb
       s.callback = cb;
       s.interval = interval;
       s.nextdue = time__ms64cached();
+      if (interval >= 1) app__turnby(std::max(s.nextdue, g_nextpoll));
       track__add(54, 1);
       return true;
     }
@@ -133,6 +147,7 @@ void gui__runtimers() {
       gui__checkcursorsize();
       g_nextcursorcheck = time__ms64cached() + 10000;
     }
+    wantturn();
   } catch (...) {
   }
 }

@@ -1,0 +1,174 @@
+// A 1500 x 980 window with 200 plain controls:
+// - a full repaint (paint every control into the back buffer, compose and present), against its
+//   peer in the same run: SDL filling the same 201 rectangles into a surface of the same size;
+// - the processor time of the main loop left idle (TW_IDLE_SECONDS, default 30 s), with and without
+//   the 200 controls, reported as the counters "cpu_pct" (percent of one core) and "turns_per_s".
+//   A plain sleep of the same length shows the floor.
+// The idle figures mean something only on a real display, for example:
+//   xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_VIDEODRIVER=x11 build/b_wendgui_idle
+// The real player's own window is measured by scripts/idlecpu.sh.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "../ratio.h"
+#include "platform/core/testing.h"
+#include "wendfast/frame.h"
+#include "wendgui/system/wendgui.h"
+#include "wendroot/clock.h"
+#include "wendshell/hooks.h"
+#include "wendshell/monitors.h"
+#include "wendshell/pacer.h"
+#include "wendshell/shell.h"
+#include "wendwin/wendwin.h"
+
+namespace {
+
+constexpr int32_t kw = 1500, kh = 980, kcontrols = 200;
+
+double cpuseconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double idleseconds() {
+  const char* s = std::getenv("TW_IDLE_SECONDS");
+  const double v = s ? std::atof(s) : 30.0;
+  return v > 0 ? v : 30.0;
+}
+
+// The GUI unit with the main loop's hooks, started once for the whole run.
+void startonce() {
+  static const int done = [] {
+    win__apistart();
+    // Headless runs get a full-HD monitor, so the window keeps its size and a scale of 100 %.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "x11") plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}});
+    app__hooktable t = app__gethooks();
+    gui__installhooks(t);
+    app__sethooks(t);
+    // The loop as the player runs it: a GUI run, paced, in the running state.
+    appmode = app__modegui;
+    apppaced = true;
+    apprunstate = app__staterunning;
+    if (!fd__started()) fd__start();
+    mon__scan();
+    gui__start();
+    std::atexit([] {
+      gui__stop();
+      apprunstate = app__statenone;
+    });
+    return 0;
+  }();
+  (void)done;
+}
+
+// A shown 1500 x 980 window whose main window is a plain control holding `count` plain controls
+// in a grid, painted once.
+struct window {
+  tbasicsystem* sys = nullptr;
+  explicit window(int32_t count) {
+    startonce();
+    sys = obj__make<tbasicsystem>(kw, kh);
+    auto* m = new tbasiccontrol();
+    m->create(sys);
+    m->setwindowkind(1);
+    m->backcolor = 0x404040;
+    for (int32_t i = 0; i < count; ++i) {
+      auto* c = new tbasiccontrol();
+      c->create(m);
+      c->backcolor = 0x102030 + i * 0x010101;
+      const int32_t x = 10 + (i % 20) * 72, y = 40 + (i / 20) * 90;
+      c->setbounds(tarea{x, y, x + 63, y + 79});
+    }
+    sys->setshowstate('n');
+    apppacer = obj__make<tstophere>();
+    for (int i = 0; i < 400 && !sys->painted; ++i) app__waitturn();
+  }
+  ~window() {
+    obj__freeandnil(sys);
+    obj__freeandnil(apppacer);
+  }
+};
+
+void BM_FullRepaint200Controls(benchmark::State& state) {
+  window w(kcontrols);
+  if (!w.sys->painted) state.SkipWithError("the window never painted");
+  const int32_t before = w.sys->fullpaints;
+  for (auto _ : state) {
+    w.sys->repaintall();
+    win____InvalidateRect(w.sys->handle, nullptr, FALSE);
+    w.sys->wmpaint();
+  }
+  if (w.sys->fullpaints - before < state.iterations()) state.SkipWithError("a repaint was not a full one");
+  state.SetLabel(std::to_string(w.sys->clientwidth) + " x " + std::to_string(w.sys->clientheight));
+}
+BENCHMARK(BM_FullRepaint200Controls)->Unit(benchmark::kMillisecond);
+
+void BM_PeerSdlFill201Rects(benchmark::State& state) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kw, kh, 32, SDL_PIXELFORMAT_XRGB8888);
+  SDL_Rect rects[kcontrols];
+  for (int32_t i = 0; i < kcontrols; ++i)
+    rects[i] = SDL_Rect{10 + (i % 20) * 72, 40 + (i / 20) * 90, 64, 80};
+  for (auto _ : state) {
+    SDL_FillRect(s, nullptr, 0x404040);
+    for (int32_t i = 0; i < kcontrols; ++i) SDL_FillRect(s, &rects[i], 0x102030 + i * 0x010101);
+    benchmark::ClobberMemory();
+  }
+  SDL_FreeSurface(s);
+}
+BENCHMARK(BM_PeerSdlFill201Rects)->Unit(benchmark::kMillisecond);
+
+// The loop's turns for the configured time once the start's busy spell is over.
+void idle(benchmark::State& state, int32_t count) {
+  window w(count);
+  if (!w.sys->painted) state.SkipWithError("the window never painted");
+  while (app__isbusy()) app__waitturn();
+  const double secs = idleseconds();
+  for (auto _ : state) {
+    const double c0 = cpuseconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    int64_t turns = 0;
+    double elapsed = 0;
+    while (elapsed < secs) {
+      app__waitturn();
+      ++turns;
+      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double used = cpuseconds() - c0;
+    state.SetIterationTime(elapsed);
+    state.counters["cpu_pct"] = used / elapsed * 100.0;
+    state.counters["turns_per_s"] = turns / elapsed;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  state.SetLabel(std::to_string(w.sys->clientwidth) + " x " + std::to_string(w.sys->clientheight) + ", video driver " +
+                 (driver ? driver : "none"));
+}
+
+void BM_IdleWindow(benchmark::State& state) { idle(state, 0); }
+void BM_Idle200Controls(benchmark::State& state) { idle(state, kcontrols); }
+BENCHMARK(BM_IdleWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Idle200Controls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PeerSleep(benchmark::State& state) {
+  const double secs = idleseconds();
+  for (auto _ : state) {
+    const double c0 = cpuseconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(secs));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(elapsed);
+    state.counters["cpu_pct"] = (cpuseconds() - c0) / elapsed * 100.0;
+  }
+}
+BENCHMARK(BM_PeerSleep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCH_RATIO("BM_FullRepaint200Controls", "BM_PeerSdlFill201Rects", 0);
+BENCH_RATIO_MAIN()
