@@ -626,9 +626,12 @@ void clipx__pump() {
   s.wcv.notify_all();
 }
 
-int clipx__fd() {
+int clipx__prepwait(bool ready) {
   auto& s = xs();
-  return s.active && s.dpy ? ConnectionNumber(s.dpy) : -1;
+  if (!s.active || !s.dpy || !plat__ismainthread()) return -1;
+  if (ready || XEventsQueued(s.dpy, QueuedAlready) > 0) drain();
+  XFlush(s.dpy);
+  return ConnectionNumber(s.dpy);
 }
 
 void clipx__publish(std::vector<std::pair<UINT, std::string>> content) {

@@ -14,9 +14,10 @@ bool clipx__active();
 // The bridge's pending work; never blocks. Starts nothing: a bridge not yet decided waits for the
 // first clipboard call, unless SDL video is already up.
 void clipx__pump();
-// The bridge's connection, for a wait that must wake when other programs talk to it: -1 when the
-// clipboard is not bridged.
-int clipx__fd();
+// Before a wait that must wake when other programs talk to the bridge: sends what is buffered,
+// handles events already read (and those waiting on the connection when `ready`) and gives the
+// connection's descriptor; -1 when not bridged.
+int clipx__prepwait(bool ready);
 // Takes the CLIPBOARD selection with this content (format number and bytes, in put order).
 void clipx__publish(std::vector<std::pair<UINT, std::string>> content);
 // Another program owns the CLIPBOARD; its formats as far as they are known (never blocks).

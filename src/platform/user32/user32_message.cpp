@@ -197,23 +197,22 @@ bool findpaint(LPMSG out, HWND hwnd, UINT lo, UINT hi) {
   return false;
 }
 
-// SDL's own X11 connection (x11 driver), found through a shown window: -1 while no window has a
-// display surface (nothing of SDL's then brings input).
-int g_sdlxfd = -1;
-int sdlxfd() {
-  int& fd = g_sdlxfd;
-  if (fd >= 0) return fd;
+// SDL's own X11 connection (x11 driver), found through a shown window: null while no window has
+// a display surface (nothing of SDL's then brings input).
+Display* g_sdldpy = nullptr;
+Display* sdldisplay() {
+  if (g_sdldpy) return g_sdldpy;
   for (auto& w : plat__allwindows()) {
     if (!w->native) continue;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w->native), &info) && info.subsystem == SDL_SYSWM_X11 &&
         info.info.x11.display) {
-      fd = ConnectionNumber(info.info.x11.display);
+      g_sdldpy = info.info.x11.display;
       break;
     }
   }
-  return fd;
+  return g_sdldpy;
 }
 
 bool x11driver() {
@@ -239,24 +238,34 @@ void wakepoll() {
 }
 
 // Blocks in poll() until SDL's display connection (when known), the clipboard's or a wake from
-// another thread has something, or `ms` pass. SDL has read everything queued before this, so
-// nothing waits in a client-side buffer.
-void pollx(int xfd, int ms) {
+// another thread has something, or `ms` pass; false when the time passed with nothing. Nothing may
+// wait in a client-side buffer: the caller has let SDL read what its connection had queued, and
+// `sdlready` tells it to let SDL read again. A clipboard connection that had something is served
+// before the next wait.
+bool pollx(Display* sdl, int ms, bool& sdlready, bool& clipready) {
   auto& s = q();
-  clipx__pump();
-  pollfd p[3] = {{xfd, POLLIN, 0}, {wakefd(), POLLIN, 0}, {clipx__fd(), POLLIN, 0}};
+  pollfd p[3] = {{sdl ? ConnectionNumber(sdl) : -1, POLLIN, 0},
+                 {wakefd(), POLLIN, 0},
+                 {clipx__prepwait(clipready), POLLIN, 0}};
   const nfds_t n = p[2].fd >= 0 ? 3 : 2;
+  if (sdl) XFlush(sdl);
   s.pollwaiting = true;
   bool pending;
   {
     std::lock_guard<std::mutex> g(s.lock);
     pending = s.seq != s.seen || !s.sent.empty();
   }
-  if (!pending && poll(p, n, ms) > 0 && (p[0].revents & POLLNVAL)) g_sdlxfd = -1;  // video restarted
+  const int r = pending ? 1 : poll(p, n, ms);
   s.pollwaiting = false;
-  uint64_t drained;
-  while (read(wakefd(), &drained, sizeof drained) > 0) {
+  if (r > 0 && (p[0].revents & POLLNVAL)) g_sdldpy = nullptr;  // video restarted
+  sdlready = (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  clipready = (p[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  if (p[1].revents & POLLIN) {
+    uint64_t drained;
+    while (read(wakefd(), &drained, sizeof drained) > 0) {
+    }
   }
+  return r != 0;
 }
 
 // The wait behind WaitMessage and MsgWaitForMultipleObjects: true once new input is there, false
@@ -274,6 +283,7 @@ bool waitinput(DWORD ms) {
   };
   bool main = plat__ismainthread();
   if (main) plat__sdlevents();
+  bool sdlready = false, clipready = false;
   std::unique_lock<std::mutex> g(s.lock);
   for (;;) {
     if (!s.sent.empty()) {
@@ -287,7 +297,10 @@ bool waitinput(DWORD ms) {
     }
     if (main && plat__sdleventsup()) {
       g.unlock();
-      SDL_PumpEvents();
+      // On x11 SDL only needs a pump when its connection holds unread events; otherwise the
+      // wait below watches the connection itself.
+      Display* sdl = plat__sdlvideoup() && x11driver() ? sdldisplay() : nullptr;
+      if (!sdl || sdlready || XEventsQueued(sdl, QueuedAlready) > 0) SDL_PumpEvents();
       bool pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
       const bool timeup = left(1) == 0;
       // Drivers without a display (dummy, offscreen) have no blocking wait of their own: their
@@ -295,7 +308,7 @@ bool waitinput(DWORD ms) {
       const bool display = plat__sdlvideoup() && !headlessdriver();
       if (!pending && !timeup && display) {
         if (x11driver()) {
-          pollx(sdlxfd(), left(1000));
+          if (!pollx(sdl, left(1000), sdlready, clipready) && left(1) == 0) return false;
         } else {
           // Block in SDL; a post from another thread pushes a wake event while we wait here.
           s.sdlwaiting = true;
