@@ -297,6 +297,44 @@ TEST_F(Messages, WaitMessageWakesOnAPostFromAnotherThreadWithoutSpinning) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
 }
 
+// The message wait with a time limit: it ends when the time passes, at once for input that came
+// earlier, and on a post from another thread; waiting on handles is not offered.
+TEST_F(Messages, MsgWaitEndsOnTimeOrOnInput) {
+  HWND w = make(0, HWND_MESSAGE);
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 120, QS_ALLINPUT), WAIT_TIMEOUT);
+  auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(115));
+  EXPECT_LT(waited, std::chrono::seconds(2));
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+
+  PostMessageA(w, WM_USER + 3, 0, 0);
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+
+  std::thread poster([w] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    PostMessageA(w, WM_USER + 4, 0, 0);
+  });
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+  waited = std::chrono::steady_clock::now() - t0;
+  poster.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(100));
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER + 4);
+
+  HANDLE h = reinterpret_cast<HANDLE>(1);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 10, QS_ALLINPUT), WAIT_FAILED);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(Messages, BroadcastsReachTopLevelAndMessageOnlyWindows) {
   HWND top = make();
   HWND msgonly = make(0, HWND_MESSAGE);
