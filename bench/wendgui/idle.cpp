@@ -3,12 +3,14 @@
 //   peer in the same run: SDL filling the same 201 rectangles into a surface of the same size;
 // - the processor time of the main loop left idle (TW_IDLE_SECONDS, default 30 s), with and without
 //   the 200 controls, reported as the counters "cpu_pct" (percent of one core) and "turns_per_s".
-//   A plain sleep of the same length shows the floor.
+//   A plain sleep of the same length shows the floor, and a thread that only wakes 20 times a
+//   second (the idle heartbeat's rate) shows what the wakes alone cost on this machine.
 // The idle figures mean something only on a real display, for example:
 //   xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_VIDEODRIVER=x11 build/b_wendgui_idle
 // The real player's own window is measured by scripts/idlecpu.sh.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -167,6 +169,28 @@ void BM_PeerSleep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeerSleep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bare cost of waking 20 times a second (the idle heartbeat's rate) on this machine: a thread
+// that only sleeps in poll() until the next 50 ms mark.
+void BM_PeerWakes20PerSecond(benchmark::State& state) {
+  const double secs = idleseconds();
+  for (auto _ : state) {
+    const double c0 = cpuseconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    int64_t turns = 0;
+    double elapsed = 0;
+    while (elapsed < secs) {
+      const int next = int((turns + 1) * 50 - elapsed * 1000);
+      if (next > 0) poll(nullptr, 0, next);
+      ++turns;
+      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.SetIterationTime(elapsed);
+    state.counters["cpu_pct"] = (cpuseconds() - c0) / elapsed * 100.0;
+    state.counters["turns_per_s"] = turns / elapsed;
+  }
+}
+BENCHMARK(BM_PeerWakes20PerSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

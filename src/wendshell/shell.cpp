@@ -433,6 +433,8 @@ namespace {
 // The pacer's periodic timer is stopped meanwhile (its thread sleeps too) and its ten-minute
 // check still runs on every wait. Console and service runs, whose requests come from other
 // threads without a message, and a layer without the message wait keep the pacer's 15 ms tick.
+constexpr int64_t housekeepingslack = 100;
+
 void idlewait() {
   if (apppacer->closed) return;
   if (!app__isgui()) {
@@ -450,7 +452,8 @@ void idlewait() {
   }
   if (apppacer->selfrepair) apppacer->checkrepair();
   apppacer->setinterval(0);
-  const int64_t due = std::min(nextturn, nexthousekeeping);
+  // Housekeeping's upkeep rides on the turns other work brings, at most a short while late.
+  const int64_t due = std::min(nextturn, nexthousekeeping + housekeepingslack);
   nextturn = INT64_MAX;
   const int64_t ms = std::min<int64_t>(due - time__ms64(), 1000);
   if (ms < 1) return;

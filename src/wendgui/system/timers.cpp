@@ -28,14 +28,18 @@ int64_t g_boostend = -1;
 int64_t g_nextprioritycheck = 0;
 bool g_inprioritycheck = false;
 
-// Names the main loop's next turn: the next poll that finds a slot due, the priority check or the
-// cursor check. Slots whose callback is running wait for it to return and name nothing.
+// Names the main loop's next turn: the next poll that finds a slot due. The priority and cursor
+// checks ride on the turns the slots bring, at most a short while late, and name a turn of their
+// own only when no slot runs. Slots whose callback is running wait for it to return.
+constexpr int64_t checkslack = 100;
 void wantturn() {
   if (!g_enabled || !appguirunning) return;
-  int64_t due = g_nextprioritycheck;
+  int64_t due = INT64_MAX;
   for (const slot& s : g_slots)
     if ((uintptr_t)s.callback.code >= 0x10000 && s.interval >= 1 && !s.running) due = std::min(due, s.nextdue);
-  app__turnby(std::min(std::max(due, g_nextpoll), g_nextcursorcheck));
+  const int64_t checks = std::min(g_nextprioritycheck, g_nextcursorcheck);
+  due = due == INT64_MAX ? checks : std::min(due, checks + checkslack);
+  app__turnby(std::max(due, g_nextpoll));
 }
 
 // A code address below 0x10000 counts as none.
