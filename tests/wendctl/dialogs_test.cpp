@@ -376,6 +376,22 @@ TEST_F(Dialogs, LongTextScrollsByLinesInItsView) {
   act = nullptr;
 }
 
+// The control that had the focus may be freed while the dialog runs: nothing touches it after.
+TEST_F(Dialogs, OpenerFreedDuringTheDialogIsLeftAlone) {
+  tbasiccontrol* gone = gui__newprobe(main, "gone");
+  gone->focusable = true;
+  sys->setfocus(gone);
+  act = [&](tbasicscroll*) {
+    if (gone) obj__freeandnil(gone);
+    key(VK_RETURN);
+  };
+  EXPECT_TRUE(sys->showinformation("", "The list was closed."));
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(sys->modaldepth, 0);
+  EXPECT_EQ(sys->busycount, 0);
+  act = nullptr;
+}
+
 TEST_F(Dialogs, NothingShowsOnAMinimisedSystem) {
   sys->setshowstate('-');
   const before b = snapshot();

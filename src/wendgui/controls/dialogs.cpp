@@ -34,10 +34,15 @@ std::string hintof(const std::string& text) {
 }
 
 // The focused control and the active window before a dialog opens; the modal run restores them.
+// The focused control is found again by its slot: it may be freed while the dialog runs.
 struct opener {
   tbasiccontrol* focused = nullptr;
+  int32_t focusindex = -1;
   int32_t active = -1;
-  explicit opener(tbasicsystem* s) : focused(s->focused()), active(s->activewindow) {}
+  explicit opener(tbasicsystem* s) : focused(s->focused()), active(s->activewindow) {
+    if (focused) focusindex = focused->index;
+  }
+  bool alive(tbasicsystem* s) const { return focused && s->control(focusindex) == focused; }
 };
 
 // The read-only text of a message window. The view stands in for the rich-text viewer.
@@ -55,13 +60,13 @@ tbasictextview* addtext(tbasicscroll* w, const std::string& caption, const std::
 bool runandfree(tbasicsystem* s, tbasicscroll*& w, const opener& o, int64_t timeout) {
   bool result = false;
   try {
-    result = s->runmodalex(w, o.focused, o.active, timeout);
+    result = s->runmodalex(w, o.alive(s) ? o.focused : nullptr, o.active, timeout);
   } catch (...) {
     result = false;
   }
   obj__freeandnil(w);
   // Freeing the window may have moved the focus; the opener's control gets it back.
-  if (o.focused && s->control(o.focused->index) == o.focused && s->focused() != o.focused) s->setfocus(o.focused);
+  if (o.alive(s) && s->focused() != o.focused) s->setfocus(o.focused);
   return result;
 }
 

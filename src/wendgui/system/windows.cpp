@@ -111,6 +111,10 @@ bool tbasicsystem::showwindowat(tbasiccontrol* w, tbasiccontrol* anchor, int32_t
 bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int32_t activeafter, int64_t timeout,
                              bool fit) {
   if (!w || control(w->index) != w || !visible()) return false;
+  // Both may be freed while the loop runs (by a timer or an event handler): they are looked up by
+  // their slots from here on and never touched once gone.
+  const int32_t windex = w->index;
+  const int32_t focusindex = focuscontrol && control(focuscontrol->index) == focuscontrol ? focuscontrol->index : -1;
   ++modaldepth;
   beginbusy();
   takeinput();
@@ -120,15 +124,15 @@ bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int3
     int64_t deadline = timeout >= 1 ? time__ms64cached() + timeout : 0;
     if (fit) w->fitclient();
     w->setvisible(true);
-    setactivewindow(w->index);
+    setactivewindow(windex);
     clearkey();
     auto going = [&] {
       if (lifestate != 0 || apphalting) return false;
       if (!ownsinput()) return false;
-      if (control(w->index) != w || !w->visible || w->state != 0) return false;
+      if (control(windex) != w || !w->visible || w->state != 0) return false;
       bool soft = (gui__syssettingint("softclose") != 0 && gui__appearance().plainlevel() <= 0) ||
                   w->closeondeactivate;
-      if (soft && activewindow != w->index) return false;
+      if (soft && activewindow != windex) return false;
       if (deadline && time__ms64cached() > deadline) return false;
       return true;
     };
@@ -137,14 +141,14 @@ bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int3
       if (!going()) break;
       app__waitturn();
     }
-    result = control(w->index) == w && w->modalresult >= 1;
+    result = control(windex) == w && w->modalresult >= 1;
   } catch (...) {
     result = false;
   }
   suppresshint();
-  if (control(w->index) == w) w->setvisible(false);
+  if (control(windex) == w) w->setvisible(false);
   setactivewindow(activeafter);
-  if (focuscontrol && control(focuscontrol->index) == focuscontrol) setfocus(focuscontrol);
+  if (focusindex >= 0 && control(focusindex) == focuscontrol) setfocus(focuscontrol);
   endbusy();
   if (modaldepth > 0) --modaldepth;
   return result;
