@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/core/testing_files.h"
@@ -49,12 +50,32 @@ void forkedchild() {
   g_forked.store(true);
 }
 
+// Is a security module active that may refuse a write the mode allows? The active list where the
+// kernel shows it (modules known to leave inode permissions to the mode pass); else the marks of
+// the two that would.
+bool policymodules() {
+  const int fd = ::open("/sys/kernel/security/lsm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ::access("/sys/fs/selinux/enforce", F_OK) == 0 || ::access("/sys/fs/smackfs", F_OK) == 0;
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return true;
+  buf[n] = 0;
+  static const char* const passing[] = {"capability", "lockdown", "yama", "apparmor", "landlock", "integrity", "loadpin", "safesetid"};
+  for (char* save = nullptr, *m = ::strtok_r(buf, ",\n", &save); m; m = ::strtok_r(nullptr, ",\n", &save)) {
+    bool known = false;
+    for (const char* p : passing) known |= std::strcmp(m, p) == 0;
+    if (!known) return true;
+  }
+  return false;
+}
+
 int openmounts() { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }
 
 // The list is opened with the process, so its descriptor is there from the start rather than
 // appearing with the first listing.
 [[maybe_unused]] const bool g_opened = [] {
-  g_enforcing = ::access("/sys/fs/selinux/enforce", F_OK) == 0;
+  g_enforcing = policymodules();
   ::pthread_atfork(nullptr, nullptr, forkedchild);
   g_fd = openmounts();
   return true;
