@@ -18,8 +18,10 @@ function(wend_platform)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TW_SRC}/platform/*.cpp)
   add_library(platform STATIC ${srcs})
   target_include_directories(platform PUBLIC ${TW_SRC})
+  # The decoder libraries are opened on first use (audio/ffmpeg_dl.cpp): their headers only.
+  target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS})
   target_link_libraries(platform PUBLIC
-    PkgConfig::SDL2 PkgConfig::FFMPEG PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 ZLIB::ZLIB
+    PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 ZLIB::ZLIB
     Threads::Threads ${CMAKE_DL_LIBS})
   # Export tables register themselves from static objects: keep every object.
   add_library(platform_whole INTERFACE)

@@ -8,6 +8,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/audio/ffmpeg_dl.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,6 +392,10 @@ openresult stream::open(const std::string& linuxpath, int outrate, std::unique_p
 
 openresult stream::openfd(int fd, int outrate, std::unique_ptr<stream>& out) {
   out.reset();
+  if (!plat__ffload()) {
+    if (fd >= 0) ::close(fd);
+    return openresult::unsupported;
+  }
   // Damaged files are expected here; the library's messages would only fill the terminal.
   static const bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
   (void)quiet;
