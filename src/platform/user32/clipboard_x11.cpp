@@ -368,6 +368,9 @@ void handle(XEvent& e) {
         s.content.clear();
         s.served.clear();
         plat__cliplostownership();
+        // The program learns of the loss from its next message; a wait that read this event
+        // itself must end so that message is looked at.
+        plat__wakepump();
       }
       break;
     case SelectionNotify: {
