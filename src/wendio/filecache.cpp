@@ -149,12 +149,18 @@ bool io__cachename(const std::string& name) {
 bool io__cachefind(const std::string& name, bool needread, bool needwrite, int32_t& index) {
   index = 0;
   try {
-    int64_t h = txt__hash64(name);
+    // The name is hashed only once a slot is in use: with nothing kept open there is no need.
+    int64_t h = 0;
+    bool hashed = false;
     for (int32_t i = 0; i < g_size; ++i) {
       const tfilecache& s = slots()[i];
       if (!s.used) continue;
       if (needread && !s.readable) continue;
       if (needwrite && !s.writable) continue;
+      if (!hashed) {
+        h = txt__hash64(name);
+        hashed = true;
+      }
       if (s.namehash != h || !txt__equalnocase(s.name, name)) continue;
       index = i;
       return true;
@@ -258,8 +264,8 @@ bool io__openreadnew(const std::string& name, tfilecache*& slot, std::string& er
     if (findreuse(name, true, false, slot)) return true;
     // A plain disk name is opened straight away: the open itself finds the file, and only a failed
     // open needs the separate look that tells a missing file from one held open by this program.
-    const bool plain = !name.empty() && name[0] != '@' && !io__isrampath(name) && !io__badpathorwild(name) &&
-                       io__driveready(name);
+    // (A cache name is never empty, special or bad: the checks above cover those.)
+    const bool plain = !io__isrampath(name) && io__driveready(name);
     HANDLE h = plain ? openforread(name) : INVALID_HANDLE_VALUE;
     if (!validhandle(h)) {
       if (!io__fileexists(name)) return false;

@@ -314,7 +314,11 @@ bool io__writetextfile(const std::string& name, const std::string& text, std::st
 
 // ---- Tests and small operations --------------------------------------------------------------------
 
-bool io__hasfilename(const std::string& name) { return !io__filename(name).empty(); }
+bool io__hasfilename(const std::string& name) {
+  // Something after the last separator, without cutting it out.
+  const size_t i = name.find_last_of("\\/");
+  return i == std::string::npos ? !name.empty() : i + 1 < name.size();
+}
 
 bool io__findfile(const std::string& name) {
   try {

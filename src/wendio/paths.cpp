@@ -188,9 +188,17 @@ std::string io__safefilename(const std::string& text) {
 }
 
 bool io__pathcheck(const std::string& path, bool wild) {
+  // Most characters of a path are none of those the checks look at: a table passes them quickly.
+  static const struct marks {
+    bool m[256] = {};
+    marks() {
+      for (unsigned char c : std::string("<>?|*:.")) m[c] = true;
+    }
+  } k;
   const size_t n = path.size();
   for (size_t i = 0; i < n; ++i) {
     char c = path[i];
+    if (!k.m[static_cast<unsigned char>(c)]) continue;
     if (c == '<' || c == '>' || c == '?' || c == '|') return true;
     if (wild && c == '*') return true;
     if (c == ':' && i >= 2) return true;

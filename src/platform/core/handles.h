@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include "platform/win32_base.h"
 
 struct plat__object {
@@ -22,7 +23,11 @@ size_t plat__handlecount();
 
 template <class T>
 inline std::shared_ptr<T> plat__handleas(const void* h) {
-  return std::dynamic_pointer_cast<T>(plat__handleget(reinterpret_cast<uintptr_t>(h)));
+  std::shared_ptr<plat__object> p = plat__handleget(reinterpret_cast<uintptr_t>(h));
+  if (!p) return nullptr;
+  // The object is most often exactly the type asked for: that needs no walk of the class tree.
+  if (typeid(*p) == typeid(T)) return std::static_pointer_cast<T>(std::move(p));
+  return std::dynamic_pointer_cast<T>(std::move(p));
 }
 template <class H>
 inline H plat__tohandle(uintptr_t value) {

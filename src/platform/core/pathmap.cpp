@@ -78,21 +78,7 @@ bool lexistsfull(const std::string& p, int& err, plat__resolved& out) {
     err = errno;
     return false;
   }
-  struct stat& st = out.status;
-  std::memset(&st, 0, sizeof st);
-  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-  st.st_ino = (ino_t)sx.stx_ino;
-  st.st_mode = (mode_t)sx.stx_mode;
-  st.st_nlink = (nlink_t)sx.stx_nlink;
-  st.st_uid = sx.stx_uid;
-  st.st_gid = sx.stx_gid;
-  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
-  st.st_size = (off_t)sx.stx_size;
-  st.st_blksize = (blksize_t)sx.stx_blksize;
-  st.st_blocks = (blkcnt_t)sx.stx_blocks;
-  st.st_atim = {(time_t)sx.stx_atime.tv_sec, (long)sx.stx_atime.tv_nsec};
-  st.st_mtim = {(time_t)sx.stx_mtime.tv_sec, (long)sx.stx_mtime.tv_nsec};
-  st.st_ctim = {(time_t)sx.stx_ctime.tv_sec, (long)sx.stx_ctime.tv_nsec};
+  plat__statfromx(sx, out.status);
   out.hasstatus = true;
   out.hasbirth = (sx.stx_mask & STATX_BTIME) != 0;
   out.birth = {(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
@@ -146,6 +132,23 @@ bool scanfolder(const std::string& folder, const std::string& winname, std::stri
 
 }  // namespace
 
+void plat__statfromx(const struct statx& sx, struct stat& st) {
+  std::memset(&st, 0, sizeof st);
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = (ino_t)sx.stx_ino;
+  st.st_mode = (mode_t)sx.stx_mode;
+  st.st_nlink = (nlink_t)sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = (off_t)sx.stx_size;
+  st.st_blksize = (blksize_t)sx.stx_blksize;
+  st.st_blocks = (blkcnt_t)sx.stx_blocks;
+  st.st_atim = {(time_t)sx.stx_atime.tv_sec, (long)sx.stx_atime.tv_nsec};
+  st.st_mtim = {(time_t)sx.stx_mtime.tv_sec, (long)sx.stx_mtime.tv_nsec};
+  st.st_ctim = {(time_t)sx.stx_ctime.tv_sec, (long)sx.stx_ctime.tv_nsec};
+}
+
 std::string plat__nametowin(const std::string& linuxname) {
   if (isascii(linuxname)) return linuxname;
   std::string w;
@@ -175,25 +178,25 @@ bool plat__sameasciinocase(const std::string& a, const std::string& b) {
   return true;
 }
 
-DWORD plat__pathsplit(const std::string& win, plat__winpath& out, bool wildlast) {
-  out = plat__winpath();
+namespace {
+
+DWORD splitinto(std::string_view win, plat__winpath& out, bool wildlast) {
   if (win.empty()) return ERROR_PATH_NOT_FOUND;
-  std::string s = win;
-  for (char& c : s) {
+  auto issep = [](char c) { return c == '\\' || c == '/'; };
+  for (char c : win)
     if (isbadbyte((unsigned char)c)) return ERROR_INVALID_NAME;
-    if (c == '/') c = '\\';
-  }
-  if (s.rfind("\\\\?\\", 0) == 0) {
-    s = s.substr(4);
-  } else if (s.rfind("\\\\", 0) == 0) {
+  std::string_view s = win;
+  if (s.size() >= 4 && issep(s[0]) && issep(s[1]) && s[2] == '?' && issep(s[3])) {
+    s.remove_prefix(4);
+  } else if (s.size() >= 2 && issep(s[0]) && issep(s[1])) {
     return ERROR_BAD_NETPATH;
   }
-  std::vector<std::string> parts;
-  std::string rest;
+  std::vector<std::string>& parts = out.parts;
+  std::string_view rest;
   if (s.size() >= 2 && s[1] == ':') {
     if (s[0] != 'C' && s[0] != 'c') return ERROR_PATH_NOT_FOUND;
     rest = s.substr(2);  // "C:name" counts from the root too: the layer keeps no per-drive folder
-  } else if (!s.empty() && s[0] == '\\') {
+  } else if (!s.empty() && issep(s[0])) {
     rest = s;
   } else {
     std::string cwd = currentfolder();
@@ -206,29 +209,40 @@ DWORD plat__pathsplit(const std::string& win, plat__winpath& out, bool wildlast)
     }
     rest = s;
   }
-  std::vector<std::string> tokens;
+  // Components straight from the text: "." is skipped, ".." takes one back, the rest are kept.
   size_t i = 0;
-  while (i <= rest.size()) {
-    size_t j = rest.find('\\', i);
-    if (j == std::string::npos) j = rest.size();
-    if (j > i) tokens.push_back(rest.substr(i, j - i));
+  const size_t n = rest.size();
+  while (i < n) {
+    size_t j = i;
+    while (j < n && !issep(rest[j])) ++j;
+    if (j > i) {
+      const std::string_view t = rest.substr(i, j - i);
+      if (t.find(':') != std::string_view::npos) return ERROR_INVALID_NAME;
+      if (t == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (t != ".") {
+        if (wildlast && t.find_first_of("*?") != std::string_view::npos) {
+          size_t k = j;
+          while (k < n && issep(rest[k])) ++k;
+          if (k < n) return ERROR_INVALID_NAME;  // wildcards only in the last component
+        }
+        parts.emplace_back(t);
+      }
+    }
     i = j + 1;
   }
-  for (size_t k = 0; k < tokens.size(); ++k) {
-    const std::string& t = tokens[k];
-    if (t.find(':') != std::string::npos) return ERROR_INVALID_NAME;
-    if (t == ".") continue;
-    if (t == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    bool last = k + 1 == tokens.size();
-    if (wildlast && !last && t.find_first_of("*?") != std::string::npos) return ERROR_INVALID_NAME;
-    parts.push_back(t);
-  }
-  out.parts = std::move(parts);
-  out.trailing = rest.size() > 0 && rest.back() == '\\' && !out.parts.empty();
+  out.trailing = !rest.empty() && issep(rest.back()) && !parts.empty();
   return 0;
+}
+
+}  // namespace
+
+DWORD plat__pathsplit(std::string_view win, plat__winpath& out, bool wildlast) {
+  out.parts.clear();  // the vector keeps its room for the next path
+  out.trailing = false;
+  const DWORD e = splitinto(win, out, wildlast);
+  if (e) out.parts.clear();
+  return e;
 }
 
 namespace {
@@ -278,19 +292,31 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
     return 0;
   }
   int err = 0, eraw = 0;
-  // The path exactly as given, then with every name converted.
-  std::string raw, conv;
+  // The path exactly as given, then with every name converted (only names beyond ASCII change).
+  std::string raw;
+  size_t rawlen = 0;
+  bool allascii = true;
   for (const auto& p : parts) {
-    raw += "/" + p;
-    conv += "/" + plat__nametolinux(p);
+    rawlen += 1 + p.size();
+    allascii = allascii && isascii(p);
   }
-  if (lexistsfull(raw, eraw, out)) {
-    out.linux = raw;
-  } else if (conv != raw && lexistsfull(conv, err, out)) {
-    out.linux = conv;
+  raw.reserve(rawlen);
+  for (const auto& p : parts) raw.append(1, '/').append(p);
+  bool found = lexistsfull(raw, eraw, out);
+  if (found) {
+    out.linux = std::move(raw);
+  } else if (!allascii) {
+    std::string conv;
+    for (const auto& p : parts) conv.append(1, '/').append(plat__nametolinux(p));
+    if (conv != raw && lexistsfull(conv, err, out)) {
+      out.linux = std::move(conv);
+      found = true;
+    }
   }
-  if (!out.linux.empty()) {
-    out.parent = dirnameof(out.linux);
+  if (found) {
+    const size_t k = out.linux.find_last_of('/');
+    if (k == 0) out.parent = "/";
+    else out.parent.assign(out.linux, 0, k);
     out.exists = true;
     return 0;
   }

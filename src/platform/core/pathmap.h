@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 #include "platform/core/writeaccess.h"
 #include "platform/win32_base.h"
@@ -22,7 +23,7 @@ struct plat__winpath {
 // ERROR_PATH_NOT_FOUND (empty text, a drive other than C:), ERROR_BAD_NETPATH (a "\\server" name)
 // or ERROR_INVALID_NAME (control characters, `"<>|` anywhere, "*?" when `wildlast` does not allow
 // them in the last component, a ":" past the drive).
-DWORD plat__pathsplit(const std::string& win, plat__winpath& out, bool wildlast = false);
+DWORD plat__pathsplit(std::string_view win, plat__winpath& out, bool wildlast = false);
 
 // Name conversions for one component.
 std::string plat__nametowin(const std::string& linuxname);
@@ -59,6 +60,9 @@ DWORD plat__pathlookup(const std::string& win, plat__resolved& out);
 // As plat__pathlookup, and a missing "Name.lnk" is looked up as "Name.desktop": shortcuts are kept as
 // desktop entries, and existence tests and deletion follow them.
 DWORD plat__pathlookuplink(const std::string& win, plat__resolved& out);
+
+// A statx answer in the classic status form.
+void plat__statfromx(const struct statx& sx, struct stat& st);
 
 // Windows form ("C:\...") of an absolute Linux path.
 std::string plat__pathtowin(const std::string& linuxpath);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "platform/win32_base.h"
 
@@ -25,7 +26,7 @@ void plat__testsetexepath(const std::string& linuxpath);
 void plat__testshellspawn(std::function<bool(const std::vector<std::string>& argv)> spawn);
 
 // Read by the layer: true (and one failure used up) when this call must fail; `error` is then set.
-bool plat__filemustfail(const char* function, const std::string& name, DWORD& error);
+bool plat__filemustfail(const char* function, std::string_view name, DWORD& error);
 // Read by the layer before a write of `want` bytes: how many may be written; `error` is set when
 // fewer than `want` may.
 uint64_t plat__filewriteallowance(uint64_t want, DWORD& error);

@@ -97,7 +97,7 @@ DWORD fail(DWORD code) {
   return code;
 }
 
-bool injected(const char* fn, const std::string& name) {
+bool injected(const char* fn, std::string_view name) {
   DWORD e = 0;
   if (!plat__filemustfail(fn, name, e)) return false;
   plat__setlasterror(e);
@@ -116,30 +116,13 @@ bool readonlyfile(const std::string& linux) {
   return plat__readonlyfrom(facts, -1, linux.c_str());
 }
 
-void statxtostat(const struct statx& sx, struct stat& st) {
-  std::memset(&st, 0, sizeof st);
-  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-  st.st_ino = (ino_t)sx.stx_ino;
-  st.st_mode = (mode_t)sx.stx_mode;
-  st.st_nlink = (nlink_t)sx.stx_nlink;
-  st.st_uid = sx.stx_uid;
-  st.st_gid = sx.stx_gid;
-  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
-  st.st_size = (off_t)sx.stx_size;
-  st.st_blksize = (blksize_t)sx.stx_blksize;
-  st.st_blocks = (blkcnt_t)sx.stx_blocks;
-  st.st_atim = {(time_t)sx.stx_atime.tv_sec, (long)sx.stx_atime.tv_nsec};
-  st.st_mtim = {(time_t)sx.stx_mtime.tv_sec, (long)sx.stx_mtime.tv_nsec};
-  st.st_ctim = {(time_t)sx.stx_ctime.tv_sec, (long)sx.stx_ctime.tv_nsec};
-}
-
 // One status query with the creation time where the file system keeps one (else the last-write
 // time), and what the read-only answer needs; false when the query fails.
 bool statwithbirth(int dirfd, const char* path, int flags, struct stat& st, FILETIME& created,
                    plat__writefacts* facts = nullptr) {
   struct statx sx;
   if (::statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME | plat__writefactsmask, &sx) != 0) return false;
-  statxtostat(sx, st);
+  plat__statfromx(sx, st);
   if (facts) plat__writefactsfrom(sx, *facts);
   if (sx.stx_mask & STATX_BTIME) {
     struct timespec t{(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
@@ -273,7 +256,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
   try {
     if (!lpFileName) return (fail(ERROR_PATH_NOT_FOUND), INVALID_HANDLE_VALUE);
-    std::string name = lpFileName;
+    const std::string_view name = lpFileName;
     if (injected("CreateFileA", name)) return INVALID_HANDLE_VALUE;
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
       return (fail(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE);
@@ -352,18 +335,18 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 
     auto obj = std::make_shared<fileobject>();
     obj->fd = fd;
-    obj->linux = r.linux;
     obj->share = want;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (create) ::unlink(r.linux.c_str());
       return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
     }
-    // Opened without blocking (a device could hang the open); reads and writes block as usual.
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Opened without blocking, so a FIFO or device put in its place cannot hang the open. The flag
+    // stays: on a regular file the kernel ignores it and reads and writes block as usual.
+    obj->linux = std::move(r.linux);
     obj->dev = st.st_dev;
     obj->ino = st.st_ino;
     if (!sharetake(st.st_dev, st.st_ino, &obj->share)) {
-      if (create) ::unlink(r.linux.c_str());
+      if (create) ::unlink(obj->linux.c_str());
       return (fail(ERROR_SHARING_VIOLATION), INVALID_HANDLE_VALUE);
     }
     obj->shared = true;
