@@ -55,6 +55,10 @@ TEST(Paths, SplitRefusesWhatWindowsRefuses) {
       {"C:\\*\\x", true, ERROR_INVALID_NAME},
       {"C:\\dir\\*.mp3", true, 0},
       {"C:\\dir\\a?.txt", false, 0},
+      // Only separators may follow the wildcards; a "." after them is still a component.
+      {"C:\\dir\\*.mp3\\", true, 0},
+      {"C:\\dir\\*.mp3\\.", true, ERROR_INVALID_NAME},
+      {"//server/share", false, ERROR_BAD_NETPATH},
   };
   for (const auto& r : rows) {
     plat__winpath p;
@@ -64,6 +68,12 @@ TEST(Paths, SplitRefusesWhatWindowsRefuses) {
   ASSERT_EQ(plat__pathsplit("C:\\a\\b\\", p), 0u);
   EXPECT_TRUE(p.trailing);
   EXPECT_EQ(p.parts, (std::vector<std::string>{"a", "b"}));
+  // A split into a used path object replaces what it held; a refused one leaves it empty.
+  ASSERT_EQ(plat__pathsplit("//?/C:/x/./y/../z", p), 0u);
+  EXPECT_FALSE(p.trailing);
+  EXPECT_EQ(p.parts, (std::vector<std::string>{"x", "z"}));
+  EXPECT_EQ(plat__pathsplit("C:\\a\\b:c", p), (DWORD)ERROR_INVALID_NAME);
+  EXPECT_TRUE(p.parts.empty());
 }
 
 TEST(Paths, RelativeNamesCountFromTheCurrentFolder) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "platform/core/handles.h"
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
@@ -57,6 +60,38 @@ TEST(Handles, SmallPositiveNeverReused) {
   EXPECT_NE(c, a);
   EXPECT_EQ(plat__handleget(a), nullptr);
   EXPECT_NE(plat__handleget(c), nullptr);
+}
+
+// Many handles alive at once, taken out in a scattered order: every lookup still finds its own
+// object and a removed handle is gone for good.
+TEST(Handles, LookupsHoldThroughGrowthAndScatteredRemoval) {
+  std::map<uintptr_t, std::shared_ptr<plat__object>> model;
+  const size_t before = plat__handlecount();
+  uint32_t seed = 12345;
+  auto rnd = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  std::vector<uintptr_t> gone;
+  for (int round = 0; round < 4000; ++round) {
+    if (model.empty() || rnd() % 3 != 0) {
+      auto obj = std::make_shared<plat__object>();
+      uintptr_t h = plat__handleadd(obj);
+      ASSERT_NE(h, 0u);
+      ASSERT_EQ(model.count(h), 0u);
+      model[h] = obj;
+    } else {
+      auto it = model.begin();
+      std::advance(it, rnd() % model.size());
+      ASSERT_TRUE(plat__handleremove(it->first));
+      gone.push_back(it->first);
+      model.erase(it);
+    }
+  }
+  EXPECT_EQ(plat__handlecount(), before + model.size());
+  for (const auto& [h, obj] : model) ASSERT_EQ(plat__handleget(h), obj) << h;
+  for (uintptr_t h : gone) ASSERT_EQ(plat__handleget(h), nullptr) << h;
+  for (const auto& [h, obj] : model) ASSERT_TRUE(plat__handleremove(h));
+  EXPECT_EQ(plat__handlecount(), before);
+  EXPECT_EQ(plat__handleget(0), nullptr);
+  EXPECT_FALSE(plat__handleremove(static_cast<uintptr_t>(-1)));
 }
 
 TEST(MessageBox, SinkCatchesBoxes) {
