@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "wendio/paths.h"
@@ -115,21 +116,98 @@ bool doget(tstr8* t, int32_t index, int32_t& kind, int32_t& value, int64_t& size
   return io__filelistentry(t, off, used, kind, value, size, datetime, name, text);
 }
 
+// One entry as the index sees it; `name` points into the table, which does not move while the
+// index is built.
 struct walked {
   int32_t offset;
   int32_t kind;
-  std::string name;
-  int64_t size;
+  std::string_view name;
+  uint64_t size;  // never below 0
   int64_t datetime;
-  std::string key;
+  size_t keyat = 0, keylen = 0;  // the sort key's place in the keys text of the whole index
+  std::string_view key;
 };
 
-// Stable orders so that equal keys keep the order added.
-void sortby(std::vector<walked*>& v, bool ascending) {
-  if (ascending)
-    std::stable_sort(v.begin(), v.end(), [](const walked* a, const walked* b) { return a->key < b->key; });
-  else
-    std::stable_sort(v.begin(), v.end(), [](const walked* a, const walked* b) { return b->key < a->key; });
+// The natural key of a name (see io__sortkey) appended to `key`. Letters compare without case, so
+// a name needs no lowering first.
+void appendsortkey(std::string_view name, std::string& key) {
+  // Per byte: 0 a digit, else the key bytes it stands for (one letter, or "-" and a punctuation
+  // number of three digits).
+  struct classes {
+    char out[256][4];
+    uint8_t len[256];
+    classes() {
+      static const char* const punct = ".!#$%&()@[]^_'{}~+=`-";
+      for (int c = 0; c < 256; ++c) {
+        if (c >= '0' && c <= '9') {
+          len[c] = 0;
+        } else if (c >= 'a' && c <= 'z') {
+          out[c][0] = static_cast<char>(c - 32);
+          len[c] = 1;
+        } else if ((c >= 'A' && c <= 'Z') || c >= 127) {
+          out[c][0] = static_cast<char>(c);
+          len[c] = 1;
+        } else {
+          const char* f = c ? std::strchr(punct, c) : nullptr;
+          const int code = f ? static_cast<int>(f - punct) : 21;
+          out[c][0] = '-';
+          out[c][1] = '0';
+          out[c][2] = static_cast<char>('0' + code / 10);
+          out[c][3] = static_cast<char>('0' + code % 10);
+          len[c] = 4;
+        }
+      }
+    }
+  };
+  static const classes k;
+  // A digit run grows to at least 16 digits, anything else to at most four bytes.
+  const size_t at = key.size();
+  key.resize(at + name.size() * 16);
+  char* o = key.data() + at;
+  size_t i = 0;
+  while (i < name.size()) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (k.len[c] == 0) {
+      size_t j = i;
+      while (j < name.size() && name[j] >= '0' && name[j] <= '9') ++j;
+      const size_t run = j - i;
+      if (run < 16) {
+        std::memset(o, '0', 16 - run);
+        o += 16 - run;
+      }
+      std::memcpy(o, name.data() + i, run);
+      o += run;
+      i = j;
+      continue;
+    }
+    std::memcpy(o, k.out[c], 4);
+    o += k.len[c];
+    ++i;
+  }
+  key.resize(static_cast<size_t>(o - key.data()));
+}
+
+void appendlower(std::string_view name, std::string& out) {
+  const size_t at = out.size();
+  out.append(name);
+  for (size_t i = at; i < out.size(); ++i)
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
+}
+
+// Stable orders so that equal keys keep the order added. By size the key is the lowered name and
+// the size comes first: the same order as the zero-padded size in front of the name. A group that
+// already stands in the order asked is left as it is.
+void sortby(std::vector<walked*>& v, bool ascending, bool bysize) {
+  auto less = [bysize](const walked* a, const walked* b) {
+    if (bysize && a->size != b->size) return a->size < b->size;
+    return a->key < b->key;
+  };
+  auto more = [&less](const walked* a, const walked* b) { return less(b, a); };
+  if (ascending) {
+    if (!std::is_sorted(v.begin(), v.end(), less)) std::stable_sort(v.begin(), v.end(), less);
+  } else {
+    if (!std::is_sorted(v.begin(), v.end(), more)) std::stable_sort(v.begin(), v.end(), more);
+  }
 }
 
 }  // namespace
@@ -195,12 +273,16 @@ bool io__filelistindex(tstr8* t, int32_t sortcode) {
     int32_t elen = 0;
     rd32(t, pos, limit, elen);
     if (elen < kentryhead || pos + elen > limit) break;
-    walked w{static_cast<int32_t>(pos), 5, {}, 0, 0, {}};
-    int32_t value = 0;
-    std::string text;
-    if (!io__filelistentry(t, pos, limit, w.kind, value, w.size, w.datetime, w.name, text)) {
-      w.kind = std::min<int32_t>(t->data[pos + 4], 5);
-      w.name.clear();
+    walked w{static_cast<int32_t>(pos), std::min<int32_t>(t->data[pos + 4], 5), {}, 0, 0, 0, 0, {}};
+    // A name length that does not fit its entry leaves the row nameless, sized 0 and undated.
+    int32_t nlen = 0;
+    rd32(t, pos + 25, limit, nlen);
+    if (nlen >= 0 && kentryhead + static_cast<int64_t>(nlen) <= elen) {
+      int64_t size = 0;
+      rd64(t, pos + 9, limit, size);
+      rd64(t, pos + 17, limit, w.datetime);
+      w.size = static_cast<uint64_t>(std::max<int64_t>(size, 0));
+      w.name = std::string_view(reinterpret_cast<const char*>(t->data + pos + kentryhead), static_cast<size_t>(nlen));
     }
     all.push_back(std::move(w));
     pos += elen;
@@ -218,28 +300,41 @@ bool io__filelistindex(tstr8* t, int32_t sortcode) {
     for (auto it = all.rbegin(); it != all.rend(); ++it)
       if (!(it->kind == 0 || it->kind == 3 || it->kind == 4)) order.push_back(&*it);
   } else {
+    // Every key goes into one text, so the keys cost no allocation each.
+    std::string keys;
     std::vector<walked*> folders, files, other;
     for (auto& w : all) {
+      const size_t at = keys.size();
       if (w.kind == 0 || w.kind == 3 || w.kind == 4) {
         order.push_back(&w);
       } else if (w.kind == 1) {
-        w.key = io__sortkey(lower(w.name));
+        appendsortkey(w.name, keys);
         folders.push_back(&w);
       } else if (w.kind == 2) {
-        const std::string ln = lower(w.name);
         switch (code % 5) {
-          case 0: w.key = io__sortkey(ln); break;
-          case 1: w.key = padnum(static_cast<uint64_t>(std::max<int64_t>(w.size, 0)), 20) + "|" + ln; break;
-          case 2: w.key = io__datetimekey(w.datetime) + "|" + ln; break;
-          default: w.key = io__ext(w.name, true) + "|" + ln; break;
+          case 0: appendsortkey(w.name, keys); break;
+          case 1: appendlower(w.name, keys); break;
+          case 2:
+            keys += io__datetimekey(w.datetime);
+            keys += '|';
+            appendlower(w.name, keys);
+            break;
+          default:
+            keys += io__ext(std::string(w.name), true);
+            keys += '|';
+            appendlower(w.name, keys);
+            break;
         }
         files.push_back(&w);
       } else {
         other.push_back(&w);
       }
+      w.keyat = at;
+      w.keylen = keys.size() - at;
     }
-    sortby(folders, code != 5);
-    sortby(files, code < 5);
+    for (auto& w : all) w.key = std::string_view(keys.data() + w.keyat, w.keylen);
+    sortby(folders, code != 5, false);
+    sortby(files, code < 5, code % 5 == 1);
     order.insert(order.end(), folders.begin(), folders.end());
     order.insert(order.end(), files.begin(), files.end());
     order.insert(order.end(), other.begin(), other.end());
@@ -261,33 +356,8 @@ std::string io__datetimekey(int64_t datetime) {
 }
 
 std::string io__sortkey(const std::string& name) {
-  static const char* const punct = ".!#$%&()@[]^_'{}~+=`-";
   std::string key;
-  key.reserve(name.size() * 2 + 16);
-  size_t i = 0;
-  while (i < name.size()) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c >= '0' && c <= '9') {
-      size_t j = i;
-      while (j < name.size() && name[j] >= '0' && name[j] <= '9') ++j;
-      const size_t run = j - i;
-      if (run < 16) key.append(16 - run, '0');
-      key.append(name, i, run);
-      i = j;
-      continue;
-    }
-    if (c >= 'a' && c <= 'z') {
-      key += static_cast<char>(c - 32);
-    } else if ((c >= 'A' && c <= 'Z') || c >= 127) {
-      key += static_cast<char>(c);
-    } else {
-      const char* f = c ? std::strchr(punct, c) : nullptr;
-      const int code = f ? static_cast<int>(f - punct) : 21;
-      key += '-';
-      key += padnum(static_cast<uint64_t>(code), 3);
-    }
-    ++i;
-  }
+  appendsortkey(name, key);
   return key;
 }
 
@@ -324,15 +394,38 @@ bool io__unpackdatetime(int32_t& year, int32_t& month, int32_t& day, int64_t dat
 
 // ---- The engine --------------------------------------------------------------------------------
 
-bool io__filelistcmd(tstrvar table, const std::string& command, int32_t index, int32_t& kind, int32_t& value,
-                     int32_t& folders, int32_t& files, int32_t& total, int64_t& size, int64_t& datetime,
-                     std::string& name, std::string& text) {
+namespace {
+
+// Runs `step` on the table held for the while; false when the table cannot be held or the step
+// fails or throws.
+template <class F>
+bool ontable(tstrvar table, F step) {
   bool ok = false;
   bool held = false;
   try {
     held = str__hold(table);
     tstr8* t = held ? table.s8() : nullptr;
-    if (t) {
+    if (t) ok = step(t);
+  } catch (...) {
+    ok = false;
+  }
+  if (held) {
+    try {
+      str__release(table);
+    } catch (...) {
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool io__filelistcmd(tstrvar table, const std::string& command, int32_t index, int32_t& kind, int32_t& value,
+                     int32_t& folders, int32_t& files, int32_t& total, int64_t& size, int64_t& datetime,
+                     std::string& name, std::string& text) {
+  const bool ok = ontable(table, [&](tstr8* t) {
+    bool ok = false;
+    {
       const std::string cmd = lower(command);
       if (cmd == "init") {
         ok = doinit(t);
@@ -351,15 +444,8 @@ bool io__filelistcmd(tstrvar table, const std::string& command, int32_t index, i
         ok = doget(t, index, kind, value, size, datetime, name, text);
       }
     }
-  } catch (...) {
-    ok = false;
-  }
-  if (held) {
-    try {
-      str__release(table);
-    } catch (...) {
-    }
-  }
+    return ok;
+  });
   if (!ok) {
     kind = value = folders = files = total = 0;
     size = datetime = 0;
@@ -397,18 +483,9 @@ bool io__filelistinit(tstrvar table) {
 bool io__filelistadd(tstrvar table, int32_t kind, int32_t value, int64_t size, int32_t year, int32_t month,
                      int32_t day, int32_t hour, int32_t minute, int32_t second, const std::string& name,
                      const std::string& text) {
-  try {
-    outs o;
-    o.kind = kind;
-    o.value = value;
-    o.size = size;
-    o.datetime = io__packdatetime(year, month, day, hour, minute, second);
-    o.name = name;
-    o.text = text;
-    return runcmd(table, "add", 0, o);
-  } catch (...) {
-    return false;
-  }
+  // Straight to the add step: a listing adds every entry, and the command form would copy each.
+  const int64_t datetime = io__packdatetime(year, month, day, hour, minute, second);
+  return ontable(table, [&](tstr8* t) { return doadd(t, kind, value, size, datetime, name, text); });
 }
 
 bool io__filelistend(tstrvar table, int32_t sortcode) {
@@ -447,24 +524,34 @@ bool io__filelistinfo(tstrvar table, int32_t& crumbs, int32_t& folders, int32_t&
   }
 }
 
-bool io__filelistget(tstrvar table, int32_t index, int32_t& kind, int32_t& value, int64_t& size, std::string& name,
-                     std::string& text) {
+namespace {
+// One row by index, with its packed date; every field cleared when there is none.
+bool getrow(tstrvar table, int32_t index, int32_t& kind, int32_t& value, int64_t& size, int64_t& datetime,
+            std::string& name, std::string& text) {
   try {
     outs o;
     const bool ok = runcmd(table, "get", index, o);
     kind = o.kind;
     value = o.value;
     size = o.size;
+    datetime = o.datetime;
     name = std::move(o.name);
     text = std::move(o.text);
     return ok;
   } catch (...) {
     kind = value = 0;
-    size = 0;
+    size = datetime = 0;
     name.clear();
     text.clear();
     return false;
   }
+}
+}  // namespace
+
+bool io__filelistget(tstrvar table, int32_t index, int32_t& kind, int32_t& value, int64_t& size, std::string& name,
+                     std::string& text) {
+  int64_t datetime = 0;
+  return getrow(table, index, kind, value, size, datetime, name, text);
 }
 
 bool io__filelistgetx(tstrvar table, int32_t index, int32_t& kind, int32_t& value, int64_t& size, int32_t& year,
@@ -473,21 +560,8 @@ bool io__filelistgetx(tstrvar table, int32_t index, int32_t& kind, int32_t& valu
   year = 2000;
   month = day = 1;
   hour = minute = second = 0;
-  try {
-    outs o;
-    const bool ok = runcmd(table, "get", index, o);
-    kind = o.kind;
-    value = o.value;
-    size = o.size;
-    name = std::move(o.name);
-    text = std::move(o.text);
-    if (ok) io__unpackdatetime(year, month, day, o.datetime, hour, minute, second);
-    return ok;
-  } catch (...) {
-    kind = value = 0;
-    size = 0;
-    name.clear();
-    text.clear();
-    return false;
-  }
+  int64_t datetime = 0;
+  const bool ok = getrow(table, index, kind, value, size, datetime, name, text);
+  if (ok) io__unpackdatetime(year, month, day, datetime, hour, minute, second);
+  return ok;
 }

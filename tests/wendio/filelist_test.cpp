@@ -1,12 +1,15 @@
 #include "wendio/filelist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "wendio/paths.h"
 #include "wendroot/obj.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
@@ -272,3 +275,116 @@ TEST_F(FileList, LongListingGrowsInLargeSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The orders straight from their rules: text keys (zero-padded size, date digits, extension, each
+// before the lowered name) and a stable sort, for every sort code.
+struct plainentry {
+  int32_t kind;
+  std::string name;
+  int64_t size;
+  int32_t year, month, day;
+};
+
+std::string lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+std::vector<size_t> plainorder(const std::vector<plainentry>& in, int32_t code) {
+  std::vector<size_t> order;
+  auto special = [](int32_t k) { return k == 0 || k == 3 || k == 4; };
+  if (code == 4) {
+    for (size_t i = 0; i < in.size(); ++i) order.push_back(i);
+    return order;
+  }
+  if (code == 9) {
+    for (size_t i = 0; i < in.size(); ++i)
+      if (special(in[i].kind)) order.push_back(i);
+    for (size_t i = in.size(); i-- > 0;)
+      if (!special(in[i].kind)) order.push_back(i);
+    return order;
+  }
+  std::vector<std::pair<std::string, size_t>> folders, files;
+  std::vector<size_t> other;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const plainentry& e = in[i];
+    const std::string ln = lowered(e.name);
+    if (special(e.kind)) {
+      order.push_back(i);
+    } else if (e.kind == 1) {
+      folders.push_back({io__sortkey(ln), i});
+    } else if (e.kind == 2) {
+      std::string key;
+      switch (code % 5) {
+        case 0: key = io__sortkey(ln); break;
+        case 1: {
+          std::string digits = std::to_string(static_cast<uint64_t>(std::max<int64_t>(e.size, 0)));
+          key = std::string(20 - digits.size(), '0') + digits + "|" + ln;
+          break;
+        }
+        case 2:
+          key = io__datetimekey(io__packdatetime(e.year, e.month, e.day, 0, 0, 0)) + "|" + ln;
+          break;
+        default: key = io__ext(e.name, true) + "|" + ln; break;
+      }
+      files.push_back({key, i});
+    } else {
+      other.push_back(i);
+    }
+  }
+  auto sorted = [](std::vector<std::pair<std::string, size_t>>& v, bool up) {
+    std::stable_sort(v.begin(), v.end(), [up](const auto& a, const auto& b) { return up ? a.first < b.first : b.first < a.first; });
+  };
+  sorted(folders, code != 5);
+  sorted(files, code < 5);
+  for (auto& f : folders) order.push_back(f.second);
+  for (auto& f : files) order.push_back(f.second);
+  order.insert(order.end(), other.begin(), other.end());
+  return order;
+}
+
+}  // namespace
+
+// A listing full of ties (names equal but for case or leading zeros, shared sizes and dates, and
+// groups already in order) sorts under every code exactly as the plain rules order it.
+TEST_F(FileList, EveryCodeMatchesThePlainRules) {
+  std::mt19937 g(7);
+  const char* stems[] = {"a", "A", "track ", "Track 0", "b-side", "b_side", "Zed", "zed.", "x"};
+  const char* exts[] = {"", ".mp3", ".MP3", ".ogg", ".txt", "."};
+  std::vector<plainentry> in;
+  for (int i = 0; i < 400; ++i) {
+    const int32_t kind = static_cast<int32_t>(g() % 10 < 6 ? 2 : g() % 5);
+    std::string name = stems[g() % 9];
+    if (g() % 2) name += std::to_string(g() % 30);
+    name += exts[g() % 6];
+    const int64_t size = g() % 5 == 0 ? -3 : static_cast<int64_t>(g() % 7) * 1000;
+    in.push_back({kind, name, size, 2000 + static_cast<int32_t>(g() % 3), 1 + static_cast<int32_t>(g() % 12),
+                  1 + static_cast<int32_t>(g() % 28)});
+  }
+  // A run of files already in natural order, so a sort may leave a group as it stands.
+  for (int i = 1; i <= 20; ++i) in.push_back({2, "Part " + std::to_string(i) + ".mp3", 5, 2001, 1, 1});
+  for (const auto& e : in)
+    ASSERT_TRUE(io__filelistadd(t, e.kind, 0, e.size, e.year, e.month, e.day, 0, 0, 0, e.name, ""));
+  ASSERT_TRUE(io__filelistend(t, 0));
+  for (int32_t code = 0; code <= 9; ++code) {
+    ASSERT_TRUE(io__filelistresort(t, code));
+    const std::vector<size_t> want = plainorder(in, code);
+    int32_t c0, c1, c2, n;
+    io__filelistinfo(t, c0, c1, c2, n);
+    ASSERT_EQ(static_cast<size_t>(n), want.size());
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t kind, value, year, month, day, hour, minute, second;
+      int64_t size;
+      std::string name, text;
+      ASSERT_TRUE(io__filelistgetx(t, i, kind, value, size, year, month, day, hour, minute, second, name, text));
+      const plainentry& e = in[want[static_cast<size_t>(i)]];
+      ASSERT_EQ(name, e.name) << "code " << code << " row " << i;
+      ASSERT_EQ(kind, std::clamp(e.kind, 0, 5)) << "code " << code << " row " << i;
+      ASSERT_EQ(size, std::max<int64_t>(e.size, 0)) << "code " << code << " row " << i;
+      ASSERT_EQ(year * 10000 + month * 100 + day, e.year * 10000 + e.month * 100 + e.day) << "code " << code;
+    }
+  }
+}

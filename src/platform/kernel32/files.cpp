@@ -639,9 +639,28 @@ BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileT
   if (v > (uint64_t)INT64_MAX) return (fail(ERROR_INVALID_PARAMETER), FALSE);
   // The offset in force at that moment, so a summer date reads the same in winter.
   time_t secs = (time_t)(floordiv((int64_t)v, 10000000) - kEpochDiff);
-  struct tm tmv;
-  if (!::localtime_r(&secs, &tmv)) return (fail(ERROR_INVALID_PARAMETER), FALSE);
-  int64_t shifted = (int64_t)v + (int64_t)tmv.tm_gmtoff * 10000000;
+  // A listing converts each entry's date more than once, and many entries share a second: the
+  // offset of the last second asked is kept, together with the zone it was found in.
+  struct lastoffset {
+    time_t secs = 0;
+    long gmtoff = 0;
+    long zone = 0;
+    int daylight = 0;
+    const char* names[2] = {nullptr, nullptr};
+    bool valid = false;
+  };
+  static thread_local lastoffset last;
+  long gmtoff;
+  if (last.valid && last.secs == secs && last.zone == ::timezone && last.daylight == ::daylight && last.names[0] == ::tzname[0] &&
+      last.names[1] == ::tzname[1]) {
+    gmtoff = last.gmtoff;
+  } else {
+    struct tm tmv;
+    if (!::localtime_r(&secs, &tmv)) return (fail(ERROR_INVALID_PARAMETER), FALSE);
+    gmtoff = tmv.tm_gmtoff;
+    last = lastoffset{secs, gmtoff, ::timezone, ::daylight, {::tzname[0], ::tzname[1]}, true};
+  }
+  int64_t shifted = (int64_t)v + (int64_t)gmtoff * 10000000;
   if (shifted < 0) return (fail(ERROR_INVALID_PARAMETER), FALSE);
   *lpLocalFileTime = ftmake((uint64_t)shifted);
   return TRUE;
@@ -652,6 +671,14 @@ BOOL FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD 
   uint64_t v = ftvalue(*lpFileTime);
   if (v > (uint64_t)INT64_MAX) return (fail(ERROR_INVALID_PARAMETER), FALSE);
   int64_t secs = (int64_t)(v / 10000000u) - kEpochDiff;
+  // The answer depends on the whole second alone; a listing asks for many entries of one second.
+  static thread_local int64_t lastsecs = INT64_MIN;
+  static thread_local WORD lastdate = 0, lasttime = 0;
+  if (secs == lastsecs) {
+    *lpFatDate = lastdate;
+    *lpFatTime = lasttime;
+    return TRUE;
+  }
   int64_t days = floordiv(secs, 86400);
   int64_t sod = secs - days * 86400;
   int64_t y;
@@ -660,6 +687,9 @@ BOOL FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD 
   if (y < 1980 || y > 2107) return (fail(ERROR_INVALID_PARAMETER), FALSE);
   *lpFatDate = (WORD)(((y - 1980) << 9) | (m << 5) | d);
   *lpFatTime = (WORD)(((sod / 3600) << 11) | (((sod / 60) % 60) << 5) | ((sod % 60) / 2));
+  lastsecs = secs;
+  lastdate = *lpFatDate;
+  lasttime = *lpFatTime;
   return TRUE;
 }
 
