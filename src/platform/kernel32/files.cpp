@@ -171,6 +171,62 @@ void civilfromdays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 uint64_t ftvalue(const FILETIME& f) { return ((uint64_t)f.dwHighDateTime << 32) | f.dwLowDateTime; }
 FILETIME ftmake(uint64_t v) { return FILETIME{(DWORD)(v & 0xFFFFFFFFu), (DWORD)(v >> 32)}; }
 
+// A read or write under way: the file, held, with its transfer lock taken.
+struct ioturn {
+  std::shared_ptr<fileobject> f;
+  std::unique_lock<std::mutex> lock;
+};
+
+// The checks a read or write starts with and the seek to an OVERLAPPED offset; no file (last error
+// set) when the transfer may not go ahead.
+ioturn startio(HANDLE h, const void* buffer, DWORD count, bool write, const char* fn, const OVERLAPPED* o) {
+  ioturn t;
+  auto f = getfile(h);
+  if (!f) return t;
+  if (!buffer && count) {
+    fail(ERROR_INVALID_PARAMETER);
+    return t;
+  }
+  if (!(write ? f->share.write : f->share.read)) {
+    fail(ERROR_ACCESS_DENIED);
+    return t;
+  }
+  if (injected(fn, f->linux)) return t;
+  t.lock = std::unique_lock<std::mutex>(f->io);
+  if (o) {
+    off_t at = (off_t)(((uint64_t)o->u.s.OffsetHigh << 32) | o->u.s.Offset);
+    f->position = -1;
+    if (::lseek(f->fd, at, SEEK_SET) < 0) {
+      fail(plat__errnotowin32(errno));
+      t.lock.unlock();
+      return t;
+    }
+    f->position = at;
+  }
+  t.f = std::move(f);
+  return t;
+}
+
+// Moves `count` bytes with `step(at, n)` (one read or write call) until all are through, the end of
+// the file, or an error (false, last error set: `fault` for an I/O error). `done` counts what moved.
+template <class Step>
+bool transfer(fileobject& f, DWORD count, DWORD fault, DWORD& done, Step step) {
+  done = 0;
+  while (done < count) {
+    const ssize_t n = step(done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      f.position = -1;
+      fail(errno == EIO ? fault : plat__errnotowin32(errno));
+      return false;
+    }
+    if (n == 0) break;
+    done += (DWORD)n;
+  }
+  if (f.position >= 0) f.position += done;
+  return true;
+}
+
 }  // namespace
 
 FILETIME plat__filetime(const struct timespec& t) {
@@ -368,34 +424,15 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
-  auto f = getfile(hFile);
-  if (!f) return FALSE;
-  if (!lpBuffer && nNumberOfBytesToRead) return (fail(ERROR_INVALID_PARAMETER), FALSE);
-  if (!f->share.read) return (fail(ERROR_ACCESS_DENIED), FALSE);
-  if (injected("ReadFile", f->linux)) return FALSE;
-  std::lock_guard<std::mutex> g(f->io);
-  if (lpOverlapped) {
-    off_t at = (off_t)(((uint64_t)lpOverlapped->u.s.OffsetHigh << 32) | lpOverlapped->u.s.Offset);
-    f->position = -1;
-    if (::lseek(f->fd, at, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), FALSE);
-    f->position = at;
-  }
-  DWORD done = 0;
+  ioturn t = startio(hFile, lpBuffer, nNumberOfBytesToRead, false, "ReadFile", lpOverlapped);
+  if (!t.f) return FALSE;
   char* p = static_cast<char*>(lpBuffer);
-  while (done < nNumberOfBytesToRead) {
-    ssize_t n = ::read(f->fd, p + done, nNumberOfBytesToRead - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      DWORD e = errno == EIO ? ERROR_READ_FAULT : plat__errnotowin32(errno);
-      if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
-      f->position = -1;
-      return (fail(e), FALSE);
-    }
-    if (n == 0) break;
-    done += (DWORD)n;
-  }
-  if (f->position >= 0) f->position += done;
+  const int fd = t.f->fd;
+  DWORD done = 0;
+  const bool ok = transfer(*t.f, nNumberOfBytesToRead, ERROR_READ_FAULT, done,
+                           [fd, p](DWORD at, DWORD n) { return ::read(fd, p + at, n); });
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+  if (!ok) return FALSE;
   plat__setlasterror(ERROR_SUCCESS);
   return TRUE;
 }
@@ -403,36 +440,17 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  auto f = getfile(hFile);
-  if (!f) return FALSE;
-  if (!lpBuffer && nNumberOfBytesToWrite) return (fail(ERROR_INVALID_PARAMETER), FALSE);
-  if (!f->share.write) return (fail(ERROR_ACCESS_DENIED), FALSE);
-  if (injected("WriteFile", f->linux)) return FALSE;
-  std::lock_guard<std::mutex> g(f->io);
-  if (lpOverlapped) {
-    off_t at = (off_t)(((uint64_t)lpOverlapped->u.s.OffsetHigh << 32) | lpOverlapped->u.s.Offset);
-    f->position = -1;
-    if (::lseek(f->fd, at, SEEK_SET) < 0) return (fail(plat__errnotowin32(errno)), FALSE);
-    f->position = at;
-  }
+  ioturn t = startio(hFile, lpBuffer, nNumberOfBytesToWrite, true, "WriteFile", lpOverlapped);
+  if (!t.f) return FALSE;
   DWORD injectederror = 0;
   DWORD allowed = (DWORD)plat__filewriteallowance(nNumberOfBytesToWrite, injectederror);
-  DWORD done = 0;
   const char* p = static_cast<const char*>(lpBuffer);
-  while (done < allowed) {
-    ssize_t n = ::write(f->fd, p + done, allowed - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      DWORD e = errno == EIO ? ERROR_WRITE_FAULT : plat__errnotowin32(errno);
-      if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-      f->position = -1;
-      return (fail(e), FALSE);
-    }
-    if (n == 0) break;
-    done += (DWORD)n;
-  }
-  if (f->position >= 0) f->position += done;
+  const int fd = t.f->fd;
+  DWORD done = 0;
+  const bool ok = transfer(*t.f, allowed, ERROR_WRITE_FAULT, done,
+                           [fd, p](DWORD at, DWORD n) { return ::write(fd, p + at, n); });
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+  if (!ok) return FALSE;
   if (done < nNumberOfBytesToWrite) return (fail(injectederror ? injectederror : ERROR_DISK_FULL), FALSE);
   plat__setlasterror(ERROR_SUCCESS);
   return TRUE;
