@@ -75,8 +75,13 @@ double median(std::vector<double> v) {
 TEST_F(Pacing, IdleTurnsComeWhenWorkIsDue) {
   std::vector<double> stamps;
   bool timerran = false;
-  const clk::time_point t0 = clk::now();
+  clk::time_point t0 = clk::now();
+  bool first = true;
   onturn = [&] {
+    if (first) {  // start-up takes its own while on a slow machine: count from the first turn
+      first = false;
+      t0 = clk::now();
+    }
     stamps.push_back(msince(t0));
     if (stamps.size() > 5 && apppacer && apppacer->timer) timerran = true;
     app__turnby(time__ms64() + 40);
