@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/core/lasterror.h"
@@ -17,6 +20,17 @@ using steady = std::chrono::steady_clock;
 namespace {
 long long msince(steady::time_point t0) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - t0).count();
+}
+// Returns once thread `tid` of this process sleeps (blocked in a wait), or after five seconds.
+void waitasleep(pid_t tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+  for (auto end = steady::now() + std::chrono::seconds(5); steady::now() < end; std::this_thread::yield()) {
+    std::ifstream f(path);
+    std::string line;
+    std::getline(f, line);
+    const size_t at = line.rfind(')');  // the state follows the parenthesised name
+    if (at != std::string::npos && at + 2 < line.size() && line[at + 2] == 'S') return;
+  }
 }
 // Runs `f` on a plain thread and waits for it.
 template <class F>
@@ -57,11 +71,11 @@ TEST(Events, SetFromAnotherThreadWakesTheWaiterAndTimeoutsHold) {
   EXPECT_GE(waited, 59);
   EXPECT_LT(waited, 2000);
 
+  t0 = steady::now();  // before the setter starts: a slow start must not eat into its sleep
   std::thread setter([e] {
     Sleep(40);
     SetEvent(e);
   });
-  t0 = steady::now();
   EXPECT_EQ(WaitForSingleObject(e, INFINITE), WAIT_OBJECT_0);
   EXPECT_GE(msince(t0), 30);
   setter.join();
@@ -106,8 +120,14 @@ TEST(Handles, BadHandlesFailWithInvalidHandle) {
 TEST(Handles, ClosingWhileAnotherThreadWaitsKeepsTheObjectAlive) {
   HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::atomic<DWORD> result{0xFFFF};
-  std::thread waiter([&] { result = WaitForSingleObject(e, 150); });
-  Sleep(30);
+  std::atomic<pid_t> tid{0};
+  std::thread waiter([&] {
+    tid = gettid();
+    result = WaitForSingleObject(e, 150);
+  });
+  // Close only once the waiter sleeps inside its wait; a loaded machine may start it late.
+  while (!tid) std::this_thread::yield();
+  waitasleep(tid);
   EXPECT_TRUE(CloseHandle(e));
   EXPECT_FALSE(SetEvent(e));  // unreachable through the closed handle
   waiter.join();
