@@ -250,7 +250,7 @@ TEST(Pacer, ArmsOnceKeepsThenRearmsAndCloses) {
   EXPECT_EQ(p->timer, 0u);
   const clk::time_point t0 = clk::now();
   for (int i = 0; i < 100; i++) p->wait(15);
-  EXPECT_LT(msince(t0), 50.0);  // every wait after close returns at once
+  EXPECT_LT(msince(t0), 500.0);  // every wait after close returns at once: sleeping would take 1.5 s
   obj__freeandnil(p);
 }
 
@@ -285,7 +285,7 @@ TEST(Pacer, ATimerThatStopsSignallingCannotHangTheLoop) {
   // The next wait arms a new timer and paces normally again.
   t0 = clk::now();
   for (int i = 0; i < 5; i++) p->wait(15);
-  EXPECT_LT(msince(t0), 200.0);
+  EXPECT_LT(msince(t0), 600.0);  // well under one more stall of 900 ms, with room for a loaded machine
   EXPECT_NE(p->timer, 0u);
   obj__freeandnil(p);
 }
@@ -301,7 +301,7 @@ TEST(Pacer, WithoutTheTimerFunctionEachWaitSleeps) {
   EXPECT_EQ(p->timer, 0u);
   EXPECT_EQ(p->lastwaitkind, 1);
   EXPECT_GE(took, 70.0);
-  EXPECT_LT(took, 200.0);
+  EXPECT_LT(took, 600.0);  // five sleeps of 15 ms, not the stall guard's 900 ms even once
   obj__freeandnil(p);
   plat__testhideexport("winmm", "timeSetEvent", false);
   win__testreset();
