@@ -462,10 +462,13 @@ TEST(ClipboardX11, AnOwnerWaitingForMessagesStillAnswers) {
   for (auto& e : envs) envp.push_back(e.data());
   envp.push_back(nullptr);
   char* argv[] = {self.data(), filter.data(), nullptr};
+  // Own the clipboard first: text seen from then on comes from the child, never from an owner an
+  // earlier test left whose going this process has not heard of yet.
+  put({{CF_TEXT, std::string("before the child") + '\0'}});
   pid_t pid;
   ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
   std::string got;
-  EXPECT_TRUE(get(CF_TEXT, got));
+  EXPECT_TRUE(get(CF_TEXT, got, 20000));  // a loaded machine starts the child slowly
   EXPECT_EQ(got, std::string("idle owner") + '\0');
   int rc;
   EXPECT_EQ(xclipout("UTF8_STRING", rc), "idle owner");
