@@ -20,6 +20,24 @@ HRESULT answer(T* self, void** out) {
   return S_OK;
 }
 
+// A heap object with one interface: counts its references and frees itself at the last Release.
+template <class Self, class I, const IID& iid>
+struct counted : I {
+  std::atomic<ULONG> refs{1};
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid)) return answer(static_cast<I*>(this), out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    ULONG r = --refs;
+    if (!r) delete static_cast<Self*>(this);
+    return r;
+  }
+};
+
 // The one process session. Static, so its reference count only guards misuse, never frees.
 struct session final : IAudioSessionControl2, ISimpleAudioVolume, IAudioMeterInformation {
   std::atomic<ULONG> refs{1};
@@ -77,20 +95,7 @@ struct session final : IAudioSessionControl2, ISimpleAudioVolume, IAudioMeterInf
 };
 session g_session;
 
-struct sessions final : IAudioSessionEnumerator {
-  std::atomic<ULONG> refs{1};
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IAudioSessionEnumerator)) return answer(this, out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    ULONG r = --refs;
-    if (!r) delete this;
-    return r;
-  }
+struct sessions final : counted<sessions, IAudioSessionEnumerator, IID_IAudioSessionEnumerator> {
   HRESULT GetCount(int* n) override {
     if (!n) return E_POINTER;
     *n = 1;
@@ -106,20 +111,7 @@ struct sessions final : IAudioSessionEnumerator {
   }
 };
 
-struct manager final : IAudioSessionManager2 {
-  std::atomic<ULONG> refs{1};
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IAudioSessionManager2)) return answer(this, out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    ULONG r = --refs;
-    if (!r) delete this;
-    return r;
-  }
+struct manager final : counted<manager, IAudioSessionManager2, IID_IAudioSessionManager2> {
   HRESULT GetSessionEnumerator(IAudioSessionEnumerator** out) override {
     if (!out) return E_POINTER;
     *out = new (std::nothrow) sessions;
@@ -127,20 +119,7 @@ struct manager final : IAudioSessionManager2 {
   }
 };
 
-struct endpoint final : IMMDevice {
-  std::atomic<ULONG> refs{1};
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMMDevice)) return answer(this, out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    ULONG r = --refs;
-    if (!r) delete this;
-    return r;
-  }
+struct endpoint final : counted<endpoint, IMMDevice, IID_IMMDevice> {
   HRESULT Activate(REFIID iid, DWORD, void*, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -150,20 +129,7 @@ struct endpoint final : IMMDevice {
   }
 };
 
-struct enumerator final : IMMDeviceEnumerator {
-  std::atomic<ULONG> refs{1};
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMMDeviceEnumerator)) return answer(this, out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    ULONG r = --refs;
-    if (!r) delete this;
-    return r;
-  }
+struct enumerator final : counted<enumerator, IMMDeviceEnumerator, IID_IMMDeviceEnumerator> {
   HRESULT GetDefaultAudioEndpoint(EDataFlow flow, ERole, IMMDevice** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
