@@ -155,32 +155,14 @@ struct TEXTMETRICA {
   BYTE tmCharSet;
 };
 typedef TEXTMETRICA* LPTEXTMETRICA;
-struct NEWTEXTMETRICA {
-  LONG tmHeight;
-  LONG tmAscent;
-  LONG tmDescent;
-  LONG tmInternalLeading;
-  LONG tmExternalLeading;
-  LONG tmAveCharWidth;
-  LONG tmMaxCharWidth;
-  LONG tmWeight;
-  LONG tmOverhang;
-  LONG tmDigitizedAspectX;
-  LONG tmDigitizedAspectY;
-  BYTE tmFirstChar;
-  BYTE tmLastChar;
-  BYTE tmDefaultChar;
-  BYTE tmBreakChar;
-  BYTE tmItalic;
-  BYTE tmUnderlined;
-  BYTE tmStruckOut;
-  BYTE tmPitchAndFamily;
-  BYTE tmCharSet;
+// The text metrics followed by the outline-font fields; enumeration hands it on as a TEXTMETRICA.
+struct NEWTEXTMETRICA : TEXTMETRICA {
   DWORD ntmFlags;
   UINT ntmSizeEM;
   UINT ntmCellHeight;
   UINT ntmAvgWidth;
 };
+static_assert(sizeof(TEXTMETRICA) == 56 && sizeof(NEWTEXTMETRICA) == 72, "NEWTEXTMETRICA extends TEXTMETRICA");
 struct FONTSIGNATURE {
   DWORD fsUsb[4];
   DWORD fsCsb[2];

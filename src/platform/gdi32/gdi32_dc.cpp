@@ -67,6 +67,21 @@ void visiblerange(int64_t dest0, int64_t dext, int64_t size, int64_t& lo, int64_
   if (hi < lo) hi = lo;
 }
 
+// Sets one attribute of a DC under the GDI lock and answers the old value; answers `fail` with
+// ERROR_INVALID_HANDLE for an unknown DC, then with ERROR_INVALID_PARAMETER when `valid` is false.
+template <class T>
+T swapdcfield(HDC hdc, T plat__dc::*field, T value, T fail, bool valid = true) {
+  std::lock_guard<std::recursive_mutex> g(plat__gdilock());
+  auto dc = plat__dcof(hdc);
+  if (!dc || !valid) {
+    plat__setlasterror(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return fail;
+  }
+  T old = (*dc).*field;
+  (*dc).*field = value;
+  return old;
+}
+
 }  // namespace
 
 bool plat__dc::target(plat__surface& out) const {
@@ -302,59 +317,19 @@ int GetDeviceCaps(HDC hdc, int index) {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-  auto dc = plat__dcof(hdc);
-  if (!dc) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return CLR_INVALID;
-  }
-  COLORREF old = dc->textcolor;
-  dc->textcolor = color & 0xFFFFFF;
-  return old;
+  return swapdcfield(hdc, &plat__dc::textcolor, color & 0xFFFFFF, COLORREF(CLR_INVALID));
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-  auto dc = plat__dcof(hdc);
-  if (!dc) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return CLR_INVALID;
-  }
-  COLORREF old = dc->bkcolor;
-  dc->bkcolor = color & 0xFFFFFF;
-  return old;
+  return swapdcfield(hdc, &plat__dc::bkcolor, color & 0xFFFFFF, COLORREF(CLR_INVALID));
 }
 
 int SetBkMode(HDC hdc, int mode) {
-  std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-  auto dc = plat__dcof(hdc);
-  if (!dc) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (mode != TRANSPARENT && mode != OPAQUE) {
-    plat__setlasterror(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int old = dc->bkmode;
-  dc->bkmode = mode;
-  return old;
+  return swapdcfield(hdc, &plat__dc::bkmode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
 }
 
 int SetMapMode(HDC hdc, int iMode) {
-  std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-  auto dc = plat__dcof(hdc);
-  if (!dc) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (iMode < MM_TEXT || iMode > MM_ANISOTROPIC) {
-    plat__setlasterror(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int old = dc->mapmode;
-  dc->mapmode = iMode;
-  return old;
+  return swapdcfield(hdc, &plat__dc::mapmode, iMode, 0, iMode >= MM_TEXT && iMode <= MM_ANISOTROPIC);
 }
 
 BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {

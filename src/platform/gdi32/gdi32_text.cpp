@@ -89,22 +89,9 @@ void enumrecords(const plat__fontfamilyinfo& fam, const plat__fontstyle& st, ENU
   std::memcpy(elf.elfStyle, st.style.data(), std::min<size_t>(st.style.size(), LF_FACESIZE - 1));
   std::memcpy(elf.elfScript, "Western", 7);
   NEWTEXTMETRICA& tm = ntm.ntmTm;
-  tm.tmHeight = 16;
-  tm.tmAscent = 13;
-  tm.tmDescent = 3;
-  tm.tmInternalLeading = 2;
-  tm.tmAveCharWidth = 7;
-  tm.tmMaxCharWidth = 16;
-  tm.tmWeight = st.weight;
-  tm.tmDigitizedAspectX = 96;
-  tm.tmDigitizedAspectY = 96;
-  tm.tmFirstChar = 0x1E;
-  tm.tmLastChar = 0xFF;
-  tm.tmDefaultChar = 0x1F;
-  tm.tmBreakChar = 0x20;
-  tm.tmItalic = st.italic ? 255 : 0;
-  tm.tmPitchAndFamily = static_cast<BYTE>(TMPF_VECTOR | TMPF_TRUETYPE | (st.fixedpitch ? 0 : TMPF_FIXED_PITCH));
-  tm.tmCharSet = ANSI_CHARSET;
+  const plat__fontmetrics m{.height = 16, .ascent = 13, .descent = 3, .internalleading = 2, .avecharwidth = 7,
+                            .maxcharwidth = 16, .weight = st.weight, .italic = st.italic, .fixedpitch = st.fixedpitch};
+  filltm(m, tm);
   tm.ntmFlags = (st.italic ? NTM_ITALIC : 0) | (st.weight >= 700 ? NTM_BOLD : 0) |
                 (!st.italic && st.weight < 700 ? NTM_REGULAR : 0);
   tm.ntmSizeEM = 2048;
