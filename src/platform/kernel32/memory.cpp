@@ -67,6 +67,13 @@ globalblock* findglobal(globalstate& g, HGLOBAL h) {
   return nullptr;
 }
 
+// findglobal for a handle a caller passed: no block sets ERROR_INVALID_HANDLE.
+globalblock* checkedglobal(globalstate& g, HGLOBAL h) {
+  globalblock* b = findglobal(g, h);
+  if (!b) plat__setlasterror(ERROR_INVALID_HANDLE);
+  return b;
+}
+
 }  // namespace
 
 namespace kernel32 {
@@ -211,11 +218,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
   try {
     auto& g = global();
     std::lock_guard<std::mutex> l(g.lock);
-    globalblock* b = findglobal(g, hMem);
-    if (!b) {
-      plat__setlasterror(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
+    globalblock* b = checkedglobal(g, hMem);
+    if (!b) return nullptr;
     if (uFlags & GMEM_MODIFY) {
       // Only the attributes change. Turning a fixed block into a movable one is not offered.
       if ((uFlags & GMEM_MOVEABLE) && !b->moveable) {
@@ -269,11 +273,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
 LPVOID GlobalLock(HGLOBAL hMem) {
   auto& g = global();
   std::lock_guard<std::mutex> l(g.lock);
-  globalblock* b = findglobal(g, hMem);
-  if (!b) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  globalblock* b = checkedglobal(g, hMem);
+  if (!b) return nullptr;
   if (b->moveable && b->locks < GMEM_LOCKCOUNT) ++b->locks;
   return b->data;
 }
@@ -281,11 +282,8 @@ LPVOID GlobalLock(HGLOBAL hMem) {
 BOOL GlobalUnlock(HGLOBAL hMem) {
   auto& g = global();
   std::lock_guard<std::mutex> l(g.lock);
-  globalblock* b = findglobal(g, hMem);
-  if (!b) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  globalblock* b = checkedglobal(g, hMem);
+  if (!b) return FALSE;
   if (!b->moveable) {
     plat__setlasterror(NO_ERROR);
     return FALSE;
@@ -329,11 +327,8 @@ HGLOBAL GlobalFree(HGLOBAL hMem) {
 SIZE_T GlobalSize(HGLOBAL hMem) {
   auto& g = global();
   std::lock_guard<std::mutex> l(g.lock);
-  globalblock* b = findglobal(g, hMem);
-  if (!b) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  globalblock* b = checkedglobal(g, hMem);
+  if (!b) return 0;
   return b->size;
 }
 
