@@ -135,6 +135,31 @@ bool writeextra(plat__window& w, INT index, const void* in, size_t n) {
   return true;
 }
 
+// The value in the window's extra bytes at `index`, replaced by *value when one is given; 0 with
+// ERROR_INVALID_INDEX where the value does not fit in the extra bytes.
+template <class T>
+T swapextra(plat__window& w, INT index, const T* value) {
+  T old = 0;
+  std::lock_guard<std::mutex> g(st().lock);
+  if (!readextra(w, index, &old, sizeof old) || (value && !writeextra(w, index, value, sizeof *value))) {
+    plat__setlasterror(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  return old;
+}
+
+// The window of a 32-bit slot call: null for the pointer-sized slots, which do not fit (the error
+// says whether the window exists), or an unknown window.
+std::shared_ptr<plat__window> longslotwindow(HWND hwnd, INT index) {
+  auto w = plat__getwindow(hwnd);
+  if (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT) {
+    plat__setlasterror(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (!w) plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
 void setstyle(const std::shared_ptr<plat__window>& w, LONG v) {
   LONG old = w->style.exchange(v);
   if (!(old & (LONG)WS_VISIBLE) && (v & (LONG)WS_VISIBLE))
@@ -411,13 +436,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, INT index) {
     case GWL_STYLE: return w->style;
     case GWL_EXSTYLE: return w->exstyle;
   }
-  LONG_PTR v = 0;
-  std::lock_guard<std::mutex> g(st().lock);
-  if (!readextra(*w, index, &v, sizeof v)) {
-    plat__setlasterror(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  return v;
+  return swapextra<LONG_PTR>(*w, index, nullptr);
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, INT index, LONG_PTR value) {
@@ -459,57 +478,23 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, INT index, LONG_PTR value) {
     }
     case GWL_EXSTYLE: return w->exstyle.exchange((LONG)value);
   }
-  LONG_PTR old = 0;
-  std::lock_guard<std::mutex> g(st().lock);
-  if (!readextra(*w, index, &old, sizeof old) || !writeextra(*w, index, &value, sizeof value)) {
-    plat__setlasterror(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  return old;
+  return swapextra(*w, index, &value);
 }
 
 // The 32-bit forms: pointer-sized slots (procedure, instance, parent) do not fit and are refused,
 // as on 64-bit Windows; user data is truncated to its low half.
 LONG GetWindowLongA(HWND hwnd, INT index) {
-  if (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT) {
-    plat__setlasterror(plat__getwindow(hwnd) ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (index >= 0) {
-    auto w = plat__getwindow(hwnd);
-    if (!w) {
-      plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    LONG v = 0;
-    std::lock_guard<std::mutex> g(st().lock);
-    if (!readextra(*w, index, &v, sizeof v)) {
-      plat__setlasterror(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    return v;
+  if (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT || index >= 0) {
+    auto w = longslotwindow(hwnd, index);
+    return w ? swapextra<LONG>(*w, index, nullptr) : 0;
   }
   return (LONG)GetWindowLongPtrA(hwnd, index);
 }
 
 LONG SetWindowLongA(HWND hwnd, INT index, LONG value) {
-  if (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT) {
-    plat__setlasterror(plat__getwindow(hwnd) ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (index >= 0) {
-    auto w = plat__getwindow(hwnd);
-    if (!w) {
-      plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    LONG old = 0;
-    std::lock_guard<std::mutex> g(st().lock);
-    if (!readextra(*w, index, &old, sizeof old) || !writeextra(*w, index, &value, sizeof value)) {
-      plat__setlasterror(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    return old;
+  if (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT || index >= 0) {
+    auto w = longslotwindow(hwnd, index);
+    return w ? swapextra(*w, index, &value) : 0;
   }
   return (LONG)SetWindowLongPtrA(hwnd, index, (LONG_PTR)value);
 }
