@@ -6,24 +6,6 @@ const uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x20
                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void pututf8(std::string& out, uint32_t u) {
-  if (u < 0x80) {
-    out += (char)u;
-  } else if (u < 0x800) {
-    out += (char)(0xC0 | (u >> 6));
-    out += (char)(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += (char)(0xE0 | (u >> 12));
-    out += (char)(0x80 | ((u >> 6) & 0x3F));
-    out += (char)(0x80 | (u & 0x3F));
-  } else {
-    out += (char)(0xF0 | (u >> 18));
-    out += (char)(0x80 | ((u >> 12) & 0x3F));
-    out += (char)(0x80 | ((u >> 6) & 0x3F));
-    out += (char)(0x80 | (u & 0x3F));
-  }
-}
-
 // One UTF-8 character at s[i]; false on an invalid or overlong sequence.
 bool next(const std::string& s, size_t& i, uint32_t& u) {
   unsigned char c = (unsigned char)s[i];
@@ -57,6 +39,24 @@ bool next(const std::string& s, size_t& i, uint32_t& u) {
 }
 }  // namespace
 
+void plat__pututf8(std::string& out, uint32_t u) {
+  if (u < 0x80) {
+    out += (char)u;
+  } else if (u < 0x800) {
+    out += (char)(0xC0 | (u >> 6));
+    out += (char)(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += (char)(0xE0 | (u >> 12));
+    out += (char)(0x80 | ((u >> 6) & 0x3F));
+    out += (char)(0x80 | (u & 0x3F));
+  } else {
+    out += (char)(0xF0 | (u >> 18));
+    out += (char)(0x80 | ((u >> 12) & 0x3F));
+    out += (char)(0x80 | ((u >> 6) & 0x3F));
+    out += (char)(0x80 | (u & 0x3F));
+  }
+}
+
 uint32_t plat__1252tounicode(unsigned char c) {
   return (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : c;
 }
@@ -77,7 +77,7 @@ bool plat__unicodeto1252(uint32_t u, unsigned char& out) {
 std::string plat__1252toutf8(const std::string& s) {
   std::string out;
   out.reserve(s.size());
-  for (unsigned char c : s) pututf8(out, plat__1252tounicode(c));
+  for (unsigned char c : s) plat__pututf8(out, plat__1252tounicode(c));
   return out;
 }
 

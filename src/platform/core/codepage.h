@@ -8,6 +8,8 @@ uint32_t plat__1252tounicode(unsigned char c);
 // 1252 byte for a code point; false when the code point has none.
 bool plat__unicodeto1252(uint32_t u, unsigned char& out);
 
+// Appends the UTF-8 bytes of one code point.
+void plat__pututf8(std::string& out, uint32_t u);
 std::string plat__1252toutf8(const std::string& s);
 // True when `s` is valid UTF-8 and every character maps into 1252; `out` is then the 1252 text.
 bool plat__utf8to1252(const std::string& s, std::string& out);

@@ -9,24 +9,6 @@
 
 namespace {
 
-void pututf8(std::string& out, uint32_t u) {
-  if (u < 0x80) {
-    out += (char)u;
-  } else if (u < 0x800) {
-    out += (char)(0xC0 | (u >> 6));
-    out += (char)(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += (char)(0xE0 | (u >> 12));
-    out += (char)(0x80 | ((u >> 6) & 0x3F));
-    out += (char)(0x80 | (u & 0x3F));
-  } else {
-    out += (char)(0xF0 | (u >> 18));
-    out += (char)(0x80 | ((u >> 12) & 0x3F));
-    out += (char)(0x80 | ((u >> 6) & 0x3F));
-    out += (char)(0x80 | (u & 0x3F));
-  }
-}
-
 // CRLF (and a lone CR) to LF.
 std::string tolf(const std::string& s) {
   std::string out;
@@ -226,7 +208,7 @@ std::string clipconv__htmlwrap(const std::string& in) {
           i += 2;
         }
       }
-      pututf8(u8, u);
+      plat__pututf8(u8, u);
     }
     html = u8;
   } else if (html.size() >= 3 && html.compare(0, 3, "\xEF\xBB\xBF") == 0) {
