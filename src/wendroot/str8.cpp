@@ -245,16 +245,10 @@ bool tstr8::insrange(tstrvar other, int64_t p, int64_t from, int64_t to) {
           if (tstr8* o8 = dynamic_cast<tstr8*>(o)) {
             std::memcpy(data + p, o8->data + from, static_cast<size_t>(count));
           } else if (tstr9* o9 = dynamic_cast<tstr9*>(o)) {
-            int64_t done = 0;
-            while (done < count) {
-              void* blk = nullptr;
-              int64_t first = -1, last = -2;
-              if (!mem__blockof(o9, blk, first, last, from + done)) break;
-              const int64_t at = from + done;
-              const int64_t take = std::min(last - at + 1, count - done);
-              std::memcpy(data + p + done, static_cast<uint8_t*>(blk) + (at - first), static_cast<size_t>(take));
-              done += take;
-            }
+            const int64_t done = str__eachpage(o9, from, count, [&](const uint8_t* b, int64_t n, int64_t at) {
+              std::memcpy(data + p + at, b, static_cast<size_t>(n));
+              return true;
+            });
             if (done < count) {
               // A hole in the source: undo the gap so nothing unspecified becomes content.
               if (oldlen > p) std::memmove(data + p, data + p + count, static_cast<size_t>(oldlen - p));
@@ -283,16 +277,6 @@ bool tstr8::insmemrange(const void* buf, int64_t last, int64_t p, int64_t from, 
   const int64_t count = to - from + 1;
   if (length_ + count > str__maxlen) return false;
   return writeraw(static_cast<const uint8_t*>(buf) + from, count, clampi(p, 0, length_));
-}
-
-bool tstr8::insbufrange(const void* buf, int64_t count, int64_t p, int64_t from, int64_t to) {
-  if (!buf || count <= 0) return true;
-  return insmemrange(buf, count - 1, p, from, to);
-}
-
-bool tstr8::instextrange(const std::string& text, int64_t p, int64_t from, int64_t to) {
-  if (text.empty()) return true;
-  return insmemrange(text.data(), static_cast<int64_t>(text.size()) - 1, p, from, to);
 }
 
 bool tstr8::addstr(tstrvar other) { return insrange(other, length_, 0, kall); }

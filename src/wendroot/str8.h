@@ -95,8 +95,9 @@ class tstrbase : public tobjectex {
   // Inserting ranges from other byte strings, memory blocks and texts.
   virtual bool insrange(tstrvar other, int64_t pos, int64_t from, int64_t to) = 0;
   virtual bool insmemrange(const void* buf, int64_t last, int64_t pos, int64_t from, int64_t to) = 0;
-  virtual bool insbufrange(const void* buf, int64_t count, int64_t pos, int64_t from, int64_t to) = 0;
-  virtual bool instextrange(const std::string& text, int64_t pos, int64_t from, int64_t to) = 0;
+  // A buffer of `count` bytes and a text, through insmemrange; nothing to insert is success.
+  bool insbufrange(const void* buf, int64_t count, int64_t pos, int64_t from, int64_t to);
+  bool instextrange(const std::string& text, int64_t pos, int64_t from, int64_t to);
   bool insobjrange(tstrbase* other, int64_t pos, int64_t from, int64_t to);
   bool addmem(const void* buf, int64_t last);
   bool addbuf(const void* buf, int64_t count);
@@ -191,8 +192,6 @@ class tstr8 : public tstrbase {
 
   // Range operations with memory blocks and texts.
   bool insmemrange(const void* buf, int64_t last, int64_t pos, int64_t from, int64_t to) override;
-  bool insbufrange(const void* buf, int64_t count, int64_t pos, int64_t from, int64_t to) override;
-  bool instextrange(const std::string& text, int64_t pos, int64_t from, int64_t to) override;
   bool addmempart1(const void* buf, int64_t last, int64_t pos1, int64_t count);
   bool insmem(const void* buf, int64_t last, int64_t pos);
   bool addchars(const std::string& text) { return addtext(text); }

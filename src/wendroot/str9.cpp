@@ -287,16 +287,9 @@ bool tstr9::insrange(tstrvar other, int64_t p, int64_t from, int64_t to) {
             setlen(oldlen);
             ok = false;
           } else {
-            int64_t done = 0;
-            while (done < count) {
-              void* blk = nullptr;
-              int64_t first = -1, last = -2;
-              if (!mem__blockof(o, blk, first, last, from + done)) break;
-              const int64_t at = from + done;
-              const int64_t take = std::min(last - at + 1, count - done);
-              if (!copyin(static_cast<uint8_t*>(blk) + (at - first), take, p + done)) break;
-              done += take;
-            }
+            const int64_t done = str__eachpage(o, from, count, [&](const uint8_t* b, int64_t n, int64_t at) {
+              return copyin(b, n, p + at);
+            });
             ok = done == count;
           }
         }
@@ -316,16 +309,6 @@ bool tstr9::insmemrange(const void* buf, int64_t last, int64_t p, int64_t from, 
   to = clampi(to, 0, last);
   if (from > to) return false;
   return insertraw(static_cast<const uint8_t*>(buf) + from, to - from + 1, p);
-}
-
-bool tstr9::insbufrange(const void* buf, int64_t count, int64_t p, int64_t from, int64_t to) {
-  if (!buf || count <= 0) return true;
-  return insmemrange(buf, count - 1, p, from, to);
-}
-
-bool tstr9::instextrange(const std::string& text, int64_t p, int64_t from, int64_t to) {
-  if (text.empty()) return true;
-  return insmemrange(text.data(), static_cast<int64_t>(text.size()) - 1, p, from, to);
 }
 
 bool tstr9::delrange(int64_t from, int64_t to) {

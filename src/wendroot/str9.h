@@ -2,9 +2,11 @@
 // buffer grows without copying and without one huge allocation. Single-byte access goes through a
 // read cache and a write cache of one block each.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "wendroot/mem.h"
 #include "wendroot/str8.h"
 
 class tstr9 : public tstrbase {
@@ -41,8 +43,6 @@ class tstr9 : public tstrbase {
   // Range operations (the rules of tstr8).
   bool insrange(tstrvar other, int64_t pos, int64_t from, int64_t to) override;
   bool insmemrange(const void* buf, int64_t last, int64_t pos, int64_t from, int64_t to) override;
-  bool insbufrange(const void* buf, int64_t count, int64_t pos, int64_t from, int64_t to) override;
-  bool instextrange(const std::string& text, int64_t pos, int64_t from, int64_t to) override;
   bool shiftup(int64_t count, int64_t pos);
   bool delrange(int64_t from, int64_t to) override;
 
@@ -75,3 +75,21 @@ class tstr9 : public tstrbase {
   int64_t memuse_ = 0;
   cache rcache_, wcache_;
 };
+
+// Hands `count` bytes of a paged string, from byte `from` on, to put(bytes, n, done) block by block
+// in order (`done` bytes handed before); stops where a block is missing or put answers false.
+// Answers the number of bytes handed over.
+template <class F>
+int64_t str__eachpage(tobjectex* paged, int64_t from, int64_t count, F put) {
+  int64_t done = 0;
+  while (done < count) {
+    void* blk = nullptr;
+    int64_t first = -1, last = -2;
+    if (!mem__blockof(paged, blk, first, last, from + done)) break;
+    const int64_t at = from + done;
+    const int64_t take = std::min(last - at + 1, count - done);
+    if (!put(static_cast<const uint8_t*>(blk) + (at - first), take, done)) break;
+    done += take;
+  }
+  return done;
+}

@@ -45,6 +45,16 @@ int32_t tstrbase::len() const {
   return static_cast<int32_t>(n > 2147483647 ? 2147483647 : (n < 0 ? 0 : n));
 }
 
+bool tstrbase::insbufrange(const void* buf, int64_t count, int64_t p, int64_t from, int64_t to) {
+  if (!buf || count <= 0) return true;
+  return insmemrange(buf, count - 1, p, from, to);
+}
+
+bool tstrbase::instextrange(const std::string& text, int64_t p, int64_t from, int64_t to) {
+  if (text.empty()) return true;
+  return insmemrange(text.data(), static_cast<int64_t>(text.size()) - 1, p, from, to);
+}
+
 bool tstrbase::insobjrange(tstrbase* other, int64_t p, int64_t from, int64_t to) { return insrange(other, p, from, to); }
 bool tstrbase::addmem(const void* buf, int64_t last) { return insmemrange(buf, last, len64(), 0, last); }
 bool tstrbase::addbuf(const void* buf, int64_t count) { return insbufrange(buf, count, len64(), 0, count - 1); }
