@@ -181,20 +181,10 @@ std::string tfastvars::nameat(int32_t slot) {
 }
 
 tstr8* tfastvars::astext() {
-  tstr8* out = str__newtemp();
-  if (!out) return nullptr;
-  try {
-    std::string text;
+  return vars__newtext([this](std::string& text) {
     for (int32_t i = 0; i < used && i < slots; ++i)
       if (keys[i] != 0) vars__writeentry(text, names[i], valuetext(i));
-    // An incomplete text would replace a whole settings file: a failed append is a failure.
-    if (!text.empty() && (!out->addbuf(text.data(), static_cast<int64_t>(text.size())) ||
-                          out->len64() != static_cast<int64_t>(text.size())))
-      str__free(out);
-  } catch (...) {
-    str__free(out);
-  }
-  return out;
+  });
 }
 
 void tfastvars::fromtext(tstrvar source) {

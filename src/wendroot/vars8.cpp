@@ -329,17 +329,12 @@ void tvars8::put(const std::string& name, const std::string& value) {
   }
 }
 
-tstr8* tvars8::astext() {
+tstr8* vars__newtext(const std::function<void(std::string&)>& write) {
   tstr8* out = str__newtemp();
   if (!out) return nullptr;
   try {
     std::string text;
-    int32_t pos = 0, offset, nl, vl, sz;
-    while (nextentry(pos, offset, nl, vl, sz)) {
-      const char* p = reinterpret_cast<const char*>(core->data + offset + 16);
-      vars__writeentry(text, std::string(p, nl), std::string(p + nl, vl));
-    }
-    // An incomplete text would replace a whole settings file: a failed append is a failure.
+    write(text);
     if (!text.empty() && (!out->addbuf(text.data(), static_cast<int64_t>(text.size())) ||
                           out->len64() != static_cast<int64_t>(text.size())))
       str__free(out);
@@ -347,6 +342,16 @@ tstr8* tvars8::astext() {
     str__free(out);
   }
   return out;
+}
+
+tstr8* tvars8::astext() {
+  return vars__newtext([this](std::string& text) {
+    int32_t pos = 0, offset, nl, vl, sz;
+    while (nextentry(pos, offset, nl, vl, sz)) {
+      const char* p = reinterpret_cast<const char*>(core->data + offset + 16);
+      vars__writeentry(text, std::string(p, nl), std::string(p + nl, vl));
+    }
+  });
 }
 
 void tvars8::fromtext(tstrvar source) {

@@ -79,3 +79,7 @@ tvars8* vars__newalt();
 void vars__writeentry(std::string& out, const std::string& name, const std::string& value);
 void vars__readtext(const std::string& text, bool lenient,
                     const std::function<void(const std::string&, const std::string&)>& store);
+// A temporary byte string holding the text `write` builds; null when it cannot be made, when write
+// fails, or when the text does not go in whole (an incomplete text would replace a whole settings
+// file).
+tstr8* vars__newtext(const std::function<void(std::string&)>& write);
