@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "wendimg/access.h"
 #include "wendimg/colours.h"
 #include "wendimg/image.h"
 #include "wendimg/ops.h"
@@ -148,6 +149,32 @@ inline uint8_t halo8(int32_t sum) {
   return static_cast<uint8_t>(sum < 1020 ? sum / 102 : 10);
 }
 
+// Only 8-, 24- and 32-bit images can be encoded.
+inline bool encodable(tobjectex* image) {
+  const int32_t b = img__bits(image);
+  return b == 8 || b == 24 || b == 32;
+}
+
+// The RLE6 and RLE8 encoders: ink(channels, value) writes the value of a pixel with any channel
+// above 0; halo(sums, value) the value of an empty one from its neighbours' channel sums.
+template <class I, class H>
+void encodechannels(trleimage& o, tobjectex* image, tarea area, int32_t mode, bool trackink, I ink, H halo) {
+  if (!encodable(image)) return;
+  const bool dark = mode == 1;
+  encodeframe(o, image, area, trackink, 100, 1000, [=](const tsource& s, int32_t x, int32_t y, uint8_t* v) {
+    int32_t c[3];
+    channels(s, x, y, dark, c);
+    if (c[0] > 0 || c[1] > 0 || c[2] > 0) {
+      ink(c, v);
+      return true;
+    }
+    int32_t sum[3];
+    neighboursums(s, x, y, dark, sum);
+    halo(sum, v);
+    return false;
+  });
+}
+
 // Red of a glyph bitmap pixel (an 8-bit bitmap's byte).
 inline int32_t glyphred(const tsource& s, int32_t x, int32_t y) {
   const uint8_t* p = s.px(x, y);
@@ -187,7 +214,7 @@ inline void putrendered(uint8_t* p, int32_t bits, uint32_t pixel, int32_t intens
 }
 
 // Walks the runs over every pixel of the image. decode(unit bytes) prepares the run; paint(pixel
-// pointer) writes one pixel of it. False when the stream ends before the last pixel.
+// pointer, target bits) writes one pixel of it. False when the stream ends before the last pixel.
 template <class D, class P>
 bool walkrender(const trleimage& o, timagebase* im, D decode, P paint) {
   const uint8_t* data = o.bytes();
@@ -195,7 +222,8 @@ bool walkrender(const trleimage& o, timagebase* im, D decode, P paint) {
   const int32_t unit = o.unitsize();
   int64_t pos = o.dataoffset;
   int32_t left = 0;
-  const int32_t step = im->bits / 8;
+  const int32_t bits = im->bits;
+  const int32_t step = bits / 8;
   for (int32_t y = 0; y < o.height; ++y) {
     uint8_t* row = im->rowat(y);
     if (!row) return false;
@@ -207,10 +235,23 @@ bool walkrender(const trleimage& o, timagebase* im, D decode, P paint) {
         pos += unit;
       }
       --left;
-      paint(row + int64_t(x) * step);
+      paint(row + int64_t(x) * step, bits);
     }
   }
   return true;
+}
+
+// Renders the image into a target sized to it and cleared first. False for an empty image, a
+// target that cannot be prepared, a stream that ends early or any failure on the way.
+template <class D, class P>
+bool renderframe(const trleimage& o, tobjectex* image, D decode, P paint) {
+  try {
+    timagebase* im = nullptr;
+    if (!o.valid() || !preparetarget(image, o.width, o.height, im)) return false;
+    return walkrender(o, im, decode, paint);
+  } catch (...) {
+    return false;
+  }
 }
 
 int64_t le32at(tstrbase* s, int64_t pos) { return s->getint(pos); }
@@ -320,30 +361,23 @@ bool tbasicrle6::render(tobjectex* image, uint32_t c1, uint32_t c2, uint32_t c3,
 }
 
 bool tbasicrle6::renderex(tobjectex* image, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, int32_t feather) {
-  try {
-    timagebase* im = nullptr;
-    if (!valid() || !preparetarget(image, width, height, im)) return false;
-    const int32_t f = fd__featherstep(feather);
-    const uint32_t px[4] = {uint32_t(rgb__swaprb(int32_t(c1))), uint32_t(rgb__swaprb(int32_t(c2))),
-                            uint32_t(rgb__swaprb(int32_t(c3))), uint32_t(rgb__swaprb(int32_t(c4)))};
-    int32_t tone = 0, intensity = 0;
-    const int32_t bits = im->bits;
-    return walkrender(
-        *this, im,
-        [&](const uint8_t* u) {
-          const int32_t v = u[0];
-          if (v == 0) {
-            intensity = 0;
-            return;
-          }
-          tone = v <= 62 ? 0 : v <= 124 ? 1 : v <= 186 ? 2 : 3;
-          const int32_t o = v - (1 + 62 * tone) + 1;
-          intensity = o <= 11 ? o * f : (o - 11) * 5;
-        },
-        [&](uint8_t* p) { putrendered(p, bits, px[tone], intensity); });
-  } catch (...) {
-    return false;
-  }
+  const int32_t f = fd__featherstep(feather);
+  const uint32_t px[4] = {uint32_t(rgb__swaprb(int32_t(c1))), uint32_t(rgb__swaprb(int32_t(c2))),
+                          uint32_t(rgb__swaprb(int32_t(c3))), uint32_t(rgb__swaprb(int32_t(c4)))};
+  int32_t tone = 0, intensity = 0;
+  return renderframe(
+      *this, image,
+      [&](const uint8_t* u) {
+        const int32_t v = u[0];
+        if (v == 0) {
+          intensity = 0;
+          return;
+        }
+        tone = v <= 62 ? 0 : v <= 124 ? 1 : v <= 186 ? 2 : 3;
+        const int32_t o = v - (1 + 62 * tone) + 1;
+        intensity = o <= 11 ? o * f : (o - 11) * 5;
+      },
+      [&](uint8_t* p, int32_t bits) { putrendered(p, bits, px[tone], intensity); });
 }
 
 void tbasicrle6::encode(tobjectex* image) {
@@ -353,24 +387,18 @@ void tbasicrle6::encode(tobjectex* image) {
 }
 
 void tbasicrle6::encodearea(tobjectex* image, tarea area, int32_t mode, bool trackink) {
-  const int32_t b = img__bits(image);
-  if (b != 8 && b != 24 && b != 32) return;
-  const bool dark = mode == 1;
-  encodeframe(*this, image, area, trackink, 100, 1000, [dark](const tsource& s, int32_t x, int32_t y, uint8_t* v) {
-    int32_t c[3];
-    channels(s, x, y, dark, c);
-    int32_t base = 0, level = 0;
-    if (c[0] > 0 || c[1] > 0 || c[2] > 0) {
-      classify(c[0], c[1], c[2], base, level);
-      v[0] = uint8_t(level == 255 ? base + 61 : level >= 5 ? base + 10 + level / 5 : base + 11);
-      return true;
-    }
-    int32_t sum[3];
-    neighboursums(s, x, y, dark, sum);
-    classify(sum[0] & 255, sum[1] & 255, sum[2] & 255, base, level);
-    v[0] = uint8_t(level > 75 ? base + level / 76 : 0);
-    return false;
-  });
+  encodechannels(
+      *this, image, area, mode, trackink,
+      [](const int32_t* c, uint8_t* v) {
+        int32_t base = 0, level = 0;
+        classify(c[0], c[1], c[2], base, level);
+        v[0] = uint8_t(level == 255 ? base + 61 : level >= 5 ? base + 10 + level / 5 : base + 11);
+      },
+      [](const int32_t* sum, uint8_t* v) {
+        int32_t base = 0, level = 0;
+        classify(sum[0] & 255, sum[1] & 255, sum[2] & 255, base, level);
+        v[0] = uint8_t(level > 75 ? base + level / 76 : 0);
+      });
 }
 
 // ---- tbasicrle8 -----------------------------------------------------------------------------------
@@ -390,20 +418,12 @@ void tbasicrle8::destroy() {
 bool tbasicrle8::render(tobjectex* image, uint32_t colour) { return renderex(image, colour, 0); }
 
 bool tbasicrle8::renderex(tobjectex* image, uint32_t colour, int32_t feather) {
-  try {
-    timagebase* im = nullptr;
-    if (!valid() || !preparetarget(image, width, height, im)) return false;
-    const int32_t f = fd__featherstep(feather);
-    const uint32_t px = uint32_t(rgb__swaprb(int32_t(colour)));
-    int32_t intensity = 0;
-    const int32_t bits = im->bits;
-    return walkrender(
-        *this, im,
-        [&](const uint8_t* u) { intensity = u[0] >= 1 && u[0] <= 10 ? u[0] * f : u[0]; },
-        [&](uint8_t* p) { putrendered(p, bits, px, intensity); });
-  } catch (...) {
-    return false;
-  }
+  const int32_t f = fd__featherstep(feather);
+  const uint32_t px = uint32_t(rgb__swaprb(int32_t(colour)));
+  int32_t intensity = 0;
+  return renderframe(
+      *this, image, [&](const uint8_t* u) { intensity = u[0] >= 1 && u[0] <= 10 ? u[0] * f : u[0]; },
+      [&](uint8_t* p, int32_t bits) { putrendered(p, bits, px, intensity); });
 }
 
 void tbasicrle8::encode(tobjectex* image) {
@@ -413,27 +433,17 @@ void tbasicrle8::encode(tobjectex* image) {
 }
 
 void tbasicrle8::encodearea(tobjectex* image, tarea area, int32_t mode, bool trackink) {
-  const int32_t b = img__bits(image);
-  if (b != 8 && b != 24 && b != 32) return;
-  const bool dark = mode == 1;
-  encodeframe(*this, image, area, trackink, 100, 1000, [dark](const tsource& s, int32_t x, int32_t y, uint8_t* v) {
-    int32_t c[3];
-    channels(s, x, y, dark, c);
-    const int32_t i = std::max({c[0], c[1], c[2]});
-    if (i > 0) {
-      v[0] = uint8_t(i > 10 ? i : 11);
-      return true;
-    }
-    int32_t sum[3];
-    neighboursums(s, x, y, dark, sum);
-    v[0] = halo8(std::max({sum[0], sum[1], sum[2]}));
-    return false;
-  });
+  encodechannels(
+      *this, image, area, mode, trackink,
+      [](const int32_t* c, uint8_t* v) {
+        const int32_t i = std::max({c[0], c[1], c[2]});
+        v[0] = uint8_t(i > 10 ? i : 11);
+      },
+      [](const int32_t* sum, uint8_t* v) { v[0] = halo8(std::max({sum[0], sum[1], sum[2]})); });
 }
 
 void tbasicrle8::encodeglyph(tobjectex* bitmap, tarea area, int32_t mode, bool trackink) {
-  const int32_t b = img__bits(bitmap);
-  if (b != 8 && b != 24 && b != 32) return;
+  if (!encodable(bitmap)) return;
   const bool dark = mode == 1;
   encodeframe(*this, bitmap, area, trackink, 100, 1000, [dark](const tsource& s, int32_t x, int32_t y, uint8_t* v) {
     const int32_t r = glyphred(s, x, y);
@@ -475,33 +485,17 @@ void tbasicrle32::destroy() {
 bool tbasicrle32::render(tobjectex* image) { return renderex(image, 0); }
 
 bool tbasicrle32::renderex(tobjectex* image, int32_t feather) {
-  try {
-    timagebase* im = nullptr;
-    if (!valid() || !preparetarget(image, width, height, im)) return false;
-    const int32_t f = fd__featherstep(feather);
-    uint8_t b = 0, g = 0, r = 0, a = 0;
-    const int32_t bits = im->bits;
-    return walkrender(
-        *this, im,
-        [&](const uint8_t* u) {
-          b = u[0];
-          g = u[1];
-          r = u[2];
-          a = uint8_t(u[3] >= 1 && u[3] <= 10 ? u[3] * f : u[3]);
-        },
-        [&](uint8_t* p) {
-          if (bits == 8) {
-            p[0] = std::max({r, g, b});
-          } else {
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-            if (bits == 32) p[3] = a;
-          }
-        });
-  } catch (...) {
-    return false;
-  }
+  const int32_t f = fd__featherstep(feather);
+  uint8_t b = 0, g = 0, r = 0, a = 0;
+  return renderframe(
+      *this, image,
+      [&](const uint8_t* u) {
+        b = u[0];
+        g = u[1];
+        r = u[2];
+        a = uint8_t(u[3] >= 1 && u[3] <= 10 ? u[3] * f : u[3]);
+      },
+      [&](uint8_t* p, int32_t bits) { img__putpixel(p, bits, b, g, r, a); });
 }
 
 void tbasicrle32::encode(tobjectex* image) {
@@ -511,8 +505,7 @@ void tbasicrle32::encode(tobjectex* image) {
 }
 
 void tbasicrle32::encodearea(tobjectex* image, tarea area, bool trackink) {
-  const int32_t b = img__bits(image);
-  if (b != 8 && b != 24 && b != 32) return;
+  if (!encodable(image)) return;
   encodeframe(*this, image, area, trackink, 200, 2000, [](const tsource& s, int32_t x, int32_t y, uint8_t* v) {
     static const int32_t dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
     const uint8_t* p = s.px(x, y);

@@ -231,15 +231,7 @@ bool img__setpixel(tobjectex* obj, int32_t row, int32_t col, uint32_t pixel) {
   int32_t bits = 0;
   uint8_t* p = pixelat(obj, row, col, bits);
   if (!p) return false;
-  const uint8_t b = pixel & 0xFF, g = (pixel >> 8) & 0xFF, r = (pixel >> 16) & 0xFF, a = pixel >> 24;
-  if (bits == 8) {
-    p[0] = std::max({b, g, r});
-  } else {
-    p[0] = b;
-    p[1] = g;
-    p[2] = r;
-    if (bits == 32) p[3] = a;
-  }
+  img__putpixel(p, bits, pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF, pixel >> 24);
   return true;
 }
 

@@ -6,6 +6,7 @@
 // outs; none raises. Row indexes are clamped into 0..height - 1; pixel coordinates outside the image
 // are rejected. Row typing never converts: each typed view of a row is the same address.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include "wendimg/image.h"
 #include "wendroot/area.h"
@@ -78,6 +79,18 @@ uint32_t img__pixel32(tobjectex* obj, int32_t row, int32_t col);
 uint32_t img__pixela(tobjectex* obj, int32_t row, int32_t col);
 // Writes a pixel value (8-bit images take its brightest channel); false outside or for other depths.
 bool img__setpixel(tobjectex* obj, int32_t row, int32_t col, uint32_t pixel);
+// Stores blue, green, red and alpha in a pixel of `bits` bits: 8 bits take the brightest channel,
+// 24 bits drop the alpha.
+inline void img__putpixel(uint8_t* p, int32_t bits, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  if (bits == 8) {
+    p[0] = std::max({b, g, r});
+  } else {
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+    if (bits == 32) p[3] = a;
+  }
+}
 
 // ---- Factories (sizes below 1 become 1; the caller owns the result) -------------------------------
 tbasicimage* img__new(int32_t bits, int32_t width, int32_t height);
