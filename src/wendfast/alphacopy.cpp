@@ -10,8 +10,6 @@
 
 namespace {
 
-inline uint8_t mix(uint32_t d, uint32_t s, uint32_t w) { return static_cast<uint8_t>((d * (255 - w) + s * w) >> 8); }
-
 struct talpharules {
   static constexpr tfastcodes same{9500, {9524, 0, 0, 9532}, 9597, 9598};
   static constexpr tfastcodes offset{9600, {9624, 9625, 9633, 9632}, 9698, 9698};
@@ -34,9 +32,9 @@ struct talpharules {
       d[2] = s[2];
     } else {
       const uint32_t a = s[3];
-      d[0] = mix(d[0], s[0], a);
-      d[1] = mix(d[1], s[1], a);
-      d[2] = mix(d[2], s[2], a);
+      d[0] = fd__mixbyte(d[0], s[0], a);
+      d[1] = fd__mixbyte(d[1], s[1], a);
+      d[2] = fd__mixbyte(d[2], s[2], a);
     }
   }
   template <int D, int S>
@@ -52,9 +50,9 @@ struct talpharules {
       if (s[3] == 0) return;
       w = (o * s[3]) >> 8;
     }
-    d[0] = mix(d[0], s[0], w);
-    d[1] = mix(d[1], s[1], w);
-    d[2] = mix(d[2], s[2], w);
+    d[0] = fd__mixbyte(d[0], s[0], w);
+    d[1] = fd__mixbyte(d[1], s[1], w);
+    d[2] = fd__mixbyte(d[2], s[2], w);
   }
 };
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-// Byte blend of op 109: one shift after the sum.
-inline uint8_t mix(uint32_t d, uint32_t s, uint32_t o) { return static_cast<uint8_t>((d * (255 - o) + s * o) >> 8); }
-
 struct tfastdrawrules {
   static constexpr tfastcodes same{500, {524, 0, 0, 532}, 597, 598};
   static constexpr tfastcodes offset{600, {624, 625, 633, 632}, 698, 698};
@@ -73,10 +70,10 @@ struct tfastdrawrules {
   }
   template <int D, int S>
   static void blend(uint8_t* d, const uint8_t* s, uint32_t o) {
-    d[0] = mix(d[0], s[0], o);
-    d[1] = mix(d[1], s[1], o);
-    d[2] = mix(d[2], s[2], o);
-    if constexpr (D == 32) d[3] = mix(d[3], S == 32 ? s[3] : 255, o);
+    d[0] = fd__mixbyte(d[0], s[0], o);
+    d[1] = fd__mixbyte(d[1], s[1], o);
+    d[2] = fd__mixbyte(d[2], s[2], o);
+    if constexpr (D == 32) d[3] = fd__mixbyte(d[3], S == 32 ? s[3] : 255, o);
   }
 };
 
@@ -103,7 +100,7 @@ void fd__blendbytes(uint8_t* d, const uint8_t* s, int64_t n, uint32_t o) {
     }
   }
 #endif
-  for (; i < n; ++i) d[i] = mix(d[i], s[i], o);
+  for (; i < n; ++i) d[i] = fd__mixbyte(d[i], s[i], o);
 }
 
 void fd__opdraw() { fdwalk::route<tfastdrawrules>(fd__current()); }

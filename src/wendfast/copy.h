@@ -42,6 +42,11 @@ struct tfastcodes {
   int32_t block24 = 0, block32 = 0;
 };
 
+// The byte blend of both copy ops: (d x (255 - w) + s x w) >> 8, one shift after the sum.
+inline uint8_t fd__mixbyte(uint32_t d, uint32_t s, uint32_t w) {
+  return static_cast<uint8_t>((d * (255 - w) + s * w) >> 8);
+}
+
 // d[i] := (d[i] x (255 - o) + s[i] x o) >> 8 for n bytes, in order (overlapping blocks are read as
 // they stand).
 void fd__blendbytes(uint8_t* d, const uint8_t* s, int64_t n, uint32_t o);

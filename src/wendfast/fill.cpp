@@ -142,24 +142,32 @@ bool fd__blockspan(const trovovizacontext& c, int32_t x1, int32_t x2, int32_t& h
   return split(c.dest.bits, c.dest.areawidth, x1, x2, headstart, headend, tailstart, tailend, firstblock, lastblock);
 }
 
+tfillstart::tfillstart(trovovizacontext& c, int32_t base)
+    : scope(c.dest), opaque(c.opacity >= 255), is32(c.dest.bits == 32) {
+  const trovovizasurface& d = c.dest;
+  fdroutine = base + (opaque ? 300 : is32 ? 500 : 400);
+  if (d.bits != 24 && d.bits != 32) return;
+  masked = c.maskvalue >= 0 && c.maskrows;
+  int32_t hs, he, ts, te, fb, lb;
+  const bool block = fd__blockspan(c, d.left, d.right, hs, he, ts, te, fb, lb);
+  int32_t code;
+  if (opaque)
+    code = block ? (!masked ? 396 : is32 ? 398 : 397) : (is32 ? 332 : 324) + (masked ? 1 : 0);
+  else if (is32)
+    code = block ? (masked ? 597 : 596) : (masked ? 533 : 532);
+  else
+    code = block ? (masked ? 498 : 497) : (masked ? 425 : 424);
+  fdroutine = base + code;
+  ready = true;
+}
+
 void fd__opfill() {
   trovovizacontext& c = fd__current();
   if (!fd__destready(c, true)) return;
-  tfastclipscope scope(c.dest);
+  const tfillstart start(c, 0);
+  if (!start.ready) return;
   const trovovizasurface& d = c.dest;
-  const bool opaque = c.opacity >= 255;
-  const bool is32 = d.bits == 32;
-  fdroutine = opaque ? 300 : is32 ? 500 : 400;
-  if (d.bits != 24 && d.bits != 32) return;
-  const bool masked = c.maskvalue >= 0 && c.maskrows;
-  int32_t hs, he, ts, te, fb, lb;
-  const bool block = fd__blockspan(c, d.left, d.right, hs, he, ts, te, fb, lb);
-  if (opaque)
-    fdroutine = block ? (!masked ? 396 : is32 ? 398 : 397) : (is32 ? 332 : 324) + (masked ? 1 : 0);
-  else if (is32)
-    fdroutine = block ? (masked ? 597 : 596) : (masked ? 533 : 532);
-  else
-    fdroutine = block ? (masked ? 498 : 497) : (masked ? 425 : 424);
+  const bool opaque = start.opaque, is32 = start.is32, masked = start.masked;
   uint8_t pix[4];
   colourbytes(c.colour25(), pix);
   if (opaque) {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-struct trovovizacontext;
+#include "wendfast/context.h"
 
 void fd__opfill();
 void fd__opsolidfill();
@@ -19,3 +19,15 @@ bool fd__blockspan(const trovovizacontext& c, int32_t x1, int32_t x2, int32_t& h
                    int32_t& tailstart, int32_t& tailend, int32_t& firstblock, int32_t& lastblock);
 bool fd__blockspanbits(int32_t bits, int32_t x1, int32_t x2, int32_t& headstart, int32_t& headend,
                        int32_t& tailstart, int32_t& tailend, int32_t& firstblock, int32_t& lastblock);
+
+// The start of an area fill that runs in block spans (the plain fill at base 0, the gradient at
+// base 1000): the destination clipped to its clip rectangle while the op runs, the start code set
+// (base + 300 opaque, + 400 blended on 24 bits, + 500 blended on 32 bits) and then, on a 24- or
+// 32-bit destination, the member code by block span, mask, depth and opacity. `ready` is false on
+// other depths; `masked` tells whether the context's mask applies.
+struct tfillstart {
+  tfastclipscope scope;
+  const bool opaque, is32;
+  bool masked = false, ready = false;
+  tfillstart(trovovizacontext& c, int32_t base);
+};

@@ -51,22 +51,11 @@ uint32_t tfastramp::at(int32_t y) const {
 void fd__opgradient() {
   trovovizacontext& c = fd__current();
   if (!fd__destready(c, true)) return;
-  tfastclipscope scope(c.dest);
-  const trovovizasurface& d = c.dest;
-  const bool opaque = c.opacity >= 255;
-  const bool is32 = d.bits == 32;
-  fdroutine = opaque ? 1300 : is32 ? 1500 : 1400;
-  if (d.bits != 24 && d.bits != 32) return;
-  const bool masked = c.maskvalue >= 0 && c.maskrows;
-  int32_t hs, he, ts, te, fb, lb;
-  const bool block = fd__blockspan(c, d.left, d.right, hs, he, ts, te, fb, lb);
-  if (opaque)
-    fdroutine = block ? (!masked ? 1396 : is32 ? 1398 : 1397) : (is32 ? 1332 : 1324) + (masked ? 1 : 0);
-  else if (is32)
-    fdroutine = block ? (masked ? 1597 : 1596) : (masked ? 1533 : 1532);
-  else
-    fdroutine = block ? (masked ? 1498 : 1497) : (masked ? 1425 : 1424);
+  const tfillstart start(c, 1000);
+  if (!start.ready) return;
   const uint32_t o = uint32_t(c.opacity);
+  const bool opaque = start.opaque, is32 = start.is32, masked = start.masked;
+  const trovovizasurface& d = c.dest;
   uint32_t colours[4];
   for (int i = 0; i < 4; ++i) {
     colours[i] = c.colour[i];
