@@ -59,20 +59,7 @@ bool findentry(const std::string& text, int32_t code, int32_t& colour) {
 
 bool isalnum7(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-int32_t setfield(int32_t code, const tvirtualinfo* s) {
-  switch (code % 50) {
-    case 0: return s->backgroundcolor;
-    case 1: return s->edgecolor;
-    case 2: return s->highlightcolor;
-    case 3: return s->hovercolor;
-    case 4: return s->textcolor;
-    case 5: return s->texthighlightcolor;
-    case 6: return s->textdisablecolor;
-    case 7: return s->disablecolor;
-    default: return s->disableedgecolor;
-  }
-}
-
+// The colour field of a set that a scheme code addresses (code modulo 50: 0 to 8).
 int32_t& setfieldref(int32_t code, tvirtualinfo* s) {
   switch (code % 50) {
     case 0: return s->backgroundcolor;
@@ -86,6 +73,8 @@ int32_t& setfieldref(int32_t code, tvirtualinfo* s) {
     default: return s->disableedgecolor;
   }
 }
+
+int32_t setfield(int32_t code, const tvirtualinfo* s) { return setfieldref(code, const_cast<tvirtualinfo*>(s)); }
 
 // A file scheme's name must stay inside the schemes folder: no separator, drive or "..".
 bool safefilename(const std::string& name) {
