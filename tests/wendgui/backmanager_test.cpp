@@ -110,49 +110,29 @@ TEST(BackgroundTint, LayerWeightAndOffsetWrap) {
 
 // ---- the manager in a window system -----------------------------------------------------------------
 
-std::map<std::string, std::string>& settings() {
-  static std::map<std::string, std::string> m;
-  return m;
-}
 std::string& backinfo() {
   static std::string s;
   return s;
 }
 
-class Background : public GuiTest {
+class Background : public PaintedWindowTest {
  protected:
-  tbasicsystem* sys = nullptr;
-  probe* main = nullptr;
   void SetUp() override {
     GuiTest::SetUp();
     if (!img__started()) img__start();
     jpg__start();
     back__testreset();
     back__buildstyles();
-    settings() = {{"round", "0"},       {"32bit", "1"},        {"brightness", "100"}, {"scalemode", "3"},
-                  {"safestrength", "1"}, {"backname", "None"}, {"realtimehelp", "1"}};
-    gui__settingsseam s;
-    s.syssetting = [](const std::string& k) {
-      auto it = settings().find(k);
-      return it == settings().end() ? std::string() : it->second;
-    };
-    s.framesize = [] { return 4; };
-    gui__setsettingsseam(s);
     backinfo().clear();
     app__hooktable t = app__hooks();
     t.infoapp = [](const std::string& key, std::string& v) {
       if (key == "back.name") v = backinfo();
     };
     app__sethooks(t);
-    mon__scan();
     appbusy = false;
     appbusyuntil = 0;
-    sys = obj__make<tbasicsystem>(200, 150);
-    main = gui__newprobe(sys, "main");
-    main->setwindowkind(1);
-    main->fill = 0x204060;
-    sys->setshowstate('n');
-    cycle();
+    openwindow(200, 150, {{"round", "0"}, {"32bit", "1"}, {"brightness", "100"}, {"scalemode", "3"},
+                          {"safestrength", "1"}, {"backname", "None"}, {"realtimehelp", "1"}});
   }
   void TearDown() override {
     obj__freeandnil(sys);
@@ -160,14 +140,9 @@ class Background : public GuiTest {
     app__hooktable t = app__hooks();
     t.infoapp = nullptr;
     app__sethooks(t);
-    GuiTest::TearDown();
+    PaintedWindowTest::TearDown();
   }
   tbackgroundmanager* bm() { return sys->backgroundmanager; }
-  void cycle() {
-    advance(60);
-    gui__runtimers();
-    pump();
-  }
   void set(int32_t type, int32_t v) { back__setvalue(type, bm()->effectivestyle, v, true); }
   void select(const std::string& name) {
     bm()->selectname(name);
@@ -199,12 +174,6 @@ class Background : public GuiTest {
   void step() {
     advance(std::max<int64_t>(bm()->nextstep - time__ms64(), 0));
     bm()->step();
-  }
-  std::vector<uint32_t> frame() {
-    std::vector<uint32_t> f;
-    int32_t w = 0, h = 0;
-    EXPECT_TRUE(plat__testwindowpixels(sys->handle, f, w, h));
-    return f;
   }
 };
 

@@ -15,10 +15,7 @@
 
 namespace {
 
-std::map<std::string, std::string>& settings() {
-  static std::map<std::string, std::string> m;
-  return m;
-}
+std::map<std::string, std::string>& settings() { return gui__testsettings(); }
 
 struct drawer : tbasiccontrol {
   std::function<void(drawer*)> body;
@@ -34,14 +31,7 @@ class Draw : public GuiTest {
   drawer* main = nullptr;
   void SetUp() override {
     GuiTest::SetUp();
-    settings() = {{"round", "1"}, {"32bit", "1"}, {"brightness", "100"}, {"scalemode", "3"}};
-    gui__settingsseam s;
-    s.syssetting = [](const std::string& k) {
-      auto it = settings().find(k);
-      return it == settings().end() ? std::string() : it->second;
-    };
-    s.framesize = [] { return 4; };
-    gui__setsettingsseam(s);
+    gui__setmapsettings({{"round", "1"}, {"32bit", "1"}, {"brightness", "100"}, {"scalemode", "3"}});
     mon__scan();
     sys = obj__make<tbasicsystem>(200, 150);
     main = make(sys, [](drawer* d) {
@@ -70,20 +60,14 @@ class Draw : public GuiTest {
     gui__runtimers();
     pump();
   }
-  uint32_t back(int32_t x, int32_t y) {
-    twinbmp* b = sys->backbuffer1;
-    const uint8_t* p = b->rowat(y) + x * (b->bits / 8);
-    return (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-  }
+  uint32_t back(int32_t x, int32_t y) { return gui__backpixel(sys, x, y); }
   std::vector<uint32_t> snapshot() {
     std::vector<uint32_t> v;
     for (int32_t y = 0; y < sys->clientheight; ++y)
       for (int32_t x = 0; x < sys->clientwidth; ++x) v.push_back(back(x, y));
     return v;
   }
-  static uint32_t rgb(int32_t c) {
-    return (uint32_t)(c & 0xFF) << 16 | (uint32_t)(c & 0xFF00) | (uint32_t)((c >> 16) & 0xFF);
-  }
+  static uint32_t rgb(int32_t c) { return gui__rgb(c); }
 };
 
 TEST_F(Draw, ShapesAreMovedAndClippedToTheVisiblePart) {

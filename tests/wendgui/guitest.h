@@ -3,16 +3,20 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/core/testing.h"
+#include "platform/core/testing_user.h"
 #include "support/testutil.h"
 #include "wendfast/frame.h"
 #include "wendgui/system/wendgui.h"
+#include "wendimg/image.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/track.h"
+#include "wendshell/monitors.h"
 #include "wendshell/shell.h"
 #include "wendwin/wendwin.h"
 
@@ -104,3 +108,81 @@ inline probe* gui__newprobe(tobjectex* parent, const std::string& name) {
   p->create(parent);
   return p;
 }
+
+// Settings answered from a map the test may change while it runs (unknown keys are empty), with
+// window frames 4 pixels wide.
+inline std::map<std::string, std::string>& gui__testsettings() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+inline void gui__setmapsettings(std::map<std::string, std::string> values) {
+  gui__testsettings() = std::move(values);
+  gui__settingsseam s;
+  s.syssetting = [](const std::string& k) {
+    auto it = gui__testsettings().find(k);
+    return it == gui__testsettings().end() ? std::string() : it->second;
+  };
+  s.framesize = [] { return 4; };
+  gui__setsettingsseam(s);
+}
+
+// A colour value (red low) as a frame pixel's 0xRRGGBB.
+inline uint32_t gui__rgb(int32_t c) {
+  return (uint32_t)(c & 0xFF) << 16 | (uint32_t)(c & 0xFF00) | (uint32_t)((c >> 16) & 0xFF);
+}
+
+// A pixel of the system's back buffer as 0xRRGGBB.
+inline uint32_t gui__backpixel(tbasicsystem* sys, int32_t x, int32_t y) {
+  twinbmp* b = sys->backbuffer1;
+  const uint8_t* p = b->rowat(y) + x * (b->bits / 8);
+  return (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+}
+
+// A painted window: the settings from a map, a system of its own size whose main window is a probe
+// filled with 0x204060, shown and painted by one heartbeat; the frame the window presented.
+class PaintedWindowTest : public GuiTest {
+ protected:
+  tbasicsystem* sys = nullptr;
+  probe* main = nullptr;
+  // Call from SetUp, after GuiTest::SetUp and whatever the test's own seams need first.
+  void openwindow(int32_t width, int32_t height, std::map<std::string, std::string> values) {
+    gui__setmapsettings(std::move(values));
+    mon__scan();
+    sys = obj__make<tbasicsystem>(width, height);
+    main = gui__newprobe(sys, "main");
+    main->setwindowkind(1);
+    main->fill = 0x204060;
+    sys->setshowstate('n');
+    cycle();
+  }
+  void TearDown() override {
+    obj__freeandnil(sys);
+    GuiTest::TearDown();
+  }
+  static std::map<std::string, std::string>& settings() { return gui__testsettings(); }
+  // A top-level window over the main one, filled with a plain colour.
+  probe* addwindow(const std::string& name, int32_t fill, tarea bounds) {
+    probe* w = gui__newprobe(sys, name);
+    w->setwindowkind(2);
+    w->fill = fill;
+    w->setbounds(bounds);
+    return w;
+  }
+  // One heartbeat and the paint it asks for.
+  void cycle() {
+    advance(60);
+    gui__runtimers();
+    pump();
+  }
+  // The presented frame, 0xRRGGBB pixels row by row.
+  std::vector<uint32_t> frame() {
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(plat__testwindowpixels(sys->handle, px, w, h));
+    EXPECT_EQ(w, sys->clientwidth);
+    return px;
+  }
+  uint32_t at(const std::vector<uint32_t>& f, int32_t x, int32_t y) { return f[(size_t)y * sys->clientwidth + x]; }
+  uint32_t back(int32_t x, int32_t y) { return gui__backpixel(sys, x, y); }
+  static uint32_t rgb(int32_t c) { return gui__rgb(c); }
+};

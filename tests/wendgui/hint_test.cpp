@@ -123,44 +123,12 @@ TEST_F(Hint, PlacementNearThePointer) {
 namespace {
 
 // The bubble on the presented frame of a real (headless) window.
-class HintPaint : public GuiTest {
+class HintPaint : public PaintedWindowTest {
  protected:
-  tbasicsystem* sys = nullptr;
-  probe* main = nullptr;
   void SetUp() override {
     GuiTest::SetUp();
-    gui__settingsseam s;
-    s.syssetting = [](const std::string& k) -> std::string {
-      if (k == "hint" || k == "scalemode") return k == "hint" ? "1" : "3";
-      if (k == "brightness") return "100";
-      return k == "round" || k == "32bit" ? "0" : "";
-    };
-    s.framesize = [] { return 4; };
-    gui__setsettingsseam(s);
-    mon__scan();
-    sys = obj__make<tbasicsystem>(300, 200);
-    main = gui__newprobe(sys, "main");
-    main->setwindowkind(1);
-    main->fill = 0x204060;
-    sys->setshowstate('n');
-    cycle();
+    openwindow(300, 200, {{"hint", "1"}, {"scalemode", "3"}, {"brightness", "100"}, {"round", "0"}, {"32bit", "0"}});
   }
-  void TearDown() override {
-    obj__freeandnil(sys);
-    GuiTest::TearDown();
-  }
-  void cycle() {
-    advance(60);
-    gui__runtimers();
-    pump();
-  }
-  std::vector<uint32_t> frame() {
-    std::vector<uint32_t> px;
-    int32_t w = 0, h = 0;
-    EXPECT_TRUE(plat__testwindowpixels(sys->handle, px, w, h));
-    return px;
-  }
-  uint32_t at(const std::vector<uint32_t>& f, int32_t x, int32_t y) { return f[(size_t)y * sys->clientwidth + x]; }
 };
 
 TEST_F(HintPaint, BubbleIsDrawnAboveThePointerAndItsPixelsRestoredAfterwards) {
@@ -180,8 +148,7 @@ TEST_F(HintPaint, BubbleIsDrawnAboveThePointerAndItsPixelsRestoredAfterwards) {
   EXPECT_EQ(r.left, 40);
   const auto shown = frame();
   const gui__colorset set = gui__appearance().colors(true);
-  const uint32_t want = (uint32_t)(set.shade3 & 0xFF) << 16 | (uint32_t)(set.shade3 & 0xFF00) |
-                        (uint32_t)((set.shade3 >> 16) & 0xFF);
+  const uint32_t want = rgb(set.shade3);
   EXPECT_EQ(at(shown, r.left + 1, r.top + 1), want);
   EXPECT_EQ(at(shown, r.right, r.bottom), want);
   EXPECT_EQ(at(shown, r.right + 1, r.bottom), plain);
@@ -189,13 +156,9 @@ TEST_F(HintPaint, BubbleIsDrawnAboveThePointerAndItsPixelsRestoredAfterwards) {
   for (int32_t y = r.top; y <= r.bottom; y++)
     for (int32_t x = r.left; x <= r.right; x++) inked += at(shown, x, y) != want;
   EXPECT_GT(inked, 20);
-  {
-    twinbmp* b = sys->backbuffer1;
-    const uint8_t* px = b->rowat(r.top + 1) + (r.left + 1) * (b->bits / 8);
-    EXPECT_EQ((uint32_t)px[2] << 16 | (uint32_t)px[1] << 8 | px[0], plain) << "back buffer untouched";
-    EXPECT_TRUE(sys->composing);
-    EXPECT_NE(sys->backbuffer2, nullptr);
-  }
+  EXPECT_EQ(back(r.left + 1, r.top + 1), plain) << "back buffer untouched";
+  EXPECT_TRUE(sys->composing);
+  EXPECT_NE(sys->backbuffer2, nullptr);
   // Expired: the end of the next paint, with nothing to repaint, presents the area under the
   // bubble again.
   sys->hintdue = -1;

@@ -11,59 +11,12 @@
 
 namespace {
 
-std::map<std::string, std::string>& settings() {
-  static std::map<std::string, std::string> m;
-  return m;
-}
-
-class Paint : public GuiTest {
+class Paint : public PaintedWindowTest {
  protected:
-  tbasicsystem* sys = nullptr;
-  probe* main = nullptr;
   void SetUp() override {
     GuiTest::SetUp();
-    settings() = {{"round", "0"}, {"32bit", "0"}, {"brightness", "100"}, {"scalemode", "3"}, {"realtimehelp", "1"}};
-    gui__settingsseam s;
-    s.syssetting = [](const std::string& k) {
-      auto it = settings().find(k);
-      return it == settings().end() ? std::string() : it->second;
-    };
-    s.framesize = [] { return 4; };
-    gui__setsettingsseam(s);
-    mon__scan();
-    sys = obj__make<tbasicsystem>(200, 150);
-    main = gui__newprobe(sys, "main");
-    main->setwindowkind(1);
-    main->fill = 0x204060;
-    sys->setshowstate('n');
-    cycle();
+    openwindow(200, 150, {{"round", "0"}, {"32bit", "0"}, {"brightness", "100"}, {"scalemode", "3"}, {"realtimehelp", "1"}});
   }
-  void TearDown() override {
-    obj__freeandnil(sys);
-    GuiTest::TearDown();
-  }
-  // One heartbeat and the paint it asks for.
-  void cycle() {
-    advance(60);
-    gui__runtimers();
-    pump();
-  }
-  std::vector<uint32_t> frame() {
-    std::vector<uint32_t> px;
-    int32_t w = 0, h = 0;
-    EXPECT_TRUE(plat__testwindowpixels(sys->handle, px, w, h));
-    EXPECT_EQ(w, sys->clientwidth);
-    return px;
-  }
-  uint32_t back(int32_t x, int32_t y) {
-    twinbmp* b = sys->backbuffer1;
-    const uint8_t* p = b->rowat(y) + x * (b->bits / 8);
-    return (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-  }
-  static uint32_t rgb(int32_t color) {  // a colour value (red low) as the frame's 0xRRGGBB
-    return (uint32_t)(color & 0xFF) << 16 | (uint32_t)(color & 0xFF00) | (uint32_t)((color >> 16) & 0xFF);
-  }
-  uint32_t at(const std::vector<uint32_t>& f, int32_t x, int32_t y) { return f[(size_t)y * sys->clientwidth + x]; }
 };
 
 TEST_F(Paint, FullRepaintPresentsTheBackBufferAt24And32Bits) {
@@ -153,14 +106,8 @@ TEST_F(Paint, BrightnessIsAppliedToWhatIsPresentedOnly) {
 }
 
 TEST_F(Paint, TheMaskKeepsALowerWindowFromPaintingOverAnUpperOne) {
-  probe* low = gui__newprobe(sys, "low");
-  low->setwindowkind(2);
-  low->fill = 0x0000FF;
-  low->setbounds(tarea{20, 20, 109, 99});
-  probe* high = gui__newprobe(sys, "high");
-  high->setwindowkind(2);
-  high->fill = 0x00FF00;
-  high->setbounds(tarea{60, 50, 159, 129});
+  probe* low = addwindow("low", 0x0000FF, tarea{20, 20, 109, 99});
+  addwindow("high", 0x00FF00, tarea{60, 50, 159, 129});
   sys->repaintall();
   cycle();
   EXPECT_TRUE(sys->maskinuse);
@@ -176,14 +123,8 @@ TEST_F(Paint, TheMaskKeepsALowerWindowFromPaintingOverAnUpperOne) {
 }
 
 TEST_F(Paint, AMovedWindowIsRedrawnFromTheCacheOfTheOthers) {
-  probe* low = gui__newprobe(sys, "low");
-  low->setwindowkind(2);
-  low->fill = 0x0000FF;
-  low->setbounds(tarea{20, 20, 109, 99});
-  probe* high = gui__newprobe(sys, "high");
-  high->setwindowkind(2);
-  high->fill = 0x00FF00;
-  high->setbounds(tarea{60, 50, 139, 119});
+  probe* low = addwindow("low", 0x0000FF, tarea{20, 20, 109, 99});
+  probe* high = addwindow("high", 0x00FF00, tarea{60, 50, 139, 119});
   sys->repaintall();
   cycle();
   int32_t cached = track__count(28);
