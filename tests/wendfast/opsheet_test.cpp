@@ -6,13 +6,9 @@
 // strip is compared exactly with the golden sheet in the repository (glyph shapes belong to the
 // platform's renderer, so the text strip is not). Set TW_REGEN_GOLDEN=1 to write the golden sheet
 // again after a deliberate change.
-#include <cstdlib>
-#include <filesystem>
-
-#include "support/testutil.h"
 #include "wendfast/fastutil.h"
 #include "wendfast/noise.h"
-#include "wendimg/png.h"
+#include "wendfast/sheetutil.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
@@ -44,15 +40,6 @@ tbasicimage* icon() {
       if (x >= 15 && y >= 15) p[0] = 255, p[1] = 0, p[2] = 0, p[3] = uint8_t(40 * (x - 14));
     }
   return im;
-}
-
-std::string pngof(tbasicimage* im) {
-  tstr8* out = str__newtext("");
-  std::string error;
-  EXPECT_TRUE(png__writeopt(im, out, "", error)) << error;
-  std::string bytes = out->text();
-  obj__freeandnil(out);
-  return bytes;
 }
 
 TEST_F(opsheet, every_op_side_by_side) {
@@ -200,26 +187,7 @@ TEST_F(opsheet, every_op_side_by_side) {
   fd__free(sans);
   fd__free(mono);
 
-  const std::string png = pngof(d);
-  tw__writeall(std::string(TW_BUILD_DIR) + "/wendfast-op-sheet.png", png);
-  const std::string golden = std::string(TW_SOURCE_DIR) + "/tests/wendfast/golden/op-sheet.png";
-  if (std::getenv("TW_REGEN_GOLDEN")) {
-    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-    tw__writeall(golden, png);
-  }
-  tbasicimage* want = img__new24(1, 1);
-  tstr8* data = str__newtext(tw__readall(golden));
-  std::string error;
-  ASSERT_TRUE(png__read(want, data, error)) << "golden sheet missing or unreadable: " << golden << " " << error;
-  obj__freeandnil(data);
-  ASSERT_EQ(want->width, d->width);
-  ASSERT_EQ(want->height, d->height);
-  int32_t differ = 0;
-  for (int32_t y = 0; y < textstrip; ++y)
-    for (int32_t xx = 0; xx < d->width; ++xx)
-      if (img__pixel(want, y, xx) != img__pixel(d, y, xx)) ++differ;
-  EXPECT_EQ(differ, 0) << "see " << TW_BUILD_DIR << "/wendfast-op-sheet.png";
-  obj__freeandnil(want);
+  fd__checksheet(d, "op-sheet", textstrip);
   obj__freeandnil(r6);
   obj__freeandnil(r8);
   obj__freeandnil(r32);

@@ -11,6 +11,7 @@
 
 #include "wendimg/access.h"
 #include "wendimg/image.h"
+#include "wendfast/rleutil.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
 #include "wendwin/binder.h"
@@ -25,14 +26,6 @@ struct started : ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new started);
 
-std::string le32(int32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(char((uint32_t(v) >> (8 * i)) & 255));
-  return s;
-}
-std::string header(const std::string& magic, int32_t w, int32_t h, int32_t extra) {
-  return magic + le32(magic.size() == 5 ? 21 : 20) + le32(w) + le32(h) + le32(extra);
-}
 std::string bytes(std::initializer_list<int> v) {
   std::string s;
   for (int b : v) s.push_back(char(b));
@@ -89,7 +82,7 @@ TEST(Rle6, WhiteRowWritesHeaderAndOnePair) {
   src.fill(255, 255, 255);
   tobj<tbasicrle6> r;
   r->encode(src.im);
-  EXPECT_EQ(streamof(*r.o), header("RLE6", 3, 1, 1) + bytes({62, 2}));
+  EXPECT_EQ(streamof(*r.o), rle__header("RLE6", 3, 1, 1) + bytes({62, 2}));
   EXPECT_EQ(r->width, 3);
   EXPECT_EQ(r->height, 1);
   EXPECT_EQ(r->extra, 1);
@@ -142,7 +135,7 @@ TEST(Rle6, LongRunsSplitAt256AndAreaIsClamped) {
   for (int x = 0; x < 300; ++x) src.set(x, 1, 255, 255, 255);
   tobj<tbasicrle6> r;
   r->encodearea(src.im, tarea{-5, 1, 900, 7}, 0, true);
-  EXPECT_EQ(streamof(*r.o), header("RLE6", 300, 1, 1) + bytes({62, 255, 62, 43}));
+  EXPECT_EQ(streamof(*r.o), rle__header("RLE6", 300, 1, 1) + bytes({62, 255, 62, 43}));
   // Ink depth counts from the area's top; without tracking it is 1 - top.
   r->encodearea(src.im, tarea{0, 0, 299, 1}, 0, true);
   EXPECT_EQ(r->extra, 2);
@@ -158,7 +151,7 @@ TEST(Rle6, LongRunsSplitAt256AndAreaIsClamped) {
 TEST(Rle6, RenderByTargetDepthAndFeather) {
   tobj<tbasicrle6> r;
   // 36 (grey 125), halo offset 4 (value 4), tone 2 full (124), transparent, tone 4 wrap (255).
-  tstr8* s = str__newtext(header("RLE6", 5, 1, 0) + bytes({36, 0, 4, 0, 124, 0, 0, 0, 255, 0}));
+  tstr8* s = str__newtext(rle__header("RLE6", 5, 1, 0) + bytes({36, 0, 4, 0, 124, 0, 0, 0, 255, 0}));
   ASSERT_TRUE(r->load(s));
   obj__freeandnil(s);
   const uint32_t white = 0xFFFFFF, red = 0x0000FF;
@@ -189,13 +182,13 @@ TEST(RleLoad, RefusedDataLeavesTheImageAlone) {
   r->encode(src.im);
   const std::string kept = streamof(*r.o);
   const std::string bad[] = {
-      header("RLE6", 1, 1, 0).substr(0, 19),                         // 19 bytes
-      "RLE6" + le32(21) + le32(1) + le32(1) + le32(0) + bytes({62, 0}),  // header size 21
-      header("RLE8", 1, 1, 0) + bytes({62, 0}),                      // another magic
-      header("RLE6", -1, 1, 0) + bytes({62, 0}),                     // negative width
-      header("RLE6", 1000, 1000, 0),                                 // no runs for 10^6 pixels
-      header("RLE6", 257, 1, 0) + bytes({62, 255}),                  // one run cannot cover 257 pixels
-      header("RLE6", 20000, 1, 0) + std::string(200, '\xff'),        // wider than the size cap
+      rle__header("RLE6", 1, 1, 0).substr(0, 19),                         // 19 bytes
+      "RLE6" + rle__le32(21) + rle__le32(1) + rle__le32(1) + rle__le32(0) + bytes({62, 0}),  // header size 21
+      rle__header("RLE8", 1, 1, 0) + bytes({62, 0}),                      // another magic
+      rle__header("RLE6", -1, 1, 0) + bytes({62, 0}),                     // negative width
+      rle__header("RLE6", 1000, 1000, 0),                                 // no runs for 10^6 pixels
+      rle__header("RLE6", 257, 1, 0) + bytes({62, 255}),                  // one run cannot cover 257 pixels
+      rle__header("RLE6", 20000, 1, 0) + std::string(200, '\xff'),        // wider than the size cap
   };
   for (const std::string& b : bad) {
     tstr8* s = str__newtext(b);
@@ -205,7 +198,7 @@ TEST(RleLoad, RefusedDataLeavesTheImageAlone) {
     EXPECT_EQ(r->width, 2);
   }
   tobj<tbasicrle32> r32;
-  for (const std::string& b : {header("RLE32", 2, 1, 0).substr(0, 20), header("RLE32", 1000, 1, 0) + bytes({1, 2, 3, 4, 255})}) {
+  for (const std::string& b : {rle__header("RLE32", 2, 1, 0).substr(0, 20), rle__header("RLE32", 1000, 1, 0) + bytes({1, 2, 3, 4, 255})}) {
     tstr8* s = str__newtext(b);
     EXPECT_FALSE(r32->load(s));
     obj__freeandnil(s);
@@ -216,7 +209,7 @@ TEST(RleLoad, RefusedDataLeavesTheImageAlone) {
 TEST(RleLoad, ShortStreamRendersWhatItHasAndFails) {
   tobj<tbasicrle8> r;
   // 2 x 2 claimed, one run of 3 pixels and a dangling byte.
-  tstr8* s = str__newtext(header("RLE8", 2, 2, 0) + bytes({200, 2, 99}));
+  tstr8* s = str__newtext(rle__header("RLE8", 2, 2, 0) + bytes({200, 2, 99}));
   ASSERT_TRUE(r->load(s));
   obj__freeandnil(s);
   EXPECT_EQ(r->width, 2);
@@ -227,7 +220,7 @@ TEST(RleLoad, ShortStreamRendersWhatItHasAndFails) {
   EXPECT_EQ((std::vector<int>{t.px(0, 0)[0], t.px(1, 0)[0], t.px(0, 1)[0], t.px(1, 1)[0]}),
             (std::vector<int>{200, 200, 200, 0}));
   // An empty image (the bare header) loads but does not render.
-  tstr8* e = str__newtext(header("RLE8", 0, 0, 0));
+  tstr8* e = str__newtext(rle__header("RLE8", 0, 0, 0));
   EXPECT_TRUE(r->load(e));
   obj__freeandnil(e);
   EXPECT_FALSE(r->valid());
@@ -303,7 +296,7 @@ TEST(Rle8, GlyphEncoderReadsRedOnlyAndTracksInk) {
 
 TEST(Rle8, RenderFeatherAndColour) {
   tobj<tbasicrle8> r;
-  tstr8* s = str__newtext(header("RLE8", 3, 1, 0) + bytes({5, 0, 11, 0, 128, 0}));
+  tstr8* s = str__newtext(rle__header("RLE8", 3, 1, 0) + bytes({5, 0, 11, 0, 128, 0}));
   ASSERT_TRUE(r->load(s));
   obj__freeandnil(s);
   timg t(32, 1, 1);
@@ -325,7 +318,7 @@ TEST(Rle32, RecordsAlphaAndHalo) {
   col.fill(10, 20, 30, 255);
   tobj<tbasicrle32> r;
   r->encode(col.im);
-  EXPECT_EQ(streamof(*r.o), header("RLE32", 1, 3, 1) + bytes({30, 20, 10, 255, 2}));
+  EXPECT_EQ(streamof(*r.o), rle__header("RLE32", 1, 3, 1) + bytes({30, 20, 10, 255, 2}));
   // Alpha 5 is raised to 11; a gap between opaque red and blue gets the mean colour and 510 div 102.
   timg row(32, 4, 1);
   row.set(0, 0, 255, 0, 0, 255);

@@ -10,6 +10,7 @@
 
 #include "wendfast/rle.h"
 #include "wendfast/rleconv.h"
+#include "wendfast/rleutil.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/image.h"
@@ -27,18 +28,13 @@ struct started : ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new started);
 
-std::string le32(int32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(char((uint32_t(v) >> (8 * i)) & 255));
-  return s;
-}
 std::string bytes(std::initializer_list<int> v) {
   std::string s;
   for (int b : v) s.push_back(char(b));
   return s;
 }
 std::string rle(const std::string& magic, int32_t w, int32_t h, const std::string& runs) {
-  return magic + le32(magic.size() == 5 ? 21 : 20) + le32(w) + le32(h) + le32(0) + runs;
+  return rle__header(magic, w, h, 0) + runs;
 }
 
 // Pixel bytes of a row, blue first, alpha included at 32 bits.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "wendimg/image.h"
+#include "wendfast/rleutil.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
@@ -22,23 +23,6 @@ struct started : ::testing::Environment {
   }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new started);
-
-std::string le32(int32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(char((uint32_t(v) >> (8 * i)) & 255));
-  return s;
-}
-
-template <class T>
-T* loaded(int32_t w, int32_t h, const std::vector<int>& runs) {
-  T* r = obj__make<T>();
-  std::string s = r->magic() + le32(r->headersize()) + le32(w) + le32(h) + le32(0);
-  for (int b : runs) s.push_back(char(b));
-  tstr8* data = str__newtext(s);
-  EXPECT_TRUE(r->load(data));
-  obj__freeandnil(data);
-  return r;
-}
 
 // A destination whose rows are separate exact-size blocks (overruns trip the address sanitizer).
 struct tsurface {
@@ -84,7 +68,7 @@ TEST(RleDraw, Rle8LevelsOpacityAndFeather) {
       {10, 2, 255, 79},   {10, 0, 255, 0},    {255, 0, 128, 126}, {1, 4, 255, 14},
   };
   for (const tcase& c : cases) {
-    tbasicrle8* r = loaded<tbasicrle8>(1, 1, {c.value, 0});
+    tbasicrle8* r = rle__loaded<tbasicrle8>(1, 1, {c.value, 0});
     tsurface s(1, 1, 24);
     trleplace p = at(0, 0, 1, 1);
     p.feather = c.feather;
@@ -103,7 +87,7 @@ TEST(RleDraw, Rle6TonesAndWrappedLevels) {
   } cases[] = {{62, 0, 255}, {74, 1, 5}, {124, 1, 255}, {200, 3, 15}, {255, 3, 34}, {125, 2, 0}, {135, 2, 0}, {136, 2, 5}};
   const int reds[4] = {200, 100, 50, 255};
   for (const tcase& c : cases) {
-    tbasicrle6* r = loaded<tbasicrle6>(1, 1, {c.value, 0});
+    tbasicrle6* r = rle__loaded<tbasicrle6>(1, 1, {c.value, 0});
     tsurface s(1, 1, 32, 0);
     trleplace p = at(0, 0, 1, 1);
     for (int i = 0; i < 4; ++i) p.colours[i] = uint32_t(reds[i]) << 16;
@@ -116,7 +100,7 @@ TEST(RleDraw, Rle6TonesAndWrappedLevels) {
 }
 
 TEST(RleDraw, Rle32UsesItsOwnColourAndAlpha) {
-  tbasicrle32* r = loaded<tbasicrle32>(2, 1, {10, 20, 30, 255, 0, 200, 200, 200, 5, 0});
+  tbasicrle32* r = rle__loaded<tbasicrle32>(2, 1, {10, 20, 30, 255, 0, 200, 200, 200, 5, 0});
   tsurface s(2, 1, 24, 100);
   trleplace p = at(0, 0, 2, 1);
   p.feather = 4;
@@ -128,7 +112,7 @@ TEST(RleDraw, Rle32UsesItsOwnColourAndAlpha) {
 }
 
 TEST(RleDraw, ClippingPicksTheMemberAndDimsByOneLevel) {
-  tbasicrle8* r = loaded<tbasicrle8>(4, 2, {255, 7});
+  tbasicrle8* r = rle__loaded<tbasicrle8>(4, 2, {255, 7});
   tsurface s(6, 4, 24);
   trledest d = s.dest();
   d.clipleft = 2;
@@ -159,7 +143,7 @@ TEST(RleDraw, ClippingPicksTheMemberAndDimsByOneLevel) {
 
 TEST(RleDraw, ShortStreamsAndShearedPlacements) {
   // 3 x 2 claimed, runs for 4 pixels: the rest of the placement stays as it was.
-  tbasicrle8* r = loaded<tbasicrle8>(3, 2, {255, 1, 128, 1});
+  tbasicrle8* r = rle__loaded<tbasicrle8>(3, 2, {255, 1, 128, 1});
   tsurface s(3, 2, 24, 9);
   fd__rledraw(r, s.dest(), at(0, 0, 3, 2));
   EXPECT_EQ(s.px(0, 0)[0], 254);
@@ -177,7 +161,7 @@ TEST(RleDraw, ShortStreamsAndShearedPlacements) {
 }
 
 TEST(RleDraw, MaskSelectsPixels) {
-  tbasicrle8* r = loaded<tbasicrle8>(3, 1, {255, 2});
+  tbasicrle8* r = rle__loaded<tbasicrle8>(3, 1, {255, 2});
   tsurface s(3, 1, 32);
   std::vector<uint8_t> m = {7, 3, 7};
   uint8_t* mrows[1] = {m.data()};

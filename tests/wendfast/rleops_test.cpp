@@ -2,31 +2,15 @@
 // registers, flips are ignored, the destination's alpha is kept, and nothing (not even register 20)
 // changes for a hidden placement, opacity 0 or a source of another kind.
 #include "wendfast/fastutil.h"
+#include "wendfast/rleutil.h"
 #include "wendroot/str.h"
 
 namespace {
 
 struct rleops : tfastengine {};
 
-std::string le32(int32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(char((uint32_t(v) >> (8 * i)) & 255));
-  return s;
-}
-
-template <class T>
-T* loaded(int32_t w, int32_t h, const std::vector<int>& runs) {
-  T* r = obj__make<T>();
-  std::string s = r->magic() + le32(r->headersize()) + le32(w) + le32(h) + le32(0);
-  for (int b : runs) s.push_back(char(b));
-  tstr8* data = str__newtext(s);
-  EXPECT_TRUE(r->load(data));
-  obj__freeandnil(data);
-  return r;
-}
-
 TEST_F(rleops, rle8_at_its_source_position_with_flips_ignored) {
-  tbasicrle8* r = loaded<tbasicrle8>(2, 2, {255, 0, 0, 0, 128, 1});
+  tbasicrle8* r = rle__loaded<tbasicrle8>(2, 2, {255, 0, 0, 0, 128, 1});
   tguarded d(32, 10, 10);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) d.px(x, y)[3] = 33;
@@ -55,7 +39,7 @@ TEST_F(rleops, rle8_at_its_source_position_with_flips_ignored) {
 }
 
 TEST_F(rleops, rle6_tones_take_colours_25_to_28) {
-  tbasicrle6* r = loaded<tbasicrle6>(4, 1, {62, 0, 124, 0, 186, 0, 248, 0});
+  tbasicrle6* r = rle__loaded<tbasicrle6>(4, 1, {62, 0, 124, 0, 186, 0, 248, 0});
   tguarded d(24, 4, 1);
   fd__setsurface(90, d.img);
   fd__setsurface(91, r);
@@ -71,8 +55,8 @@ TEST_F(rleops, rle6_tones_take_colours_25_to_28) {
 }
 
 TEST_F(rleops, nothing_for_hidden_placements_zero_opacity_or_other_kinds) {
-  tbasicrle32* r = loaded<tbasicrle32>(1, 1, {1, 2, 3, 255, 0});
-  tbasicrle8* r8 = loaded<tbasicrle8>(1, 1, {255, 0});
+  tbasicrle32* r = rle__loaded<tbasicrle32>(1, 1, {1, 2, 3, 255, 0});
+  tbasicrle8* r8 = rle__loaded<tbasicrle8>(1, 1, {255, 0});
   tguarded d(32, 4, 4);
   fd__setsurface(90, d.img);
   fd__setsurface(91, r);

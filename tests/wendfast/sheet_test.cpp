@@ -1,15 +1,8 @@
 // A sheet of the core ops side by side (fills, edge band, corners, copies, flips, scaling, blends,
 // masks, clips), written as a PNG under the build tree for a person to look at and compared exactly
-// with the golden sheet kept in the repository. Set TW_REGEN_GOLDEN=1 to write the golden sheet
-// again after a deliberate change.
+// with the golden sheet kept in the repository.
 #include "wendfast/fastutil.h"
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "support/testutil.h"
-#include "wendimg/png.h"
-#include "wendroot/str.h"
+#include "wendfast/sheetutil.h"
 
 namespace {
 
@@ -21,15 +14,6 @@ void fillrect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t red, int32_t g
   fd__setint(7, o);
   fd__op(105);
   fd__setint(7, 255);
-}
-
-std::string pngof(tbasicimage* im) {
-  tstr8* out = str__new();
-  std::string error;
-  EXPECT_TRUE(png__writeopt(im, out, "", error)) << error;
-  std::string bytes(reinterpret_cast<const char*>(out->pbytes()), size_t(out->len64()));
-  str__free(out);
-  return bytes;
 }
 
 TEST_F(sheet, core_ops) {
@@ -117,29 +101,7 @@ TEST_F(sheet, core_ops) {
   fillrect(90, 110, 160, 190, 200, 120, 30);
   fd__setrect(41, area__make(0, 0, 359, 199));
 
-  const std::string png = pngof(d);
-  tw__writeall(std::string(TW_BUILD_DIR) + "/wendfast-core-sheet.png", png);
-  const std::string golden = std::string(TW_SOURCE_DIR) + "/tests/wendfast/golden/core-sheet.png";
-  if (std::getenv("TW_REGEN_GOLDEN")) {
-    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-    tw__writeall(golden, png);
-  }
-  // Compare pixels, not file bytes: the PNG writer may change its compression.
-  tbasicimage* want = img__new24(1, 1);
-  tstr8* data = str__newtext(tw__readall(golden));
-  std::string error;
-  ASSERT_TRUE(png__read(want, data, error)) << "golden sheet missing or unreadable: " << golden << " " << error;
-  str__free(data);
-  ASSERT_EQ(want->width, d->width);
-  ASSERT_EQ(want->height, d->height);
-  int32_t wb = 0, ww = 0, wh = 0;
-  ASSERT_TRUE(img__getinfo(want, wb, ww, wh));
-  int32_t differ = 0;
-  for (int32_t y = 0; y < d->height; ++y)
-    for (int32_t x = 0; x < d->width; ++x)
-      if (img__pixel(want, y, x) != img__pixel(d, y, x)) ++differ;
-  EXPECT_EQ(differ, 0) << "see " << TW_BUILD_DIR << "/wendfast-core-sheet.png";
-  obj__freeandnil(want);
+  fd__checksheet(d, "core-sheet", d->height);
   obj__freeandnil(d);
   obj__freeandnil(src);
   obj__freeandnil(mask);
