@@ -9,26 +9,13 @@
 #include "support/testutil.h"
 #include "wendroot/b64.h"
 #include "wendroot/str.h"
+#include "wendroot/strtest.h"
 #include "wendroot/track.h"
 #include "wendwin/binder.h"
 
 namespace {
 
-const int started = (win__apistart(), 0);
-
-class B64 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    (void)started;
-    b8_ = track__count(track__str8);
-    b9_ = track__count(track__str9);
-  }
-  void TearDown() override {
-    EXPECT_EQ(track__count(track__str8), b8_);
-    EXPECT_EQ(track__count(track__str9), b9_);
-  }
-  int32_t b8_ = 0, b9_ = 0;
-};
+class B64 : public tstrcountedtest {};
 
 std::string enc(const std::string& in, int32_t linelen = 0, bool cr = false, bool lf = false, bool fin = false) {
   tstr8* s = str__newtext(in);

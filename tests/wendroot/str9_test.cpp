@@ -10,27 +10,23 @@
 #include "platform/core/testing_memory.h"
 #include "wendroot/mem.h"
 #include "wendroot/str.h"
+#include "wendroot/strtest.h"
 #include "wendroot/track.h"
 #include "wendwin/binder.h"
 
 namespace {
 
-const int started = (win__apistart(), 0);
-
-class Str9 : public ::testing::Test {
+class Str9 : public tstrcountedtest {
  protected:
   void SetUp() override {
-    (void)started;
-    b8_ = track__count(track__str8);
-    b9_ = track__count(track__str9);
+    tstrcountedtest::SetUp();
     blocks_ = track__count(track__block);
   }
   void TearDown() override {
-    EXPECT_EQ(track__count(track__str8), b8_);
-    EXPECT_EQ(track__count(track__str9), b9_);
+    tstrcountedtest::TearDown();
     EXPECT_EQ(track__count(track__block), blocks_);
   }
-  int32_t b8_ = 0, b9_ = 0, blocks_ = 0;
+  int32_t blocks_ = 0;
 };
 
 std::string pattern(int64_t n, int seed) {

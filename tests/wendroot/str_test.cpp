@@ -9,27 +9,15 @@
 #include "platform/core/testing_memory.h"
 #include "wendroot/fdbuffers.h"
 #include "wendroot/str.h"
+#include "wendroot/strtest.h"
 #include "wendroot/track.h"
 #include "wendwin/binder.h"
 
 namespace {
 
-const int started = (win__apistart(), 0);
-
-// Every test must leave the byte-string counters where it found them (ASan checks the memory).
-class Str : public ::testing::Test {
+class Str : public tstrcountedtest {
  protected:
-  void SetUp() override {
-    (void)started;
-    b8_ = track__count(track__str8);
-    b9_ = track__count(track__str9);
-  }
-  void TearDown() override {
-    EXPECT_EQ(track__count(track__str8), b8_);
-    EXPECT_EQ(track__count(track__str9), b9_);
-  }
   int32_t live8() const { return track__count(track__str8) - b8_; }
-  int32_t b8_ = 0, b9_ = 0;
 };
 
 TEST_F(Str, HeldRoutinesFreeTemporariesExactlyOnce) {

@@ -10,27 +10,14 @@
 
 #include "wendroot/crc.h"
 #include "wendroot/str.h"
+#include "wendroot/strtest.h"
 #include "wendroot/track.h"
 #include "wendwin/binder.h"
 #include "wendzip/zip.h"
 
 namespace {
 
-const int started = (win__apistart(), 0);
-
-class Zip : public ::testing::Test {
- protected:
-  void SetUp() override {
-    (void)started;
-    b8_ = track__count(track__str8);
-    b9_ = track__count(track__str9);
-  }
-  void TearDown() override {
-    EXPECT_EQ(track__count(track__str8), b8_);
-    EXPECT_EQ(track__count(track__str9), b9_);
-  }
-  int32_t b8_ = 0, b9_ = 0;
-};
+class Zip : public tstrcountedtest {};
 
 std::string randombytes(size_t n, uint32_t seed) {
   std::mt19937 g(seed);
