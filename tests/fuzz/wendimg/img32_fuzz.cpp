@@ -19,32 +19,23 @@ const int started = fuzz__imagestart();
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
   const int32_t depth = size > 0 ? fuzz__depth(data[size - 1]) : 32;
   const bool tj = size >= 2 && (data[0] | 0x20) == 't' && (data[1] | 0x20) == 'j';
-  tbasicimage* img = img__new(depth, 1, 1);
-  tstr8* s = str__newtext(bytes);
-  std::string error;
-  const bool ok = tj ? tj32__read(img, s, error) : img32__read(img, s, error);
+  tfuzzimage in(data, size, depth);
+  const bool ok = tj ? tj32__read(in.img, in.s, in.error) : img32__read(in.img, in.s, in.error);
+  const std::string& error = in.error;
   fuzz__check(ok || !error.empty());
   if (!tj) fuzz__check(ok || error == "Unknown format" || error == "Data corrupt" || error == "Out of memory");
-  fuzz__check(img__bits(img) == depth);
+  fuzz__check(img__bits(in.img) == depth);
   if (ok) {
-    const tanimationinformation& ai = img->ai;
-    fuzz__check(ai.count >= 1 && int64_t(ai.cellwidth) * ai.count == img__width(img));
-    fuzz__check(ai.cellheight == uint32_t(img__height(img)));
-    tstr8* out = str__new();
+    const tanimationinformation& ai = in.img->ai;
+    fuzz__check(ai.count >= 1 && int64_t(ai.cellwidth) * ai.count == img__width(in.img));
+    fuzz__check(ai.cellheight == uint32_t(img__height(in.img)));
     std::string opts;
-    fuzz__check(img32__write(img, out, opts, error));
-    tbasicimage* back = img__new(depth, 1, 1);
-    fuzz__check(img32__read(back, out, error));
-    fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
-    for (int32_t y = 0; y < img__height(img); ++y)
-      for (int32_t x = 0; x < img__width(img); ++x) fuzz__check(img__pixel32(back, y, x) == img__pixel32(img, y, x));
-    obj__freeandnil(back);
-    obj__freeandnil(out);
+    fuzz__roundtrip(
+        in.img, depth, [&](tstr8* out) { return img32__write(in.img, out, opts, in.error); },
+        [&](tbasicimage* back, tstr8* out) { return img32__read(back, out, in.error); },
+        [&](tbasicimage* back) { fuzz__check(fuzz__samepixels(in.img, back)); });
   }
-  obj__freeandnil(s);
-  obj__freeandnil(img);
   return 0;
 }

@@ -19,26 +19,18 @@ const int started = fuzz__imagestart();
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
   const int32_t depth = size > 0 ? fuzz__depth(data[size - 1]) : 32;
-  tbasicimage* img = img__new(depth, 1, 1);
-  tstr8* s = str__newtext(bytes);
-  std::string error;
-  const bool ok = png__read(img, s, error);
+  tfuzzimage in(data, size, depth);
+  const bool ok = png__read(in.img, in.s, in.error);
+  const std::string& error = in.error;
   fuzz__check(ok || error == "Unknown format" || error == "Data corrupt" || error == "Unsupported format" ||
         error == "Out of memory" || error == "Task failed");
-  fuzz__check(img__bits(img) == depth);
+  fuzz__check(img__bits(in.img) == depth);
   if (ok) {
-    tstr8* out = str__new();
     std::string opts;
-    fuzz__check(png__writeauto(img, out, opts, error));
-    tbasicimage* back = img__new(depth, 1, 1);
-    fuzz__check(png__read(back, out, error));
-    fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
-    obj__freeandnil(back);
-    obj__freeandnil(out);
+    fuzz__roundtrip(
+        in.img, depth, [&](tstr8* out) { return png__writeauto(in.img, out, opts, in.error); },
+        [&](tbasicimage* back, tstr8* out) { return png__read(back, out, in.error); }, [](tbasicimage*) {});
   }
-  obj__freeandnil(s);
-  obj__freeandnil(img);
   return 0;
 }

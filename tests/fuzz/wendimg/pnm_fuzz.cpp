@@ -18,14 +18,6 @@ const int started = fuzz__imagestart();
 using treader = bool (*)(tobjectex*, tstrvar, std::string&);
 using twriter = bool (*)(tobjectex*, tstrvar, const std::string&, std::string&);
 
-bool samepixels(tobjectex* a, tobjectex* b) {
-  if (img__width(a) != img__width(b) || img__height(a) != img__height(b)) return false;
-  for (int32_t y = 0; y < img__height(a); ++y)
-    for (int32_t x = 0; x < img__width(a); ++x)
-      if (img__pixel32(a, y, x) != img__pixel32(b, y, x)) return false;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,16 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (ok && int64_t(img__width(img)) * img__height(img) <= 65536) {
       for (int32_t w = 0; w < 4; ++w)
-        for (const char* options : {"", ascii[w]}) {
-          tstr8* out = str__new();
-          fuzz__check(writers[w](img, out, options, error));
-          tbasicimage* back = img__new(depth, 1, 1);
-          fuzz__check(readers[w](back, out, error));
-          fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
-          if (w == 0 || w == 3) fuzz__check(samepixels(img, back));
-          obj__freeandnil(back);
-          obj__freeandnil(out);
-        }
+        for (const char* options : {"", ascii[w]})
+          fuzz__roundtrip(
+              img, depth, [&](tstr8* out) { return writers[w](img, out, options, error); },
+              [&](tbasicimage* back, tstr8* out) { return readers[w](back, out, error); },
+              [&](tbasicimage* back) { fuzz__check((w != 0 && w != 3) || fuzz__samepixels(img, back)); });
     }
     obj__freeandnil(s);
     obj__freeandnil(img);

@@ -19,28 +19,20 @@ const int started = fuzz__imagestart();
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
   const int32_t depth = size > 0 ? fuzz__depth(data[size - 1]) : 32;
-  tbasicimage* img = img__new(depth, 1, 1);
-  tstr8* s = str__newtext(bytes);
-  std::string error;
-  const bool ok = san__read(img, s, error);
+  tfuzzimage in(data, size, depth);
+  const bool ok = san__read(in.img, in.s, in.error);
+  const std::string& error = in.error;
   fuzz__check(ok || error == "Unknown format" || error == "Data corrupt" || error == "Task failed");
-  fuzz__check(img__bits(img) == depth);
+  fuzz__check(img__bits(in.img) == depth);
   if (ok) {
-    const tanimationinformation& ai = img->ai;
-    fuzz__check(ai.count >= 1 && ai.cellwidth >= 1 && int64_t(ai.cellwidth) * ai.count <= img__width(img));
-    fuzz__check(ai.cellheight == uint32_t(img__height(img)));
-    tstr8* out = str__new();
-    fuzz__check(san__write(img, out, error));
-    tbasicimage* back = img__new(depth, 1, 1);
-    fuzz__check(san__read(back, out, error));
-    fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
-    fuzz__check(back->ai.count == ai.count);
-    obj__freeandnil(back);
-    obj__freeandnil(out);
+    const tanimationinformation& ai = in.img->ai;
+    fuzz__check(ai.count >= 1 && ai.cellwidth >= 1 && int64_t(ai.cellwidth) * ai.count <= img__width(in.img));
+    fuzz__check(ai.cellheight == uint32_t(img__height(in.img)));
+    fuzz__roundtrip(
+        in.img, depth, [&](tstr8* out) { return san__write(in.img, out, in.error); },
+        [&](tbasicimage* back, tstr8* out) { return san__read(back, out, in.error); },
+        [&](tbasicimage* back) { fuzz__check(back->ai.count == ai.count); });
   }
-  obj__freeandnil(s);
-  obj__freeandnil(img);
   return 0;
 }

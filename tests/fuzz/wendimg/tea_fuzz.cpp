@@ -15,14 +15,6 @@ namespace {
 
 const int started = fuzz__imagestart();
 
-bool samepixels(tobjectex* a, tobjectex* b) {
-  if (img__width(a) != img__width(b) || img__height(a) != img__height(b)) return false;
-  for (int32_t y = 0; y < img__height(a); ++y)
-    for (int32_t x = 0; x < img__width(a); ++x)
-      if (img__pixel32(a, y, x) != img__pixel32(b, y, x)) return false;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz__check(tea__write(img, false, true, 0, 0, out, error));
       tbasicimage* back = img__new(depth, 1, 1);
       fuzz__check(tea__read(back, out, false, w, h));
-      fuzz__check(samepixels(img, back));
+      fuzz__check(fuzz__samepixels(img, back));
       obj__freeandnil(back);
       obj__freeandnil(out);
     }

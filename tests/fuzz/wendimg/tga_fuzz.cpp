@@ -29,35 +29,25 @@ const char* const koptions[] = {"",
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
   const int32_t depth = fuzz__depth(last);
-  tbasicimage* img = img__new(depth, 1, 1);
-  tstr8* s = str__newtext(bytes);
-  std::string error;
-  const bool ok = tga__read(img, s, error);
+  tfuzzimage in(data, size, depth);
+  const bool ok = tga__read(in.img, in.s, in.error);
+  const std::string& error = in.error;
   fuzz__check(ok || error == "Unknown format" || error == "Data corrupt" || error == "Unsupported format" ||
         error == "Out of memory" || error == "Task failed");
-  fuzz__check(img__bits(img) == depth);
+  fuzz__check(img__bits(in.img) == depth);
   if (ok) {
     fuzz__check(size >= 18);
-    fuzz__check(img__width(img) == (data[12] | (data[13] << 8)) && img__height(img) == (data[14] | (data[15] << 8)));
-    tstr8* out = str__new();
+    fuzz__check(img__width(in.img) == (data[12] | (data[13] << 8)) && img__height(in.img) == (data[14] | (data[15] << 8)));
     std::string opts = koptions[(last / 3) % (sizeof(koptions) / sizeof(koptions[0]))];
-    fuzz__check(tga__write(img, out, opts, error));
-    tbasicimage* back = img__new(depth, 1, 1);
-    fuzz__check(tga__read(back, out, error));
-    fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
     // Written at the image's own depth or deeper, the pixels come back unchanged.
     const bool same = opts.find("32bpp") != std::string::npos || (depth <= 24 && opts.find("24bpp") != std::string::npos) ||
                       (depth == 8 && opts.find("8bpp") != std::string::npos);
-    if (same)
-      for (int32_t y = 0; y < img__height(img); ++y)
-        for (int32_t x = 0; x < img__width(img); ++x) fuzz__check(img__pixel32(img, y, x) == img__pixel32(back, y, x));
-    obj__freeandnil(back);
-    obj__freeandnil(out);
+    fuzz__roundtrip(
+        in.img, depth, [&](tstr8* out) { return tga__write(in.img, out, opts, in.error); },
+        [&](tbasicimage* back, tstr8* out) { return tga__read(back, out, in.error); },
+        [&](tbasicimage* back) { fuzz__check(!same || fuzz__samepixels(in.img, back)); });
   }
-  obj__freeandnil(s);
-  obj__freeandnil(img);
   return 0;
 }

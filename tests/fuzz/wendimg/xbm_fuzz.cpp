@@ -28,28 +28,22 @@ bool dark(tobjectex* img, int32_t y, int32_t x) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
   const int32_t depth = fuzz__depth(last);
-  tbasicimage* img = img__new(depth, 1, 1);
-  tstr8* s = str__newtext(bytes);
-  std::string error;
-  const bool ok = xbm__read(img, s, error);
+  tfuzzimage in(data, size, depth);
+  const bool ok = xbm__read(in.img, in.s, in.error);
+  const std::string& error = in.error;
   fuzz__check(ok || error == "Task failed" || error == "Out of memory" || error == "Data corrupt");
-  fuzz__check(img__bits(img) == depth);
+  fuzz__check(img__bits(in.img) == depth);
   if (ok) {
-    tstr8* out = str__new();
     std::string opts = koptions[(last / 3) % (sizeof(koptions) / sizeof(koptions[0]))];
-    fuzz__check(xbm__write(img, out, opts, error));
-    tbasicimage* back = img__new(depth, 1, 1);
-    fuzz__check(xbm__read(back, out, error));
-    fuzz__check(img__width(back) == img__width(img) && img__height(back) == img__height(img));
-    for (int32_t y = 0; y < img__height(img); ++y)
-      for (int32_t x = 0; x < img__width(img); ++x) fuzz__check(dark(img, y, x) == dark(back, y, x));
-    obj__freeandnil(back);
-    obj__freeandnil(out);
+    fuzz__roundtrip(
+        in.img, depth, [&](tstr8* out) { return xbm__write(in.img, out, opts, in.error); },
+        [&](tbasicimage* back, tstr8* out) { return xbm__read(back, out, in.error); },
+        [&](tbasicimage* back) {
+          for (int32_t y = 0; y < img__height(in.img); ++y)
+            for (int32_t x = 0; x < img__width(in.img); ++x) fuzz__check(dark(in.img, y, x) == dark(back, y, x));
+        });
   }
-  obj__freeandnil(s);
-  obj__freeandnil(img);
   return 0;
 }
