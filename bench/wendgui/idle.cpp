@@ -1,10 +1,8 @@
-// A 1500 x 980 window with 200 plain controls:
-// - a full repaint (paint every control into the back buffer, compose and present), against its
-//   peer in the same run: SDL filling the same 201 rectangles into a surface of the same size;
-// - the processor time of the main loop left idle (TW_IDLE_SECONDS, default 30 s), with and without
-//   the 200 controls, reported as the counters "cpu_pct" (percent of one core) and "turns_per_s".
-//   A plain sleep of the same length shows the floor, and a thread that only wakes 20 times a
-//   second (the idle heartbeat's rate) shows what the wakes alone cost on this machine.
+// A 1500 x 980 window with 200 plain controls (its full repaint is measured in repaint.cpp): the
+// processor time of the main loop left idle (TW_IDLE_SECONDS, default 30 s), with and without the
+// 200 controls, reported as the counters "cpu_pct" (percent of one core) and "turns_per_s".
+// A plain sleep of the same length shows the floor, and a thread that only wakes 20 times a second
+// (the idle heartbeat's rate) shows what the wakes alone cost on this machine.
 // The idle figures mean something only on a real display, for example:
 //   xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_VIDEODRIVER=x11 build/b_wendgui_idle
 // The real player's own window is measured by scripts/idlecpu.sh.
@@ -18,9 +16,7 @@
 #include <thread>
 
 #include "../ratio.h"
-#include "platform/core/testing.h"
-#include "wendfast/frame.h"
-#include "wendgui/system/wendgui.h"
+#include "guibench.h"
 #include "wendroot/clock.h"
 #include "wendshell/hooks.h"
 #include "wendshell/monitors.h"
@@ -46,28 +42,22 @@ double idleseconds() {
 
 // The GUI unit with the main loop's hooks, started once for the whole run.
 void startonce() {
-  static const int done = [] {
-    win__apistart();
-    // Headless runs get a full-HD monitor, so the window keeps its size and a scale of 100 %.
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "x11") plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}});
-    app__hooktable t = app__gethooks();
-    gui__installhooks(t);
-    app__sethooks(t);
+  gui__benchoptions o;
+  o.dummydrivers = false;
+  // Headless runs get a full-HD monitor, so the window keeps its size and a scale of 100 %.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  o.testmonitor = !driver || std::string(driver) != "x11";
+  o.beforegui = [] {
     // The loop as the player runs it: a GUI run, paced, in the running state.
     appmode = app__modegui;
     apppaced = true;
     apprunstate = app__staterunning;
-    if (!fd__started()) fd__start();
-    mon__scan();
-    gui__start();
-    std::atexit([] {
-      gui__stop();
-      apprunstate = app__statenone;
-    });
-    return 0;
-  }();
-  (void)done;
+  };
+  o.atexit = [] {
+    gui__stop();
+    apprunstate = app__statenone;
+  };
+  gui__benchstart(o);
 }
 
 // A shown 1500 x 980 window whose main window is a plain control holding `count` plain controls
@@ -97,34 +87,6 @@ struct window {
     obj__freeandnil(apppacer);
   }
 };
-
-void BM_FullRepaint200Controls(benchmark::State& state) {
-  window w(kcontrols);
-  if (!w.sys->painted) state.SkipWithError("the window never painted");
-  const int32_t before = w.sys->fullpaints;
-  for (auto _ : state) {
-    w.sys->repaintall();
-    win____InvalidateRect(w.sys->handle, nullptr, FALSE);
-    w.sys->wmpaint();
-  }
-  if (w.sys->fullpaints - before < state.iterations()) state.SkipWithError("a repaint was not a full one");
-  state.SetLabel(std::to_string(w.sys->clientwidth) + " x " + std::to_string(w.sys->clientheight));
-}
-BENCHMARK(BM_FullRepaint200Controls)->Unit(benchmark::kMillisecond);
-
-void BM_PeerSdlFill201Rects(benchmark::State& state) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kw, kh, 32, SDL_PIXELFORMAT_XRGB8888);
-  SDL_Rect rects[kcontrols];
-  for (int32_t i = 0; i < kcontrols; ++i)
-    rects[i] = SDL_Rect{10 + (i % 20) * 72, 40 + (i / 20) * 90, 64, 80};
-  for (auto _ : state) {
-    SDL_FillRect(s, nullptr, 0x404040);
-    for (int32_t i = 0; i < kcontrols; ++i) SDL_FillRect(s, &rects[i], 0x102030 + i * 0x010101);
-    benchmark::ClobberMemory();
-  }
-  SDL_FreeSurface(s);
-}
-BENCHMARK(BM_PeerSdlFill201Rects)->Unit(benchmark::kMillisecond);
 
 // The loop's turns for the configured time once the start's busy spell is over.
 void idle(benchmark::State& state, int32_t count) {
@@ -194,5 +156,4 @@ BENCHMARK(BM_PeerWakes20PerSecond)->Iterations(1)->UseManualTime()->Unit(benchma
 
 }  // namespace
 
-BENCH_RATIO("BM_FullRepaint200Controls", "BM_PeerSdlFill201Rects", 0);
 BENCH_RATIO_MAIN()

@@ -10,45 +10,26 @@
 #include <ctime>
 
 #include "../ratio.h"
-#include "platform/core/testing.h"
-#include "wendfast/wendfast.h"
+#include "guibench.h"
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
-#include "wendgui/system/wendgui.h"
-#include "wendimg/image.h"
 #include "wendroot/vars8.h"
-#include "wendshell/hooks.h"
-#include "wendshell/monitors.h"
-#include "wendwin/wendwin.h"
 
 namespace {
 
+// The GUI under the default settings, with no background.
 int startonce() {
   static const int done = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    win__apistart();
-    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}});
-    mon__scan();
-    img__start();
-    fd__start();
-    app__hooktable t = app__gethooks();
-    gui__installhooks(t);
-    app__sethooks(t);
-    gui__start();
+    gui__benchstart();
     gui__setsyssettingstext(nullptr);
     gui__sysstore()->settext("backname", "None");
     gui__applysettings();
-    std::atexit(&gui__stop);
     return 0;
   }();
   return done;
 }
 
-void pump() {
-  MSG m;
-  while (win____PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) win____DispatchMessageA(&m);
-}
+void pump() { gui__benchpump(); }
 
 // The window shown and painted once; `controls` plain controls in a grid of 20 x 10 cells.
 tbasicsystem* makewindow(int32_t controls) {

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "../ratio.h"
-#include "platform/core/testing.h"
-#include "wendfast/wendfast.h"
+#include "guibench.h"
 #include "wendgui/system/backmanager.h"
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
@@ -33,25 +32,11 @@
 
 namespace {
 
-int startonce() {
-  static const int done = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    win__apistart();
-    // One 1920 x 1080 monitor at 96 DPI, so the window takes the program's own size.
-    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}});
-    mon__scan();
-    img__start();
-    jpg__start();
-    fd__start();
-    app__hooktable t = app__gethooks();
-    gui__installhooks(t);
-    app__sethooks(t);
-    gui__start();
-    std::atexit(&gui__stop);
-    return 0;
-  }();
-  return done;
+// The GUI with the picture formats the backgrounds use.
+void startonce() {
+  gui__benchoptions o;
+  o.beforegui = [] { jpg__start(); };
+  gui__benchstart(o);
 }
 
 void BM_LooksLoadAndApplyDefaults(benchmark::State& state) {
@@ -86,10 +71,7 @@ void BM_SettingsTextReadWrite(benchmark::State& state) {
 BENCHMARK(BM_LooksLoadAndApplyDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsTextReadWrite)->Unit(benchmark::kMillisecond);
 
-void pump() {
-  MSG m;
-  while (win____PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) win____DispatchMessageA(&m);
-}
+void pump() { gui__benchpump(); }
 
 // A new window system at the program's size under the named background, its main window, and the
 // first paint presented; the system is freed outside the timing.
