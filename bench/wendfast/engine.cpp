@@ -44,6 +44,19 @@ tbasicimage* pattern(int32_t bits, int32_t w, int32_t h, uint32_t salt) {
 
 int64_t bytesof(const tbasicimage* im) { return int64_t(im->width) * im->height * im->bits / 8; }
 
+// A destination and a source pattern of the benchmark's size (range 0 x range 1), freed at the end.
+struct tpair {
+  const int32_t w, h;
+  tbasicimage* d;
+  tbasicimage* s;
+  tpair(const benchmark::State& state, int32_t dbits, int32_t sbits)
+      : w(int32_t(state.range(0))), h(int32_t(state.range(1))), d(pattern(dbits, w, h, 1)), s(pattern(sbits, w, h, 2)) {}
+  ~tpair() {
+    obj__freeandnil(d);
+    obj__freeandnil(s);
+  }
+};
+
 struct ctx {
   int32_t h = 0;
   ctx() {
@@ -84,52 +97,34 @@ void BM_FillMemset(benchmark::State& state, int32_t bits) {
 }
 
 // ---- Copy ----------------------------------------------------------------------------------------
-void BM_CopyOp109(benchmark::State& state, int32_t dbits, int32_t sbits) {
-  const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
-  tbasicimage* d = pattern(dbits, w, h, 1);
-  tbasicimage* s = pattern(sbits, w, h, 2);
+// Op 109 over the whole surface; an opacity of 0 or more is set each time, else the context's full
+// opacity stays.
+void op109(benchmark::State& state, int32_t dbits, int32_t sbits, int32_t opacity) {
+  tpair p(state, dbits, sbits);
   ctx c;
   for (auto _ : state) {
-    fd__setsurface(90, d);
-    fd__setsurface(91, s);
+    fd__setsurface(90, p.d);
+    fd__setsurface(91, p.s);
+    if (opacity >= 0) fd__setint(7, opacity);
     fd__op(109);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * bytesof(d));
-  obj__freeandnil(d);
-  obj__freeandnil(s);
+  state.SetBytesProcessed(state.iterations() * bytesof(p.d));
 }
+
+void BM_CopyOp109(benchmark::State& state, int32_t dbits, int32_t sbits) { op109(state, dbits, sbits, -1); }
 
 void BM_CopyMemcpy(benchmark::State& state, int32_t bits) {
-  const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
-  tbasicimage* d = pattern(bits, w, h, 1);
-  tbasicimage* s = pattern(bits, w, h, 2);
-  const int64_t row = int64_t(w) * bits / 8;
+  tpair p(state, bits, bits);
+  const int64_t row = int64_t(p.w) * bits / 8;
   for (auto _ : state) {
-    for (int32_t y = 0; y < h; ++y) std::memcpy(d->rows8[y], s->rows8[y], size_t(row));
+    for (int32_t y = 0; y < p.h; ++y) std::memcpy(p.d->rows8[y], p.s->rows8[y], size_t(row));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * bytesof(d));
-  obj__freeandnil(d);
-  obj__freeandnil(s);
+  state.SetBytesProcessed(state.iterations() * bytesof(p.d));
 }
 
-void BM_BlendOp109(benchmark::State& state, int32_t bits) {
-  const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
-  tbasicimage* d = pattern(bits, w, h, 1);
-  tbasicimage* s = pattern(bits, w, h, 2);
-  ctx c;
-  for (auto _ : state) {
-    fd__setsurface(90, d);
-    fd__setsurface(91, s);
-    fd__setint(7, 128);
-    fd__op(109);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * bytesof(d));
-  obj__freeandnil(d);
-  obj__freeandnil(s);
-}
+void BM_BlendOp109(benchmark::State& state, int32_t bits) { op109(state, bits, bits, 128); }
 
 #if defined(TW_HAVE_PIXMAN)
 pixman_image_t* wrap(tbasicimage* im, pixman_format_code_t fmt) {
@@ -148,43 +143,30 @@ void BM_PixmanFill32(benchmark::State& state) {
   obj__freeandnil(d);
 }
 
-// SRC between two formats (our 24-bit rows are not padded, so the 256-pixel and 1500-pixel rows
-// are whole words and pixman can take them as they are).
-void BM_PixmanSrc(benchmark::State& state, int32_t dbits, int32_t sbits) {
-  const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
-  tbasicimage* d = pattern(dbits, w, h, 1);
-  tbasicimage* s = pattern(sbits, w, h, 2);
-  pixman_image_t* pd = wrap(d, dbits == 32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8);
-  pixman_image_t* ps = wrap(s, sbits == 32 ? PIXMAN_x8r8g8b8 : PIXMAN_r8g8b8);
+// pixman between two formats through an optional mask, which the run releases (our 24-bit rows are
+// not padded, so the 256-pixel and 1500-pixel rows are whole words and pixman can take them as they
+// are).
+void peer(benchmark::State& state, int32_t dbits, int32_t sbits, pixman_op_t op, pixman_image_t* mask) {
+  tpair p(state, dbits, sbits);
+  pixman_image_t* pd = wrap(p.d, dbits == 32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8);
+  pixman_image_t* ps = wrap(p.s, sbits == 32 ? PIXMAN_x8r8g8b8 : PIXMAN_r8g8b8);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, w, h);
+    pixman_image_composite32(op, ps, mask, pd, 0, 0, 0, 0, 0, 0, p.w, p.h);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * bytesof(d));
+  state.SetBytesProcessed(state.iterations() * bytesof(p.d));
+  if (mask) pixman_image_unref(mask);
   pixman_image_unref(pd);
   pixman_image_unref(ps);
-  obj__freeandnil(d);
-  obj__freeandnil(s);
+}
+
+void BM_PixmanSrc(benchmark::State& state, int32_t dbits, int32_t sbits) {
+  peer(state, dbits, sbits, PIXMAN_OP_SRC, nullptr);
 }
 
 void BM_PixmanBlend(benchmark::State& state, int32_t bits) {
-  const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
-  tbasicimage* d = pattern(bits, w, h, 1);
-  tbasicimage* s = pattern(bits, w, h, 2);
-  pixman_image_t* pd = wrap(d, bits == 32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8);
-  pixman_image_t* ps = wrap(s, bits == 32 ? PIXMAN_x8r8g8b8 : PIXMAN_r8g8b8);
   const pixman_color_t half{0x8080, 0x8080, 0x8080, 0x8080};
-  pixman_image_t* mask = pixman_image_create_solid_fill(&half);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, ps, mask, pd, 0, 0, 0, 0, 0, 0, w, h);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * bytesof(d));
-  pixman_image_unref(mask);
-  pixman_image_unref(pd);
-  pixman_image_unref(ps);
-  obj__freeandnil(d);
-  obj__freeandnil(s);
+  peer(state, bits, bits, PIXMAN_OP_OVER, pixman_image_create_solid_fill(&half));
 }
 #endif
 

@@ -38,39 +38,50 @@ twinbmp* frame(int32_t bits) {
   return b;
 }
 
-void BM_ComposeBrightness(benchmark::State& state) {
-  gui__settingsseam k;
-  k.syssetting = [](const std::string& key) { return key == "brightness" ? std::string("130") : std::string(); };
-  gui__setsettingsseam(k);
-  auto* sys = new tbasicsystem();
-  sys->backbuffer1 = frame(32);
-  sys->backbuffer2 = frame(32);
-  sys->preparecompose();
-  const tarea all{0, 0, kw - 1, kh - 1};
-  for (auto _ : state) {
-    sys->compose(all);
-    benchmark::ClobberMemory();
+// A window system with two 32-bit frames to compose at the given brightness; the settings seam
+// answers nothing else.
+struct tcomposer {
+  static std::string& brightness() {
+    static std::string b;
+    return b;
   }
-  state.SetBytesProcessed(state.iterations() * int64_t(kw) * kh * 4);
-  obj__freeandnil(sys->backbuffer1);
-  obj__freeandnil(sys->backbuffer2);
-  delete sys;
-  gui__resetseams();
-}
+  tbasicsystem* sys = new tbasicsystem();
+  explicit tcomposer(const std::string& value) {
+    brightness() = value;
+    gui__settingsseam k;
+    k.syssetting = [](const std::string& key) { return key == "brightness" ? brightness() : std::string(); };
+    gui__setsettingsseam(k);
+    sys->backbuffer1 = frame(32);
+    sys->backbuffer2 = frame(32);
+    sys->preparecompose();
+  }
+  ~tcomposer() {
+    obj__freeandnil(sys->backbuffer1);
+    obj__freeandnil(sys->backbuffer2);
+    delete sys;
+    gui__resetseams();
+  }
+  // Composes the whole frame each iteration.
+  void run(benchmark::State& state) {
+    const tarea all{0, 0, kw - 1, kh - 1};
+    for (auto _ : state) {
+      sys->compose(all);
+      benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kw) * kh * 4);
+  }
+};
+
+void BM_ComposeBrightness(benchmark::State& state) { tcomposer("130").run(state); }
 BENCHMARK(BM_ComposeBrightness)->Unit(benchmark::kMillisecond);
 
 void BM_ComposeLayer(benchmark::State& state) {
-  gui__settingsseam k;
-  k.syssetting = [](const std::string& key) { return key == "brightness" ? std::string("100") : std::string(); };
-  gui__setsettingsseam(k);
-  auto* sys = new tbasicsystem();
-  sys->backbuffer1 = frame(32);
-  sys->backbuffer2 = frame(32);
+  tcomposer c("100");
+  tbasicsystem* sys = c.sys;
   trawimage* tile = obj__make<trawimage>();
   tile->setformat(32, 207, 168);
   for (int32_t y = 0; y < 168; ++y)
     for (int32_t x = 0; x < 207 * 4; ++x) tile->row(y)[x] = uint8_t(x * 7 + y * 3);
-  sys->preparecompose();
   sys->compose_.tag = 1234;
   sys->composing = sys->layeron = true;
   sys->compose_.width = kw;
@@ -79,17 +90,8 @@ void BM_ComposeLayer(benchmark::State& state) {
   tbackgroundlayer& l = sys->compose_.layer;
   l.width = 207, l.height = 168, l.bits = 32, l.rows = tile->rows8;
   l.tilewidth = 207, l.tileheight = 168, l.framecount = 1, l.frame = 0, l.x = 50, l.y = 20, l.weight = 128;
-  const tarea all{0, 0, kw - 1, kh - 1};
-  for (auto _ : state) {
-    sys->compose(all);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * int64_t(kw) * kh * 4);
-  obj__freeandnil(sys->backbuffer1);
-  obj__freeandnil(sys->backbuffer2);
+  c.run(state);
   obj__freeandnil(tile);
-  delete sys;
-  gui__resetseams();
 }
 BENCHMARK(BM_ComposeLayer)->Unit(benchmark::kMillisecond);
 
@@ -106,30 +108,32 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond);
 
-void BM_PresentCopy24To32(benchmark::State& state) {
+// A 24-bit frame copied into a 32-bit one each iteration by copy(source, destination).
+template <class F>
+void convert24to32(benchmark::State& state, F copy) {
   twinbmp* src = frame(24);
   twinbmp* dst = frame(32);
   for (auto _ : state) {
-    gdi32::StretchBlt(dst->dc, 0, 0, kw, kh, src->dc, 0, 0, kw, kh, SRCCOPY);
+    copy(src, dst);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kw) * kh);
   obj__freeandnil(src);
   obj__freeandnil(dst);
 }
+
+void BM_PresentCopy24To32(benchmark::State& state) {
+  convert24to32(state, [](twinbmp* src, twinbmp* dst) {
+    gdi32::StretchBlt(dst->dc, 0, 0, kw, kh, src->dc, 0, 0, kw, kh, SRCCOPY);
+  });
+}
 BENCHMARK(BM_PresentCopy24To32)->Unit(benchmark::kMillisecond);
 
 void BM_SdlConvert24To32(benchmark::State& state) {
-  twinbmp* src = frame(24);
-  twinbmp* dst = frame(32);
-  for (auto _ : state) {
+  convert24to32(state, [](twinbmp* src, twinbmp* dst) {
     SDL_ConvertPixels(kw, kh, SDL_PIXELFORMAT_BGR24, src->rowat(0), src->stride, SDL_PIXELFORMAT_RGB888,
                       dst->rowat(0), dst->stride);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t(kw) * kh);
-  obj__freeandnil(src);
-  obj__freeandnil(dst);
+  });
 }
 BENCHMARK(BM_SdlConvert24To32)->Unit(benchmark::kMillisecond);
 
