@@ -24,6 +24,17 @@ inline void pngout__chunk(std::string& out, const char* type, const std::string&
   pngout__put32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
+// A zlib stream of the bytes at level 9.
+inline std::string pngout__deflate(const std::string& in) {
+  uLongf len = compressBound(uLong(in.size()));
+  std::string z(len, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()),
+                9) != Z_OK)
+    throw std::runtime_error("deflate failed");
+  z.resize(len);
+  return z;
+}
+
 // pixels: width x height x 4 bytes, red first, rows from the top.
 inline std::string pngout__rgba(int width, int height, const uint8_t* pixels) {
   std::string raw;
@@ -62,12 +73,7 @@ inline std::string pngout__rgba(int width, int height, const uint8_t* pixels) {
     raw += best;
     std::copy(row, row + stride, prev.begin());
   }
-  uLongf len = compressBound(uLong(raw.size()));
-  std::string z(len, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
-                uLong(raw.size()), 9) != Z_OK)
-    throw std::runtime_error("deflate failed");
-  z.resize(len);
+  const std::string z = pngout__deflate(raw);
   std::string out("\x89PNG\r\n\x1a\n", 8);
   std::string ihdr;
   pngout__put32(ihdr, uint32_t(width));

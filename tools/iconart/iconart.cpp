@@ -13,6 +13,7 @@
 #include FT_FREETYPE_H
 #include <zlib.h>
 
+#include "../common/codeout.h"
 #include "../common/pngout.h"
 
 #include <algorithm>
@@ -68,21 +69,6 @@ colour hexcolour(const std::string& s) {
 colour mix(colour a, colour b, double t) {
   return colour{int(std::lround(a.r + (b.r - a.r) * t)), int(std::lround(a.g + (b.g - a.g) * t)),
                 int(std::lround(a.b + (b.b - a.b) * t))};
-}
-
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : s) {
-    if (c == sep) {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  out.push_back(cur);
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -456,8 +442,8 @@ mask innersource(const std::string& spec, int size) {
 }
 
 mask source(const std::string& spec, int size) {
-  const auto bar = split(spec, '|');
-  const auto f = split(bar[0], ':');
+  const auto bar = codeout__split(spec, '|');
+  const auto f = codeout__split(bar[0], ':');
   mask m;
   if (f[0] == "g") {
     m = iconglyph(f.at(1), size, f.size() > 2 ? std::stoi(f[2]) : size + 4);
@@ -480,7 +466,7 @@ mask source(const std::string& spec, int size) {
 
 picture build(const std::string& spec, int size) {
   picture p;
-  const auto f = split(spec, ':');
+  const auto f = codeout__split(spec, ':');
   if (f[0] == "badge") {
     p.base = innersource(f.at(1), size);
     p.small = innersource(f.at(2), size);
@@ -621,13 +607,13 @@ void paint(rgba& out, const mask& m, int ox, int oy, colour top, colour bottom, 
 //   page:TOP[-BOTTOM]           a paper page with a grey rim and its content in the gradient
 //   badge:TOP[-BOTTOM]:SMALL    the base in the first gradient, the badge in SMALL (TOP[-BOTTOM])
 std::pair<colour, colour> gradient(const std::string& s) {
-  const auto g = split(s, '-');
+  const auto g = codeout__split(s, '-');
   const colour top = hexcolour(g[0]);
   return {top, g.size() > 1 ? hexcolour(g[1]) : top};
 }
 
 rgba colourpng(const picture& p, const std::string& recipe) {
-  const auto f = split(recipe, ':');
+  const auto f = codeout__split(recipe, ':');
   rgba out(p.m.w, p.m.h);
   if (f[0] == "ink") {
     const auto [a, b] = gradient(f.at(1));
@@ -680,7 +666,7 @@ std::vector<icon> readtable(const std::string& path) {
   while (std::getline(in, line)) {
     ++lineno;
     if (line.empty() || line[0] == '#') continue;
-    const auto f = split(line, '\t');
+    const auto f = codeout__split(line, '\t');
     if (f.size() != 7) fail(path + ":" + std::to_string(lineno) + ": expected 7 tab-separated fields");
     icon ic;
     ic.number = std::stoi(f[0]);
@@ -804,17 +790,6 @@ void writefile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string bytesarray(const std::string& name, const std::string& bytes) {
-  std::ostringstream o;
-  o << "static const uint8_t " << name << "[" << bytes.size() << "] = {";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 24 == 0) o << "\n   ";
-    o << ' ' << unsigned(uint8_t(bytes[i])) << ',';
-  }
-  o << "\n};\n";
-  return o.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -848,8 +823,8 @@ int main(int argc, char** argv) {
       const icon* src = ic.same ? bynumber.at(ic.same) : &ic;
       const std::string base = "teps__art" + std::to_string(src->number);
       if (!ic.same) {
-        if (ic.hasmask) inc << bytesarray(base + "m", encodepng(ic.maskimg));
-        if (ic.hascolour) inc << bytesarray(base + "c", encodepng(ic.colourimg));
+        if (ic.hasmask) inc << codeout__bytesarray(base + "m", encodepng(ic.maskimg));
+        if (ic.hascolour) inc << codeout__bytesarray(base + "c", encodepng(ic.colourimg));
       }
       if (src->hasmask) m = base + "m, int32_t(sizeof(" + base + "m))";
       if (src->hascolour) c = base + "c, int32_t(sizeof(" + base + "c))";

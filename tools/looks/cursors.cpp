@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/codeout.h"
 #include "../common/pngout.h"
 
 namespace {
@@ -170,27 +171,6 @@ std::string bmp24(int size, const std::vector<uint8_t>& rgb) {
   return s;
 }
 
-std::string deflate(const std::string& in) {
-  uLongf len = compressBound(uLong(in.size()));
-  std::string z(len, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()),
-                9) != Z_OK)
-    fail("deflate failed");
-  z.resize(len);
-  return z;
-}
-
-std::string bytesarray(const std::string& name, const std::string& bytes) {
-  std::ostringstream o;
-  o << "static const uint8_t " << name << "[" << bytes.size() << "] = {";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 24 == 0) o << "\n   ";
-    o << ' ' << unsigned(uint8_t(bytes[i])) << ',';
-  }
-  o << "\n};\n";
-  return o.str();
-}
-
 struct rgbcolour {
   int r, g, b;
 };
@@ -223,8 +203,8 @@ int main(int argc, char** argv) {
            "// pixels (red above green and blue) are edge and shadow, their redness their transparency; the\n"
            "// others are grey levels from the outline (black) to the fill (white). The tip is the top-left\n"
            "// pixel. Made by tools/looks; do not edit by hand.\n"
-        << bytesarray("gui__cursortemplate128", deflate(bmp24(128, big)))
-        << bytesarray("gui__cursortemplate32", deflate(bmp24(32, small)));
+        << codeout__bytesarray("gui__cursortemplate128", pngout__deflate(bmp24(128, big)))
+        << codeout__bytesarray("gui__cursortemplate32", pngout__deflate(bmp24(32, small)));
     std::ofstream out(root + "/src/wendgui/system/cursordata.inc", std::ios::binary);
     out << inc.str();
     if (!out) fail("cannot write cursordata.inc");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/codeout.h"
 #include "../common/pngout.h"
 
 namespace {
@@ -140,21 +141,6 @@ struct entry {
   std::string blockid;
 };
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : s) {
-    if (c == sep) {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  out.push_back(cur);
-  return out;
-}
-
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(uint8_t(c)));
   return s;
@@ -263,7 +249,7 @@ int main(int argc, char** argv) {
         blockorder.push_back(id);
         continue;
       }
-      const auto f = split(line, '\t');
+      const auto f = codeout__split(line, '\t');
       if (f.size() != 4 || (f[1] != "single" && f[1] != "pair")) fail("bad list line: " + line);
       if (!blocks.count(f[3])) fail("no block " + f[3]);
       entry e{f[0], "", f[1] == "pair", std::stoi(f[2]), f[3]};

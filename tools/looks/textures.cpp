@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/codeout.h"
 #include "../common/pngout.h"
 
 namespace {
@@ -375,16 +376,6 @@ std::string png(const picture& p) {
   return pngout__rgba(p.w, p.h, px.data());
 }
 
-std::string deflate(const std::string& in) {
-  uLongf len = compressBound(uLong(in.size()));
-  std::string z(len, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()),
-                9) != Z_OK)
-    fail("deflate failed");
-  z.resize(len);
-  return z;
-}
-
 void put32(std::string& s, uint32_t v) {
   for (int k = 0; k < 4; ++k) s.push_back(char((v >> (8 * k)) & 255));
 }
@@ -399,23 +390,12 @@ std::string tj32(const picture& p) {
   const std::string colourblock = jpeg(p);
   std::string alpha;
   for (double a : p.a) alpha.push_back(char(byte(a * 255)));
-  const std::string mask = deflate(alpha);
+  const std::string mask = pngout__deflate(alpha);
   put32(s, uint32_t(colourblock.size()));
   s += colourblock;
   put32(s, uint32_t(mask.size()));
   s += mask;
-  return deflate(s);
-}
-
-std::string bytesarray(const std::string& name, const std::string& bytes) {
-  std::ostringstream o;
-  o << "static const uint8_t " << name << "[" << bytes.size() << "] = {";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 24 == 0) o << "\n   ";
-    o << ' ' << unsigned(uint8_t(bytes[i])) << ',';
-  }
-  o << "\n};\n";
-  return o.str();
+  return pngout__deflate(s);
 }
 
 }  // namespace
@@ -439,7 +419,7 @@ int main(int argc, char** argv) {
     for (auto& it : items) {
       const std::string form = it.form;
       const std::string data = form == "jpg" ? jpeg(it.pic) : form == "png" ? png(it.pic) : tj32(it.pic);
-      inc << bytesarray(std::string("gui__texture") + it.name, data);
+      inc << codeout__bytesarray(std::string("gui__texture") + it.name, data);
       std::printf("%-8s %4d x %-4d %s %zu bytes\n", it.name, it.pic.w, it.pic.h, it.form, data.size());
     }
     std::ofstream out(root + "/src/wendgui/system/texturedata.inc", std::ios::binary);
