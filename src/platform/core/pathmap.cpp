@@ -239,6 +239,7 @@ DWORD splitinto(std::string_view win, plat__winpath& out, bool wildlast) {
 
 DWORD plat__pathsplit(std::string_view win, plat__winpath& out, bool wildlast) {
   out.parts.clear();  // the vector keeps its room for the next path
+  if (out.parts.capacity() < 8) out.parts.reserve(8);
   out.trailing = false;
   const DWORD e = splitinto(win, out, wildlast);
   if (e) out.parts.clear();
