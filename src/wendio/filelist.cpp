@@ -126,6 +126,7 @@ struct walked {
   int64_t datetime;
   size_t keyat = 0, keylen = 0;  // the sort key's place in the keys text of the whole index
   std::string_view key;
+  uint64_t pre = 0;  // eight bytes of the key as one number (see sortby)
 };
 
 // The natural key of a name (see io__sortkey) appended to `key`. Letters compare without case, so
@@ -198,8 +199,25 @@ void appendlower(std::string_view name, std::string& out) {
 // the size comes first: the same order as the zero-padded size in front of the name. A group that
 // already stands in the order asked is left as it is.
 void sortby(std::vector<walked*>& v, bool ascending, bool bysize) {
+  if (v.size() < 2) return;
+  // Most keys of one listing share a long start ("TRACK-0210000..."): the eight bytes after the
+  // part all share, as one number, settle most comparisons without reading the texts.
+  size_t common = v[0]->key.size();
+  for (const walked* w : v) {
+    const std::string_view a = v[0]->key, b = w->key;
+    if (b.size() >= common && std::memcmp(a.data(), b.data(), common) == 0) continue;
+    size_t i = 0;
+    while (i < common && i < b.size() && a[i] == b[i]) ++i;
+    common = i;
+  }
+  for (walked* w : v) {
+    uint64_t k = 0;
+    for (size_t i = common; i < common + 8; ++i) k = (k << 8) | (i < w->key.size() ? static_cast<uint8_t>(w->key[i]) : 0u);
+    w->pre = k;
+  }
   auto less = [bysize](const walked* a, const walked* b) {
     if (bysize && a->size != b->size) return a->size < b->size;
+    if (a->pre != b->pre) return a->pre < b->pre;
     return a->key < b->key;
   };
   auto more = [&less](const walked* a, const walked* b) { return less(b, a); };
@@ -273,7 +291,7 @@ bool io__filelistindex(tstr8* t, int32_t sortcode) {
     int32_t elen = 0;
     rd32(t, pos, limit, elen);
     if (elen < kentryhead || pos + elen > limit) break;
-    walked w{static_cast<int32_t>(pos), std::min<int32_t>(t->data[pos + 4], 5), {}, 0, 0, 0, 0, {}};
+    walked w{static_cast<int32_t>(pos), std::min<int32_t>(t->data[pos + 4], 5), {}, 0, 0, 0, 0, {}, 0};
     // A name length that does not fit its entry leaves the row nameless, sized 0 and undated.
     int32_t nlen = 0;
     rd32(t, pos + 25, limit, nlen);

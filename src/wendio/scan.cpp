@@ -60,7 +60,8 @@ struct search {
 bool keepfile(const std::string& name, int64_t size, const std::string& masks, const std::string& exclusions,
               int64_t minsize, int64_t maxsize, const std::string& always) {
   if ((size < minsize || size > maxsize) && !(!always.empty() && txt__matchmasks(name, always))) return false;
-  if (!txt__matchmasks(name, masks)) return false;
+  // "*" alone takes every name a listing gives (none is empty) without a walk through the masks.
+  if (!(masks == "*" && !name.empty()) && !txt__matchmasks(name, masks)) return false;
   return exclusions.empty() || !txt__matchmasks(name, exclusions);
 }
 
@@ -73,6 +74,13 @@ parts decode(double date) {
   time__decodedate(date, y, mo, d);
   time__decodetime(date, h, mi, s, ms);
   return {y, mo, d, h, mi, s};
+}
+
+// An entry's last-write date. The search already holds it in its DOS form, found the same way, so
+// only an entry whose date has none (0) is converted again.
+double entrydate(const TSearchRec& rec) {
+  if (rec.time != 0) return time__fromdos(static_cast<uint32_t>(rec.time));
+  return io__filetimetodate(rec.finddata.ftLastWriteTime);
 }
 
 bool addentry(tstrvar table, int32_t kind, int32_t value, int64_t size, const parts& p, const std::string& name,
@@ -121,13 +129,13 @@ bool listdisk(tstrvar table, const std::string& folder, const std::string& masks
     if (isdir(r)) {
       if (!folders) continue;
       if (!addentry(table, io__flfolder, folderslot(folder + r.name + "\\"), entrysize(r),
-                    decode(io__filetimetodate(r.finddata.ftLastWriteTime)), r.name, ""))
+                    decode(entrydate(r)), r.name, ""))
         return false;
     } else {
       if (!files) continue;
       const int64_t size = entrysize(r);
       if (!keepfile(r.name, size, masks, exclusions, minsize, maxsize, always)) continue;
-      if (!addentry(table, io__flfile, iconforfile(r.name), size, decode(io__filetimetodate(r.finddata.ftLastWriteTime)),
+      if (!addentry(table, io__flfile, iconforfile(r.name), size, decode(entrydate(r)),
                     r.name, ""))
         return false;
     }

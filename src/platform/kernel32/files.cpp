@@ -244,7 +244,7 @@ FILETIME plat__filecreationtime(const std::string& linux, const struct stat& st)
   return plat__filetime(st.st_mtim);
 }
 
-bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st,
+bool plat__fileinfo(const std::string& linux, std::string_view name, DWORD& attributes, struct stat& st,
                     FILETIME& created, const plat__resolved* known, uint64_t mountview) {
   attributes = 0;
   plat__writefacts facts;
@@ -282,28 +282,9 @@ bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& at
   return true;
 }
 
-bool plat__fileattributes(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st) {
-  attributes = 0;
-  plat__writefacts facts;
+bool plat__fileattributes(const std::string& linux, std::string_view name, DWORD& attributes, struct stat& st) {
   FILETIME unused;
-  if (!statwithbirth(AT_FDCWD, linux.c_str(), AT_SYMLINK_NOFOLLOW, st, unused, &facts)) return false;
-  DWORD a = 0;
-  if (S_ISLNK(st.st_mode)) {
-    a |= FILE_ATTRIBUTE_REPARSE_POINT;
-    struct stat target;
-    if (statwithbirth(AT_FDCWD, linux.c_str(), 0, target, unused, &facts)) st = target;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    a |= FILE_ATTRIBUTE_DIRECTORY;
-  } else if (S_ISREG(st.st_mode)) {
-    a |= FILE_ATTRIBUTE_ARCHIVE;
-    if (plat__readonlyfrom(facts, -1, linux.c_str())) a |= FILE_ATTRIBUTE_READONLY;
-  } else if (!S_ISLNK(st.st_mode)) {
-    a |= FILE_ATTRIBUTE_SYSTEM;
-  }
-  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
-  attributes = a ? a : FILE_ATTRIBUTE_NORMAL;
-  return true;
+  return plat__fileinfo(linux, name, attributes, st, unused);
 }
 
 namespace kernel32 {

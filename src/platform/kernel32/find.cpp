@@ -1,6 +1,6 @@
 // Folder listings. A search reads the folder's names once (no descriptor stays open between calls)
-// and gives them in a stable order: "." and "..", then names ignoring case. Each entry's status is
-// taken when it is handed out, so an entry removed meanwhile is passed over.
+// and gives them in a stable order: "." and "..", then names ignoring case. Each entry's status is taken when it is handed out, so an entry
+// removed meanwhile is passed over.
 #include "platform/kernel32/kernel32_find.h"
 
 #include <dirent.h>
@@ -28,22 +28,45 @@ char lowerascii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
 // parent (".."), or a whole path of its own (a search for one name).
 enum entrykind : uint8_t { kinfolder, kself, kparent, kpath };
 
+// One entry of a search. Its names are kept in the search's pool of text, so an entry is a few
+// numbers that sort and move without allocations.
 struct entry {
-  std::string name;    // name handed out (1252)
-  std::string linux;   // the Linux name in the folder, or the whole path for kpath
-  std::string folded;  // the name with ASCII letters in lower case, for the order
-  uint64_t key = 0;    // the first eight bytes of `folded`, so most comparisons need no string
+  uint32_t nameat = 0, namelen = 0;    // name handed out (1252)
+  uint32_t linuxat = 0, linuxlen = 0;  // the Linux name in the folder, or the whole path for kpath
+  uint64_t key = 0, key2 = 0;          // bytes 0-7 and 8-15 of the name, letters folded to lower case
   entrykind kind = kinfolder;
   const plat__resolved* known = nullptr;  // a lookup that took the status already (first entry only)
 };
 
 struct findobject : plat__object {
   std::vector<entry> entries;
+  std::string pool;        // the names of every entry
   size_t next = 0;
   uint64_t mountview = 0;  // the mount table as the search began
   std::string base;        // the searched folder ("" for the root)
   std::string up;          // its parent
   std::string path;        // room for the path of the entry being handed out
+
+  std::string_view name(const entry& e) const { return std::string_view(pool).substr(e.nameat, e.namelen); }
+  std::string_view linux(const entry& e) const { return std::string_view(pool).substr(e.linuxat, e.linuxlen); }
+
+  // Adds an entry; `linuxname` equal to `winname` shares its bytes.
+  void add(std::string_view winname, std::string_view linuxname, entrykind kind, const plat__resolved* known) {
+    entry e;
+    e.nameat = (uint32_t)pool.size();
+    e.namelen = (uint32_t)winname.size();
+    pool.append(winname);
+    if (linuxname == winname) {
+      e.linuxat = e.nameat;
+    } else {
+      e.linuxat = (uint32_t)pool.size();
+      pool.append(linuxname);
+    }
+    e.linuxlen = (uint32_t)linuxname.size();
+    e.kind = kind;
+    e.known = known;
+    entries.push_back(e);
+  }
 };
 
 bool fill(findobject& f, const entry& e, WIN32_FIND_DATAA* data) {
@@ -51,29 +74,27 @@ bool fill(findobject& f, const entry& e, WIN32_FIND_DATAA* data) {
   struct stat st;
   FILETIME created;
   const std::string* linux = &f.path;
-  std::string lname;
-  const std::string* name = &e.linux;
+  std::string_view name = f.linux(e);
   switch (e.kind) {
     case kinfolder:
-      f.path.assign(f.base).append(1, '/').append(e.linux);
+      f.path.assign(f.base).append(1, '/').append(f.linux(e));
       break;
     case kself:
       linux = &f.base;
-      name = &e.name;
+      name = f.name(e);
       break;
     case kparent:
       linux = &f.up;
-      name = &e.name;
+      name = f.name(e);
       break;
     case kpath: {
-      linux = &e.linux;
-      const size_t slash = e.linux.find_last_of('/');
-      lname = slash == std::string::npos ? e.linux : e.linux.substr(slash + 1);
-      name = &lname;
+      f.path.assign(f.linux(e));
+      const size_t slash = name.find_last_of('/');
+      if (slash != std::string_view::npos) name = name.substr(slash + 1);
       break;
     }
   }
-  if (!plat__fileinfo(*linux, *name, a, st, created, e.known, f.mountview)) return false;
+  if (!plat__fileinfo(*linux, name, a, st, created, e.known, f.mountview)) return false;
   std::memset(data, 0, sizeof(*data));
   data->dwFileAttributes = a;
   data->ftCreationTime = created;
@@ -84,8 +105,8 @@ bool fill(findobject& f, const entry& e, WIN32_FIND_DATAA* data) {
     data->nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
     data->nFileSizeLow = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
   }
-  size_t n = std::min(e.name.size(), (size_t)MAX_PATH - 1);
-  std::memcpy(data->cFileName, e.name.data(), n);
+  size_t n = std::min((size_t)e.namelen, (size_t)MAX_PATH - 1);
+  std::memcpy(data->cFileName, f.pool.data() + e.nameat, n);
   return true;
 }
 
@@ -98,7 +119,7 @@ bool advance(findobject& f, WIN32_FIND_DATAA* data) {
   return false;
 }
 
-bool matchfrom(const std::string& n, const std::string& p, size_t i, size_t j, std::vector<signed char>& memo) {
+bool matchfrom(std::string_view n, std::string_view p, size_t i, size_t j, std::vector<signed char>& memo) {
   const size_t cols = p.size() + 1;
   signed char& m = memo[i * cols + j];
   if (m >= 0) return m != 0;
@@ -118,33 +139,34 @@ bool matchfrom(const std::string& n, const std::string& p, size_t i, size_t j, s
   return r;
 }
 
-bool plainmatch(const std::string& name, const std::string& pattern) {
+bool plainmatch(std::string_view name, std::string_view pattern) {
   std::vector<signed char> memo((name.size() + 1) * (pattern.size() + 1), -1);
   return matchfrom(name, pattern, 0, 0, memo);
 }
 
-std::string foldascii(const std::string& s) {
-  std::string r = s;
-  for (char& c : r) c = lowerascii(c);
-  return r;
-}
-
-// The first eight bytes of a text as one number that orders as the bytes do (zeros past its end).
-uint64_t prefixkey(const std::string& s) {
+// Eight bytes of a name from `from` on, letters folded, as one number that orders as the bytes do
+// (zeros past its end).
+uint64_t foldedkey(std::string_view s, size_t from) {
   uint64_t k = 0;
-  for (size_t i = 0; i < 8; ++i) k = (k << 8) | (i < s.size() ? (unsigned char)s[i] : 0u);
+  for (size_t i = from; i < from + 8; ++i) k = (k << 8) | (i < s.size() ? (unsigned char)lowerascii(s[i]) : 0u);
   return k;
 }
 
 // Names compared byte by byte ignoring ASCII case (a name before its longer extensions), then by
-// Linux name; "." and ".." first. `folded` holds each name folded once.
-bool sortsbefore(const entry& a, const entry& b) {
+// Linux name; "." and ".." first. The first sixteen bytes are settled by the keys.
+bool sortsbefore(const findobject& f, const entry& a, const entry& b) {
   if (a.kind != b.kind && (a.kind == kself || a.kind == kparent || b.kind == kself || b.kind == kparent))
     return a.kind == kself || (a.kind == kparent && b.kind != kself);
   if (a.key != b.key) return a.key < b.key;
-  const int c = a.folded.compare(b.folded);
-  if (c != 0) return c < 0;
-  return a.linux < b.linux;
+  if (a.key2 != b.key2) return a.key2 < b.key2;
+  const std::string_view x = f.name(a), y = f.name(b);
+  const size_t n = std::min(x.size(), y.size());
+  for (size_t i = 16; i < n; ++i) {
+    const unsigned char p = (unsigned char)lowerascii(x[i]), q = (unsigned char)lowerascii(y[i]);
+    if (p != q) return p < q;
+  }
+  if (x.size() != y.size()) return x.size() < y.size();
+  return f.linux(a) < f.linux(b);
 }
 
 HANDLE failed(DWORD code) {
@@ -154,7 +176,7 @@ HANDLE failed(DWORD code) {
 
 }  // namespace
 
-bool plat__wildmatch(const std::string& name, const std::string& pattern) {
+bool plat__wildmatch(std::string_view name, const std::string& pattern) {
   // Names and patterns are single path components; longer texts are never a match.
   if (name.size() > 1024 || pattern.size() > 1024) return false;
   // "*" and "*.*" take every name.
@@ -164,7 +186,7 @@ bool plat__wildmatch(const std::string& name, const std::string& pattern) {
   if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
     return plainmatch(name, pattern.substr(0, pattern.size() - 2));
   // "x." takes names without an extension.
-  if (!pattern.empty() && pattern.back() == '.' && name.find('.') == std::string::npos)
+  if (!pattern.empty() && pattern.back() == '.' && name.find('.') == std::string_view::npos)
     return plainmatch(name, pattern.substr(0, pattern.size() - 1));
   return false;
 }
@@ -207,9 +229,9 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       plat__resolved found;
       if (direct) {
         size_t slash = r.linux.find_last_of('/');
-        obj->entries.push_back({plat__nametowin(r.linux.substr(slash + 1)), r.linux, {}, 0, kpath, &r});
+        obj->add(plat__nametowin(r.linux.substr(slash + 1)), r.linux, kpath, &r);
       } else if (plat__pathlookuplink(pattern, found) == 0 && found.exists) {
-        obj->entries.push_back({last, found.linux, {}, 0, kpath, nullptr});
+        obj->add(last, found.linux, kpath, nullptr);
       } else {
         return failed(ERROR_FILE_NOT_FOUND);
       }
@@ -222,8 +244,8 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         // Every folder but a drive's root lists itself and its parent.
         size_t slash = base.find_last_of('/');
         obj->up = slash == 0 ? "/" : base.substr(0, slash);
-        if (plat__wildmatch(".", last)) obj->entries.push_back({".", {}, {}, 0, kself, nullptr});
-        if (plat__wildmatch("..", last)) obj->entries.push_back({"..", {}, {}, 0, kparent, nullptr});
+        if (plat__wildmatch(".", last)) obj->add(".", {}, kself, nullptr);
+        if (plat__wildmatch("..", last)) obj->add("..", {}, kparent, nullptr);
       }
       while (dirent* de = ::readdir(d)) {
         const char* n = de->d_name;
@@ -233,25 +255,29 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         for (const char* c = n; *c && listable; ++c)
           listable = *c != '\\' && *c != ':' && (unsigned char)*c >= 32 && (unsigned char)*c != 127;
         if (!listable) continue;
-        std::string ln = n;
-        std::string w = plat__nametowin(ln);
-        if (w.size() >= MAX_PATH || !plat__wildmatch(w, last)) continue;
-        obj->entries.push_back({std::move(w), std::move(ln), {}, 0, kinfolder, nullptr});
+        const std::string_view ln = n;
+        bool ascii = true;
+        for (const char* c = n; *c && ascii; ++c) ascii = (unsigned char)*c < 0x80;
+        if (ascii) {
+          // The name as it is on both sides: no conversion, no copy.
+          if (ln.size() >= MAX_PATH || !plat__wildmatch(ln, last)) continue;
+          obj->add(ln, ln, kinfolder, nullptr);
+        } else {
+          const std::string w = plat__nametowin(std::string(ln));
+          if (w.size() >= MAX_PATH || !plat__wildmatch(w, last)) continue;
+          obj->add(w, ln, kinfolder, nullptr);
+        }
       }
       ::closedir(d);
-      // The order is found on indices, so the entries themselves move only once.
-      std::vector<entry>& all = obj->entries;
-      for (entry& e : all) {
-        e.folded = foldascii(e.name);
-        e.key = prefixkey(e.folded);
+      // Entries are a few numbers each, so they are sorted as they stand.
+      findobject& fo = *obj;
+      for (entry& e : fo.entries) {
+        const std::string_view nm = fo.name(e);
+        e.key = foldedkey(nm, 0);
+        e.key2 = foldedkey(nm, 8);
       }
-      std::vector<uint32_t> order(all.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-      std::sort(order.begin(), order.end(), [&all](uint32_t a, uint32_t b) { return sortsbefore(all[a], all[b]); });
-      std::vector<entry> sorted;
-      sorted.reserve(all.size());
-      for (uint32_t i : order) sorted.push_back(std::move(all[i]));
-      all.swap(sorted);
+      std::sort(fo.entries.begin(), fo.entries.end(),
+                [&fo](const entry& a, const entry& b) { return sortsbefore(fo, a, b); });
     }
     const bool any = advance(*obj, lpFindFileData);
     if (!obj->entries.empty()) obj->entries.front().known = nullptr;  // `r` does not outlive this call

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/pathmap.h"
 #include "platform/win32.h"
@@ -34,11 +35,11 @@ BOOL FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD 
 // anything neither a regular file nor a folder (FIFOs, devices, sockets: scans that do not ask for
 // system entries pass them by); REPARSE_POINT for symbolic links, the other bits from the target.
 // `st` receives the target's status (the link's own when it dangles). False when the entry is gone.
-bool plat__fileattributes(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st);
+bool plat__fileattributes(const std::string& linux, std::string_view name, DWORD& attributes, struct stat& st);
 // The same with the creation time (as plat__filecreationtime gives it) from the same query; `known`
 // is a lookup that has just taken the entry's own status (or nil). A listing passes the mount view
 // it began with (core/writeaccess.h), so most entries need no permission query of their own.
-bool plat__fileinfo(const std::string& linux, const std::string& name, DWORD& attributes, struct stat& st,
+bool plat__fileinfo(const std::string& linux, std::string_view name, DWORD& attributes, struct stat& st,
                     FILETIME& created, const plat__resolved* known = nullptr, uint64_t mountview = 0);
 // FILETIME of a Linux time (100 ns units since 1601, UTC); 0 before 1601.
 FILETIME plat__filetime(const struct timespec& t);

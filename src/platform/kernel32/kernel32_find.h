@@ -2,6 +2,7 @@
 // Windows wildcards ("*", "?", "*.*" also matching names without a dot) compared ignoring case.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/win32.h"
 
@@ -12,4 +13,4 @@ BOOL FindClose(HANDLE hFindFile);
 }  // namespace kernel32
 
 // Windows wildcard match of a name (1252 text) against a pattern, ignoring ASCII case.
-bool plat__wildmatch(const std::string& name, const std::string& pattern);
+bool plat__wildmatch(std::string_view name, const std::string& pattern);
