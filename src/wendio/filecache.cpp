@@ -339,3 +339,12 @@ void io__sweepcache() {
 }
 
 int64_t io__nextsweep() { return g_nextsweep; }
+
+int64_t io__sweepneed() {
+  int64_t first = INT64_MAX;
+  for (int32_t i = 0; i < g_size; ++i) {
+    const tfilecache& s = slots()[i];
+    if (s.used && s.usecount <= 0 && s.deadline != 0) first = std::min(first, num__add64(s.deadline, 1));
+  }
+  return first == INT64_MAX ? first : std::max(first, g_nextsweep);
+}

@@ -55,3 +55,5 @@ bool io__openwrite(const std::string& name, bool replace, bool& created, tfileca
 void io__sweepcache();
 // Time of the next sweep (0: the next housekeeping pass sweeps).
 int64_t io__nextsweep();
+// The earliest time a sweep would close a handle (INT64_MAX while none is waiting to be closed).
+int64_t io__sweepneed();

@@ -128,6 +128,7 @@ app__hooktable filled(app__hooktable t) {
   fill(t.guiunitinfo, &guiinfo);
   fill(t.iosetcachesize, &cachesize);
   fill(t.iosweepcache, &io__sweepcache);
+  fill(t.iosweepneed, &io__sweepneed);
   fill(t.netlogtick, &netlogtick);
   fill(t.netlogflush, &netlogflush);
   fill(t.netactive, &nonet);

@@ -52,6 +52,7 @@ struct app__hooktable {
   // File cache and network log.
   void (*iosetcachesize)(int32_t slots) = nullptr;
   app__voidproc iosweepcache = nullptr;
+  int64_t (*iosweepneed)() = nullptr;  // io__sweepneed
   app__voidproc netlogtick = nullptr;
   app__voidproc netlogflush = nullptr;
   bool (*netactive)() = nullptr;  // the network unit wants WM_USER + 1, + 4 and + 5

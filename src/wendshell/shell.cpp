@@ -62,6 +62,7 @@ int64_t nexthousekeeping = 0;
 int64_t nextminutes = 0;
 int64_t nextconsoleredraw = 0;
 int64_t nextturn = INT64_MAX;  // earliest due time named since the last idle wait
+uint64_t wakecount = 0;        // see app__wakecount
 UINT_PTR idlewaitlookup = 0;   // 0 not looked up, 1 looked up (the function below may be nil)
 PFN_MsgWaitForMultipleObjects* idlewaitfn = nullptr;
 bool consoleonatstart = false;  // the console display flag when the run started
@@ -397,8 +398,14 @@ bool pump(bool budgeted) {
       budget = f.QuadPart > 0 ? f.QuadPart * 5 / 1000 : 0;
     }
     MSG msg{};
+    bool counted = false;
     for (;;) {
       if (!win____PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return took;
+      // A paint only shows what was asked for; everything else may have changed something.
+      if (msg.message != WM_PAINT && !counted) {
+        counted = true;
+        ++wakecount;
+      }
       took = true;
       if (msg.message == WM_QUIT) {
         appquitrequest = true;
@@ -426,6 +433,8 @@ void app__turnby(int64_t due) { nextturn = std::min(nextturn, due); }
 
 int64_t app__nextturn() { return nextturn; }
 
+uint64_t app__wakecount() { return wakecount; }
+
 namespace {
 
 // The idle wait of a paced loop: no fixed pace but a message wait that ends with input or at the
@@ -452,12 +461,16 @@ void idlewait() {
   }
   if (apppacer->selfrepair) apppacer->checkrepair();
   apppacer->setinterval(0);
-  // Housekeeping's upkeep rides on the turns other work brings, at most a short while late.
-  const int64_t due = std::min(nextturn, nexthousekeeping + housekeepingslack);
+  // Housekeeping's upkeep rides on the turns other work brings, at most a short while late. With
+  // the busy state settled (an idle wait is never busy) its only timed work is closing cached
+  // file handles whose time ran out.
+  const int64_t sweep = app__hooks().iosweepneed();
+  const int64_t due =
+      sweep == INT64_MAX ? nextturn : std::min(nextturn, std::max(nexthousekeeping, sweep) + housekeepingslack);
   nextturn = INT64_MAX;
   const int64_t ms = std::min<int64_t>(due - time__ms64(), 1000);
   if (ms < 1) return;
-  idlewaitfn(0, nullptr, FALSE, static_cast<DWORD>(ms), QS_ALLINPUT);
+  if (idlewaitfn(0, nullptr, FALSE, static_cast<DWORD>(ms), QS_ALLINPUT) != WAIT_TIMEOUT) ++wakecount;
   time__ms64();  // the wait may have been long: housekeeping's cached clock starts fresh
 }
 
@@ -515,6 +528,7 @@ void app__housekeeping() {
     try {
       // A per-turn slot keeps the loop's old idle pace.
       if (slot) {
+        ++wakecount;
         slot(nullptr);
         app__turnby(time__ms64() + 15);
       }

@@ -74,6 +74,10 @@ void app__consolestep();
 void app__turnby(int64_t due);
 // The earliest time named since the last idle wait (INT64_MAX when none).
 int64_t app__nextturn();
+// Counts the turns on which something from outside the loop's own timing came in: messages taken,
+// an idle wait ended by input, the per-turn slots run. Time-driven work that only looks for changes
+// may sleep while it stays the same.
+uint64_t app__wakecount();
 void app__keepbusy();
 bool app__isbusy();
 void app__setquit();

@@ -98,7 +98,7 @@ void dropfetched(clipstate& s) {
 
 void plat__clippump() {
   try {
-    clipx__pump();
+    clipx__pumpifready();
   } catch (...) {
   }
 }

@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -114,6 +116,8 @@ struct xstate {
   std::mutex wlock;
   std::condition_variable wcv;
   bool wstop = false;
+  int wstopfd = -1;  // readable once the watcher is to stop, so it can sleep without a time limit
+  std::atomic<bool> readable{true};  // the watcher saw the connection readable since the last drain
   uint64_t pumped = 0;
 };
 xstate& xs() {
@@ -513,6 +517,7 @@ const formatmap* mapof(UINT format) {
 void startwatcher() {
   auto& s = xs();
   int fd = ConnectionNumber(s.dpy);
+  s.wstopfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   s.watcher = std::thread([fd] {
     auto& s = xs();
     for (;;) {
@@ -520,9 +525,12 @@ void startwatcher() {
         std::lock_guard<std::mutex> g(s.wlock);
         if (s.wstop) return;
       }
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+      pollfd p[2] = {{fd, POLLIN, 0}, {s.wstopfd, POLLIN, 0}};
+      // Without the stop descriptor, look at the stop flag now and then.
+      if (poll(p, s.wstopfd >= 0 ? 2 : 1, s.wstopfd >= 0 ? -1 : 200) <= 0) continue;
+      if (p[1].revents & POLLIN) continue;
+      if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+      s.readable = true;
       std::unique_lock<std::mutex> g(s.wlock);
       uint64_t before = s.pumped;
       g.unlock();
@@ -546,7 +554,13 @@ void atexithandler() {
       s.wstop = true;
     }
     s.wcv.notify_all();
+    if (s.wstopfd >= 0) {
+      const uint64_t one = 1;
+      (void)!write(s.wstopfd, &one, sizeof one);
+    }
     s.watcher.join();
+    if (s.wstopfd >= 0) close(s.wstopfd);
+    s.wstopfd = -1;
   }
 }
 
@@ -616,6 +630,7 @@ void clipx__pump() {
     clipx__active();
   }
   if (!s.active) return;
+  s.readable = false;
   drain();
   if (!s.transfers.empty()) {
     uint64_t now = nowms();
@@ -629,10 +644,25 @@ void clipx__pump() {
   s.wcv.notify_all();
 }
 
+void clipx__pumpifready() {
+  auto& s = xs();
+  if (!plat__ismainthread()) return;
+  // Once running, the connection is read only when the watcher saw it readable or Xlib already
+  // holds events; a look costs no system call otherwise.
+  if (s.decided && s.active && !s.readable && s.transfers.empty() && XEventsQueued(s.dpy, QueuedAlready) == 0) {
+    XFlush(s.dpy);
+    return;
+  }
+  clipx__pump();
+}
+
 int clipx__prepwait(bool ready) {
   auto& s = xs();
   if (!s.active || !s.dpy || !plat__ismainthread()) return -1;
-  if (ready || XEventsQueued(s.dpy, QueuedAlready) > 0) drain();
+  if (ready || s.readable || XEventsQueued(s.dpy, QueuedAlready) > 0) {
+    s.readable = false;
+    drain();
+  }
   XFlush(s.dpy);
   return ConnectionNumber(s.dpy);
 }

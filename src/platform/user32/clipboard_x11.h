@@ -14,6 +14,8 @@ bool clipx__active();
 // The bridge's pending work; never blocks. Starts nothing: a bridge not yet decided waits for the
 // first clipboard call, unless SDL video is already up.
 void clipx__pump();
+// The pump of the message loop: reads the connection only when it had something to read.
+void clipx__pumpifready();
 // Before a wait that must wake when other programs talk to the bridge: sends what is buffered,
 // handles events already read (and those waiting on the connection when `ready`) and gives the
 // connection's descriptor; -1 when not bridged.

@@ -96,6 +96,12 @@ bool tbasichelp::scrollstep() {
   return true;
 }
 
+int64_t tbasichelp::timerdue(int64_t now) {
+  // The ticker steps only while it is on screen.
+  const int64_t due = tbasiccontrol::timerdue(now);
+  return ticker.empty() || !isshown() ? due : std::min(due, nextscroll);
+}
+
 void tbasichelp::timer() {
   int64_t now = time__ms64cached();
   if (now >= nextcheck2) {

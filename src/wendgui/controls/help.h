@@ -26,6 +26,7 @@ class tbasichelp : public tbasiccontrol {
 
   int32_t wantedheight(int32_t width) override;
   void timer() override;
+  int64_t timerdue(int64_t now) override;
   void paint() override;
   bool scrollstep();
   void sethintson(bool on);

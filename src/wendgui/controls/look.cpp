@@ -94,6 +94,7 @@ int32_t ctl__font(int32_t which) {
 bool ctl__realtimehelp() { return gui__syssettingint("help") != 0 || gui__syssettingint("realtimehelp") != 0; }
 
 bool ctl__blinkphase() { return (time__ms64cached() / 700) % 2 == 1; }
+int64_t ctl__nextblink(int64_t now) { return (now / 700 + 1) * 700; }
 
 void ctl__drawtext(tbasiccontrol* c, int32_t x, int32_t y, int32_t colour, int32_t font, const std::string& text,
                    const std::string& columns, bool normal) {

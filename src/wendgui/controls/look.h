@@ -33,6 +33,8 @@ int32_t ctl__font(int32_t which);
 bool ctl__realtimehelp();
 // The app-wide blink phase: it turns every 700 ms.
 bool ctl__blinkphase();
+// The time the blink phase next turns over.
+int64_t ctl__nextblink(int64_t now);
 
 // Text and icons at control-relative points, clipped to the control's visible area, in the normal
 // or the disabled look.

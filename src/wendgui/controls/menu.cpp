@@ -635,6 +635,13 @@ int32_t tbasicmenu::itemat(int32_t x, int32_t y) {
 
 // ---- timer --------------------------------------------------------------------------------------------
 
+int64_t tbasicmenu::timerdue(int64_t now) {
+  if (linkon && applycount != settingscopy) return now;
+  int64_t due = std::min(tbasiccontrol::timerdue(now), momentumdue());
+  if (markedseen[0] || markedseen[1]) due = std::min(due, ctl__nextblink(now));
+  return due;
+}
+
 void tbasicmenu::timer() {
   try {
     // A linked setting changed elsewhere (the Options window, a reload): follow it, but never

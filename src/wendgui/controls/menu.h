@@ -69,6 +69,7 @@ class tbasicmenu : public tbasiccontrol {
   void getautoval(tautoval& v) override;
   void setautoval(tautoval& v) override;
   void timer() override;
+  int64_t timerdue(int64_t now) override;
   void paint() override;
   void layout() override;
   bool keyboard() override { return false; }

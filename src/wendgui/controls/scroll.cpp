@@ -585,6 +585,10 @@ bool tbasicscroll::mouse() {
   return true;
 }
 
+int64_t tbasicscroll::timerdue(int64_t now) {
+  return std::min(tbasiccontrol::timerdue(now), scrollbar ? momentumdue() : INT64_MAX);
+}
+
 void tbasicscroll::timer() {
   try {
     int64_t now = time__ms64cached();

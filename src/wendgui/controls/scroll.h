@@ -61,6 +61,7 @@ class tbasicscroll : public tbasiccontrol {
   bool canscroll() override;
   int32_t borderwidth() override;
   void timer() override;
+  int64_t timerdue(int64_t now) override;
   void layout() override;
   bool mouse() override;
 

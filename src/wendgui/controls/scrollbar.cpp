@@ -168,6 +168,10 @@ bool tbasicscrollbar::mouse() {
   return handled || handleskeys;
 }
 
+int64_t tbasicscrollbar::timerdue(int64_t now) {
+  return std::min(tbasiccontrol::timerdue(now), momentumpage != 0 ? momentumdue() : INT64_MAX);
+}
+
 void tbasicscrollbar::timer() {
   try {
     int64_t now = time__ms64cached();

@@ -31,6 +31,7 @@ class tbasicscrollbar : public tbasiccontrol {
   int32_t wantedheight(int32_t width) override;
   int32_t wantedwidth() override;
   void timer() override;
+  int64_t timerdue(int64_t now) override;
   void paint() override;
   bool mouse() override;
 

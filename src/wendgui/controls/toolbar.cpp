@@ -873,6 +873,20 @@ void tbasictoolbar::winheadaction(int32_t n) {
 
 // ---- timer --------------------------------------------------------------------------------------------
 
+int64_t tbasictoolbar::timerdue(int64_t now) {
+  int64_t due = tbasiccontrol::timerdue(now);
+  if (pagemarksdue) return now;
+  if (blinkphase || flashcount() > 0) due = std::min(due, ctl__nextblink(now));
+  if (enabled && showcountdown && visible)
+    for (int32_t i = 0; i < count && i < ctl__toolbarslots; ++i)
+      if (items[i].enabled && items[i].visible && items[i].autoclick >= 1) {
+        due = std::min(due, std::max(nextcount, nextcheck));
+        break;
+      }
+  if (framecount > 0 && animationend != 0) due = std::min(due, std::min(nextframe, animationend + 1));
+  return due;
+}
+
 void tbasictoolbar::timer() {
   try {
     bool relayoutdue = false, repaintdue = false;

@@ -60,6 +60,7 @@ class tbasictoolbar : public tbasiccontrol {
   void getautoval(tautoval& v) override;
   void setautoval(tautoval& v) override;
   void timer() override;
+  int64_t timerdue(int64_t now) override;
   void paint() override;
   bool mouse() override;
 

@@ -34,7 +34,9 @@ void tbasicapp::ready() {
 }
 
 void tbasicapp::hooktick() {
-  if (system) system->tickhook = tdelegate<void(tobjectex*)>::bind<&tbasicapp::ontick>(this);
+  if (!system) return;
+  system->tickhook = tdelegate<void(tobjectex*)>::bind<&tbasicapp::ontick>(this);
+  system->tickduehook = tdelegate<int64_t(int64_t)>::bind<&tbasicapp::ontickdue>(this);
 }
 
 tbasiccontrol* tbasicapp::mainscroll() { return system ? system->mainwindow() : nullptr; }
@@ -44,6 +46,7 @@ void tbasicapp::destroy() {
     if (gui__app() == this) gui__setapp(nullptr);
     if (system) {
       system->tickhook = {};
+      system->tickduehook = {};
       obj__freeandnil(system);
     }
     if (typeid(*this) == typeid(tbasicapp)) track__add(91, -1);

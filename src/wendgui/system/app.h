@@ -20,6 +20,13 @@ class tbasicapp : public tobjectex {
   virtual void extrahook() {}                                                // 3
   virtual void savesettings() {}                                             // 4
   virtual void tick(tobjectex* sender) { (void)sender; }                     // 5
+  // When the tick next has work to do while nothing else happens in the program: INT64_MAX for
+  // not before some activity, now or earlier for every beat. The base tick does nothing; a
+  // program whose tick does timed work overrides this too, or an idle window sleeps past it.
+  virtual int64_t tickdue(int64_t now) {
+    (void)now;
+    return INT64_MAX;
+  }
   void destroy() override;
 
   void hooktick();
@@ -27,4 +34,5 @@ class tbasicapp : public tobjectex {
 
  private:
   void ontick(tobjectex* sender) { tick(sender); }
+  int64_t ontickdue(int64_t now) { return tickdue(now); }
 };

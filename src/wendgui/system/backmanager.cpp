@@ -403,8 +403,10 @@ void tbackgroundmanager::step() {
   if (sp > 0 && !empty && (fs > 0 || hs != 0 || vs != 0 || hw != 0 || vw != 0 || fw != 0 || cr != 0 || cellcount > 1)) {
     if (sp > 10) app__keepbusy();
     nextstep = now + rounde(1000.0 / std::clamp(sp, 1, 60));
+    resting_ = false;
   } else {
     nextstep = now + 1000;
+    resting_ = true;
   }
 }
 

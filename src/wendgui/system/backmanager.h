@@ -48,6 +48,7 @@ class tbackgroundmanager : public tobjectex {
   int32_t changecounter = 0;
   int32_t selectedstyle = 0;
   int32_t capacity = 200;
+  bool resting_ = false;
   bool changed_ = false;  // a change-rate event since the last changed(true)
   bool repaint = false;   // the background's look changed
   bool firstload = true;
@@ -105,6 +106,9 @@ class tbackgroundmanager : public tobjectex {
   void reload();
   bool preparepaint(tbackgroundlayer& layer);
   bool due();
+  // The last step found nothing to animate and left everything at rest: the next one can only
+  // change something after the settings or the picture changed.
+  bool resting() const { return resting_; }
   void step();
   bool changed(bool clear);
   bool valueschanged(bool store);

@@ -226,6 +226,8 @@ int32_t tbasiccontrol::borderwidth() {
 
 void tbasiccontrol::timer() {}
 
+int64_t tbasiccontrol::timerdue(int64_t now) { return ontimer.assigned() ? now : INT64_MAX; }
+
 void tbasiccontrol::paint() {
   if (onpaint) {
     onpaint();

@@ -217,6 +217,11 @@ class tbasiccontrol : public tobjectex {
   virtual void astopbar();                                                           // 40
   virtual void asbottombar();                                                        // 41
   virtual void asextrabar();                                                         // 42
+  // When the timer next has timed work of its own (blinks, steps, counts) while nothing else
+  // happens in the program: INT64_MAX for none, now or earlier for every beat. Checks that only
+  // look for changes made elsewhere need no time here: after any activity every timer runs on the
+  // heartbeat's beats for a while. A class whose timer does timed work overrides this.
+  virtual int64_t timerdue(int64_t now);
 
   void destroy() override;
 
@@ -227,6 +232,8 @@ class tbasiccontrol : public tobjectex {
   void setcaption(const std::string& text);
   void clearaccessname() { accessname.clear(); }
   void runtimer();
+  // The next kinetic scroll step while the control has momentum, else INT64_MAX.
+  int64_t momentumdue() const { return momentum != 0 ? nextmomentumstep : INT64_MAX; }
   bool dropfile(tbasicsystem* s, const std::string& folder, const std::string& file, int32_t idx, int32_t count);
   bool acceptsdrop() const;
   void markactive();

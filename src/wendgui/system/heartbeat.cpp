@@ -4,6 +4,10 @@
 // animation, invalidation for pending repaints and relayouts, the per-second statistics, the
 // application's tick, the Options refresh, the snapshot and the opacity fade. Painting itself
 // waits for WM_PAINT.
+//
+// An idle window need not wake for every beat: once the program has been quiet for a while, the
+// beat names the earliest time one of its steps (or a control's timer, or the tick) has timed
+// work and rests until then; any activity ends the rest and the beats come as before.
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +46,15 @@ int32_t rounde(double v) { return (int32_t)std::nearbyint(v); }
 
 bool applying() { return gui__settings().applying(); }
 
+// How long the program must have been quiet before a beat may rest. Every check that only looks
+// for changes (the quarter-second block, the opacity step, the controls' signature checks, the
+// toolbar's half-second look at its standard buttons) runs at least every 500 ms, so after this
+// long without activity each of them has looked since the last change.
+constexpr int64_t quietms = 600;
+
+// Times this close after the earliest one are served by the same wake.
+constexpr int64_t gatherms = 30;
+
 // Steps of a fade from the opacity speed setting (1 slowest, 10 at once).
 int32_t fadesteps(int32_t speed) {
   static const int32_t table[] = {45, 45, 30, 25, 20, 15, 10, 8, 5, 3, 1};
@@ -61,6 +74,49 @@ tobjectex* gui__findtarget() { return g.findtarget; }
 std::string& gui__findtext() { return g.findtext; }
 
 int64_t tbasicsystem::heartbeatinterval() { return app__isbusy() ? 1 : 50; }
+
+int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
+  // Input being handled, a button held, something moving or asked for: that is activity itself,
+  // and every timer looks again.
+  if (queuecount >= 1 || relayoutlevel >= 1 || g.scalechange || !g.findrequest.empty() || buttondown ||
+      windowmoving() || inwindowdrag() || helprequest || defaultsrequest || optionsrefresh ||
+      applycount != generationseen || apphalting) {
+    gui__noteactivity();
+    return now;
+  }
+  // Busy, not yet quiet long enough, or a repaint to make: every beat.
+  if (app__isbusy() || now - gui__lastactivity() < quietms || repaintlevel >= 1 ||
+      (backgroundmanager && backgroundmanager->changed(false)))
+    return now;
+  // The timed steps; the once-a-second block always has its checks to make.
+  int64_t due[8];
+  int32_t n = 0;
+  due[n++] = duesecond;
+  due[n++] = controlsdue;
+  if (replacecount != 0) due[n++] = duefive;
+  if (hintdue >= 0) due[n++] = duehint;
+  if (duesnapshot != 0) due[n++] = duesnapshot;
+  // The quarter-second block while a pointer speed decays, a splash may come or go, the window is
+  // kept fitted to its monitor or the accessibility bookkeeping runs.
+  const char st = showstate();
+  if (speedx != 0 || speedy != 0 || speeddirx != 1 || speeddiry != 1 || splash ||
+      (splashdeadline > 0 && now < splashdeadline) || st == '+' || st == 'f' || !gui__accessupkeepidle())
+    due[n++] = duequarter;
+  else if (pointermoving)
+    due[n++] = std::max(duequarter, pointermovinguntil);
+  // A background at rest that has stepped since the last activity has nothing to show.
+  if (backgroundmanager && (!backgroundmanager->resting() || bgstepat <= gui__lastactivity()))
+    due[n++] = backgroundmanager->nextstep;
+  if (tickhook && lifestate != 1) due[n++] = tickduehook ? tickduehook(now) : now;
+  int64_t first = INT64_MAX;
+  for (int32_t i = 0; i < n; ++i) first = std::min(first, due[i]);
+  if (first <= now) return now;
+  // Wake once for work due close together, at the last of it.
+  int64_t until = first;
+  for (int32_t i = 0; i < n; ++i)
+    if (due[i] > until && due[i] <= first + gatherms) until = due[i];
+  return until;
+}
 
 void tbasicsystem::ontickguarded(tobjectex*) {
   if (inheartbeat) return;  // a beat that opened a modal loop is not re-entered by the timer
@@ -233,12 +289,31 @@ void tbasicsystem::heartbeat() {
       refreshall();
     }
     if (queuecount >= 1) dispatchevents();
-    for (int32_t i = 0; i < controlcount; ++i)
-      if (tbasiccontrol* c = controls[i]) c->runtimer();
+    // Once the program has been quiet a while, only the controls with timed work due run their
+    // timers: the others' checks would find what they found before.
+    const bool quiet = now - gui__lastactivity() >= quietms && !app__isbusy();
+    int64_t controlsdue = quiet ? INT64_MAX : now;
+    for (int32_t i = 0; i < controlcount; ++i) {
+      tbasiccontrol* c = controls[i];
+      if (!c) continue;
+      if (!quiet) {
+        c->runtimer();
+      } else if (c->state == 0 && c->created) {
+        int64_t t = c->timerdue(now);
+        if (t <= now) {
+          c->runtimer();
+          if (controls[i] != c) continue;  // the timer freed its control
+          t = c->timerdue(now);
+        }
+        controlsdue = std::min(controlsdue, t);
+      }
+    }
     gui__timerset(this, heartbeatinterval(), heartbeatof(this));
     // The background's animation step, held while a window is moved or resized.
-    if (backgroundmanager && backgroundmanager->due() && !windowmoving() && !inwindowdrag())
+    if (backgroundmanager && backgroundmanager->due() && !windowmoving() && !inwindowdrag()) {
       backgroundmanager->step();
+      bgstepat = now;
+    }
     if (repaintlevel >= 1 || relayoutlevel >= 1 || (backgroundmanager && backgroundmanager->changed(false)))
       invalidate();
     // Statistics, once a second.
@@ -255,14 +330,17 @@ void tbasicsystem::heartbeat() {
       replacecount = 0;
       duefive = now + 5000;
     }
-    // The application's tick, never re-entered and not while the system is being made.
+    // The application's tick, never re-entered and not while the system is being made. A tick
+    // with work due may change anything.
     if (!intick && lifestate != 1 && tickhook) {
       intick = true;
+      const bool working = !tickduehook || tickduehook(now) <= now;
       try {
         tickhook(this);
       } catch (...) {
       }
       intick = false;
+      if (working) gui__noteactivity();
     }
     if (optionsrefresh && !applying() && !g.scalechange) {
       optionsrefresh = false;
@@ -276,6 +354,8 @@ void tbasicsystem::heartbeat() {
       dueopacity = now + 200;
       opacitystep();
     }
+    const int64_t until = idleuntil(now, controlsdue);
+    gui__timerrest(this, heartbeatof(this), until > now + heartbeatinterval() ? until : 0);
   } catch (...) {
   }
 }

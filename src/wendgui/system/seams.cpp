@@ -201,6 +201,7 @@ void gui__accessupkeep() {
   if (!g_access.upkeep) gui__setaccessseam({});
   g_access.upkeep();
 }
+bool gui__accessupkeepidle() { return !g_access.upkeep || g_access.upkeep == &noupkeep; }
 bool gui__accesskey(tbasicsystem* system, bool shortcut) {
   if (!g_access.key) gui__setaccessseam({});
   return g_access.key(system, shortcut);

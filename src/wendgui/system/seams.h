@@ -107,6 +107,8 @@ struct gui__accessseam {
 };
 void gui__setaccessseam(const gui__accessseam& s);
 void gui__accessupkeep();
+// True while the accessibility upkeep is the start form, which has nothing to keep up.
+bool gui__accessupkeepidle();
 bool gui__accesskey(tbasicsystem* system, bool shortcut);
 
 // Tests and later parts: every seam back to its start form.

@@ -371,6 +371,7 @@ LRESULT CALLBACK tbasicsystem::wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   try {
     tbasicsystem* s = nullptr;
     gui__systemofhandle(h, s);
+    if (msg != WM_PAINT) gui__noteactivity();
     switch (msg) {
       case WM_SIZE:
         if (s) s->wmsize();

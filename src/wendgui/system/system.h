@@ -340,6 +340,10 @@ class tbasicsystem : public tobjectex {
   // ---- heartbeat (heartbeat.cpp)
   bool stopped = false, inheartbeat = false, intick = false;
   tnotifyevent tickhook;
+  // When the tick next has work to do while nothing else happens (INT64_MAX: not before some
+  // activity; now or earlier: on every beat). A tick hook without it runs on every beat.
+  tdelegate<int64_t(int64_t)> tickduehook;
+  int64_t bgstepat = 0;  // when the background last took a step
   int64_t duehint = 0, duequarter = 0, duesecond = 0, duefive = 0, dueopacity = 0;
   int32_t framespersecond = 0, framecount = 0;
   int32_t generationseen = 0;
@@ -349,6 +353,9 @@ class tbasicsystem : public tobjectex {
   void heartbeatbody();
   void ontickguarded(tobjectex* sender);
   int64_t heartbeatinterval();
+  // The time up to which the heartbeat may sleep past its beat, found at the end of a beat at
+  // `now` (now or earlier: it may not). `controlsdue` is the controls' earliest timed work.
+  int64_t idleuntil(int64_t now, int64_t controlsdue);
   void refreshall() { repaintlevel = relayoutlevel = 2; }
   // A normal window keeps its left and top edges and grows or shrinks by newscale / oldscale.
   void rescale(double newscale, double oldscale);

@@ -17,6 +17,9 @@ struct slot {
   int64_t interval = 0;
   int64_t nextdue = 0;
   bool running = false;
+  int64_t restuntil = 0;      // see gui__timerrest
+  uint64_t restactivity = 0;  // the activity count the rest was taken at
+  bool rested = false;        // the callback running now took a rest
 };
 
 slot g_slots[gui__timerslots];
@@ -27,6 +30,14 @@ int64_t g_nextcursorcheck = 0;
 int64_t g_boostend = -1;
 int64_t g_nextprioritycheck = 0;
 bool g_inprioritycheck = false;
+uint64_t g_activity = 0;
+int64_t g_lastactivity = 0;
+uint64_t g_wakesseen = 0;
+
+// The slot's next turn: its next due time, or later while it rests and nothing has happened since.
+int64_t turnof(const slot& s) {
+  return s.restuntil > s.nextdue && s.restactivity == g_activity ? s.restuntil : s.nextdue;
+}
 
 // Names the main loop's next turn: the next poll that finds a slot due. The priority and cursor
 // checks ride on the turns the slots bring, at most a short while late, and name a turn of their
@@ -36,7 +47,7 @@ void wantturn() {
   if (!g_enabled || !appguirunning) return;
   int64_t due = INT64_MAX;
   for (const slot& s : g_slots)
-    if ((uintptr_t)s.callback.code >= 0x10000 && s.interval >= 1 && !s.running) due = std::min(due, s.nextdue);
+    if ((uintptr_t)s.callback.code >= 0x10000 && s.interval >= 1 && !s.running) due = std::min(due, turnof(s));
   const int64_t checks = std::min(g_nextprioritycheck, g_nextcursorcheck);
   due = due == INT64_MAX ? checks : std::min(due, checks + checkslack);
   app__turnby(std::max(due, g_nextpoll));
@@ -55,7 +66,7 @@ int32_t find(const void* owner, const gui__timerproc& cb) {
 
 void gui__cleartimers() {
   int64_t now = time__ms64cached();
-  for (auto& s : g_slots) s = slot{nullptr, {}, 0, now, false};
+  for (auto& s : g_slots) s = slot{nullptr, {}, 0, now, false, 0, 0, false};
   g_enabled = true;
   g_shutdown = false;
   g_nextpoll = 0;
@@ -106,6 +117,23 @@ bool gui__timeradd(const void* owner, int64_t interval, const gui__timerproc& cb
   }
 }
 
+void gui__timerrest(const void* owner, const gui__timerproc& cb, int64_t until) {
+  if (!inuse(cb)) return;
+  const int32_t i = find(owner, cb);
+  if (i < 0) return;
+  g_slots[i].restuntil = until;
+  g_slots[i].restactivity = g_activity;
+  g_slots[i].rested = true;
+}
+
+void gui__noteactivity() {
+  ++g_activity;
+  g_lastactivity = time__ms64cached();
+}
+
+uint64_t gui__activity() { return g_activity; }
+int64_t gui__lastactivity() { return g_lastactivity; }
+
 bool gui__timerremove(const void* owner, const gui__timerproc& cb) {
   if (!inuse(cb)) return false;
   int32_t i = find(owner, cb);
@@ -127,6 +155,10 @@ void gui__runtimers() {
   if (!g_enabled || !appguirunning) return;
   try {
     int64_t now = time__ms64alt();
+    if (app__wakecount() != g_wakesseen) {
+      g_wakesseen = app__wakecount();
+      gui__noteactivity();
+    }
     if (now >= g_nextpoll) {
       gui__checkpriority();
       int64_t shortest = 100;
@@ -138,12 +170,18 @@ void gui__runtimers() {
         s.running = true;
         // The period counts from the poll, so a late poll causes no burst.
         s.nextdue = now + s.interval;
+        s.rested = false;
         gui__timerproc cb = s.callback;
         try {
           cb(nullptr);
         } catch (...) {
         }
         g_slots[i].running = false;
+        // A callback that took no rest may have changed anything.
+        if (!g_slots[i].rested) {
+          g_slots[i].restuntil = 0;
+          gui__noteactivity();
+        }
       }
       g_nextpoll = now + (app__isbusy() ? 1 : std::max<int64_t>(shortest / 2, 30));
     }

@@ -19,6 +19,19 @@ void gui__boostpriority();
 bool gui__isboosted();
 void gui__checkpriority();
 
+// Rest: a callback may say while it runs that it has nothing to do before `until` unless something
+// else happens in the program. The idle loop then sleeps up to `until` instead of waking at the
+// slot's next due time; the slot still fires on its own schedule on every turn the loop takes, and
+// any activity (gui__noteactivity) ends the rest at once. `until` 0 takes no rest.
+void gui__timerrest(const void* owner, const gui__timerproc& callback, int64_t until);
+// Activity: rises with every input or message the GUI sees, every turn on which the loop took
+// something in, and every timer callback that took no rest. Time-driven work that only looks for
+// changes has nothing to find while it stays the same.
+void gui__noteactivity();
+uint64_t gui__activity();
+// The clock time (time__ms64cached) of the last rise.
+int64_t gui__lastactivity();
+
 // Unit start: every slot empty, next due now; timers enabled, the poll not shut down.
 void gui__cleartimers();
 // Unit stop clears it; the poll's shut-down also does.
