@@ -295,6 +295,8 @@ void runbody() {
   appstarting = true;
   app__housekeeping();
   appstarting = false;
+  // Work that waits for the start to end names its times on the first turn: it comes at once.
+  app__turnby(time__ms64());
   if (apppaced && !nowindow) apppacer = obj__make<tstophere>();
   // 21: the main loop.
   while (appguirunning && apprunstate == app__staterunning && !appconsolestop) {

@@ -638,7 +638,10 @@ int32_t tbasicmenu::itemat(int32_t x, int32_t y) {
 int64_t tbasicmenu::timerdue(int64_t now) {
   if (linkon && applycount != settingscopy) return now;
   int64_t due = std::min(tbasiccontrol::timerdue(now), momentumdue());
-  if (markedseen[0] || markedseen[1]) due = std::min(due, ctl__nextblink(now));
+  if (markedseen[0] || markedseen[1]) {
+    if (ctl__blinkphase() != blinkcopy) return now;  // a turn of the phase not yet shown
+    due = std::min(due, ctl__nextblink(now));
+  }
   return due;
 }
 

@@ -876,7 +876,10 @@ void tbasictoolbar::winheadaction(int32_t n) {
 int64_t tbasictoolbar::timerdue(int64_t now) {
   int64_t due = tbasiccontrol::timerdue(now);
   if (pagemarksdue) return now;
-  if (blinkphase || flashcount() > 0) due = std::min(due, ctl__nextblink(now));
+  if (blinkphase || flashcount() > 0) {
+    if (ctl__blinkphase() != blinkcopy) return now;  // a turn of the phase not yet shown
+    due = std::min(due, ctl__nextblink(now));
+  }
   if (enabled && showcountdown && visible)
     for (int32_t i = 0; i < count && i < ctl__toolbarslots; ++i)
       if (items[i].enabled && items[i].visible && items[i].autoclick >= 1) {

@@ -99,8 +99,9 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   // The quarter-second block while a pointer speed decays, a splash may come or go, the window is
   // kept fitted to its monitor or the accessibility bookkeeping runs.
   const char st = showstate();
-  if (speedx != 0 || speedy != 0 || speeddirx != 1 || speeddiry != 1 || splash ||
-      (splashdeadline > 0 && now < splashdeadline) || st == '+' || st == 'f' || !gui__accessupkeepidle())
+  const bool splashmaycome = splashdeadline > 0 && now < splashdeadline && syssettingsloaded && prgsettingsloaded;
+  if (speedx != 0 || speedy != 0 || speeddirx != 1 || speeddiry != 1 || splash || splashmaycome || st == '+' ||
+      st == 'f' || !gui__accessupkeepidle())
     due[n++] = duequarter;
   else if (pointermoving)
     due[n++] = std::max(duequarter, pointermovinguntil);

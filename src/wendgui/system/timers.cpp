@@ -33,6 +33,7 @@ bool g_inprioritycheck = false;
 uint64_t g_activity = 0;
 int64_t g_lastactivity = 0;
 uint64_t g_wakesseen = 0;
+int64_t g_turn = INT64_MAX;  // see gui__timerturn
 
 // The slot's next turn: its next due time, or later while it rests and nothing has happened since.
 int64_t turnof(const slot& s) {
@@ -50,7 +51,13 @@ void wantturn() {
     if ((uintptr_t)s.callback.code >= 0x10000 && s.interval >= 1 && !s.running) due = std::min(due, turnof(s));
   const int64_t checks = std::min(g_nextprioritycheck, g_nextcursorcheck);
   due = due == INT64_MAX ? checks : std::min(due, checks + checkslack);
-  app__turnby(std::max(due, g_nextpoll));
+  g_turn = std::max(due, g_nextpoll);
+  app__turnby(g_turn);
+}
+
+void turnby(int64_t due) {
+  g_turn = std::min(g_turn, due);
+  app__turnby(due);
 }
 
 // A code address below 0x10000 counts as none.
@@ -70,6 +77,7 @@ void gui__cleartimers() {
   g_enabled = true;
   g_shutdown = false;
   g_nextpoll = 0;
+  g_turn = INT64_MAX;
 }
 
 void gui__settimersenabled(bool on) { g_enabled = on; }
@@ -90,7 +98,7 @@ bool gui__timerset(const void* owner, int64_t interval, const gui__timerproc& cb
     s.interval = interval;
     int64_t now = time__ms64cached();
     if (s.nextdue - now > interval) s.nextdue = now;  // a shorter interval is due at once
-    if (interval >= 1 && !s.running) app__turnby(std::max(s.nextdue, g_nextpoll));
+    if (interval >= 1 && !s.running) turnby(std::max(s.nextdue, g_nextpoll));
     return true;
   } catch (...) {
     return false;
@@ -107,7 +115,7 @@ bool gui__timeradd(const void* owner, int64_t interval, const gui__timerproc& cb
       s.callback = cb;
       s.interval = interval;
       s.nextdue = time__ms64cached();
-      if (interval >= 1) app__turnby(std::max(s.nextdue, g_nextpoll));
+      if (interval >= 1) turnby(std::max(s.nextdue, g_nextpoll));
       track__add(54, 1);
       return true;
     }
@@ -132,6 +140,7 @@ void gui__noteactivity() {
 }
 
 uint64_t gui__activity() { return g_activity; }
+int64_t gui__timerturn() { return g_turn; }
 int64_t gui__lastactivity() { return g_lastactivity; }
 
 bool gui__timerremove(const void* owner, const gui__timerproc& cb) {

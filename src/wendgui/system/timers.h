@@ -31,6 +31,8 @@ void gui__noteactivity();
 uint64_t gui__activity();
 // The clock time (time__ms64cached) of the last rise.
 int64_t gui__lastactivity();
+// The turn the table last asked the main loop for (INT64_MAX: none).
+int64_t gui__timerturn();
 
 // Unit start: every slot empty, next due now; timers enabled, the poll not shut down.
 void gui__cleartimers();

@@ -1,0 +1,248 @@
+// The idle wait under the fake clock: how far ahead the GUI's timer table asks the main loop for
+// its next turn. A window left alone sleeps until its once-a-second checks; any activity, a timer,
+// a repaint request, busy mode, a pending hint or a control's or the background's timed work makes
+// the wait short again, and every step still runs when it would have.
+#include <functional>
+#include <map>
+
+#include "platform/core/testing_user.h"
+#include "platform/user32/user32_input.h"
+#include "wendgui/guitest.h"
+#include "wendgui/system/app.h"
+#include "wendgui/system/backmanager.h"
+
+namespace {
+
+std::map<std::string, std::string>& settings() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+
+int32_t g_keeps = 0;
+
+// A control whose timer has work at a time the test names, noting when it did it.
+struct timed : tbasiccontrol {
+  int64_t due = INT64_MAX, fired = 0;
+  const char* classname() const override { return "timed"; }
+  void timer() override {
+    const int64_t now = time__ms64cached();
+    if (now < due) return;
+    fired = now;
+    due = INT64_MAX;
+  }
+  int64_t timerdue(int64_t) override { return due; }
+};
+
+// A plain control counting the timer runs it gets.
+struct plain : tbasiccontrol {
+  int32_t runs = 0;
+  const char* classname() const override { return "plain"; }
+  void timer() override { ++runs; }
+};
+
+// Two seconds of rest take two beats and at most two turns of the priority and cursor checks.
+class Idle : public GuiTest {
+ public:
+  tbasicsystem* sys = nullptr;
+  tbasiccontrol* main = nullptr;
+  timed* clock = nullptr;
+  plain* still = nullptr;
+  int32_t wakes = 0;
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    plat__testresetinput();
+    appbusy = false;
+    appbusyuntil = 0;
+    settings() = {{"round", "0"}, {"32bit", "1"}, {"brightness", "100"}, {"hint", "1"}, {"scalemode", "3"}};
+    gui__settingsseam s;
+    s.syssetting = [](const std::string& k) {
+      auto it = settings().find(k);
+      return it == settings().end() ? std::string() : it->second;
+    };
+    gui__setsettingsseam(s);
+    g_keeps = 0;
+    gui__placementseam p;
+    p.keeponscreen = [](tbasicsystem*) { ++g_keeps; };
+    gui__setplacementseam(p);
+    sys = obj__make<tbasicsystem>(300, 200);
+    sys->setshowstate('n');
+    main = new tbasiccontrol();
+    main->create(sys);
+    main->setwindowkind(1);
+    clock = new timed();
+    clock->create(main);
+    still = new plain();
+    still->create(main);
+    for (int32_t i = 0; i < 20; ++i) gui__newprobe(main, "p" + std::to_string(i));
+    run(8000);  // the start's requests, first frame and busy spell are over
+  }
+  void TearDown() override {
+    obj__freeandnil(sys);
+    plat__testresetinput();
+    appbusy = false;
+    appbusyuntil = 0;
+    GuiTest::TearDown();
+  }
+  int64_t wait() const { return gui__timerturn() - clockms; }
+  // The loop of an idle program: each turn comes at the time the table named, never sooner.
+  void run(int64_t ms) {
+    const int64_t end = clockms + ms;
+    wakes = 0;
+    for (;;) {
+      const int64_t next = std::max(gui__timerturn(), clockms + 1);
+      if (next > end) {
+        advance(end - clockms);
+        return;
+      }
+      advance(next - clockms);
+      ++wakes;
+      appbusy = clockms <= appbusyuntil;  // as housekeeping keeps it
+      gui__runtimers();
+      pump();
+    }
+  }
+};
+
+TEST_F(Idle, AWindowLeftAloneWakesOnlyForItsOnceASecondChecks) {
+  const int32_t keeps = g_keeps, stillruns = still->runs;
+  run(10000);
+  // Ten beats for the checks, and a few turns for the 5-second priority and 10-second cursor checks.
+  EXPECT_GE(wakes, 10);
+  EXPECT_LE(wakes, 14);
+  EXPECT_GE(g_keeps - keeps, 9);
+  EXPECT_LE(g_keeps - keeps, 11);
+  EXPECT_EQ(still->runs, stillruns) << "a timer with nothing timed ran while the window rested";
+}
+
+TEST_F(Idle, ActivityEndsTheRestAtOnceAndTheBeatsComeAsBeforeUntilItIsQuietAgain) {
+  run(500);
+  EXPECT_GT(wait(), 50) << "the window does not rest";
+  // Exposure asks for a full repaint through the window procedure; the loop turns for it.
+  const int32_t paints = sys->paints, stillruns = still->runs;
+  win____SendMessageA(sys->handle, WM_ERASEBKGND, 0, 0);
+  gui__runtimers();
+  EXPECT_LE(wait(), 50);
+  run(100);
+  EXPECT_EQ(sys->paints, paints + 1);
+  // Every timer looks again after activity, on the 50 ms beat, for a while.
+  run(400);
+  EXPECT_GE(wakes, 7);
+  EXPECT_GE(still->runs, stillruns + 9);
+  EXPECT_LE(wait(), 80);
+  run(400);
+  run(2000);
+  EXPECT_LE(wakes, 4);
+}
+
+TEST_F(Idle, TimedWorkKeepsTheWaitShort) {
+  struct kase {
+    const char* name;
+    std::function<void(Idle&)> start, stop;
+    int64_t most;  // the longest wait allowed while it runs
+  };
+  struct owner : tobjectex {
+    void fire(tobjectex*) {}
+  };
+  static owner o;
+  const gui__timerproc cb = gui__timerproc::bind<&owner::fire>(&o);
+  const std::vector<kase> cases = {
+      {"another owner's 20 ms timer", [&](Idle&) { gui__timeradd(&o, 20, cb); },
+       [&](Idle&) { gui__timerremove(&o, cb); }, 30},
+      {"busy mode", [](Idle&) { app__keepbusy(); }, [](Idle& t) { t.run(5100); }, 1},
+      {"a control with a timer event on every beat",
+       [](Idle& t) { t.still->ontimer = tnotifyevent::bind<&owner::fire>(&o); },
+       [](Idle& t) { t.still->ontimer = {}; }, 80},
+      {"a hint waiting for the pointer to rest",
+       [](Idle& t) {
+         t.sys->hinttext = std::string("\x01\0\0\0tip", 7);
+         t.sys->hintseconds = 3600;
+         t.sys->hintdue = 0;
+       },
+       [](Idle& t) { t.sys->hintdue = -1; }, 100},
+  };
+  for (const kase& k : cases) {
+    SCOPED_TRACE(k.name);
+    run(2000);
+    ASSERT_LE(wakes, 4);
+    k.start(*this);
+    gui__noteactivity();  // what starts them is itself activity
+    run(1000);
+    run(1000);
+    EXPECT_GE(wakes, 1000 / k.most - 1);
+    for (int32_t i = 0; i < 10; ++i) {
+      EXPECT_LE(wait(), k.most);
+      run(std::max<int64_t>(wait(), 1));
+    }
+    k.stop(*this);
+    gui__noteactivity();
+    run(1000);
+    run(2000);
+    EXPECT_LE(wakes, 4);
+  }
+}
+
+TEST_F(Idle, AControlsTimedWorkAndABackgroundStepRunOnTime) {
+  // The control's timer runs at the time it named, not sooner and without waiting for the next
+  // once-a-second beat.
+  for (int64_t ahead : {1200, 1450, 1700}) {
+    run(1000);
+    const int64_t at = clockms + ahead;
+    clock->due = at;
+    clock->fired = 0;
+    gui__noteactivity();  // the control named its time on some activity
+    run(ahead + 500);
+    EXPECT_GE(clock->fired, at);
+    EXPECT_LE(clock->fired, at + 30);
+  }
+  // A background that animates names its next step.
+  tbackgroundmanager* bg = sys->backgroundmanager;
+  ASSERT_NE(bg, nullptr);
+  run(2000);
+  const int64_t stepat = clockms + 1300;
+  bg->resting_ = false;
+  bg->nextstep = stepat;
+  gui__noteactivity();
+  run(1250);
+  EXPECT_EQ(bg->nextstep, stepat);
+  run(80);
+  EXPECT_NE(bg->nextstep, stepat) << "the background's step was slept through";
+}
+
+// The application's tick wakes the window for the work it names; without a time it runs on every
+// beat as before.
+TEST_F(Idle, TheTickNamesItsOwnWork) {
+  struct app : tbasicapp {
+    int64_t next = INT64_MAX;
+    std::vector<int64_t> worked;
+    void tick(tobjectex*) override {
+      const int64_t now = time__ms64cached();
+      if (now < next) return;
+      worked.push_back(now);
+      next += 2500;
+    }
+    int64_t tickdue(int64_t) override { return next; }
+  };
+  app a;
+  a.system = sys;
+  a.hooktick();
+  a.next = clockms + 2500;
+  const int64_t first = a.next;
+  gui__noteactivity();
+  run(10200);
+  ASSERT_EQ(a.worked.size(), 4u);
+  for (size_t i = 0; i < a.worked.size(); ++i) {
+    EXPECT_GE(a.worked[i], first + 2500 * (int64_t)i);
+    EXPECT_LE(a.worked[i], first + 2500 * (int64_t)i + 30);
+  }
+  // Without a due time the tick is every beat's work.
+  sys->tickduehook = {};
+  run(1000);
+  EXPECT_GE(wakes, 12);
+  EXPECT_LE(wait(), 80);
+  a.system = nullptr;
+  sys->tickhook = {};
+}
+
+}  // namespace
+
