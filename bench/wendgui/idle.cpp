@@ -1,8 +1,10 @@
 // A 1500 x 980 window with 200 plain controls (its full repaint is measured in repaint.cpp): the
 // processor time of the main loop left idle (TW_IDLE_SECONDS, default 30 s), with and without the
 // 200 controls, reported as the counters "cpu_pct" (percent of one core) and "turns_per_s".
-// A plain sleep of the same length shows the floor, and a thread that only wakes 20 times a second
-// (the idle heartbeat's rate) shows what the wakes alone cost on this machine.
+// A plain sleep of the same length shows the floor, a thread that only wakes 20 times a second (the
+// heartbeat's rate while the program is active) what those wakes alone cost on this machine, and a
+// thread waking as often as the idle window with 200 controls did in the same run the floor for
+// that rate; "us_per_turn" is the processor time of one turn.
 // The idle figures mean something only on a real display, for example:
 //   xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_VIDEODRIVER=x11 build/b_wendgui_idle
 // The real player's own window is measured by scripts/idlecpu.sh.
@@ -11,6 +13,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -27,6 +30,8 @@
 namespace {
 
 constexpr int32_t kw = 1500, kh = 980, kcontrols = 200;
+
+double g_idlerate = 0;  // turns per second of the last idle window measured
 
 double cpuseconds() {
   rusage u{};
@@ -108,6 +113,8 @@ void idle(benchmark::State& state, int32_t count) {
     state.SetIterationTime(elapsed);
     state.counters["cpu_pct"] = used / elapsed * 100.0;
     state.counters["turns_per_s"] = turns / elapsed;
+    state.counters["us_per_turn"] = turns > 0 ? used / turns * 1e6 : 0;
+    g_idlerate = turns / elapsed;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   state.SetLabel(std::to_string(w.sys->clientwidth) + " x " + std::to_string(w.sys->clientheight) + ", video driver " +
@@ -132,17 +139,18 @@ void BM_PeerSleep(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerSleep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The bare cost of waking 20 times a second (the idle heartbeat's rate) on this machine: a thread
-// that only sleeps in poll() until the next 50 ms mark.
-void BM_PeerWakes20PerSecond(benchmark::State& state) {
+// The bare cost of waking at a given rate on this machine: a thread that only sleeps in poll()
+// until the next mark.
+void wakes(benchmark::State& state, double persecond) {
   const double secs = idleseconds();
+  const double period = 1000.0 / std::max(persecond, 0.01);
   for (auto _ : state) {
     const double c0 = cpuseconds();
     const auto t0 = std::chrono::steady_clock::now();
     int64_t turns = 0;
     double elapsed = 0;
     while (elapsed < secs) {
-      const int next = int((turns + 1) * 50 - elapsed * 1000);
+      const int next = int((turns + 1) * period - elapsed * 1000);
       if (next > 0) poll(nullptr, 0, next);
       ++turns;
       elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -152,6 +160,11 @@ void BM_PeerWakes20PerSecond(benchmark::State& state) {
     state.counters["turns_per_s"] = turns / elapsed;
   }
 }
+
+void BM_PeerWakes20PerSecond(benchmark::State& state) { wakes(state, 20); }
+// As often as the idle window with 200 controls woke earlier in this run.
+void BM_PeerWakesAtIdleRate(benchmark::State& state) { wakes(state, g_idlerate > 0 ? g_idlerate : 1); }
+BENCHMARK(BM_PeerWakesAtIdleRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerWakes20PerSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -648,11 +648,10 @@ void clipx__pumpifready() {
   auto& s = xs();
   if (!plat__ismainthread()) return;
   // Once running, the connection is read only when the watcher saw it readable or Xlib already
-  // holds events; a look costs no system call otherwise.
-  if (s.decided && s.active && !s.readable && s.transfers.empty() && XEventsQueued(s.dpy, QueuedAlready) == 0) {
-    XFlush(s.dpy);
+  // holds events; a look costs no system call otherwise. (Requests are sent by the calls that
+  // make them and before every wait.)
+  if (s.decided && s.active && !s.readable && s.transfers.empty() && XEventsQueued(s.dpy, QueuedAlready) == 0)
     return;
-  }
   clipx__pump();
 }
 
