@@ -224,47 +224,28 @@ bool tstr8::writeraw(const void* src, int64_t count, int64_t p) {
 
 bool tstr8::insrange(tstrvar other, int64_t p, int64_t from, int64_t to) {
   if (!owns) return false;
-  tstrbase* o = other.str();
-  if (!o || o == this) return true;
-  bool ok = true;
-  try {
+  return str__insertrange(this, other, from, to, [&](tstrbase* o, int64_t from, int64_t count) {
     p = clampi(p, 0, length_);
-    const int64_t n = o->len64();
-    if (n > 0) {
-      if (to < from || to < 0 || from >= n) {
-        ok = false;
-      } else {
-        from = clampi(from, 0, n - 1);
-        to = clampi(to, from, n - 1);
-        const int64_t count = to - from + 1;
-        const int64_t oldlen = length_;
-        if (oldlen + count > str__maxlen || !setminlen(oldlen + count)) {
-          ok = false;
-        } else {
-          if (oldlen > p) std::memmove(data + p + count, data + p, static_cast<size_t>(oldlen - p));
-          if (tstr8* o8 = dynamic_cast<tstr8*>(o)) {
-            std::memcpy(data + p, o8->data + from, static_cast<size_t>(count));
-          } else if (tstr9* o9 = dynamic_cast<tstr9*>(o)) {
-            const int64_t done = str__eachpage(o9, from, count, [&](const uint8_t* b, int64_t n, int64_t at) {
-              std::memcpy(data + p + at, b, static_cast<size_t>(n));
-              return true;
-            });
-            if (done < count) {
-              // A hole in the source: undo the gap so nothing unspecified becomes content.
-              if (oldlen > p) std::memmove(data + p, data + p + count, static_cast<size_t>(oldlen - p));
-              length_ = oldlen;
-              ok = false;
-            }
-          }
-          if (ok) length_ = oldlen + count;
-        }
+    const int64_t oldlen = length_;
+    if (oldlen + count > str__maxlen || !setminlen(oldlen + count)) return false;
+    if (oldlen > p) std::memmove(data + p + count, data + p, static_cast<size_t>(oldlen - p));
+    if (tstr8* o8 = dynamic_cast<tstr8*>(o)) {
+      std::memcpy(data + p, o8->data + from, static_cast<size_t>(count));
+    } else if (tstr9* o9 = dynamic_cast<tstr9*>(o)) {
+      const int64_t done = str__eachpage(o9, from, count, [&](const uint8_t* b, int64_t n, int64_t at) {
+        std::memcpy(data + p + at, b, static_cast<size_t>(n));
+        return true;
+      });
+      if (done < count) {
+        // A hole in the source: undo the gap so nothing unspecified becomes content.
+        if (oldlen > p) std::memmove(data + p, data + p + count, static_cast<size_t>(oldlen - p));
+        length_ = oldlen;
+        return false;
       }
     }
-  } catch (...) {
-    ok = false;
-  }
-  if (o->temporary && o->lockcount <= 0) other.freeandnil();
-  return ok;
+    length_ = oldlen + count;
+    return true;
+  });
 }
 
 bool tstr8::insmemrange(const void* buf, int64_t last, int64_t p, int64_t from, int64_t to) {

@@ -263,43 +263,21 @@ bool tstr9::insertraw(const uint8_t* src, int64_t count, int64_t p) {
 }
 
 bool tstr9::insrange(tstrvar other, int64_t p, int64_t from, int64_t to) {
-  tstrbase* o = other.str();
-  if (!o || o == this) return true;
-  bool ok = true;
-  try {
-    const int64_t n = o->len64();
-    if (n > 0) {
-      if (to < from || to < 0 || from >= n) {
-        ok = false;
-      } else {
-        from = clampi(from, 0, n - 1);
-        to = clampi(to, from, n - 1);
-        const int64_t count = to - from + 1;
-        if (tstr8* o8 = dynamic_cast<tstr8*>(o)) {
-          ok = insertraw(o8->data + from, count, p);
-        } else {
-          // Another paged string: open the gap, then copy block by block.
-          const int64_t oldlen = length_;
-          p = clampi(p, 0, oldlen);
-          if (!setminlen(oldlen + count) || length_ < oldlen + count) {
-            ok = false;
-          } else if (oldlen > p && !shiftup(count, p)) {
-            setlen(oldlen);
-            ok = false;
-          } else {
-            const int64_t done = str__eachpage(o, from, count, [&](const uint8_t* b, int64_t n, int64_t at) {
-              return copyin(b, n, p + at);
-            });
-            ok = done == count;
-          }
-        }
-      }
+  return str__insertrange(this, other, from, to, [&](tstrbase* o, int64_t from, int64_t count) {
+    if (tstr8* o8 = dynamic_cast<tstr8*>(o)) return insertraw(o8->data + from, count, p);
+    // Another paged string: open the gap, then copy block by block.
+    const int64_t oldlen = length_;
+    p = clampi(p, 0, oldlen);
+    if (!setminlen(oldlen + count) || length_ < oldlen + count) return false;
+    if (oldlen > p && !shiftup(count, p)) {
+      setlen(oldlen);
+      return false;
     }
-  } catch (...) {
-    ok = false;
-  }
-  if (o->temporary && o->lockcount <= 0) other.freeandnil();
-  return ok;
+    const int64_t done = str__eachpage(o, from, count, [&](const uint8_t* b, int64_t n, int64_t at) {
+      return copyin(b, n, p + at);
+    });
+    return done == count;
+  });
 }
 
 bool tstr9::insmemrange(const void* buf, int64_t last, int64_t p, int64_t from, int64_t to) {

@@ -93,3 +93,30 @@ int64_t str__eachpage(tobjectex* paged, int64_t from, int64_t count, F put) {
   }
   return done;
 }
+
+// The frame both string kinds insert another string's range in: nothing to do (success) for no
+// string or the string itself; false for a range wholly outside the other's content; otherwise the
+// range clamped into it and insert(other, from, count) does the kind's work. Any exception is a
+// failure, and a temporary other string is freed after.
+template <class F>
+bool str__insertrange(const tstrbase* self, tstrvar other, int64_t from, int64_t to, F insert) {
+  tstrbase* o = other.str();
+  if (!o || o == self) return true;
+  bool ok = true;
+  try {
+    const int64_t n = o->len64();
+    if (n > 0) {
+      if (to < from || to < 0 || from >= n) {
+        ok = false;
+      } else {
+        from = std::clamp<int64_t>(from, 0, n - 1);
+        to = std::clamp<int64_t>(to, from, n - 1);
+        ok = insert(o, from, to - from + 1);
+      }
+    }
+  } catch (...) {
+    ok = false;
+  }
+  if (o->temporary && o->lockcount <= 0) other.freeandnil();
+  return ok;
+}
