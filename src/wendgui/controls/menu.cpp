@@ -18,6 +18,7 @@
 #include "wendgui/system/system.h"
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
+#include "wendroot/numtext.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
 #include "wendroot/track.h"
@@ -30,16 +31,6 @@ std::string lower(const std::string& s) {
   for (char& c : o)
     if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
   return o;
-}
-
-std::string thousands(int64_t v) {
-  std::string d = std::to_string(v < 0 ? -v : v), o;
-  int n = (int)d.size();
-  for (int i = 0; i < n; ++i) {
-    o += d[i];
-    if ((n - i - 1) % 3 == 0 && i < n - 1) o += ',';
-  }
-  return v < 0 ? "-" + o : o;
 }
 
 std::string bytesof(tstr8* b) {
@@ -601,12 +592,7 @@ bool tbasicmenu::handleinput(tobjectex*, int32_t index) {
     if (clicked) pressflag = false;
     (void)space;
     checkpopup();  // a finished right click opens the list's popup menu
-    if (onmouse) {
-      try {
-        onmouse();
-      } catch (...) {
-      }
-    }
+    callonmouse();
   } catch (...) {
   }
   return true;
@@ -615,7 +601,7 @@ bool tbasicmenu::handleinput(tobjectex*, int32_t index) {
 std::string tbasicmenu::rowtext(int32_t i, const tlistitem& it) const {
   if (it.heading) return it.caption;
   for (int32_t f : {numberfrom3, numberfrom2, numberfrom})
-    if (f >= 0 && f <= i) return thousands((int64_t)i - f + 1) + ". " + it.caption;
+    if (f >= 0 && f <= i) return num__int64tothousands((int64_t)i - f + 1) + ". " + it.caption;
   return it.caption;
 }
 

@@ -574,12 +574,7 @@ bool tbasicscroll::mouse() {
       if (s->inmove && s->buttondown && s->pressdone) setscrollpos(rnd(dragstartpos + s->pressy - s->pointery));
       if (s->clicked() && s->dragging && s->isleftbutton()) ctl__startmomentumaxis(this, 3000, true, false, true);
     }
-    if (onmouse) {
-      try {
-        onmouse();
-      } catch (...) {
-      }
-    }
+    callonmouse();
   } catch (...) {
   }
   return true;

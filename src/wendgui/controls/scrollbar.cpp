@@ -157,12 +157,7 @@ bool tbasicscrollbar::mouse() {
       repeatstart = 0;
       dragpart = -1;
     }
-    if (onmouse) {
-      try {
-        onmouse();
-      } catch (...) {
-      }
-    }
+    callonmouse();
   } catch (...) {
   }
   return handled || handleskeys;

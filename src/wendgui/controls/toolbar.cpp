@@ -14,6 +14,7 @@
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendroot/clock.h"
+#include "wendroot/numtext.h"
 #include "wendroot/track.h"
 #include "wendshell/info.h"
 #include "wendshell/rootservices.h"
@@ -39,16 +40,6 @@ bool isspecialcaption(const std::string& c) { return c == "-" || c == "+" || c =
 
 // Round half to even.
 int32_t rnd(double v) { return (int32_t)std::nearbyint(v); }
-
-std::string thousands(int64_t v) {
-  std::string d = std::to_string(v < 0 ? -v : v), o;
-  int n = (int)d.size();
-  for (int i = 0; i < n; ++i) {
-    o += d[i];
-    if ((n - i - 1) % 3 == 0 && i < n - 1) o += ',';
-  }
-  return v < 0 ? "-" + o : o;
-}
 
 const int32_t headerimage[7] = {0, 0, 406, 426, 400, 401, 403};
 const char* const headercode[7] = {"", "", "winhead.m", "winhead.f", "winhead.-", "winhead.+", "winhead.x"};
@@ -309,7 +300,7 @@ bool tbasictoolbar::buttonenabled(const std::string& code) {
 std::string tbasictoolbar::captiontext(int32_t n) const {
   if (!validindex(n)) return std::string();
   const ttoolbaritem& it = items[n];
-  if (showcountdown && it.autoclick > 0) return it.caption + " - " + thousands(it.autoclick) + "s";
+  if (showcountdown && it.autoclick > 0) return it.caption + " - " + num__int64tothousands(it.autoclick) + "s";
   return it.caption;
 }
 
@@ -708,12 +699,7 @@ void tbasictoolbar::handlepointer(tobjectex*, int32_t forced) {
     bool click = (sys->clicked() || force) && target >= 0 && enabled && validindex(target) &&
                  items[target].enabled && items[target].visible && (sys->isleftbutton() || force) &&
                  !(sys->dragging && (target == 0 || target == 1 || target == 6));
-    if (onmouse) {
-      try {
-        onmouse();
-      } catch (...) {
-      }
-    }
+    callonmouse();
     if (click) {
       clickitem(target);
       pressed = hover = -1;

@@ -248,14 +248,16 @@ void tbasiccontrol::paint() {
 void tbasiccontrol::layout() { onlayout(this); }
 bool tbasiccontrol::keyboard() { return false; }
 
-bool tbasiccontrol::mouse() {
-  if (onmouse) {
-    try {
-      return onmouse();
-    } catch (...) {
-      return false;
-    }
+bool tbasiccontrol::callonmouse() {
+  try {
+    return onmouse();
+  } catch (...) {
+    return false;
   }
+}
+
+bool tbasiccontrol::mouse() {
+  if (onmouse) return callonmouse();
   if (popuprequested()) {
     popup();
     return true;

@@ -222,6 +222,8 @@ class tbasiccontrol : public tobjectex {
   // look for changes made elsewhere need no time here: after any activity every timer runs on the
   // heartbeat's beats for a while. A class whose timer does timed work overrides this.
   virtual int64_t timerdue(int64_t now);
+  // Calls onmouse and answers its result; an exception from the handler is stopped here and answers false.
+  bool callonmouse();
 
   void destroy() override;
 
