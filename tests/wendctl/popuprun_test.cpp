@@ -11,13 +11,6 @@
 
 namespace {
 
-std::function<void()> g_tick;
-struct ticker : tobjectex {
-  void tick(tobjectex*) {
-    if (g_tick) g_tick();
-  }
-} g_ticker;
-
 class PopupRun : public CtlTest {
  protected:
   tstr8* data = nullptr;
@@ -26,7 +19,7 @@ class PopupRun : public CtlTest {
     CtlTest::SetUp();
     ctl__popupforget();
     ctl__setmodalproc(nullptr);  // the window system's own run
-    sys->tickhook = tnotifyevent::bind<&ticker::tick>(&g_ticker);
+    sys->tickhook = gui__testtickhook();
     data = str__new();
     gui__menustart(data);
     for (int i = 0; i < 8; ++i)
@@ -34,7 +27,7 @@ class PopupRun : public CtlTest {
     gui__menufinish(data);
   }
   void TearDown() override {
-    g_tick = nullptr;
+    gui__testtick() = nullptr;
     obj__freeandnil(data);
     ctl__popupforget();
     CtlTest::TearDown();
@@ -68,7 +61,7 @@ class PopupRun : public CtlTest {
     beats = 0;
     auto left = std::make_shared<std::vector<std::function<void(tbasicmenu*)>>>(std::move(steps));
     auto next = std::make_shared<size_t>(0);
-    g_tick = [this, left, next] {
+    gui__testtick() = [this, left, next] {
       ++beats;
       advance(20);
       ASSERT_LT(beats, 50) << "the popup did not close";

@@ -3,19 +3,7 @@
 
 namespace {
 
-class Control : public GuiTest {
- protected:
-  tbasicsystem* sys = nullptr;
-  void SetUp() override {
-    GuiTest::SetUp();
-    sys = obj__make<tbasicsystem>(800, 600);
-    probe::log().clear();
-  }
-  void TearDown() override {
-    obj__freeandnil(sys);
-    GuiTest::TearDown();
-  }
-};
+class Control : public SystemTest {};
 
 TEST_F(Control, TwoPhaseConstructionRegistersAndLists) {
   probe* top = gui__newprobe(sys, "top");

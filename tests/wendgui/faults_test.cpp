@@ -14,18 +14,12 @@
 
 namespace {
 
-class Faults : public GuiTest {
+class Faults : public SystemTest {
  protected:
-  tbasicsystem* sys = nullptr;
-  void SetUp() override {
-    GuiTest::SetUp();
-    sys = obj__make<tbasicsystem>(800, 600);
-    probe::log().clear();
-  }
   void TearDown() override {
     obj__freeandnil(sys);
     gui__applyhooks = gui__settingsapplyhooks{};
-    GuiTest::TearDown();
+    SystemTest::TearDown();
   }
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,6 +109,37 @@ inline probe* gui__newprobe(tobjectex* parent, const std::string& name) {
   p->create(parent);
   return p;
 }
+
+// What a test runs on every heartbeat tick, when set; gui__testtickhook() is the system's hook that
+// calls it.
+inline std::function<void()>& gui__testtick() {
+  static std::function<void()> f;
+  return f;
+}
+struct tguitestticker : tobjectex {
+  void tick(tobjectex*) {
+    if (gui__testtick()) gui__testtick()();
+  }
+};
+inline tnotifyevent gui__testtickhook() {
+  static tguitestticker t;
+  return tnotifyevent::bind<&tguitestticker::tick>(&t);
+}
+
+// A window system of 800 x 600 that is never shown, and the probe log cleared.
+class SystemTest : public GuiTest {
+ protected:
+  tbasicsystem* sys = nullptr;
+  void SetUp() override {
+    GuiTest::SetUp();
+    sys = obj__make<tbasicsystem>(800, 600);
+    probe::log().clear();
+  }
+  void TearDown() override {
+    obj__freeandnil(sys);
+    GuiTest::TearDown();
+  }
+};
 
 // Settings answered from a map the test may change while it runs (unknown keys are empty), with
 // window frames 4 pixels wide.

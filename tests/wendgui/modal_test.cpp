@@ -12,13 +12,6 @@
 
 namespace {
 
-std::function<void()> g_tick;
-struct ticker : tobjectex {
-  void tick(tobjectex*) {
-    if (g_tick) g_tick();
-  }
-} g_ticker;
-
 class Modal : public GuiTest {
  protected:
   tbasicsystem* sys = nullptr;
@@ -37,11 +30,11 @@ class Modal : public GuiTest {
     dialog->setbounds(tarea{50, 50, 249, 199});
     dialog->setvisible(false);
     sys->setshowstate('n');
-    sys->tickhook = tnotifyevent::bind<&ticker::tick>(&g_ticker);
+    sys->tickhook = gui__testtickhook();
     beats = 0;
   }
   void TearDown() override {
-    g_tick = nullptr;
+    gui__testtick() = nullptr;
     apphalting = false;
     obj__freeandnil(sys);
     GuiTest::TearDown();
@@ -49,7 +42,7 @@ class Modal : public GuiTest {
 };
 
 TEST_F(Modal, TimeOutEndsTheLoopWithFalseAndHidesTheWindow) {
-  g_tick = [&] {
+  gui__testtick() = [&] {
     ++beats;
     advance(100);  // each round of the loop moves the clock on
   };
@@ -63,7 +56,7 @@ TEST_F(Modal, TimeOutEndsTheLoopWithFalseAndHidesTheWindow) {
 }
 
 TEST_F(Modal, EnterTypedDuringTheLoopIsDispatchedAndAccepts) {
-  g_tick = [&] {
+  gui__testtick() = [&] {
     if (++beats == 3) {
       EXPECT_EQ(sys->modaldepth, 1);
       EXPECT_EQ(sys->busycount, 1);
@@ -81,14 +74,14 @@ TEST_F(Modal, EnterTypedDuringTheLoopIsDispatchedAndAccepts) {
 
 TEST_F(Modal, AcceptanceAndHaltEndTheLoop) {
   probe* inside = gui__newprobe(dialog, "inside");
-  g_tick = [&] {
+  gui__testtick() = [&] {
     ++beats;
     advance(20);
     sys->acceptwindowof(inside);
   };
   EXPECT_TRUE(sys->runmodal(dialog, nullptr, -1));
   dialog->modalresult = 0;
-  g_tick = [&] {
+  gui__testtick() = [&] {
     advance(20);
     apphalting = true;
   };
@@ -135,7 +128,7 @@ TEST_F(Modal, TimersAndPaintingGoOnWhileTheLoopRuns) {
   ASSERT_TRUE(gui__timeradd(&e, 50, tdelegate<void(tobjectex*)>::bind<&engine::fire>(&e)));
   pump();
   const int32_t paints = sys->paints;
-  g_tick = [&] {
+  gui__testtick() = [&] {
     ++beats;
     sys->repaintall();
     advance(10);

@@ -4,17 +4,8 @@
 
 namespace {
 
-class Stack : public GuiTest {
+class Stack : public SystemTest {
  protected:
-  tbasicsystem* sys = nullptr;
-  void SetUp() override {
-    GuiTest::SetUp();
-    sys = obj__make<tbasicsystem>(800, 600);
-  }
-  void TearDown() override {
-    obj__freeandnil(sys);
-    GuiTest::TearDown();
-  }
   probe* window(const std::string& name, int32_t kind, tarea a) {
     probe* p = gui__newprobe(sys, name);
     p->setwindowkind(kind);
