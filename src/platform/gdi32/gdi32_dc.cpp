@@ -102,6 +102,12 @@ std::shared_ptr<plat__dc> plat__dcof(HDC h) {
   return plat__handleas<plat__dc>(h);
 }
 
+std::shared_ptr<plat__dc> plat__dcorerror(HDC h) {
+  auto dc = plat__dcof(h);
+  if (!dc) plat__setlasterror(ERROR_INVALID_HANDLE);
+  return dc;
+}
+
 HDC plat__screendc() {
   std::lock_guard<std::recursive_mutex> g(plat__gdilock());
   try {
@@ -201,11 +207,8 @@ HDC CreateCompatibleDC(HDC hdc) {
 
 BOOL DeleteDC(HDC hdc) {
   std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-  auto dc = plat__dcof(hdc);
-  if (!dc) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  auto dc = plat__dcorerror(hdc);
+  if (!dc) return FALSE;
   if (dc->persistent) {
     // The shared screen DC is released with ReleaseDC, never deleted.
     plat__setlasterror(ERROR_ACCESS_DENIED);
@@ -334,11 +337,8 @@ int SetMapMode(HDC hdc, int iMode) {
 
 BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
   std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-  auto dc = plat__dcof(hdc);
-  if (!dc) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  auto dc = plat__dcorerror(hdc);
+  if (!dc) return FALSE;
   if (lpsz) *lpsz = dc->viewportext;
   // Fixed mapping modes ignore viewport extents.
   if (dc->mapmode != MM_ISOTROPIC && dc->mapmode != MM_ANISOTROPIC) return TRUE;
@@ -356,11 +356,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
                 int hSrc, DWORD rop) {
   try {
     std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-    auto dst = plat__dcof(hdcDest);
-    if (!dst) {
-      plat__setlasterror(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    auto dst = plat__dcorerror(hdcDest);
+    if (!dst) return FALSE;
     bool needsrc = rop == SRCCOPY || rop == NOTSRCCOPY;
     if (!needsrc && rop != BLACKNESS && rop != WHITENESS) {
       plat__setlasterror(ERROR_INVALID_PARAMETER);
@@ -378,11 +375,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
       plat__dcfill(*dst, ds, r, rop == BLACKNESS ? 0 : 0xFFFFFF);
       return TRUE;
     }
-    auto src = plat__dcof(hdcSrc);
-    if (!src) {
-      plat__setlasterror(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    auto src = plat__dcorerror(hdcSrc);
+    if (!src) return FALSE;
     plat__surface ss;
     if (!src->target(ss)) {
       // Nothing to read from: the screen outside our windows cannot be captured.
@@ -578,11 +572,8 @@ namespace user32 {
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   try {
     std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-    auto dc = plat__dcof(hDC);
-    if (!dc) {
-      plat__setlasterror(ERROR_INVALID_HANDLE);
-      return 0;
-    }
+    auto dc = plat__dcorerror(hDC);
+    if (!dc) return 0;
     if (!lprc) {
       plat__setlasterror(ERROR_INVALID_PARAMETER);
       return 0;

@@ -354,11 +354,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppv
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   try {
     std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-    auto dc = plat__dcof(hdc);
-    if (!dc) {
-      plat__setlasterror(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
+    auto dc = plat__dcorerror(hdc);
+    if (!dc) return nullptr;
     // A memory DC still holding its first bitmap is monochrome, as on Windows.
     int32_t bpp = dc->kind == plat__dckind::memory && dc->bitmap && dc->bitmap->stock ? 1 : 32;
     if (cx == 0 || cy == 0) cx = cy = 1, bpp = 1;

@@ -98,6 +98,8 @@ std::recursive_mutex& plat__gdilock();
 
 // The DC or GDI object behind a handle, or null.
 std::shared_ptr<plat__dc> plat__dcof(HDC h);
+// plat__dcof for a handle a caller passed: an unknown one sets ERROR_INVALID_HANDLE.
+std::shared_ptr<plat__dc> plat__dcorerror(HDC h);
 std::shared_ptr<plat__gdiobject> plat__gdiobjectof(HGDIOBJ h);
 
 // The shared screen DC that GetDC(0) hands out; ReleaseDC leaves it alive.

@@ -161,11 +161,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* lplf) {
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR lpString, int c, LPSIZE lpsz) {
   try {
     std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-    auto dc = plat__dcof(hdc);
-    if (!dc) {
-      plat__setlasterror(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    auto dc = plat__dcorerror(hdc);
+    if (!dc) return FALSE;
     if (!lpsz || c < 0 || (c > 0 && !lpString)) {
       plat__setlasterror(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -187,11 +184,8 @@ BOOL GetTextExtentPointA(HDC hdc, LPCSTR lpString, int c, LPSIZE lpsz) {
 
 BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
   std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-  auto dc = plat__dcof(hdc);
-  if (!dc) {
-    plat__setlasterror(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  auto dc = plat__dcorerror(hdc);
+  if (!dc) return FALSE;
   plat__font* f = dcfont(*dc);
   if (!lptm || !f) {
     plat__setlasterror(lptm ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
@@ -204,11 +198,8 @@ BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c, const INT* lpDx) {
   try {
     std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-    auto dc = plat__dcof(hdc);
-    if (!dc) {
-      plat__setlasterror(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    auto dc = plat__dcorerror(hdc);
+    if (!dc) return FALSE;
     if (c > 0 && !lpString) {
       plat__setlasterror(ERROR_INVALID_PARAMETER);
       return FALSE;
