@@ -146,11 +146,8 @@ BOOL SystemParametersInfoA(UINT action, UINT, PVOID param, UINT) {
 // Kept with the window and applied to its display surface, now or when it gets one; only windows
 // with WS_EX_LAYERED take it, as on Windows.
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return FALSE;
   if (!(w->exstyle & (LONG)WS_EX_LAYERED) || (flags & ~(LWA_ALPHA | LWA_COLORKEY))) {
     plat__setlasterror(ERROR_INVALID_PARAMETER);
     return FALSE;

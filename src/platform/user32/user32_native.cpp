@@ -418,20 +418,14 @@ uint32_t plat__testsdlwindowid(HWND hwnd) {
 namespace user32 {
 
 BOOL ShowWindow(HWND hwnd, INT cmd) {
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return FALSE;
   return showwindow(w, cmd);
 }
 
 BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint) {
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return FALSE;
   width = std::max(width, 0);
   height = std::max(height, 0);
   bool sized = false;
@@ -458,11 +452,8 @@ BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND after, INT x, INT y, INT cx, INT cy, UINT flags) {
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return FALSE;
   if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST)) {
     bool on = after == HWND_TOPMOST;
     LONG ex = w->exstyle;
@@ -544,11 +535,8 @@ BOOL IsIconic(HWND hwnd) {
 }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return FALSE;
   SendMessageA(hwnd, WM_SETTEXT, 0, (LPARAM)(text ? text : ""));
   SDL_Window* s = nullptr;
   {
@@ -562,11 +550,8 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 // The window takes the region in every case (it is freed here); what lies outside it is not
 // presented. A null region removes the shape.
 INT SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return 0;
   std::vector<RECT> rects;
   RECT box{};
   bool has = false;

@@ -151,12 +151,11 @@ T swapextra(plat__window& w, INT index, const T* value) {
 // The window of a 32-bit slot call: null for the pointer-sized slots, which do not fit (the error
 // says whether the window exists), or an unknown window.
 std::shared_ptr<plat__window> longslotwindow(HWND hwnd, INT index) {
-  auto w = plat__getwindow(hwnd);
-  if (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT) {
-    plat__setlasterror(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE);
+  auto w = plat__windoworerror(hwnd);
+  if (w && (index == GWL_WNDPROC || index == GWL_HINSTANCE || index == GWL_HWNDPARENT)) {
+    plat__setlasterror(ERROR_INVALID_INDEX);
     return nullptr;
   }
-  if (!w) plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
   return w;
 }
 
@@ -174,6 +173,12 @@ std::shared_ptr<plat__window> plat__getwindow(HWND hwnd) {
   if (!hwnd) return nullptr;
   auto w = plat__handleas<plat__window>(hwnd);
   if (!w || w->destroyed) return nullptr;
+  return w;
+}
+
+std::shared_ptr<plat__window> plat__windoworerror(HWND hwnd) {
+  auto w = plat__getwindow(hwnd);
+  if (!w) plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
   return w;
 }
 
@@ -411,22 +416,16 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return 0;
   }
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return 0;
   // A window's procedure runs on its own thread: a send from elsewhere waits for that thread.
   if (w->thread != me && w->thread != std::thread::id()) return plat__sendacross(hwnd, msg, wp, lp);
   return plat__callproc(w, msg, wp, lp);
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, INT index) {
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return 0;
   switch (index) {
     case GWLP_WNDPROC: return (LONG_PTR)w->proc.load();
     case GWLP_HINSTANCE: return (LONG_PTR)w->instance;
@@ -440,11 +439,8 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, INT index) {
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, INT index, LONG_PTR value) {
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return 0;
   switch (index) {
     case GWLP_WNDPROC:
       if (!value) {
@@ -515,11 +511,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
       if (!w->messageonly) InvalidateRect(w->hwnd, r, erase);
     return TRUE;
   }
-  auto w = plat__getwindow(hwnd);
-  if (!w) {
-    plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = plat__windoworerror(hwnd);
+  if (!w) return FALSE;
   if (w->messageonly) return TRUE;  // nothing to paint
   {
     std::lock_guard<std::mutex> g(st().lock);

@@ -52,6 +52,8 @@ void plat__setwindowendhook(plat__windowendhook fn);
 
 // The live window behind a handle (not yet destroyed), or null.
 std::shared_ptr<plat__window> plat__getwindow(HWND hwnd);
+// plat__getwindow for a handle a caller passed: no live window sets ERROR_INVALID_WINDOW_HANDLE.
+std::shared_ptr<plat__window> plat__windoworerror(HWND hwnd);
 // Live top-level windows (message-only windows included), in creation order.
 std::vector<std::shared_ptr<plat__window>> plat__toplevelwindows();
 // All live windows in creation order.
