@@ -9,6 +9,7 @@
 
 #include "platform/audio/audio_core.h"
 #include "platform/core/comclasses.h"
+#include "platform/core/comobject.h"
 #include "platform/win32_media.h"
 
 namespace {
@@ -19,24 +20,6 @@ HRESULT answer(T* self, void** out) {
   self->AddRef();
   return S_OK;
 }
-
-// A heap object with one interface: counts its references and frees itself at the last Release.
-template <class Self, class I, const IID& iid>
-struct counted : I {
-  std::atomic<ULONG> refs{1};
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid)) return answer(static_cast<I*>(this), out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    ULONG r = --refs;
-    if (!r) delete static_cast<Self*>(this);
-    return r;
-  }
-};
 
 // The one process session. Static, so its reference count only guards misuse, never frees.
 struct session final : IAudioSessionControl2, ISimpleAudioVolume, IAudioMeterInformation {
@@ -95,7 +78,7 @@ struct session final : IAudioSessionControl2, ISimpleAudioVolume, IAudioMeterInf
 };
 session g_session;
 
-struct sessions final : counted<sessions, IAudioSessionEnumerator, IID_IAudioSessionEnumerator> {
+struct sessions final : plat__comobject<sessions, IAudioSessionEnumerator, IID_IAudioSessionEnumerator> {
   HRESULT GetCount(int* n) override {
     if (!n) return E_POINTER;
     *n = 1;
@@ -111,7 +94,7 @@ struct sessions final : counted<sessions, IAudioSessionEnumerator, IID_IAudioSes
   }
 };
 
-struct manager final : counted<manager, IAudioSessionManager2, IID_IAudioSessionManager2> {
+struct manager final : plat__comobject<manager, IAudioSessionManager2, IID_IAudioSessionManager2> {
   HRESULT GetSessionEnumerator(IAudioSessionEnumerator** out) override {
     if (!out) return E_POINTER;
     *out = new (std::nothrow) sessions;
@@ -119,7 +102,7 @@ struct manager final : counted<manager, IAudioSessionManager2, IID_IAudioSession
   }
 };
 
-struct endpoint final : counted<endpoint, IMMDevice, IID_IMMDevice> {
+struct endpoint final : plat__comobject<endpoint, IMMDevice, IID_IMMDevice> {
   HRESULT Activate(REFIID iid, DWORD, void*, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -129,7 +112,7 @@ struct endpoint final : counted<endpoint, IMMDevice, IID_IMMDevice> {
   }
 };
 
-struct enumerator final : counted<enumerator, IMMDeviceEnumerator, IID_IMMDeviceEnumerator> {
+struct enumerator final : plat__comobject<enumerator, IMMDeviceEnumerator, IID_IMMDeviceEnumerator> {
   HRESULT GetDefaultAudioEndpoint(EDataFlow flow, ERole, IMMDevice** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -140,13 +123,6 @@ struct enumerator final : counted<enumerator, IMMDeviceEnumerator, IID_IMMDevice
   }
 };
 
-HRESULT makeenumerator(REFIID iid, void** out) {
-  auto* e = new enumerator;
-  HRESULT hr = e->QueryInterface(iid, out);
-  e->Release();
-  return hr;
-}
-
-const int reg = (plat__comregisterclass(CLSID_MMDeviceEnumerator, makeenumerator), 0);
+const int reg = (plat__comregisterclass(CLSID_MMDeviceEnumerator, plat__comcreate<enumerator>), 0);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/audio/audio_core.h"
 #include "platform/audio/audio_files.h"
 #include "platform/core/comclasses.h"
+#include "platform/core/comobject.h"
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
 
@@ -20,26 +21,13 @@ namespace {
 
 std::atomic<int> g_started{0};
 
-// Reference counting shared by the objects below.
-template <class T>
-struct refcounted {
-  std::atomic<ULONG> refs{1};
-  ULONG addref() { return ++refs; }
-  ULONG release(T* self) {
-    ULONG r = --refs;
-    if (!r) delete self;
-    return r;
-  }
-};
-
 // ---- attribute store
-struct attributes final : IMFAttributes {
+struct attributes final : plat__comobject<attributes, IMFAttributes, IID_IMFAttributes> {
   struct value {
     bool isunknown = false;
     UINT32 u32 = 0;
     IUnknown* unk = nullptr;
   };
-  refcounted<attributes> rc;
   std::mutex lock;
   std::map<std::string, value> items;
 
@@ -48,18 +36,6 @@ struct attributes final : IMFAttributes {
     for (auto& [k, v] : items)
       if (v.unk) v.unk->Release();
   }
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMFAttributes)) {
-      *out = static_cast<IMFAttributes*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return rc.addref(); }
-  ULONG Release() override { return rc.release(this); }
   HRESULT GetUINT32(REFGUID k, UINT32* v) override {
     if (!v) return E_POINTER;
     std::lock_guard<std::mutex> g(lock);
@@ -97,25 +73,12 @@ struct attributes final : IMFAttributes {
 };
 
 // ---- media engine
-struct engine final : IMFMediaEngine {
-  refcounted<engine> rc;
+struct engine final : plat__comobject<engine, IMFMediaEngine, IID_IMFMediaEngine> {
   IMFMediaEngineNotify* notify = nullptr;  // held from creation to Shutdown
   std::unique_ptr<audio::stream> source;
   bool shut = false;
 
   ~engine() { Shutdown(); }
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMFMediaEngine)) {
-      *out = static_cast<IMFMediaEngine*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return rc.addref(); }
-  ULONG Release() override { return rc.release(this); }
 
   HRESULT SetSource(BSTR url) override {
     if (shut) return MF_E_SHUTDOWN;
@@ -184,20 +147,7 @@ struct engine final : IMFMediaEngine {
   }
 };
 
-struct factory final : IMFMediaEngineClassFactory {
-  refcounted<factory> rc;
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMFMediaEngineClassFactory)) {
-      *out = static_cast<IMFMediaEngineClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return rc.addref(); }
-  ULONG Release() override { return rc.release(this); }
+struct factory final : plat__comobject<factory, IMFMediaEngineClassFactory, IID_IMFMediaEngineClassFactory> {
   HRESULT CreateInstance(DWORD, IMFAttributes* attr, IMFMediaEngine** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -217,12 +167,6 @@ struct factory final : IMFMediaEngineClassFactory {
   }
 };
 
-HRESULT makefactory(REFIID iid, void** out) {
-  auto* f = new factory;
-  HRESULT hr = f->QueryInterface(iid, out);
-  f->Release();
-  return hr;
-}
 
 }  // namespace
 
@@ -255,5 +199,5 @@ int plat__mfstartcount() { return g_started.load(); }
 namespace {
 const int reg = (plat__registerexports("mfplat", {PLAT_EXPORT(mfplat, MFStartup), PLAT_EXPORT(mfplat, MFShutdown),
                                                   PLAT_EXPORT(mfplat, MFCreateAttributes)}),
-                 plat__comregisterclass(CLSID_MFMediaEngineClassFactory, makefactory), 0);
+                 plat__comregisterclass(CLSID_MFMediaEngineClassFactory, plat__comcreate<factory>), 0);
 }  // namespace
