@@ -244,5 +244,24 @@ TEST_F(Idle, TheTickNamesItsOwnWork) {
   sys->tickhook = {};
 }
 
+// The pointer speed after a rest counts the first move over one quarter second, as the samples the
+// rest skipped would have seen the pointer still, not over the whole rest.
+TEST_F(Idle, PointerSpeedAfterARestIsTakenOverAQuarterSecond) {
+  tpoint p;
+  gui__trackpointer(nullptr, "m", p);  // the pointer as last seen is where it rests
+  run(5000);
+  ASSERT_EQ(sys->speedx, 0);
+  tpoint c;
+  sys->pointerclient(c);
+  plat__testsetpointer(960 + 100, 540);
+  const LPARAM at = (LPARAM)(((uint32_t)(c.y & 0xFFFF) << 16) | (uint32_t)((c.x + 100) & 0xFFFF));
+  win____SendMessageA(sys->handle, WM_MOUSEMOVE, 0, at);
+  gui__runtimers();  // the turn that took the message
+  run(60);
+  // 100 pixels in 250 ms is 400 per second, a quarter of which enters the average.
+  EXPECT_GE(sys->speedx, 75);
+  EXPECT_LE(sys->speedx, 100);
+}
+
 }  // namespace
 

@@ -121,6 +121,10 @@ int32_t tbasicsystem::speedsample(int64_t delta, int64_t lasttime) {
 // Each axis keeps an average of pixels per second that weighs a new sample by a quarter.
 void tbasicsystem::trackspeed(int32_t x, int32_t y) {
   try {
+    // The quarter-second samples a resting heartbeat skipped would have seen the pointer still:
+    // a new one spans at most a quarter second, as it would after them.
+    const int64_t now = time__ms64cached();
+    if (rested && now - speedtime > 330) speedtime = now - 250;
     const int32_t sy = speedsample((int64_t)y - speedlast.y, speedtime);
     speedy = std::clamp((sy + 3 * speedy) / 4, 0, speedceiling);
     speeddiry = y >= speedlast.y ? 1 : -1;

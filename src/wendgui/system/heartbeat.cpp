@@ -96,12 +96,12 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   if (replacecount != 0) due[n++] = duefive;
   if (hintdue >= 0) due[n++] = duehint;
   if (duesnapshot != 0) due[n++] = duesnapshot;
-  // The quarter-second block while a pointer speed decays, a splash may come or go, the window is
-  // kept fitted to its monitor or the accessibility bookkeeping runs.
-  const char st = showstate();
+  // The quarter-second block while a pointer speed decays, a splash may come or go or the
+  // accessibility bookkeeping runs. (Keeping a maximised window fitted needs no wake: the monitor
+  // list and the window's place change only with messages.)
   const bool splashmaycome = splashdeadline > 0 && now < splashdeadline && syssettingsloaded && prgsettingsloaded;
-  if (speedx != 0 || speedy != 0 || speeddirx != 1 || speeddiry != 1 || splash || splashmaycome || st == '+' ||
-      st == 'f' || !gui__accessupkeepidle())
+  if (speedx != 0 || speedy != 0 || speeddirx != 1 || speeddiry != 1 || splash || splashmaycome ||
+      !gui__accessupkeepidle())
     due[n++] = duequarter;
   else if (pointermoving)
     due[n++] = std::max(duequarter, pointermovinguntil);
@@ -356,7 +356,8 @@ void tbasicsystem::heartbeat() {
       opacitystep();
     }
     const int64_t until = idleuntil(now, controlsdue);
-    gui__timerrest(this, heartbeatof(this), until > now + heartbeatinterval() ? until : 0);
+    rested = until > now + heartbeatinterval();
+    gui__timerrest(this, heartbeatof(this), rested ? until : 0);
   } catch (...) {
   }
 }
