@@ -9,22 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "wendfast/rleutil.h"
 #include "wendimg/access.h"
 #include "wendimg/image.h"
-#include "wendfast/rleutil.h"
+#include "wendimg/imgtest.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-struct started : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new started);
 
 std::string bytes(std::initializer_list<int> v) {
   std::string s;

@@ -9,20 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "wendimg/image.h"
 #include "wendfast/rleutil.h"
+#include "wendimg/image.h"
+#include "wendimg/imgtest.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-struct started : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new started);
 
 // A destination whose rows are separate exact-size blocks (overruns trip the address sanitizer).
 struct tsurface {

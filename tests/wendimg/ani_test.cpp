@@ -15,19 +15,12 @@
 #include "support/testutil.h"
 #include "wendimg/access.h"
 #include "wendimg/ico.h"
+#include "wendimg/imgtest.h"
 #include "wendimg/ops.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-struct start : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new start);
 
 int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 std::string im() { return run("command -v convert-im6.q16") == 0 ? "convert-im6.q16" : "convert"; }

@@ -11,17 +11,10 @@
 
 #include "wendimg/access.h"
 #include "wendimg/colours.h"
+#include "wendimg/imgtest.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-struct binderstart : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
 // A pixel as its channels: 8 bits {byte}; 24 bits {blue, green, red}; 32 bits {blue, green, red, alpha}.
 struct tpx {

@@ -12,19 +12,12 @@
 #include "support/testutil.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
+#include "wendimg/imgtest.h"
 #include "wendimg/png.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-struct binderstart : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
 const std::string kconvert = "/usr/bin/convert";
 

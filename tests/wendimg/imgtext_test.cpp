@@ -8,19 +8,12 @@
 #include <string>
 
 #include "wendimg/access.h"
+#include "wendimg/imgtest.h"
 #include "wendimg/ops.h"
 #include "wendwin/binder.h"
 #include "wendwin/wrappers.h"
 
 namespace {
-
-struct binderstart : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
 constexpr int32_t kwhite = 0xFFFFFF;
 constexpr int32_t kblack = 0x000000;

@@ -16,20 +16,13 @@
 #include "support/testutil.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
+#include "wendimg/imgtest.h"
 #include "wendroot/b64.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 #include "wendzip/zip.h"
 
 namespace {
-
-struct binderstart : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
 const char* const kconvert = "/usr/bin/convert";
 

@@ -12,20 +12,13 @@
 #include "wendfast/rle.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
+#include "wendimg/imgtest.h"
 #include "wendimg/png.h"
 #include "wendroot/str.h"
 #include "wendteps/iconart.inc"
 #include "wendwin/binder.h"
 
 namespace {
-
-struct binderstart : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
 struct row {
   int number = 0;
