@@ -26,6 +26,15 @@ std::vector<std::string> texts() {
   return t;
 }
 
+// 4096 values spread over -1e6 .. 1e6, the same for both sides.
+std::vector<double> reals() {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> d(-1e6, 1e6);
+  std::vector<double> v(4096);
+  for (auto& x : v) x = d(rng);
+  return v;
+}
+
 void inttotext_ours(benchmark::State& st) {
   const auto v = values();
   size_t i = 0;
@@ -64,10 +73,7 @@ void texttoint_fromchars(benchmark::State& st) {
 }
 
 void floattotext_ours(benchmark::State& st) {
-  std::mt19937 rng(9);
-  std::uniform_real_distribution<double> d(-1e6, 1e6);
-  std::vector<double> v(4096);
-  for (auto& x : v) x = d(rng);
+  const auto v = reals();
   size_t i = 0;
   for (auto _ : st) {
     std::string s = num__floattotext(v[i++ & 4095]);
@@ -76,10 +82,7 @@ void floattotext_ours(benchmark::State& st) {
 }
 
 void floattotext_tochars(benchmark::State& st) {
-  std::mt19937 rng(9);
-  std::uniform_real_distribution<double> d(-1e6, 1e6);
-  std::vector<double> v(4096);
-  for (auto& x : v) x = d(rng);
+  const auto v = reals();
   size_t i = 0;
   for (auto _ : st) {
     char buf[64];
