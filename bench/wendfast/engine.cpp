@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "../ratio.h"
+#include "fastbench.h"
 #include "wendfast/wendfast.h"
 #include "wendimg/access.h"
 #include "wendwin/binder.h"
@@ -24,10 +25,6 @@
 
 namespace {
 
-int startonce() {
-  static const int done = (win__apistart(), fd__start(), 0);
-  return done;
-}
 int checkoutputs();
 
 tbasicimage* pattern(int32_t bits, int32_t w, int32_t h, uint32_t salt) {
@@ -55,16 +52,6 @@ struct tpair {
     obj__freeandnil(d);
     obj__freeandnil(s);
   }
-};
-
-struct ctx {
-  int32_t h = 0;
-  ctx() {
-    startonce();
-    h = fd__newcontext();
-    fd__select(h);
-  }
-  ~ctx() { fd__free(h); }
 };
 
 // ---- Fill ----------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../ratio.h"
+#include "fastbench.h"
 #include "wendfast/wendfast.h"
 #include "wendimg/access.h"
 #include "wendwin/binder.h"
@@ -29,21 +30,6 @@ namespace {
 
 const std::string line80 =
     "The quick brown fox jumps over the lazy dog; Tunewick plays 0123456789 tracks!!";
-
-int startonce() {
-  static const int done = (win__apistart(), img__start(), fd__start(), 0);
-  return done;
-}
-
-struct ctx {
-  int32_t h = 0;
-  ctx() {
-    startonce();
-    h = fd__newcontext();
-    fd__select(h);
-  }
-  ~ctx() { fd__free(h); }
-};
 
 // ---- Text ------------------------------------------------------------------------------------------
 
