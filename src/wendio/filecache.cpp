@@ -202,7 +202,11 @@ bool io__cacheslotused(const tfilecache& slot) { return slot.used; }
 void io__cacheslotclose(tfilecache& slot) {
   int32_t index = slot.slotindex;
   intptr_t h = slot.handle;
+  // The name's room stays with the slot for the next file it holds.
+  std::string room = std::move(slot.name);
+  room.clear();
   slot = tfilecache();
+  slot.name = std::move(room);
   slot.slotindex = index;
   if (h >= 1) win____CloseHandle(reinterpret_cast<HANDLE>(h));
 }

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <map>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -35,8 +35,15 @@ struct shareentry {
   DWORD share;
 };
 
+// The opens of every file held now. A process holds few files at once, so a flat list serves
+// without an allocation per open.
+struct shareslot {
+  dev_t dev;
+  ino_t ino;
+  const shareentry* e;
+};
 std::mutex g_sharelock;
-std::multimap<std::pair<dev_t, ino_t>, const shareentry*> g_shares;
+std::vector<shareslot> g_shares;
 
 bool shareconflict(const shareentry& a, const shareentry& b) {
   return (a.read && !(b.share & FILE_SHARE_READ)) || (a.write && !(b.share & FILE_SHARE_WRITE)) ||
@@ -47,19 +54,18 @@ bool shareconflict(const shareentry& a, const shareentry& b) {
 // Enters an open unless it conflicts with another open of the same file.
 bool sharetake(dev_t dev, ino_t ino, const shareentry* e) {
   std::lock_guard<std::mutex> g(g_sharelock);
-  auto range = g_shares.equal_range({dev, ino});
-  for (auto it = range.first; it != range.second; ++it)
-    if (shareconflict(*e, *it->second)) return false;
-  g_shares.emplace(std::make_pair(dev, ino), e);
+  for (const shareslot& s : g_shares)
+    if (s.dev == dev && s.ino == ino && shareconflict(*e, *s.e)) return false;
+  g_shares.push_back({dev, ino, e});
   return true;
 }
 
 void sharegive(dev_t dev, ino_t ino, const shareentry* e) {
   std::lock_guard<std::mutex> g(g_sharelock);
-  auto range = g_shares.equal_range({dev, ino});
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second == e) {
-      g_shares.erase(it);
+  for (size_t i = 0; i < g_shares.size(); ++i)
+    if (g_shares[i].e == e && g_shares[i].dev == dev && g_shares[i].ino == ino) {
+      g_shares[i] = g_shares.back();
+      g_shares.pop_back();
       return;
     }
 }
@@ -142,9 +148,8 @@ bool statfacts(const std::string& linux, struct stat& st, plat__writefacts& fact
 bool deleteblocked(const struct stat& st) {
   shareentry del{false, false, true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
   std::lock_guard<std::mutex> g(g_sharelock);
-  auto range = g_shares.equal_range({st.st_dev, st.st_ino});
-  for (auto it = range.first; it != range.second; ++it)
-    if (shareconflict(del, *it->second)) return true;
+  for (const shareslot& s : g_shares)
+    if (s.dev == st.st_dev && s.ino == st.st_ino && shareconflict(del, *s.e)) return true;
   return false;
 }
 
