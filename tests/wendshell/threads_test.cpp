@@ -62,6 +62,14 @@ class probe : public tbasicthread {
 
 void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Polls until `done` holds or ten seconds passed: a loaded machine may start a thread late.
+template <class F>
+bool eventually(F done) {
+  for (int64_t until = time__ms64() + 10000; !done(); sleepms(1))
+    if (time__ms64() > until) return false;
+  return true;
+}
+
 class Threads : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,8 +110,7 @@ TEST_F(Threads, NewThreadDoesNotTickUntilResumed) {
   sleepms(50);
   EXPECT_EQ(p->ticks.load(), 0);
   p->resume();
-  sleepms(50);
-  EXPECT_GT(p->ticks.load(), 0);
+  EXPECT_TRUE(eventually([&] { return p->ticks.load() > 0; }));
   EXPECT_NE(p->tickthread.load(), std::this_thread::get_id());
   p->pause();
   sleepms(5);
@@ -191,8 +198,7 @@ TEST_F(Threads, CommandsInEveryModeNeverOverlapATick) {
   EXPECT_GT(p->ticks.load(), 10);
   // Ticks go on after commands that held them off.
   const int before = p->ticks.load();
-  sleepms(30);
-  EXPECT_GT(p->ticks.load(), before);
+  EXPECT_TRUE(eventually([&] { return p->ticks.load() > before; }));
   // Modes outside 0..2 clamp.
   EXPECT_TRUE(p->commandex(9, 4, false, result));
   EXPECT_EQ(result, 8);
@@ -247,7 +253,7 @@ TEST_F(Threads, TimerCallsTheOwnersMethods) {
   EXPECT_EQ(track__count(track__timer), timers + 1);
   EXPECT_EQ(o.sender.load(), t);
   t->resume();
-  sleepms(30);
+  EXPECT_TRUE(eventually([&] { return o.ticks.load() > 0; }));
   int32_t result = 0;
   t->commandex(1, 41, false, result);
   EXPECT_EQ(result, 42);
