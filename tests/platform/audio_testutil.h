@@ -215,6 +215,17 @@ struct tw__engine {
   }
 };
 
+// Returns once the device has written `seconds` more of audio to the capture file `path` (it writes
+// silence while nothing plays), so whatever its buffers held before the call is in the file; ten
+// seconds at most. Waiting on the device's own progress holds on a loaded machine, where a fixed
+// sleep may pass before the device thread ran at all.
+inline void tw__capturefurther(const std::string& path, double seconds) {
+  const int64_t want = tw__filesize(path) + (int64_t)(seconds * audio::rate()) * 2 * (int64_t)sizeof(float);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tw__filesize(path) < want && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 // Routes the process's output to a capture file through SDL's disk driver, at `delayms` per device
 // period (the period is 1024 frames, 21.3 ms at 48 kHz). Call before anything starts the audio core.
 // The mixer waits for a decoder that the machine's load held back, so the capture is what the

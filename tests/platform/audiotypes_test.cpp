@@ -94,7 +94,7 @@ played playthrough(tw__engine& en, const std::string& file) {
   r.ended = tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, r.duration * 2 + 10);
   r.endposition = en.e->GetCurrentTime();
   // Let the driver write out what it holds (its file is buffered), then read this file's part.
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  tw__capturefurther(g_capture, 0.25);
   r.capture = tw__readfloats(g_capture, from);
   return r;
 }
