@@ -12,20 +12,12 @@
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendjpg/jpg.h"
+#include "wendjpg/jpgtest.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 #include "wendzip/zip.h"
 
 namespace {
-
-struct started : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-    jpg__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new started);
 
 std::string inflate(const uint8_t* data, size_t length) {
   tstr8* s = str__newtext(std::string(reinterpret_cast<const char*>(data), length));

@@ -8,19 +8,11 @@
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendjpg/jpg.h"
+#include "wendjpg/jpgtest.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-struct started : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-    jpg__start();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new started);
 
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
