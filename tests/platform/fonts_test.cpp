@@ -12,19 +12,9 @@
 #include "platform/core/testing_gdi.h"
 #include "platform/gdi32/gdi32_dc.h"
 #include "platform/gdi32/gdi32_text.h"
+#include "gdi_testutil.h"
 
 namespace {
-
-HFONT makefont(const char* face, LONG height, LONG weight = 0, BYTE italic = 0) {
-  LOGFONTA lf{};
-  lf.lfHeight = height;
-  lf.lfWeight = weight;
-  lf.lfItalic = italic;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = ANTIALIASED_QUALITY;
-  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-  return gdi32::CreateFontIndirectA(&lf);
-}
 
 std::string basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -73,7 +63,7 @@ TEST(Fonts, NamesResolveToTheMetricCompatibleFaces) {
               c{"Arial", FW_BOLD, 1, "Liberation Sans", "LiberationSans-BoldItalic.ttf"},
               c{"Courier New", 0, 0, "Liberation Mono", "LiberationMono-Regular.ttf"},
               c{"Times New Roman", 0, 0, "Liberation Serif", "LiberationSerif-Regular.ttf"}}) {
-    HFONT f = makefont(t.face, -16, t.weight, t.italic);
+    HFONT f = tw__makefont(t.face, -16, t.weight, t.italic);
     ASSERT_NE(f, nullptr) << t.face;
     EXPECT_EQ(plat__testfontfamily(f), t.family) << t.face;
     EXPECT_EQ(basename(plat__testfontfile(f)), t.file) << t.face << " " << t.weight;
@@ -81,7 +71,7 @@ TEST(Fonts, NamesResolveToTheMetricCompatibleFaces) {
   }
   // Other names go where fontconfig's own matching sends them.
   for (const char* face : {"DejaVu Sans Mono", "System", "No Such Face At All"}) {
-    HFONT f = makefont(face, 12);
+    HFONT f = tw__makefont(face, 12);
     ASSERT_NE(f, nullptr) << face;
     EXPECT_EQ(plat__testfontfamily(f), fcmatch(face)) << face;
     gdi32::DeleteObject(f);
@@ -90,7 +80,7 @@ TEST(Fonts, NamesResolveToTheMetricCompatibleFaces) {
 }
 
 TEST(Fonts, EqualRequestsShareOneFaceButStayIndependentObjects) {
-  HFONT a = makefont("Arial", -20), b = makefont("Arial", -20);
+  HFONT a = tw__makefont("Arial", -20), b = tw__makefont("Arial", -20);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);

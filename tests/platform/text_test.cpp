@@ -13,20 +13,9 @@
 #include "platform/core/testing_gdi.h"
 #include "platform/gdi32/gdi32_dc.h"
 #include "platform/gdi32/gdi32_text.h"
+#include "gdi_testutil.h"
 
 namespace {
-
-HFONT makefont(const char* face, LONG height, LONG weight = 0, BYTE quality = ANTIALIASED_QUALITY,
-               BYTE underline = 0) {
-  LOGFONTA lf{};
-  lf.lfHeight = height;
-  lf.lfWeight = weight;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = quality;
-  lf.lfUnderline = underline;
-  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-  return gdi32::CreateFontIndirectA(&lf);
-}
 
 // A memory DC with a white 32-bit top-down section and a font selected.
 struct canvas {
@@ -92,7 +81,7 @@ struct canvas {
 }  // namespace
 
 TEST(Text, WidthsGrowWithTheTextAndBoldIsWider) {
-  canvas c(8, 8, makefont("Arial", -16));
+  canvas c(8, 8, tw__makefont("Arial", -16));
   SIZE prev{0, 0};
   for (const char* s : {"W", "Wa", "Wave", "Waveform", "Waveform tables"}) {
     SIZE sz = c.extent(s);
@@ -113,7 +102,7 @@ TEST(Text, WidthsGrowWithTheTextAndBoldIsWider) {
   EXPECT_FALSE(gdi32::GetTextExtentPointA(c.dc, "x", -1, &sz));
   EXPECT_FALSE(gdi32::GetTextExtentPointA(nullptr, "x", 1, &sz));
 
-  canvas bold(8, 8, makefont("Arial", -16, FW_BOLD));
+  canvas bold(8, 8, tw__makefont("Arial", -16, FW_BOLD));
   const std::string text = "Sound and vision";
   EXPECT_GT(bold.extent(text).cx, c.extent(text).cx);
   // Liberation Sans keeps Arial's advance widths: 16 px "W" is 15 px, "i" 4 px.
@@ -125,20 +114,20 @@ TEST(Text, HeightRulesFollowTheSignOfTheRequest) {
   for (LONG size : {12, 20, 40, 100}) {
     SCOPED_TRACE(size);
     // Negative: the character (em) height in pixels; the cell adds the internal leading.
-    canvas neg(8, 8, makefont("Arial", -size));
+    canvas neg(8, 8, tw__makefont("Arial", -size));
     TEXTMETRICA tm{};
     ASSERT_TRUE(gdi32::GetTextMetricsA(neg.dc, &tm));
     EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, size);
     EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
     EXPECT_EQ(neg.extent("x").cy, tm.tmHeight);
     // Positive: the cell height itself.
-    canvas pos(8, 8, makefont("Arial", size));
+    canvas pos(8, 8, tw__makefont("Arial", size));
     ASSERT_TRUE(gdi32::GetTextMetricsA(pos.dc, &tm));
     EXPECT_EQ(tm.tmHeight, size);
     EXPECT_EQ(pos.extent("x").cy, size);
   }
   // The ink of a capital H at an em of 100 pixels is the face's cap height (1409 of 2048 units).
-  canvas big(120, 140, makefont("Arial", -100));
+  canvas big(120, 140, tw__makefont("Arial", -100));
   gdi32::SetBkMode(big.dc, TRANSPARENT);
   ASSERT_TRUE(gdi32::TextOutA(big.dc, 10, 10, "H", 1));
   RECT r = big.ink();
@@ -146,7 +135,7 @@ TEST(Text, HeightRulesFollowTheSignOfTheRequest) {
 }
 
 TEST(Text, InkLiesInsideTheMeasuredBoxInTheTextColour) {
-  canvas c(200, 60, makefont("Arial", -20));
+  canvas c(200, 60, tw__makefont("Arial", -20));
   gdi32::SetBkMode(c.dc, TRANSPARENT);
   gdi32::SetTextColor(c.dc, RGB(255, 0, 0));
   for (const std::string s : {"Hig|Wq", "jgy_(", "\xC9t\xE9", "\x80 12,50"}) {
@@ -176,7 +165,7 @@ TEST(Text, InkLiesInsideTheMeasuredBoxInTheTextColour) {
 }
 
 TEST(Text, BytesAreWindows1252) {
-  canvas c(60, 40, makefont("Arial", -24));
+  canvas c(60, 40, tw__makefont("Arial", -24));
   gdi32::SetBkMode(c.dc, TRANSPARENT);
   // 0xE9 is one character (e acute): as wide as "e", with ink above the "e".
   EXPECT_EQ(c.extent("\xE9").cx, c.extent("e").cx);
@@ -197,7 +186,7 @@ TEST(Text, BytesAreWindows1252) {
 }
 
 TEST(Text, BackgroundModesOpaqueRectanglesAndClipping) {
-  canvas c(100, 40, makefont("Arial", -16));
+  canvas c(100, 40, tw__makefont("Arial", -16));
   gdi32::SetTextColor(c.dc, RGB(0, 0, 0));
   gdi32::SetBkColor(c.dc, RGB(0, 0, 255));
   // Opaque mode fills the text's cell with the background colour.
@@ -245,7 +234,7 @@ TEST(Text, BackgroundModesOpaqueRectanglesAndClipping) {
 }
 
 TEST(Text, UnderlineMonochromeAndTwentyFourBitTargets) {
-  canvas plain(80, 40, makefont("Arial", -20)), under(80, 40, makefont("Arial", -20, 0, ANTIALIASED_QUALITY, 1));
+  canvas plain(80, 40, tw__makefont("Arial", -20)), under(80, 40, tw__makefont("Arial", -20, 0, 0, ANTIALIASED_QUALITY, 1));
   for (canvas* c : {&plain, &under}) {
     gdi32::SetBkMode(c->dc, TRANSPARENT);
     ASSERT_TRUE(gdi32::TextOutA(c->dc, 5, 5, "ace", 3));
@@ -258,13 +247,13 @@ TEST(Text, UnderlineMonochromeAndTwentyFourBitTargets) {
   EXPECT_EQ(b.left, 5);
 
   // Non-antialiased fonts draw in exactly two colours.
-  canvas mono(80, 40, makefont("Arial", -20, 0, NONANTIALIASED_QUALITY));
+  canvas mono(80, 40, tw__makefont("Arial", -20, 0, 0, NONANTIALIASED_QUALITY));
   gdi32::SetBkMode(mono.dc, TRANSPARENT);
   ASSERT_TRUE(gdi32::TextOutA(mono.dc, 5, 5, "Mono", 4));
   for (uint32_t v : mono.pixels()) ASSERT_TRUE((v & 0xFFFFFF) == 0xFFFFFF || (v & 0xFFFFFF) == 0) << std::hex << v;
 
   // The drawing engine's glyph bitmaps are 24-bit: black on white, opaque.
-  canvas glyph(40, 40, makefont("Arial", -20), 24);
+  canvas glyph(40, 40, tw__makefont("Arial", -20), 24);
   RECT cell{0, 0, 30, 30};
   ASSERT_TRUE(gdi32::ExtTextOutA(glyph.dc, 2, 0, ETO_OPAQUE | ETO_CLIPPED, &cell, "A", 1, nullptr));
   RECT r = glyph.ink();
@@ -277,7 +266,7 @@ TEST(Text, UnderlineMonochromeAndTwentyFourBitTargets) {
 TEST(Text, ThreadsMayMeasureAndDrawAtOnce) {
   // Each thread draws into its own DC, as Win32 allows; fonts and faces are shared underneath.
   auto draw = [](int size) {
-    canvas c(120, 40, makefont("Arial", -size));
+    canvas c(120, 40, tw__makefont("Arial", -size));
     gdi32::SetBkMode(c.dc, TRANSPARENT);
     gdi32::TextOutA(c.dc, 2, 2, "Parallel 42", 11);
     return std::make_pair(c.extent("Parallel 42").cx, c.pixels());
@@ -296,7 +285,7 @@ TEST(Text, ThreadsMayMeasureAndDrawAtOnce) {
 }
 
 TEST(Text, HugeGlyphsAreDrawnWithoutBeingKept) {
-  canvas c(64, 64, makefont("Arial", -1500));
+  canvas c(64, 64, tw__makefont("Arial", -1500));
   // Arial's W advances 1933 of 2048 units.
   EXPECT_NEAR(c.extent("W").cx, 1416, 2);
   gdi32::SetBkMode(c.dc, TRANSPARENT);
@@ -310,7 +299,7 @@ TEST(Text, HugeGlyphsAreDrawnWithoutBeingKept) {
 }
 
 TEST(Text, EveryByteMeasuresOnOneCellHeight) {
-  canvas mono(40, 40, makefont("Courier New", -18));
+  canvas mono(40, 40, tw__makefont("Courier New", -18));
   LONG cy = mono.extent("M").cy, cx = mono.extent("M").cx;
   for (int b = 0; b < 256; ++b) {
     char ch = static_cast<char>(b);
