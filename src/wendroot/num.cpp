@@ -17,6 +17,15 @@ int64_t clamplimit(__int128 v) {
   if (v < -num__limit64) return -num__limit64;
   return (int64_t)v;
 }
+
+// The lower bound first, then the upper one: with the bounds crossed the upper one wins; a NaN
+// stays as it is.
+template <class T>
+T clampto(T value, T mn, T mx) {
+  if (value < mn) value = mn;
+  if (value > mx) value = mx;
+  return value;
+}
 }  // namespace
 
 // --- Small helpers on 32-bit values ---------------------------------------------------------------
@@ -26,11 +35,7 @@ int32_t num__maxalt(int32_t a, int32_t b) { return a > b ? a : b; }
 int32_t num__min(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t num__minalt(int32_t a, int32_t b) { return a < b ? a : b; }
 
-int32_t num__clamp(int32_t value, int32_t mn, int32_t mx) {
-  if (value < mn) value = mn;
-  if (value > mx) value = mx;
-  return value;
-}
+int32_t num__clamp(int32_t value, int32_t mn, int32_t mx) { return clampto(value, mn, mx); }
 int32_t num__clampalt(int32_t value, int32_t mn, int32_t mx) { return num__clamp(value, mn, mx); }
 
 void num__sort2(int32_t& a, int32_t& b) {
@@ -126,17 +131,9 @@ double num__maxfloat(double a, double b) { return a > b ? a : b; }
 double num__minfloat(double a, double b) { return a < b ? a : b; }
 double num__minfloatalt(double a, double b) { return a < b ? a : b; }
 
-double num__clampfloat(double value, double mn, double mx) {
-  if (value < mn) value = mn;
-  if (value > mx) value = mx;
-  return value;
-}
+double num__clampfloat(double value, double mn, double mx) { return clampto(value, mn, mx); }
 
-long double num__clampext(long double value, long double mn, long double mx) {
-  if (value < mn) value = mn;
-  if (value > mx) value = mx;
-  return value;
-}
+long double num__clampext(long double value, long double mn, long double mx) { return clampto(value, mn, mx); }
 
 bool num__floatextreme(double x) { return std::isnan(x) || x <= -1e30 || x >= 1e30; }
 
@@ -190,11 +187,7 @@ int64_t num__max64alt(int64_t a, int64_t b) { return num__max64(a, b); }
 int64_t num__min64(int64_t a, int64_t b) { return clamplimit(a < b ? a : b); }
 int64_t num__min64alt(int64_t a, int64_t b) { return num__min64(a, b); }
 
-int64_t num__clamp64(int64_t value, int64_t mn, int64_t mx) {
-  if (value < mn) value = mn;
-  if (value > mx) value = mx;
-  return clamplimit(value);
-}
+int64_t num__clamp64(int64_t value, int64_t mn, int64_t mx) { return clamplimit(clampto(value, mn, mx)); }
 
 bool num__clamp64var(int64_t& value, int64_t mn, int64_t mx) {
   value = num__clamp64(value, mn, mx);
