@@ -353,6 +353,17 @@ BOOL showwindow(const std::shared_ptr<plat__window>& w, INT cmd) {
   return was;
 }
 
+// The window of a call that writes through `out`: null with ERROR_INVALID_WINDOW_HANDLE for an
+// unknown window, or with ERROR_INVALID_PARAMETER for no place to write.
+std::shared_ptr<plat__window> windowwithout(HWND hwnd, const void* out) {
+  auto w = plat__windoworerror(hwnd);
+  if (w && !out) {
+    plat__setlasterror(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return w;
+}
+
 }  // namespace
 
 void plat__defsyscommand(HWND hwnd, WPARAM command) {
@@ -484,21 +495,15 @@ BOOL SetWindowPos(HWND hwnd, HWND after, INT x, INT y, INT cx, INT cy, UINT flag
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT r) {
-  auto w = plat__getwindow(hwnd);
-  if (!w || !r) {
-    plat__setlasterror(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = windowwithout(hwnd, r);
+  if (!w) return FALSE;
   *r = rectof(w);
   return TRUE;
 }
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT p) {
-  auto w = plat__getwindow(hwnd);
-  if (!w || !p) {
-    plat__setlasterror(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = windowwithout(hwnd, p);
+  if (!w) return FALSE;
   RECT r = rectof(w);
   p->x += r.left;
   p->y += r.top;
@@ -506,11 +511,8 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT p) {
 }
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p) {
-  auto w = plat__getwindow(hwnd);
-  if (!w || !p) {
-    plat__setlasterror(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto w = windowwithout(hwnd, p);
+  if (!w) return FALSE;
   std::lock_guard<std::recursive_mutex> g(g_lock);
   auto& n = stateof(hwnd);
   p->flags = 0;
@@ -575,11 +577,8 @@ INT SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
 }
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
-  auto w = plat__getwindow(hwnd);
-  if (!w || !ps) {
-    plat__setlasterror(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto w = windowwithout(hwnd, ps);
+  if (!w) return nullptr;
   *ps = PAINTSTRUCT{};
   bool erase = false;
   RECT upd{0, 0, 0, 0};
