@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -158,6 +159,63 @@ TEST_F(Files, OnlyRegularFilesOpen) {
   struct stat st;
   ASSERT_EQ(::stat((dir + "/pipe").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A file swapped for a FIFO while it is being opened is never read as the FIFO: whichever call
+// comes first on the handle sees the file the path named or fails. A writer keeps swapping a
+// regular file and a FIFO under one name while reads of every first-call kind race it.
+TEST_F(Files, FileSwappedForFifoDuringOpenIsNeverRead) {
+  const std::string path = dir + "/swap", fifo = dir + "/swap.fifo", file = dir + "/swap.file";
+  const std::string content = "tune";
+  tw__writefile(path, content);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load()) {
+      ::unlink(fifo.c_str());
+      if (::mkfifo(fifo.c_str(), 0666) == 0) ::rename(fifo.c_str(), path.c_str());
+      tw__writefile(file, content);
+      ::rename(file.c_str(), path.c_str());
+    }
+  });
+  int opened = 0;
+  for (int i = 0; i < 3000; ++i) {
+    HANDLE h = open("swap", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    ++opened;
+    char buf[16] = {};
+    DWORD got = 0;
+    switch (i % 4) {
+      case 0: {
+        DWORD size = GetFileSize(h, nullptr);
+        if (size != INVALID_FILE_SIZE) {
+          EXPECT_EQ(size, content.size()) << i;
+        }
+        break;
+      }
+      case 1: {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(h, &info)) {
+          EXPECT_EQ(info.nFileSizeLow, content.size()) << i;
+        }
+        break;
+      }
+      case 2:
+        if (SetFilePointer(h, 1, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER && ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+          EXPECT_EQ(std::string(buf, got), content.substr(1)) << i;
+        }
+        break;
+      default:
+        if (ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+          EXPECT_EQ(std::string(buf, got), content) << i;
+        }
+        break;
+    }
+    tw__closehandle(h);
+    if (HasFailure()) break;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(opened, 0);
 }
 
 // A handle remembers where its file stands, so a seek to that place costs no call: the place must

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -78,6 +79,12 @@ struct fileobject : plat__object {
   ino_t ino = 0;
   std::string linux;
   bool deleteonclose = false;
+  // A read-only open takes dev, ino and type from the path's status and leaves the check that the
+  // descriptor really is that regular file to the first status query it makes anyway (or to the
+  // first operation, which then asks itself). Until then nothing is read through it.
+  std::atomic<bool> checked{true};
+  std::mutex checklock;
+  DWORD refused = 0;  // why the opened object failed the check; every use fails with it
   std::mutex io;  // a seek and the transfer after it belong together
   // The descriptor's position as far as this object moved it, -1 when unknown: a seek to where the
   // file already stands needs no call.
@@ -139,6 +146,43 @@ bool statwithbirth(int dirfd, const char* path, int flags, struct stat& st, FILE
   return true;
 }
 
+// Holds the descriptor's own status against what the open assumed: a FIFO, device or socket put
+// in the file's place is refused; another regular file moves the sharing entry to it, as if it
+// had been opened as that file. False (last error set) when the handle may not be used.
+bool confirm(fileobject& f, const struct stat& st) {
+  if (f.checked.load(std::memory_order_acquire)) return true;
+  std::lock_guard<std::mutex> g(f.checklock);
+  if (!f.refused && !f.checked.load(std::memory_order_relaxed)) {
+    if (!S_ISREG(st.st_mode)) {
+      f.refused = ERROR_ACCESS_DENIED;
+    } else if (st.st_dev != f.dev || st.st_ino != f.ino) {
+      if (f.shared) sharegive(f.dev, f.ino, &f.share);
+      f.shared = false;
+      f.dev = st.st_dev;
+      f.ino = st.st_ino;
+      if (sharetake(f.dev, f.ino, &f.share))
+        f.shared = true;
+      else
+        f.refused = ERROR_SHARING_VIOLATION;
+    }
+    if (!f.refused) {
+      f.checked.store(true, std::memory_order_release);
+      return true;
+    }
+  }
+  if (f.checked.load(std::memory_order_relaxed)) return true;
+  fail(f.refused);
+  return false;
+}
+
+// The check of `confirm` for an operation that asks no status of its own.
+bool ensurechecked(fileobject& f) {
+  if (f.checked.load(std::memory_order_acquire)) return true;
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return (fail(plat__errnotowin32(errno)), false);
+  return confirm(f, st);
+}
+
 bool statfacts(const std::string& linux, struct stat& st, plat__writefacts& facts) {
   FILETIME unused;
   return statwithbirth(AT_FDCWD, linux.c_str(), 0, st, unused, &facts);
@@ -197,6 +241,7 @@ ioturn startio(HANDLE h, const void* buffer, DWORD count, bool write, const char
     return t;
   }
   if (injected(fn, f->linux)) return t;
+  if (!ensurechecked(*f)) return t;
   t.lock = std::unique_lock<std::mutex>(f->io);
   if (o) {
     off_t at = (off_t)(((uint64_t)o->u.s.OffsetHigh << 32) | o->u.s.Offset);
@@ -378,7 +423,13 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     auto obj = std::make_shared<fileobject>();
     obj->fd = fd;
     obj->share = want;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool deleteonclose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    // An open that can change the file checks at once what it opened; a read-only open of an
+    // existing file leaves that to the handle's first use (see `confirm`).
+    const bool deferred = exists && !create && !truncate && !want.write && !want.del && !deleteonclose;
+    if (deferred) {
+      obj->checked.store(false, std::memory_order_relaxed);
+    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (create) ::unlink(r.linux.c_str());
       return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
     }
@@ -396,7 +447,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
       int rc = want.write ? ::ftruncate(fd, 0) : ::truncate(("/proc/self/fd/" + std::to_string(fd)).c_str(), 0);
       if (rc != 0) return (fail(plat__errnotowin32(errno)), INVALID_HANDLE_VALUE);
     }
-    obj->deleteonclose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    obj->deleteonclose = deleteonclose;
     uintptr_t h = plat__handleadd(obj);
     bool told = exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
     plat__setlasterror(told ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -446,6 +497,7 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
   auto f = getfile(hFile);
   if (!f) return INVALID_SET_FILE_POINTER;
   if (injected("SetFilePointer", f->linux)) return INVALID_SET_FILE_POINTER;
+  if (!ensurechecked(*f)) return INVALID_SET_FILE_POINTER;
   int64_t dist = lpDistanceToMoveHigh
                      ? (int64_t)(((uint64_t)(uint32_t)*lpDistanceToMoveHigh << 32) | (uint32_t)lDistanceToMove)
                      : (int64_t)lDistanceToMove;
@@ -483,6 +535,7 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   if (!f) return INVALID_FILE_SIZE;
   struct stat st;
   if (::fstat(f->fd, &st) != 0) return (fail(plat__errnotowin32(errno)), INVALID_FILE_SIZE);
+  if (!confirm(*f, st)) return INVALID_FILE_SIZE;
   uint64_t size = (uint64_t)st.st_size;
   if (lpFileSizeHigh) *lpFileSizeHigh = (DWORD)(size >> 32);
   plat__setlasterror(ERROR_SUCCESS);
@@ -497,6 +550,7 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info)
   FILETIME created;
   plat__writefacts facts;
   if (!statwithbirth(f->fd, "", AT_EMPTY_PATH, st, created, &facts)) return (fail(plat__errnotowin32(errno)), FALSE);
+  if (!confirm(*f, st)) return FALSE;
   std::memset(info, 0, sizeof(*info));
   size_t slash = f->linux.find_last_of('/');
   std::string name = slash == std::string::npos ? f->linux : f->linux.substr(slash + 1);
@@ -522,6 +576,7 @@ BOOL FlushFileBuffers(HANDLE hFile) {
   if (!f) return FALSE;
   if (!f->share.write) return (fail(ERROR_ACCESS_DENIED), FALSE);
   if (injected("FlushFileBuffers", f->linux)) return FALSE;
+  if (!ensurechecked(*f)) return FALSE;
   if (::fsync(f->fd) != 0) return (fail(errno == EIO ? ERROR_WRITE_FAULT : plat__errnotowin32(errno)), FALSE);
   return TRUE;
 }
