@@ -4,8 +4,8 @@
 // place, exactly the frame the window presented. The screenshot is kept as a PNG in the build tree.
 //
 // With TW_MEASURE set, the copy under X instead reports the time from its process start to the
-// first presented frame of a 1500 x 980 window and the processor time of 30 s of idling.
-#include <sys/resource.h>
+// first presented frame of a 1500 x 980 window. (Idle processor time is the real main loop's:
+// scripts/idlecpu.sh measures the player, bench/wendgui/idle.cpp a window of the GUI alone.)
 #include <time.h>
 #include <unistd.h>
 
@@ -20,12 +20,6 @@ int64_t monotonicus() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (int64_t)t.tv_sec * 1000000 + t.tv_nsec / 1000;
-}
-
-double cpuseconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 void turn() { xgui__turn(); }
@@ -68,18 +62,6 @@ int childmeasure() {
   if (!g.sys->painted) return 2;
   std::printf("first frame of a %dx%d window: %.1f ms after the process started\n", g.sys->clientwidth,
               g.sys->clientheight, (first - t0) / 1000.0);
-  // Idle means after the busy spell that the start's sizing asked for (5 s).
-  while (app__isbusy()) turn();
-  double c0 = cpuseconds();
-  int64_t w0 = monotonicus();
-  int64_t turns = 0;
-  while (monotonicus() - w0 < 30000000) {
-    turn();
-    ++turns;
-  }
-  double used = cpuseconds() - c0;
-  std::printf("idle 30 s: %.3f s of processor time (%.3f %% of a core), %lld loop turns, %d paints\n", used,
-              used / 30.0 * 100.0, (long long)turns, g.sys->paints);
   return 0;
 }
 
