@@ -24,23 +24,7 @@ class IdleTimers : public CtlTest {
     appbusyuntil = 0;
     CtlTest::TearDown();
   }
-  // The loop of an idle program: each turn at the time the GUI's timers named, never sooner.
-  void run(int64_t ms) {
-    const int64_t end = clockms + ms;
-    wakes = 0;
-    for (;;) {
-      const int64_t next = std::max(gui__timerturn(), clockms + 1);
-      if (next > end) {
-        advance(end - clockms);
-        return;
-      }
-      advance(next - clockms);
-      ++wakes;
-      appbusy = clockms <= appbusyuntil;  // as housekeeping keeps it
-      gui__runtimers();
-      pump();
-    }
-  }
+  void run(int64_t ms) { wakes = runidle(ms); }
 };
 
 TEST_F(IdleTimers, TheMainWindowsControlsRest) {

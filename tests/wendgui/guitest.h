@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -66,6 +67,24 @@ class GuiTest : public ::testing::Test {
   static void pump() {
     MSG m;
     while (win____PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) win____DispatchMessageA(&m);
+  }
+  // The loop of an idle program for `ms`: each turn comes at the time the GUI's timer table named,
+  // never sooner. Gives the number of turns.
+  int32_t runidle(int64_t ms) {
+    const int64_t end = clockms + ms;
+    int32_t turns = 0;
+    for (;;) {
+      const int64_t next = std::max(gui__timerturn(), clockms + 1);
+      if (next > end) {
+        advance(end - clockms);
+        return turns;
+      }
+      advance(next - clockms);
+      ++turns;
+      appbusy = clockms <= appbusyuntil;  // as housekeeping keeps it
+      gui__runtimers();
+      pump();
+    }
   }
 };
 

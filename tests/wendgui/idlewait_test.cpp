@@ -85,23 +85,7 @@ class Idle : public GuiTest {
     GuiTest::TearDown();
   }
   int64_t wait() const { return gui__timerturn() - clockms; }
-  // The loop of an idle program: each turn comes at the time the table named, never sooner.
-  void run(int64_t ms) {
-    const int64_t end = clockms + ms;
-    wakes = 0;
-    for (;;) {
-      const int64_t next = std::max(gui__timerturn(), clockms + 1);
-      if (next > end) {
-        advance(end - clockms);
-        return;
-      }
-      advance(next - clockms);
-      ++wakes;
-      appbusy = clockms <= appbusyuntil;  // as housekeeping keeps it
-      gui__runtimers();
-      pump();
-    }
-  }
+  void run(int64_t ms) { wakes = runidle(ms); }
 };
 
 TEST_F(Idle, AWindowLeftAloneWakesOnlyForItsOnceASecondChecks) {
