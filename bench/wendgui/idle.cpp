@@ -93,28 +93,41 @@ struct window {
   }
 };
 
+// Turns `step(turn, elapsed seconds)` until the configured idle time has passed; records the
+// iteration's time, processor use and turn rate, and gives the number of turns and the processor
+// seconds they used.
+struct turned {
+  int64_t turns;
+  double used;
+};
+template <class F>
+turned timedturns(benchmark::State& state, F step) {
+  const double secs = idleseconds();
+  const double c0 = cpuseconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  int64_t turns = 0;
+  double elapsed = 0;
+  while (elapsed < secs) {
+    step(turns, elapsed);
+    ++turns;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const double used = cpuseconds() - c0;
+  state.SetIterationTime(elapsed);
+  state.counters["cpu_pct"] = used / elapsed * 100.0;
+  state.counters["turns_per_s"] = turns / elapsed;
+  return {turns, used};
+}
+
 // The loop's turns for the configured time once the start's busy spell is over.
 void idle(benchmark::State& state, int32_t count) {
   window w(count);
   if (!w.sys->painted) state.SkipWithError("the window never painted");
   while (app__isbusy()) app__waitturn();
-  const double secs = idleseconds();
   for (auto _ : state) {
-    const double c0 = cpuseconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    int64_t turns = 0;
-    double elapsed = 0;
-    while (elapsed < secs) {
-      app__waitturn();
-      ++turns;
-      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    const double used = cpuseconds() - c0;
-    state.SetIterationTime(elapsed);
-    state.counters["cpu_pct"] = used / elapsed * 100.0;
-    state.counters["turns_per_s"] = turns / elapsed;
-    state.counters["us_per_turn"] = turns > 0 ? used / turns * 1e6 : 0;
-    g_idlerate = turns / elapsed;
+    const turned t = timedturns(state, [](int64_t, double) { app__waitturn(); });
+    state.counters["us_per_turn"] = t.turns > 0 ? t.used / t.turns * 1e6 : 0;
+    g_idlerate = state.counters["turns_per_s"];
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   state.SetLabel(std::to_string(w.sys->clientwidth) + " x " + std::to_string(w.sys->clientheight) + ", video driver " +
@@ -142,22 +155,12 @@ BENCHMARK(BM_PeerSleep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillis
 // The bare cost of waking at a given rate on this machine: a thread that only sleeps in poll()
 // until the next mark.
 void wakes(benchmark::State& state, double persecond) {
-  const double secs = idleseconds();
   const double period = 1000.0 / std::max(persecond, 0.01);
   for (auto _ : state) {
-    const double c0 = cpuseconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    int64_t turns = 0;
-    double elapsed = 0;
-    while (elapsed < secs) {
+    timedturns(state, [&](int64_t turns, double elapsed) {
       const int next = int((turns + 1) * period - elapsed * 1000);
       if (next > 0) poll(nullptr, 0, next);
-      ++turns;
-      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.SetIterationTime(elapsed);
-    state.counters["cpu_pct"] = (cpuseconds() - c0) / elapsed * 100.0;
-    state.counters["turns_per_s"] = turns / elapsed;
+    });
   }
 }
 

@@ -109,15 +109,20 @@ LRESULT CALLBACK stampproc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return win____DefWindowProcA(w, m, wp, lp);
 }
 
+// A small window of a class of its own whose messages `proc` handles.
+HWND smallwindow(WNDPROC proc, const char* classname) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = classname;
+  win____RegisterClassA(&wc);
+  return win____CreateWindowExA(0, classname, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST_F(Pacing, APostEndsAnIdleWaitAtOnce) {
   lags.clear();
   static HWND w = nullptr;
   oncreate = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &stampproc;
-    wc.lpszClassName = "pacingstamp";
-    win____RegisterClassA(&wc);
-    w = win____CreateWindowExA(0, "pacingstamp", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    w = smallwindow(&stampproc, "pacingstamp");
   };
   int turns = 0;
   std::thread poster;
@@ -205,11 +210,7 @@ TEST_F(Pacing, PumpBudgetHoldsUnderAFloodInOrder) {
   arrived.clear();
   static HWND w = nullptr;
   oncreate = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &slowproc;
-    wc.lpszClassName = "pacingflood";
-    win____RegisterClassA(&wc);
-    w = win____CreateWindowExA(0, "pacingflood", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    w = smallwindow(&slowproc, "pacingflood");
     for (int i = 0; i < flood; i++) win____PostMessageA(w, WM_USER + 100, static_cast<WPARAM>(i), 0);
   };
   std::vector<size_t> handled;  // messages handled by the start of each turn
