@@ -6,7 +6,7 @@
 
 #include "../ratio.h"
 #include "wendfast/wendfast.h"
-#include "wendgui/controls/wendctl.h"
+#include "wendctl/wendctl.h"
 #include "wendgui/system/draw.h"
 #include "wendgui/system/wendgui.h"
 #include "wendimg/image.h"

@@ -3,7 +3,7 @@
 
 #include "platform/core/pathmap.h"
 #include "wendfast/wendfast.h"
-#include "wendgui/controls/wendctl.h"
+#include "wendctl/wendctl.h"
 #include "wendgui/system/app.h"
 #include "wendgui/system/gui.h"
 #include "wendimg/image.h"

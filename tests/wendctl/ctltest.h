@@ -2,7 +2,7 @@
 // delivered the way the window system's dispatcher delivers them: its pointer state is set for the
 // event and the receiving control's `mouse` slot runs.
 #pragma once
-#include "wendgui/controls/wendctl.h"
+#include "wendctl/wendctl.h"
 #include "wendgui/guitest.h"
 #include "wendimg/image.h"
 #include "wendteps/teps.h"

@@ -1,7 +1,7 @@
 // The window system with the control classes in place: the main window, its header toolbar and
 // help strip, hit zones over the header, the help strip's ticker text and the splash page.
 #include "platform/core/testing_user.h"
-#include "wendgui/controls/wendctl.h"
+#include "wendctl/wendctl.h"
 #include "wendgui/guitest.h"
 #include "wendshell/monitors.h"
 

@@ -2,7 +2,7 @@
 // momentum without moving, a turn of direction starting afresh, and the flick threshold in percent
 // of the speed ceiling.
 #include "ctltest.h"
-#include "wendgui/controls/momentum.h"
+#include "wendctl/momentum.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/core/testing_user.h"
 #include "support/testutil.h"
 #include "wendfast/frame.h"
-#include "wendgui/controls/wendctl.h"
+#include "wendctl/wendctl.h"
 #include "wendgui/system/wendgui.h"
 #include "wendimg/image.h"
 #include "wendshell/hooks.h"

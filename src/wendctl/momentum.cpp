@@ -1,5 +1,5 @@
 // Kinetic scrolling steps.
-#include "wendgui/controls/momentum.h"
+#include "wendctl/momentum.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
 // The scrolling panel: docks, pages, the arrangement, scrolling input, signatures and dialogs.
-#include "wendgui/controls/scroll.h"
+#include "wendctl/scroll.h"
 
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
-#include "wendgui/controls/cols.h"
-#include "wendgui/controls/decor.h"
-#include "wendgui/controls/help.h"
-#include "wendgui/controls/menu.h"
-#include "wendgui/controls/momentum.h"
-#include "wendgui/controls/scrollbar.h"
-#include "wendgui/controls/toolbar.h"
+#include "wendctl/cols.h"
+#include "wendctl/decor.h"
+#include "wendctl/help.h"
+#include "wendctl/menu.h"
+#include "wendctl/momentum.h"
+#include "wendctl/scrollbar.h"
+#include "wendctl/toolbar.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"

@@ -3,8 +3,8 @@
 #include <typeinfo>
 
 #include "wendfast/wendfast.h"
-#include "wendgui/controls/dialogs.h"
-#include "wendgui/controls/wendctl.h"
+#include "wendctl/dialogs.h"
+#include "wendctl/wendctl.h"
 #include "wendteps/teps.h"
 #include "wendgui/system/classes.h"
 #include "wendgui/system/factories.h"

@@ -1,11 +1,11 @@
 // Gradient bar, menu title and heading label.
-#include "wendgui/controls/decor.h"
+#include "wendctl/decor.h"
 
 #include <algorithm>
 #include <typeinfo>
 
 #include "wendfast/wendfast.h"
-#include "wendgui/controls/look.h"
+#include "wendctl/look.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/syssettings.h"

@@ -1,13 +1,13 @@
 // Popup menus on the list control, and the memory of named popups.
-#include "wendgui/controls/popup.h"
+#include "wendctl/popup.h"
 
 #include <algorithm>
 
-#include "wendgui/controls/help.h"
-#include "wendgui/controls/look.h"
-#include "wendgui/controls/menu.h"
-#include "wendgui/controls/scroll.h"
-#include "wendgui/controls/toolbar.h"
+#include "wendctl/help.h"
+#include "wendctl/look.h"
+#include "wendctl/menu.h"
+#include "wendctl/scroll.h"
+#include "wendctl/toolbar.h"
 #include "wendgui/system/menudata.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"

@@ -1,12 +1,12 @@
 // The scroll bar: range, input, auto-repeat, kinetic scrolling and painting.
-#include "wendgui/controls/scrollbar.h"
+#include "wendctl/scrollbar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
-#include "wendgui/controls/look.h"
-#include "wendgui/controls/momentum.h"
+#include "wendctl/look.h"
+#include "wendctl/momentum.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/looks.h"
 #include "wendgui/system/seams.h"

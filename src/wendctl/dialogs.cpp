@@ -2,17 +2,17 @@
 // run modally and freed before the call returns; the focus and the active window are given back.
 // The text query, the text editor and the find dialog need the edit box and the rich-text control,
 // which this unit does not have yet: they report that they are not available.
-#include "wendgui/controls/dialogs.h"
+#include "wendctl/dialogs.h"
 
 #include <algorithm>
 
 #include "wendfast/text.h"
-#include "wendgui/controls/decor.h"
-#include "wendgui/controls/help.h"
-#include "wendgui/controls/look.h"
-#include "wendgui/controls/scroll.h"
-#include "wendgui/controls/textview.h"
-#include "wendgui/controls/toolbar.h"
+#include "wendctl/decor.h"
+#include "wendctl/help.h"
+#include "wendctl/look.h"
+#include "wendctl/scroll.h"
+#include "wendctl/textview.h"
+#include "wendctl/toolbar.h"
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/system.h"

@@ -1,6 +1,6 @@
 // The splash and about page: a panel shown over the main window while the program starts.
 #pragma once
-#include "wendgui/controls/scroll.h"
+#include "wendctl/scroll.h"
 
 class tbasicsplash : public tbasicscroll {
  public:

@@ -1,11 +1,11 @@
 // The column set: column lengths, the arrangement, wanted height and the width signature.
-#include "wendgui/controls/cols.h"
+#include "wendctl/cols.h"
 
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
-#include "wendgui/controls/scroll.h"
+#include "wendctl/scroll.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/system.h"
 #include "wendroot/clock.h"

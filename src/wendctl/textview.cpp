@@ -1,10 +1,10 @@
 // The read-only text view of the message windows.
-#include "wendgui/controls/textview.h"
+#include "wendctl/textview.h"
 
 #include <algorithm>
 
 #include "wendfast/text.h"
-#include "wendgui/controls/look.h"
+#include "wendctl/look.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/system.h"
 

@@ -1,5 +1,5 @@
 // Colours, fonts, icon and text drawing for the controls, and their hook table.
-#include "wendgui/controls/look.h"
+#include "wendctl/look.h"
 
 #include <algorithm>
 

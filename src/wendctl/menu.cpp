@@ -1,5 +1,5 @@
 // The list control: sources, selection, scrolling, input, measuring and painting.
-#include "wendgui/controls/menu.h"
+#include "wendctl/menu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <typeinfo>
 
 #include "wendfast/wendfast.h"
-#include "wendgui/controls/look.h"
-#include "wendgui/controls/momentum.h"
-#include "wendgui/controls/scrollbar.h"
+#include "wendctl/look.h"
+#include "wendctl/momentum.h"
+#include "wendctl/scrollbar.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/keys.h"
 #include "wendgui/system/menudata.h"

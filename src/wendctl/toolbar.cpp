@@ -1,14 +1,14 @@
 // The button bar and window header: items, click routing, pointer handling, timer, layout and
 // painting.
-#include "wendgui/controls/toolbar.h"
+#include "wendctl/toolbar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
 #include "wendfast/wendfast.h"
-#include "wendgui/controls/look.h"
-#include "wendgui/controls/scroll.h"
+#include "wendctl/look.h"
+#include "wendctl/scroll.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/syssettings.h"
