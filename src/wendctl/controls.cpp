@@ -310,6 +310,8 @@ void ctl__registerclasses() {
   hp.commit = [] { gui__commitsettingsifloaded(); };
   gui__sethelppanelseam(hp);
 
+  ctl__registernav();
+
   // The message windows.
   ctl__installdialogs();
 }

@@ -7,6 +7,7 @@
 #include "wendctl/look.h"
 #include "wendctl/menu.h"
 #include "wendctl/momentum.h"
+#include "wendctl/nav.h"
 #include "wendctl/popup.h"
 #include "wendctl/scrollbar.h"
 #include "wendctl/scroll.h"

@@ -1,0 +1,239 @@
+// The file navigator: one folder's crumbs, sub-folders and files in a virtual list read straight
+// from the file system's file-list table, a list of favourite folders, and by mode the parts of a
+// folder picker or an open or save prompt around them. Owners ask through requests (folder, file,
+// reload, sort) that the next timer run applies in a fixed order, and read the result through the
+// names by mode (`selname`, `selfolder`, `selkind`, `iteminfo`).
+//
+// The commands, toolbar buttons, popup menu, favourites file, formats, prompts and preview are
+// routed through `ctl__navextension`; without it the navigator lists, picks and lays out what it
+// has and answers "not handled" for the rest.
+//
+// Field names that clash with operations carry a trailing underscore: `folder_`, `filelist_`,
+// `favlist_`, `formatindex_` and the other parts.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "wendgui/system/control.h"
+
+class tbasicmenu;
+class tbasictoolbar;
+class tmenutitle;
+class tdynamicstring;
+class tdynamicinteger;
+class tstr8;
+class tbasicnav;
+struct tlistitem;
+
+// Row kinds of the file-list table, as the navigator reports them; 5 = no row.
+constexpr int32_t nav__crumb = 0;
+constexpr int32_t nav__folder = 1;
+constexpr int32_t nav__file = 2;
+constexpr int32_t nav__place = 3;
+constexpr int32_t nav__heading = 4;
+constexpr int32_t nav__none = 5;
+// The index that stands for the current row.
+constexpr int32_t nav__current = 2147483647;
+constexpr int32_t nav__maxformats = 100;
+
+// What `iteminfo` tells of a row.
+struct tnavinfo {
+  int32_t index = -1;        // the row (the current row when asked for nav__current)
+  int32_t current = 0;       // the list's current row
+  int32_t rangelength = 0;   // rows selected from the current row on
+  int32_t rangeanchor = 0;   // the row the last press anchored
+  int32_t crumbcount = 0, foldercount = 0, filecount = 0, itemcount = 0;
+  int32_t group = -1;        // 0 crumb or heading, 1 folder or place, 2 file, -1 none
+  int32_t groupindex = 0;    // position of the row within its group
+  int32_t kind = nav__none;  // the row's kind in the file list (0 for a favourite)
+  int64_t size = 0;
+  int32_t year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  std::string name;          // the row's full name, when asked for
+};
+
+// A format of the open and save prompts.
+struct tnavformat {
+  std::string description, key, masks;
+  int32_t icon = 0;
+};
+
+// (navigator, tab columns, favourites row, bold, caption, value, image, colour, kind, level)
+using tnavitemevent = tdelegate<void(tbasicnav*, std::string&, bool, bool&, std::string&, std::string&, int32_t&,
+                                     int32_t&, int32_t, int32_t&)>;
+
+// What the commands, favourites, formats, prompts and preview add to the navigator. Each entry
+// may stay nil: the navigator then does without (a command is not handled, no buttons are added,
+// no favourites are read, the masks stay as set, the name box is left alone, no preview).
+struct ctl__navextension {
+  bool (*command)(tbasicnav* nav, const std::string& code) = nullptr;
+  void (*filltoolbar)(tbasicnav* nav, tbasictoolbar* bar) = nullptr;
+  bool (*synctoolbar)(tbasicnav* nav, tbasictoolbar* bar) = nullptr;
+  // The file list's popup menu (menu data started by the caller).
+  void (*fillpopup)(tbasicnav* nav, tstr8* data, int32_t& imageplacement, std::string& memoryname) = nullptr;
+  // Reads the favourites file into `favourites`, `favimages` and the favourites list's row count.
+  void (*loadfavourites)(tbasicnav* nav) = nullptr;
+  // Applies the chosen format to the masks and the format box.
+  void (*applyformat)(tbasicnav* nav) = nullptr;
+  // The name box takes the typed-name form of a file picked or asked for.
+  void (*pickname)(tbasicnav* nav, const std::string& file) = nullptr;
+  // The prompt's file name: the typed name with the format's extension (no folder).
+  bool (*promptname)(tbasicnav* nav, std::string& name) = nullptr;
+  // The preview's visibility and content steps, at the end of every timer run.
+  void (*previewstep)(tbasicnav* nav) = nullptr;
+};
+void ctl__setnavextension(const ctl__navextension& e);
+const ctl__navextension& ctl__navextensionnow();
+
+class tbasicnav : public tbasiccontrol {
+ public:
+  int32_t lastkind = 0;
+  int32_t listings = 0;
+  int32_t folderchanges = 0;
+  int32_t favlimit = 100;
+  int32_t sort = 0;
+  int32_t mode = 0;
+  int32_t crumbcount = 0, foldercount = 0, filecount = 0, itemcount = 0;
+  int64_t nextpreviewcheck = 0;
+  int64_t nextlistcheck = 0;
+  tbasicmenu* favlist_ = nullptr;
+  tbasicmenu* filelist_ = nullptr;
+  tbasiccontrol* namebox_ = nullptr;        // an edit box, when that class is available
+  tbasiccontrol* formatbox_ = nullptr;      // an edit box in list mode, likewise
+  tbasiccontrol* optionchooser_ = nullptr;  // the image-format option chooser, likewise
+  tbasiccontrol* preview_ = nullptr;        // the image viewer, likewise
+  tmenutitle* previewtitle_ = nullptr;
+  tmenutitle* nametitle_ = nullptr;
+  tmenutitle* formattitle_ = nullptr;
+  tbasictoolbar* favtoolbar_ = nullptr;
+  tbasictoolbar* navtoolbar_ = nullptr;
+  tbasictoolbar* buttonbar_ = nullptr;
+  std::string lastname;
+  std::string previewfile;
+  std::string historymarker = ":";
+  std::string startname;
+  std::string lastlisted;
+  std::string masksignature;
+  std::string lastfolder = "?";
+  std::string folder_;
+  std::string folderrequest;
+  std::string filerequest;
+  std::string historyname;
+  bool previewsetting = false, previewon = false, previewavailable = false, previewshown = false;
+  bool reloadrequest = false;
+  tstr8* table = nullptr;
+  tdynamicstring* favourites = nullptr;  // favourite folders as stored (portable form)
+  tdynamicinteger* favimages = nullptr;  // per favourite: its folder's own picture slot
+  tnavitemevent onitemhook;
+  tnotifyevent onnavclick;
+  int32_t formatindex_ = 0;
+  int32_t formatcount = 0;
+  tnavformat formats[nav__maxformats];
+  std::string commonfolder;
+  std::string masks;
+  bool keeptop = true, selectfile = false, numberfiles = false, unknowntypes = false, usewindowtoolbar = false;
+
+  const char* classname() const override { return "tbasicnav"; }
+  tbasiccontrol* createex(tobjectex* parent, bool finish) override;
+  void destroy() override;
+  bool canpopup() override;
+  void popup() override;
+  void fillpopup(const std::string& name, tstr8* data, int32_t& imageplacement, std::string& memoryname) override;
+  bool readsettings(tobjectex* sender, tvars8* store, const std::string& prefix) override;
+  bool writesettings(tobjectex* sender, tvars8* store, const std::string& prefix) override;
+  void timer() override;
+  int64_t timerdue(int64_t now) override;
+  void paint() override;
+  void layout() override;
+  void filltoolbar(tbasictoolbar* toolbar) override;
+  bool synctoolbar(tbasictoolbar* toolbar) override;
+  bool toolbarclick(tbasictoolbar* toolbar) override;
+  int64_t idletime() override;
+  void astopbar() override;
+
+  // ---- modes
+  void setmode(int32_t m);
+  tbasicnav* asfavouritesview();
+  tbasicnav* asfolderselect();
+  tbasicnav* asbrowser();
+  tbasicnav* asfolderselectnopreview();
+  tbasicnav* asfolderselectfull();
+  tbasicnav* asopenprompt();
+  tbasicnav* assaveprompt();
+  void setcloseonpick(bool on);
+  // Which parts a mode shows and what its listing asks for.
+  static bool modelistsfiles(int32_t m);
+  static bool modelistsfolders(int32_t m);
+
+  // ---- folder and file requests
+  std::string folder() const;
+  void setfolder(const std::string& f);
+  void setfile(const std::string& name);
+  void reload();
+  void setsort(int32_t n);
+  void sethistoryname(const std::string& name);
+
+  // ---- parts, made on first use
+  tbasicmenu* filelist();
+  tbasicmenu* favlist();
+  tbasictoolbar* navtoolbar();
+  tbasictoolbar* favtoolbar();
+  tbasictoolbar* buttonbar();
+  tbasiccontrol* namebox();
+  tbasiccontrol* formatbox();
+  tbasiccontrol* optionchooser();
+  tbasiccontrol* preview();
+  tmenutitle* previewtitle();
+  tmenutitle* nametitle();
+  tmenutitle* formattitle();
+
+  // ---- rows and names
+  int32_t itemindex();
+  void setitemindex(int32_t n);
+  std::string namebyindexmode(int32_t index, int32_t m);
+  std::string namebyindex(int32_t index) { return namebyindexmode(index, 0); }
+  std::string selname() { return namebyindex(nav__current); }
+  std::string selfolder();
+  int32_t selkind();
+  bool iteminfo(int32_t index, bool withname, tnavinfo& info);
+  bool selinfo(tnavinfo& info) { return iteminfo(nav__current, false, info); }
+  // A row of the file list from the table (false when there is none).
+  bool readrow(int32_t index, int32_t& kind, int32_t& value, int64_t& size, std::string& text, std::string& name);
+  // The favourite's folder (normal form), false outside the list.
+  bool favouritefolder(int32_t index, std::string& f);
+  // The row provider of both lists.
+  bool rowinfo(tobjectex* sender, int32_t index, tlistitem& it);
+  // The click handler of the lists and toolbars.
+  void navclick(tobjectex* sender);
+  // The summary line the heading of a folder listing shows.
+  std::string summaryline() const;
+
+  // ---- commands and the rest of the extension's routing
+  bool command(const std::string& code);
+  void loadfavourites();
+  void applyformat();
+
+ private:
+  void arrangeparts();
+  void arrangebuttons();
+  void maketableparts();
+  void routepopups();
+  void listfolder();
+  void takefilerequest();
+  void recordhistory(const std::string& f, int32_t top, int32_t current, bool store);
+  tbasicmenu* makelist(const std::string& hint);
+  tbasictoolbar* prepared(tbasictoolbar* bar);
+  void onpopupbeforefn(tobjectex* sender, const std::string& name, tstr8* data, int32_t& placement,
+                       std::string& memory);
+  void onpopupfn(tobjectex* sender, const std::string& name, tstr8* data, int32_t& placement, std::string& memory);
+  void onpopupafterfn(tobjectex* sender, const std::string& name, tstr8* data, int32_t& placement,
+                      std::string& memory);
+  bool oncommandbeforefn(tobjectex* sender, const std::string& name, int32_t value, const std::string& code,
+                         int32_t value2);
+  bool oncommandfn(tobjectex* sender, const std::string& name, int32_t value, const std::string& code,
+                   int32_t value2);
+  bool oncommandafterfn(tobjectex* sender, const std::string& name, int32_t value, const std::string& code,
+                        int32_t value2);
+};
+
+// Registers the navigator with the control factories (`newnav`).
+void ctl__registernav();

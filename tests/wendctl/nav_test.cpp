@@ -1,0 +1,621 @@
+// The file navigator over a folder made for each test: what a listing shows and in which order,
+// the summary row, picking and opening rows by pointer, file requests, a folder that vanishes, the
+// parts and buttons of every mode, names by mode, history entries, settings, the layout and the
+// routes to the commands' extension.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "ctltest.h"
+#include "wendio/files.h"
+#include "wendroot/list.h"
+#include "wendroot/textlist.h"
+#include "wendroot/vars8.h"
+
+namespace {
+
+std::string winpath(const std::string& linux) {
+  std::string w = "C:" + linux;
+  for (char& c : w)
+    if (c == '/') c = '\\';
+  return w;
+}
+
+void touch(const std::string& path) { tw__writeall(path, "x"); }
+
+struct row {
+  int32_t kind;
+  std::string value;
+};
+
+// What the extension saw.
+struct seen {
+  std::vector<std::string> commands;
+  int32_t fills = 0, syncs = 0, loads = 0;
+};
+seen& extseen() {
+  static seen s;
+  return s;
+}
+
+// An item hook that marks the file rows.
+void markfiles(void*, tbasicnav*, std::string&, bool fav, bool& bold, std::string& caption, std::string& value,
+               int32_t&, int32_t&, int32_t kind, int32_t&) {
+  if (!fav && kind == nav__file) {
+    caption = "> " + value;
+    bold = true;
+  }
+}
+
+class Nav : public CtlTest {
+ protected:
+  tbasicnav* nav = nullptr;
+  std::string base, music, musicwin;
+  int32_t navclicks = 0;
+  void SetUp() override {
+    CtlTest::SetUp();
+    base = tw__testdir(std::string("nav_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    music = base + "/Music";
+    musicwin = winpath(music) + "\\";
+    ::mkdir(music.c_str(), 0755);
+    ::mkdir((music + "/Rock").c_str(), 0755);
+    for (const char* f : {"10.mp3", "a.MP3", "9.mp3", "b.txt"}) touch(music + "/" + f);
+    touch(music + "/Rock/one.mp3");
+    nav = dynamic_cast<tbasicnav*>(main->newnav());
+    ASSERT_NE(nav, nullptr);
+    nav->caption = "Music";
+    nav->autoheight_ = true;
+    nav->onnavclick = tnotifyevent::bindfn<&Nav::onnavclickfn>(this);
+    extseen() = seen{};
+  }
+  void TearDown() override {
+    ctl__setnavextension({});
+    CtlTest::TearDown();
+  }
+  static void onnavclickfn(void* d, tobjectex*) { ++static_cast<Nav*>(d)->navclicks; }
+  // One timer run, then the window laid out and painted (the list's row table for clicks).
+  void settle() {
+    advance(10);
+    nav->runtimer();
+    main->relayout();
+    paint();
+  }
+  void browse(const std::string& folder) {
+    nav->masks = "*.mp3";
+    nav->asbrowser();
+    nav->setfolder(folder);
+    settle();
+  }
+  std::vector<row> rows() {
+    std::vector<row> r;
+    tlistitem it;
+    for (int32_t i = 0; i < nav->filelist_->count; ++i)
+      if (nav->filelist_->itemdataex(i, it)) r.push_back({it.number, it.value});
+    return r;
+  }
+  std::vector<std::string> valuesof(int32_t kind) {
+    std::vector<std::string> v;
+    for (const row& r : rows())
+      if (r.kind == kind) v.push_back(r.value);
+    return v;
+  }
+  int32_t rowof(const std::string& value) {
+    int32_t i = -1;
+    return nav->filelist_->findvalue(value, i) ? i : -1;
+  }
+  // Presses and releases the left button over a drawn row (a double click when asked).
+  void clickrow(int32_t item, bool dbl) {
+    tbasicmenu* l = nav->filelist_;
+    for (int32_t r = 0; r < l->rowtablecount; ++r)
+      if (l->rowtable[(size_t)r * 3] == item) {
+        const int32_t x = l->area.left + 60;
+        const int32_t y = l->area.top + (l->rowtable[(size_t)r * 3 + 1] + l->rowtable[(size_t)r * 3 + 2]) / 2;
+        sys->doubleclick = dbl;
+        click(l, x, y);
+        sys->doubleclick = false;
+        return;
+      }
+    ADD_FAILURE() << "row " << item << " is not drawn; list " << l->area.left << "," << l->area.top << "-"
+                  << l->area.right << "," << l->area.bottom << " nav " << nav->area.top << "-" << nav->area.bottom
+                  << " rows " << l->rowtablecount << " top " << l->topindex << " shown " << l->isshown();
+  }
+};
+
+TEST_F(Nav, ListsHeadingCrumbsFoldersThenFilesInNaturalOrder) {
+  browse(musicwin);
+  EXPECT_EQ(nav->folder(), musicwin);
+  std::vector<row> r = rows();
+  ASSERT_GE(r.size(), 6u);
+  EXPECT_EQ(r[0].kind, nav__heading);
+  EXPECT_EQ(r[0].value, "Music  1 folder, 3 files");
+  EXPECT_EQ(r[1].kind, nav__crumb);
+  EXPECT_EQ(r[1].value, "Home");
+  EXPECT_EQ(r[2].value, "C:");  // the drive root, upper case
+  EXPECT_EQ(valuesof(nav__crumb).back(), "Music");
+  EXPECT_EQ(valuesof(nav__folder), std::vector<std::string>({"Rock"}));
+  EXPECT_EQ(valuesof(nav__file), std::vector<std::string>({"9.mp3", "10.mp3", "a.MP3"}));
+  EXPECT_EQ(nav->crumbcount + nav->foldercount + nav->filecount, nav->itemcount);
+  EXPECT_EQ(nav->filelist_->count, nav->itemcount);
+  // Numbering starts at the first file.
+  EXPECT_EQ(nav->filelist_->numberfrom, nav->crumbcount + nav->foldercount);
+  EXPECT_EQ(nav->listings, 1);
+  EXPECT_EQ(nav->folderchanges, 1);
+
+  // Sort 5 reverses files and folders; a code beyond 9 is 9; the same code lists nothing again.
+  ::mkdir((music + "/Jazz").c_str(), 0755);
+  nav->setsort(5);
+  settle();
+  EXPECT_EQ(valuesof(nav__folder), std::vector<std::string>({"Rock", "Jazz"}));
+  EXPECT_EQ(valuesof(nav__file), std::vector<std::string>({"a.MP3", "10.mp3", "9.mp3"}));
+  EXPECT_EQ(rows()[0].value, "Music  2 folders, 3 files");
+  nav->setsort(12);
+  EXPECT_EQ(nav->sort, 9);
+  settle();
+  const int32_t listed = nav->listings;
+  nav->setsort(9);
+  settle();
+  EXPECT_EQ(nav->listings, listed);
+  EXPECT_EQ(nav->folderchanges, 1);
+}
+
+TEST_F(Nav, SummaryLineCountsInSingularAndPluralWithThousands) {
+  struct {
+    std::string caption;
+    int32_t folders, files;
+    std::string want;
+  } cases[] = {
+      {"Music", 1, 2, "Music  1 folder, 2 files"},
+      {"Music", 12, 1, "Music  12 folders, 1 file"},
+      {"", 0, 1234, "0 folders, 1,234 files"},
+  };
+  for (const auto& c : cases) {
+    nav->caption = c.caption;
+    nav->foldercount = c.folders;
+    nav->filecount = c.files;
+    EXPECT_EQ(nav->summaryline(), c.want);
+  }
+}
+
+TEST_F(Nav, PlacesPageForAnEmptyOrHomeFolderAndTheRamDiskRoot) {
+  browse(musicwin);
+  for (const char* f : {"", "HOME"}) {
+    nav->setfolder(musicwin);
+    settle();
+    nav->setfolder(f);
+    settle();
+    EXPECT_EQ(nav->folder(), "") << f;
+    std::vector<row> r = rows();
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0].kind, nav__heading);
+    EXPECT_EQ(r[0].value, "Drives");
+    bool cdrive = false;
+    for (const row& x : r) cdrive |= x.kind == nav__place && x.value == "C:";
+    EXPECT_TRUE(cdrive);
+  }
+  // A place's name is its path.
+  const int32_t c = rowof("C:");
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(nav->namebyindex(c), "C:\\");
+}
+
+TEST_F(Nav, SingleClickSelectsDoubleClickOpensAndTheCrumbsLeadBack) {
+  browse(musicwin);
+  const int32_t rock = rowof("Rock");
+  ASSERT_GE(rock, 0);
+  clickrow(rock, false);
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin);
+  EXPECT_EQ(nav->filelist_->itemindex, rock);
+  EXPECT_EQ(nav->lastname, musicwin + "Rock");
+  EXPECT_EQ(nav->lastkind, nav__folder);
+  EXPECT_EQ(nav->selkind(), nav__folder);
+  EXPECT_EQ(nav->selname(), musicwin + "Rock\\");
+  EXPECT_EQ(navclicks, 1);
+
+  clickrow(rock, true);
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin + "Rock\\");
+  EXPECT_EQ(valuesof(nav__crumb).back(), "Rock");
+  EXPECT_EQ(valuesof(nav__file), std::vector<std::string>({"one.mp3"}));
+  EXPECT_EQ(navclicks, 2);
+  EXPECT_EQ(nav->folderchanges, 2);
+
+  // Back up through the crumb of the parent folder.
+  const int32_t up = rowof("Music");
+  ASSERT_GE(up, 0);
+  EXPECT_EQ(nav->namebyindex(up), musicwin);
+  clickrow(up, true);
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin);
+
+  // The way home opens the places page.
+  clickrow(rowof("Home"), true);
+  settle();
+  EXPECT_EQ(nav->folder(), "");
+  EXPECT_EQ(rows()[0].value, "Drives");
+}
+
+TEST_F(Nav, WithDoubleClicksOffASingleClickOpens) {
+  gui__sysstore()->setbool("doubleclicks", false);
+  gui__applysettings();
+  browse(musicwin);
+  clickrow(rowof("Rock"), false);
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin + "Rock\\");
+  // A file row is only picked.
+  clickrow(rowof("one.mp3"), false);
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin + "Rock\\");
+  EXPECT_EQ(nav->selname(), musicwin + "Rock\\one.mp3");
+  EXPECT_EQ(nav->selkind(), nav__file);
+}
+
+TEST_F(Nav, SetFileOpensTheFolderAndMakesTheRowCurrentAndTop) {
+  const std::string many = music + "/Many";
+  ::mkdir(many.c_str(), 0755);
+  for (int i = 0; i < 100; ++i) {
+    char n[32];
+    std::snprintf(n, sizeof n, "/f%03d.mp3", i);
+    touch(many + n);
+  }
+  nav->selectfile = true;
+  browse(musicwin);
+  nav->setfile(musicwin + "Many\\F040.MP3");  // found ignoring case
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin + "Many\\");
+  const int32_t r = rowof("f040.mp3");
+  ASSERT_GT(r, 0);
+  EXPECT_EQ(nav->filelist_->itemindex, r);
+  EXPECT_EQ(nav->filelist_->topindex, r);
+  EXPECT_EQ(nav->selname(), musicwin + "Many\\f040.mp3");
+  EXPECT_TRUE(io__fileexists(nav->selname()));
+
+  // Without the select flag (and outside the prompts) only the folder opens.
+  nav->selectfile = false;
+  nav->setfile(musicwin + "a.MP3");
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin);
+  EXPECT_NE(nav->filelist_->itemindex, rowof("a.MP3"));
+
+  // A bare name opens the places page; a bare drive its root.
+  nav->setfile("a.mp3");
+  EXPECT_EQ(nav->folderrequest, "home");
+  EXPECT_EQ(nav->filerequest, "a.mp3");
+  settle();
+  EXPECT_EQ(nav->folder(), "");
+  nav->setfile("C:");
+  settle();
+  EXPECT_EQ(nav->folder(), "C:\\");
+  EXPECT_EQ(nav->filerequest, "");
+}
+
+TEST_F(Nav, AFolderThatVanishesListsItsHeadingAndCrumbsOnly) {
+  browse(musicwin);
+  ASSERT_GT(nav->filecount, 0);
+  std::filesystem::remove_all(music);
+  nav->reload();
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin);  // the navigator stays where it was
+  EXPECT_EQ(nav->foldercount, 0);
+  EXPECT_EQ(nav->filecount, 0);
+  EXPECT_EQ(nav->itemcount, nav->crumbcount);
+  for (const row& r : rows()) EXPECT_TRUE(r.kind == nav__heading || r.kind == nav__crumb) << r.value;
+  EXPECT_EQ(rows()[0].value, "Music  0 folders, 0 files");
+  EXPECT_EQ(valuesof(nav__crumb).back(), "Music");
+}
+
+TEST_F(Nav, NamesOutsideTheCodePageAreListedAndPickedByteExact) {
+  const std::string accented = "\xC3\xA9t\xC3\xA9.mp3";  // "été" in UTF-8: Windows-1252 has it
+  const std::string foreign = "\xD0\xB6.mp3";            // a Cyrillic letter: it has not
+  touch(music + "/" + accented);
+  touch(music + "/" + foreign);
+  browse(musicwin);
+  const std::vector<std::string> files = valuesof(nav__file);
+  EXPECT_NE(std::find(files.begin(), files.end(), "\xE9t\xE9.mp3"), files.end());
+  EXPECT_NE(std::find(files.begin(), files.end(), foreign), files.end());
+  for (const std::string& v : {std::string("\xE9t\xE9.mp3"), foreign}) {
+    nav->setitemindex(rowof(v));
+    EXPECT_EQ(nav->selname(), musicwin + v);
+    EXPECT_TRUE(io__fileexists(nav->selname())) << v;
+  }
+}
+
+TEST_F(Nav, RowsThatCannotBeReadShowPlaceholdersAndTheHookChangesRows) {
+  browse(musicwin);
+  tlistitem it;
+  nav->rowinfo(nav->filelist_, 9999, it);
+  EXPECT_EQ(it.value, "list__9999");
+  EXPECT_EQ(it.caption, "list.label__9999");
+  EXPECT_EQ(it.image, 2);
+  EXPECT_EQ(it.number, nav__none);
+
+  nav->onitemhook = tnavitemevent::bindfn<&markfiles>();
+  ASSERT_TRUE(nav->filelist_->itemdataex(rowof("a.MP3"), it));
+  EXPECT_EQ(it.caption, "> a.MP3");
+  EXPECT_TRUE(it.bold);
+  ASSERT_TRUE(nav->filelist_->itemdataex(rowof("Rock"), it));
+  EXPECT_EQ(it.caption, "Rock");
+}
+
+TEST_F(Nav, NamesKindsAndInfoByRow) {
+  browse(musicwin);
+  const int32_t rock = rowof("Rock"), a = rowof("a.MP3");
+  nav->setitemindex(0);
+  EXPECT_EQ(nav->selkind(), nav__heading);
+  EXPECT_EQ(nav->selname(), musicwin);
+  EXPECT_EQ(nav->selfolder(), musicwin);
+  nav->setitemindex(rock);
+  EXPECT_EQ(nav->selkind(), nav__folder);
+  EXPECT_EQ(nav->selfolder(), musicwin + "Rock\\");
+  nav->setitemindex(a);
+  EXPECT_EQ(nav->selkind(), nav__file);
+  EXPECT_EQ(nav->selname(), musicwin + "a.MP3");
+  EXPECT_EQ(nav->selfolder(), musicwin);
+  EXPECT_EQ(nav->namebyindexmode(a, 5), musicwin);  // a folder picker names its folder
+  EXPECT_EQ(nav->namebyindex(rowof("Home")), "");
+
+  tnavinfo info;
+  ASSERT_TRUE(nav->iteminfo(nav__current, true, info));
+  EXPECT_EQ(info.index, a);
+  EXPECT_EQ(info.group, 2);
+  EXPECT_EQ(info.groupindex, 2);  // after 9.mp3 and 10.mp3
+  EXPECT_EQ(info.kind, nav__file);
+  EXPECT_EQ(info.size, 1);
+  EXPECT_EQ(info.name, musicwin + "a.MP3");
+  EXPECT_EQ(info.filecount, 3);
+  ASSERT_TRUE(nav->iteminfo(rock, false, info));
+  EXPECT_EQ(info.group, 1);
+  EXPECT_EQ(info.groupindex, 0);
+  EXPECT_EQ(info.name, "");
+  EXPECT_FALSE(nav->iteminfo(nav->itemcount, false, info));
+  ASSERT_TRUE(nav->selinfo(info));
+  EXPECT_EQ(info.index, a);
+
+  // Without a list nothing can be read.
+  auto* bare = dynamic_cast<tbasicnav*>(main->newnav());
+  EXPECT_EQ(bare->itemindex(), -1);
+  EXPECT_EQ(bare->selkind(), nav__none);
+  EXPECT_EQ(bare->selname(), "");
+  EXPECT_FALSE(bare->iteminfo(nav__current, true, info));
+}
+
+// Parts: L file list, F favourites list, T favourites toolbar, N navigation toolbar, B button bar.
+std::string partsof(tbasicnav* n, bool shown) {
+  std::string s;
+  auto add = [&](tbasiccontrol* c, char letter) {
+    if (c && (!shown || c->visible)) s += letter;
+  };
+  add(n->filelist_, 'L');
+  add(n->favlist_, 'F');
+  add(n->favtoolbar_, 'T');
+  add(n->navtoolbar_, 'N');
+  add(n->buttonbar_, 'B');
+  return s;
+}
+
+std::string buttonsof(tbasicnav* n) {
+  std::string s;
+  if (!n->buttonbar_) return s;
+  for (int32_t i = ctl__firstuserslot; i < n->buttonbar_->count; ++i) {
+    const ttoolbaritem& it = n->buttonbar_->items[i];
+    s += it.caption + "/" + it.code + "/" + std::to_string(it.tag) + (it.autoclick ? "/timed" : "") + ";";
+  }
+  return s;
+}
+
+TEST_F(Nav, EachModeShowsItsPartsAndButtons) {
+  const std::string common = "Common Folder/nav.commonfolder/0;", cancel = "Cancel/dlg:/0/timed;";
+  struct {
+    int32_t mode;
+    std::string parts, buttons;
+  } cases[] = {
+      {0, "", ""},
+      {1, "FTNB", "Close/dlg:/0/timed;"},
+      {2, "FT", ""},
+      {3, "LNB", common + cancel + "Select/dlg:/1;"},
+      {4, "L", ""},
+      {5, "LFTNB", common + cancel + "Select/dlg:/1;"},
+      {6, "LFTNB", common + cancel + "Open/nav.openprompt/0;"},
+      {7, "LFTNB", common + cancel + "Save/nav.saveprompt/0;"},
+      {8, "L", ""},
+      {9, "LFTNB", common + cancel + "Select/dlg:/1;"},
+  };
+  for (const auto& c : cases) {
+    auto* n = dynamic_cast<tbasicnav*>(main->newnav());
+    n->setmode(c.mode);
+    EXPECT_EQ(n->mode, c.mode);
+    EXPECT_EQ(partsof(n, true), c.parts) << "mode " << c.mode;
+    EXPECT_EQ(buttonsof(n), c.buttons) << "mode " << c.mode;
+    // The edit boxes, viewer and option chooser are not built: the prompts show what exists.
+    EXPECT_EQ(n->namebox_, nullptr);
+    EXPECT_EQ(n->preview_, nullptr);
+    EXPECT_EQ(n->table != nullptr, c.mode >= 3) << "mode " << c.mode;
+    EXPECT_EQ(n->favourites != nullptr, c.parts.find('F') != std::string::npos) << "mode " << c.mode;
+    if (n->filelist_) {
+      EXPECT_TRUE(n->filelist_->popupallowed);
+    }
+  }
+  // A later mode hides what an earlier one made; a mode outside 0..9 is 0; the same mode is no
+  // change.
+  auto* n = dynamic_cast<tbasicnav*>(main->newnav());
+  n->asfolderselectnopreview();
+  n->asbrowser();
+  EXPECT_EQ(partsof(n, false), "LFTNB");
+  EXPECT_EQ(partsof(n, true), "L");
+  EXPECT_EQ(buttonsof(n), "");
+  EXPECT_TRUE(n->numberfiles);
+  n->reloadrequest = false;
+  n->setmode(4);
+  EXPECT_FALSE(n->reloadrequest);
+  n->setmode(15);
+  EXPECT_EQ(n->mode, 0);
+  EXPECT_EQ(partsof(n, true), "");
+  // Folders cannot be set while the favourites are shown; the folder reads empty there.
+  n->asfavouritesview();
+  n->folder_ = "C:\\";
+  EXPECT_EQ(n->folder(), "");
+  n->setfolder("C:\\tmp");
+  EXPECT_EQ(n->folderrequest, "");
+}
+
+TEST_F(Nav, LayoutFillsTheClientInBrowserModeAndSplitsThePicker) {
+  auto* n = dynamic_cast<tbasicnav*>(main->newnav());
+  n->asbrowser();
+  n->setbounds(tarea{20, 30, 420, 330});
+  n->layout();
+  EXPECT_EQ(n->filelist_->area, (tarea{20, 30, 420, 330}));
+
+  n->asfolderselectnopreview();
+  n->setbounds(tarea{20, 30, 120, 430});  // 101 pixels wide
+  n->layout();
+  EXPECT_EQ(n->favlist_->area.left, 20);
+  EXPECT_EQ(n->favlist_->area.right, 20 + 35);
+  EXPECT_EQ(n->filelist_->area.left, 20 + 35 + 2 * gui__intscale());
+  EXPECT_EQ(n->filelist_->area.right, 120);
+  // The button bar sits at the bottom, the navigation toolbar on top, the lists between.
+  EXPECT_EQ(n->buttonbar_->area.bottom, 430);
+  EXPECT_EQ(n->navtoolbar_->area.top, 30);
+  EXPECT_EQ(n->favlist_->area.top, n->navtoolbar_->area.bottom + 1);
+  EXPECT_EQ(n->favlist_->area.bottom, n->buttonbar_->area.top - 2 * gui__intscale());
+}
+
+TEST_F(Nav, HistoryRecordsFoldersAndRestoresTheListPosition) {
+  const std::string many = music + "/Many";
+  ::mkdir(many.c_str(), 0755);
+  for (int i = 0; i < 60; ++i) touch(many + "/t" + std::to_string(i) + ".mp3");
+  browse(musicwin + "Many\\");
+  nav->sethistoryname("navtest");
+  auto entries = [] {
+    std::vector<std::string> v;
+    std::string t;
+    int32_t a = 0, b = 0;
+    for (int32_t i = 0; gui__historyentry("navtest", i, t, a, b) && !t.empty(); ++i) v.push_back(t.substr(1));
+    return v;
+  };
+  EXPECT_EQ(entries(), std::vector<std::string>({musicwin + "Many\\"}));
+  // Scroll, pick a row: the click stores the position on the folder's entry.
+  const int32_t pick = rowof("t30.mp3"), top0 = pick - 5;
+  nav->filelist_->settopindex(top0);
+  paint();
+  clickrow(pick, false);
+  std::string text;
+  int32_t top = 0, current = 0;
+  ASSERT_TRUE(gui__historycurrent("navtest", text, top, current));
+  EXPECT_EQ(top, top0);
+  EXPECT_EQ(current, pick);
+
+  nav->setfolder(musicwin);
+  settle();
+  EXPECT_EQ(entries(), std::vector<std::string>({musicwin + "Many\\", musicwin}));
+  EXPECT_EQ(nav->filelist_->topindex, 0);
+  EXPECT_EQ(nav->filelist_->itemindex, 0);
+
+  // A step back: the folder opens through the marker, without a new entry, at its stored place.
+  ASSERT_TRUE(gui__historyback("navtest", text, true));
+  nav->folderrequest = nav->historymarker + text;
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin + "Many\\");
+  EXPECT_EQ(entries().size(), 2u);
+  EXPECT_EQ(nav->filelist_->topindex, top0);
+  EXPECT_EQ(nav->filelist_->itemindex, pick);
+  // The places page is recorded as "home".
+  nav->setfolder("");
+  settle();
+  EXPECT_EQ(entries().back(), "home");
+}
+
+TEST_F(Nav, SettingsRoundTripSortAndPreview) {
+  tvars8* store = obj__make<tvars8>();
+  nav->previewsetting = true;
+  nav->previewon = true;
+  nav->setsort(7);
+  EXPECT_TRUE(nav->writesettings(nav, store, "nav"));
+  EXPECT_EQ(store->gettext("nav.sort"), "7");
+  EXPECT_EQ(store->gettext("nav.preview"), "1");
+  auto* other = dynamic_cast<tbasicnav*>(main->newnav());
+  other->previewsetting = true;
+  EXPECT_TRUE(other->readsettings(other, store, "nav"));
+  EXPECT_EQ(other->sort, 7);
+  EXPECT_TRUE(other->previewon);
+  // Out of range values are clamped; without the preview setting it is neither read nor written.
+  store->setint("nav.sort", 44);
+  other->previewsetting = false;
+  other->previewon = false;
+  other->readsettings(other, store, "nav");
+  EXPECT_EQ(other->sort, 9);
+  EXPECT_FALSE(other->previewon);
+  tvars8* fresh = obj__make<tvars8>();
+  other->writesettings(other, fresh, "opensave");
+  EXPECT_EQ(fresh->gettext("opensave.sort"), "9");
+  EXPECT_FALSE(fresh->exists("opensave.preview"));
+  EXPECT_FALSE(other->readsettings(other, nullptr, "nav"));
+  EXPECT_FALSE(other->writesettings(other, nullptr, "nav"));
+  obj__freeandnil(store);
+  obj__freeandnil(fresh);
+}
+
+TEST_F(Nav, CommandsToolbarsPopupAndFavouritesGoThroughTheExtension) {
+  // Without the extension nothing is handled.
+  browse(musicwin);
+  EXPECT_FALSE(nav->command("nav.refresh"));
+
+  ctl__navextension e;
+  e.command = [](tbasicnav*, const std::string& code) {
+    extseen().commands.push_back(code);
+    return code.rfind("nav.", 0) == 0;
+  };
+  e.filltoolbar = [](tbasicnav*, tbasictoolbar* bar) {
+    ++extseen().fills;
+    bar->addbutton("Refresh", 36, 0, "nav.refresh", "Refresh list");
+  };
+  e.synctoolbar = [](tbasicnav*, tbasictoolbar*) {
+    ++extseen().syncs;
+    return false;
+  };
+  e.loadfavourites = [](tbasicnav* n) {
+    ++extseen().loads;
+    n->favourites->settext("?:\\Music\\\r\nC:\\Rock\\");
+    n->favlist_->setcount(n->favourites->count);
+  };
+  ctl__setnavextension(e);
+
+  auto* picker = dynamic_cast<tbasicnav*>(main->newnav());
+  picker->asfolderselectnopreview();
+  EXPECT_EQ(extseen().fills, 1);  // the navigation toolbar is filled when made
+  picker->setfolder(musicwin);
+  advance(10);
+  picker->runtimer();
+  EXPECT_EQ(extseen().loads, 1);
+  EXPECT_GE(extseen().syncs, 1);
+  ASSERT_EQ(picker->favlist_->count, 2);
+  EXPECT_EQ(picker->favlist_->itemvalue(1), "Rock");
+  tlistitem it;
+  picker->favlist_->itemdataex(0, it);
+  EXPECT_EQ(it.image, 37);
+  EXPECT_EQ(it.number, 0);
+
+  // A toolbar click reaches the command, then the owner's click event.
+  picker->onnavclick = tnotifyevent::bindfn<&Nav::onnavclickfn>(this);
+  tbasictoolbar* bar = picker->navtoolbar_;
+  const int32_t slot = bar->findcode("nav.refresh");
+  ASSERT_GE(slot, 0);
+  bar->clickitem(slot);
+  EXPECT_EQ(extseen().commands, std::vector<std::string>({"nav.refresh"}));
+  EXPECT_EQ(navclicks, 1);
+
+  // The file list's popup commands reach the command too.
+  EXPECT_TRUE(picker->filelist_->oncommand(picker->filelist_, "", 100, "nav.sort.3", 0));
+  EXPECT_EQ(extseen().commands.back(), "nav.sort.3");
+
+  // A favourite's click opens its folder.
+  picker->favlist_->select(1, 1);
+  picker->navclick(picker->favlist_);
+  EXPECT_EQ(picker->folderrequest, "C:\\Rock\\");
+  picker->setmode(2);
+  picker->favlist_->select(1, 1);
+  EXPECT_EQ(picker->selname(), "C:\\Rock\\");
+  EXPECT_EQ(picker->selkind(), 0);
+}
+
+}  // namespace
