@@ -28,6 +28,7 @@
 #include "wendroot/track.h"
 #include "wendroot/txt.h"
 #include "wendroot/vars8.h"
+#include "wendteps/teps.h"
 
 namespace {
 
@@ -96,6 +97,18 @@ void place(tbasiccontrol* part, const tarea& c, int32_t left, int32_t top, int32
 }
 
 int32_t wanted(tbasiccontrol* part, int32_t width) { return part ? std::max(part->wantedheight(width), 0) : 0; }
+
+// A virtual list measures none of its rows, so its image column would have no width and the
+// captions would be drawn over the icons: every row here has an icon, so the column is kept as
+// wide as the widest of the icons rows use (a file, a folder, the way home). Called after every
+// change of the row count, which measures again.
+void reserveimages(tbasicmenu* list) {
+  if (!list) return;
+  int32_t widest = 0, w = 0, h = 0;
+  for (int32_t icon : {170, 37, 3})
+    if (teps__size(icon, w, h)) widest = std::max(widest, w);
+  list->widestimage = widest;
+}
 
 }  // namespace
 
@@ -429,6 +442,7 @@ void tbasicnav::listfolder() {
   tbasicmenu* list = filelist_;
   list->numberfrom = numberfiles ? crumbcount + foldercount : -1;
   list->setcount(itemcount);
+  reserveimages(list);
   list->repaint();
   const std::string listed = homeform(folder_);
   if (listed != lastlisted) {
@@ -812,7 +826,10 @@ bool tbasicnav::command(const std::string& code) {
 
 void tbasicnav::loadfavourites() {
   try {
-    if (g_extension.loadfavourites && favlist_ && favourites) g_extension.loadfavourites(this);
+    if (g_extension.loadfavourites && favlist_ && favourites) {
+      g_extension.loadfavourites(this);
+      reserveimages(favlist_);
+    }
   } catch (...) {
   }
 }

@@ -137,6 +137,8 @@ TEST_F(Nav, ListsHeadingCrumbsFoldersThenFilesInNaturalOrder) {
   EXPECT_EQ(valuesof(nav__file), std::vector<std::string>({"9.mp3", "10.mp3", "a.MP3"}));
   EXPECT_EQ(nav->crumbcount + nav->foldercount + nav->filecount, nav->itemcount);
   EXPECT_EQ(nav->filelist_->count, nav->itemcount);
+  // Every row has an icon: the image column is kept, so captions start beside the icons.
+  EXPECT_GT(nav->filelist_->widestimage, 0);
   // Numbering starts at the first file.
   EXPECT_EQ(nav->filelist_->numberfrom, nav->crumbcount + nav->foldercount);
   EXPECT_EQ(nav->listings, 1);
