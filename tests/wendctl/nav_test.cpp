@@ -9,6 +9,7 @@
 
 #include "ctltest.h"
 #include "wendio/files.h"
+#include "wendio/ramdisk.h"
 #include "wendroot/list.h"
 #include "wendroot/textlist.h"
 #include "wendroot/vars8.h"
@@ -179,7 +180,7 @@ TEST_F(Nav, SummaryLineCountsInSingularAndPluralWithThousands) {
   }
 }
 
-TEST_F(Nav, PlacesPageForAnEmptyOrHomeFolderAndTheRamDiskRoot) {
+TEST_F(Nav, PlacesPageForAnEmptyOrHomeFolder) {
   browse(musicwin);
   for (const char* f : {"", "HOME"}) {
     nav->setfolder(musicwin);
@@ -199,6 +200,27 @@ TEST_F(Nav, PlacesPageForAnEmptyOrHomeFolderAndTheRamDiskRoot) {
   const int32_t c = rowof("C:");
   ASSERT_GE(c, 0);
   EXPECT_EQ(nav->namebyindex(c), "C:\\");
+}
+
+TEST_F(Nav, TheRamDiskIsAPlaceAndListsLikeAFolder) {
+  io__ramdiskstart();
+  io__ramsetenabled(true);
+  tstr8* b = str__new();
+  str__settext(b, "abc");
+  std::string error;
+  ASSERT_TRUE(io__ramstore("!:\\tune.mp3", b, error)) << error;
+  obj__freeandnil(b);
+  browse("");
+  EXPECT_GE(rowof("!:"), 0);
+  nav->setfolder("!:\\");
+  settle();
+  EXPECT_EQ(nav->folder(), "!:\\");
+  EXPECT_EQ(valuesof(nav__file), std::vector<std::string>({"tune.mp3"}));
+  nav->setitemindex(rowof("tune.mp3"));
+  EXPECT_EQ(nav->selname(), "!:\\tune.mp3");
+  EXPECT_TRUE(io__fileexists(nav->selname()));
+  io__ramsetenabled(false);
+  io__ramdiskstop();
 }
 
 TEST_F(Nav, SingleClickSelectsDoubleClickOpensAndTheCrumbsLeadBack) {
