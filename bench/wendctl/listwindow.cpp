@@ -5,14 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../ratio.h"
-#include "wendfast/wendfast.h"
-#include "wendctl/wendctl.h"
+#include "ctlbench.h"
 #include "wendgui/system/draw.h"
-#include "wendgui/system/wendgui.h"
-#include "wendimg/image.h"
-#include "wendshell/monitors.h"
-#include "wendteps/teps.h"
-#include "wendwin/wendwin.h"
 
 namespace {
 
@@ -22,56 +16,23 @@ bool rowprovider(void*, tobjectex*, int32_t index, tlistitem& it) {
   return true;
 }
 
-struct window {
-  tbasicsystem* sys = nullptr;
+struct window : ctl__benchwindow {
   tbasicmenu* list = nullptr;
-  window() {
-    win__apistart();
-    img__start();
-    fd__start();
-    ctl__registerclasses();
-    mon__scan();
-    gui__start();
-    teps__start();
-    sys = obj__make<tbasicsystem>(1500, 980);
-    auto* m = dynamic_cast<tbasicscroll*>(sys->mainwindow());
-    m->toolbar();
-    tbasictoolbar* bar = m->secondtoolbar();
+  window() : ctl__benchwindow(1500, 980) {
+    tbasictoolbar* bar = main->secondtoolbar();
     bar->addbutton("Play", 0, 0, "play", "");
     bar->addbutton("Stop", 0, 0, "stop", "");
     bar->addoptionsbutton();
     bar->addhelpbutton();
-    list = m->menu();
+    list = main->menu();
     list->ongetitem = tgetitemevent::bindfn<&rowprovider>();
     list->setvirtuallist(1000);
     list->numberfrom = 0;
-    sys->setshowstate('n');
-    MSG msg;
-    while (win____PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) win____DispatchMessageA(&msg);
-    sys->relayoutall();
-    sys->repaintall();
-    sys->paintall();
+    show();
   }
 };
 
-window*& one() {
-  static window* p = nullptr;
-  return p;
-}
-
-window& w() {
-  if (!one()) one() = new window();
-  return *one();
-}
-
-void finish() {
-  if (!one()) return;
-  obj__freeandnil(one()->sys);
-  teps__stop();
-  gui__stop();
-  delete one();
-  one() = nullptr;
-}
+window& w() { return ctl__bench<window>(); }
 
 void BM_WindowPaint(benchmark::State& state) {
   window& g = w();
@@ -109,7 +70,7 @@ BENCHMARK(BM_BackBufferFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListScrollOneRow)->Unit(benchmark::kMillisecond);
 BENCH_RATIO("BM_WindowPaint", "BM_BackBufferFill", 0);
 BENCH_RATIO("BM_ListScrollOneRow", "BM_WindowPaint", 0);
-BENCH_RATIO_FINALLY(finish);
+BENCH_RATIO_FINALLY(ctl__benchfinish<window>);
 
 }  // namespace
 

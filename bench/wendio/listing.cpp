@@ -18,45 +18,17 @@
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 #include "../ratio.h"
+#include "../trackfolder.h"
 
 namespace {
 
 const int started = (win__apistart(), 0);
-constexpr int kfiles = 10000;
-
-std::string linuxroot() {
-  const char* t = std::getenv("TMPDIR");
-  std::string base = (t && t[0] == '/') ? t : "/tmp";
-  return base + "/tw-bench-listing-" + std::to_string(::getpid());
-}
-std::string winroot() {
-  std::string w = "C:" + linuxroot() + "/";
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w;
-}
-
-void makefolder() {
-  static bool made = false;
-  if (made) return;
-  made = true;
-  ::mkdir(linuxroot().c_str(), 0777);
-  for (int i = 0; i < kfiles; ++i) {
-    const std::string p = linuxroot() + "/Track " + std::to_string((i * 7919) % kfiles) + ".mp3";
-    const int fd = ::open(p.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd >= 0) {
-      const std::string body(static_cast<size_t>(i % 97), 'x');
-      if (::write(fd, body.data(), body.size()) < 0) {
-      }
-      ::close(fd);
-    }
-  }
-}
+constexpr int kfiles = trackfolder__files;
 
 void BM_Listing_table(benchmark::State& state) {
-  makefolder();
+  trackfolder__make();
   tstr8* t = str__new();
-  const std::string dir = winroot();
+  const std::string dir = trackfolder__win();
   for (auto _ : state) {
     if (!io__listfolderfiles(t, 0, dir, "", "", true, true, true)) state.SkipWithError("listing failed");
     io__filelistresort(t, 1);
@@ -75,8 +47,8 @@ struct plain {
 };
 
 void BM_Listing_readdir(benchmark::State& state) {
-  makefolder();
-  const std::string dir = linuxroot();
+  trackfolder__make();
+  const std::string dir = trackfolder__linux();
   for (auto _ : state) {
     std::vector<plain> v;
     DIR* d = ::opendir(dir.c_str());
@@ -93,24 +65,11 @@ void BM_Listing_readdir(benchmark::State& state) {
   }
 }
 
-// Removes what the run made, once the run is over.
-void cleanup() {
-  {
-    const std::string dir = linuxroot();
-    if (DIR* d = ::opendir(dir.c_str())) {
-      while (dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.') ::unlink((dir + "/" + e->d_name).c_str());
-      ::closedir(d);
-    }
-    ::rmdir(dir.c_str());
-  }
-}
-
 }  // namespace
 
 BENCHMARK(BM_Listing_table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Listing_readdir)->Unit(benchmark::kMillisecond);
 
 BENCH_RATIO("BM_Listing_table", "BM_Listing_readdir", 1.5);
-BENCH_RATIO_FINALLY(cleanup);
+BENCH_RATIO_FINALLY(trackfolder__remove);
 BENCH_RATIO_MAIN()
