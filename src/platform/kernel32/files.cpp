@@ -20,6 +20,7 @@
 #include "platform/core/pathmap.h"
 #include "platform/core/registry.h"
 #include "platform/core/testing_files.h"
+#include "platform/core/security.h"
 #include "platform/core/writeaccess.h"
 
 namespace {
@@ -339,7 +340,7 @@ bool plat__fileattributes(const std::string& linux, std::string_view name, DWORD
 
 namespace kernel32 {
 
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
   try {
     if (!lpFileName) return (fail(ERROR_PATH_NOT_FOUND), INVALID_HANDLE_VALUE);
@@ -405,7 +406,11 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     flags |= want.read && want.write ? O_RDWR : want.write ? O_WRONLY : O_RDONLY;
-    mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    // A new file gets the access its security descriptor grants (everyone's by default).
+    mode_t mode = 0666;
+    if (create && !plat__modefromsecurity(lpSecurityAttributes, false, 0666, mode))
+      return (fail(ERROR_INVALID_SECURITY_DESCR), INVALID_HANDLE_VALUE);
+    if (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) mode &= 0444;
     int fd = ::open(r.linux.c_str(), flags | (create ? O_CREAT | O_EXCL : 0), mode);
     if (fd < 0 && errno == EEXIST && create && dwCreationDisposition != CREATE_NEW) {
       // Made by someone else in the meantime: open it as the existing file it now is.
@@ -653,7 +658,7 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
   }
 }
 
-BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   try {
     if (!lpPathName) return (fail(ERROR_PATH_NOT_FOUND), FALSE);
     std::string name = lpPathName;
@@ -661,7 +666,9 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     plat__resolved r;
     if (DWORD e = plat__pathlookup(name, r)) return (fail(e), FALSE);
     if (r.exists) return (fail(ERROR_ALREADY_EXISTS), FALSE);
-    if (::mkdir(r.linux.c_str(), 0777) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
+    mode_t mode = 0777;
+    if (!plat__modefromsecurity(lpSecurityAttributes, true, 0777, mode)) return (fail(ERROR_INVALID_SECURITY_DESCR), FALSE);
+    if (::mkdir(r.linux.c_str(), mode) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
     return TRUE;
   } catch (...) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
