@@ -51,7 +51,7 @@ function(wend_sharedframework)
   endif()
   set(libs platform)
   foreach(u wendwin wendroot wendwin2 wendnet wendzip wendio wendshell wendimg wendjpg wendfast wendgui
-      wendteps wendsnd wendtext wenddoc wendctl tunewick_app)
+      wendteps wendsnd wenddoc wendtext wendctl tunewick_app)
     get_target_property(kind ${u} TYPE)
     if(NOT kind STREQUAL "INTERFACE_LIBRARY")
       list(APPEND libs ${u})
