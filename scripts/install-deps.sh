@@ -15,6 +15,7 @@ pkgs=(
   fig2dev pstoedit libwmf-bin
   acl e2fsprogs
   desktop-file-utils
+  wamerican hunspell-en-us libhunspell-dev libpango1.0-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -11,6 +11,7 @@
 #include "wendroot/numtext.h"
 #include "wendshell/wendshell.h"
 #include "wendteps/wendteps.h"
+#include "wendtext/doctypes.h"
 #include "wendwin/wendwin.h"
 
 namespace {
@@ -208,6 +209,8 @@ void tw__installhooks() {
   t.fdframerate = &fd__framerate;
   // The built-in icons.
   teps__installhooks(t);
+  // The text unit (its word lists and undo files).
+  doc__installhooks(t);
   // The GUI unit, and the control classes it makes for every window.
   gui__installhooks(t);
   ctl__registerclasses();

@@ -1,0 +1,339 @@
+// The rich-text engine: a document as three byte planes of equal length (Windows-1252 characters,
+// and the low and high byte of each character's slot number), 1,000 style slots sharing a cache of
+// 1,000 font objects, 1,000 image slots, the typing style and the document defaults, incremental
+// layout into lines, caret and selection with the primitive edits, and the undo store on disk.
+//
+// Positions are 1-based (1..n, n = len(), the closing line feed included); lines are 0-based. The
+// text always ends with a line feed. Everything runs on the main thread. The engine is driven, not
+// self-timed: edits queue layout requests that the owner's update tick works off.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "wendroot/obj.h"
+#include "wendroot/str8.h"
+#include "wendtext/undostore.h"
+
+class tbasicimage;
+
+inline constexpr int32_t text__nocolor = 0x1FFFFFFF;  // no colour
+inline constexpr int32_t text__slots = 1000;          // style slots, font entries and image slots
+inline constexpr int32_t text__white = 0xFFFFFF;
+
+// One style slot (also the typing style, whose font entry is unused). An empty font name marks a
+// free slot.
+struct ttextinfo {
+  std::string fontname;
+  int32_t size = 0;  // points, 4..300 in a used slot
+  uint8_t bold = 0, italic = 0, underline = 0, strikeout = 0;
+  int32_t color = 0;                 // RGB, red in the low byte
+  int32_t highlight = text__nocolor;  // background behind the characters
+  int32_t color2 = text__nocolor;     // second colour: kept and saved, not painted
+  uint8_t align = 0;                  // 0 left, 1 centre, 2 right (a paragraph property)
+  uint16_t fontentry = 0;             // font-cache entry drawing the slot
+};
+
+// One image slot: the picture's file bytes as given, the decoded picture and the room it takes.
+struct ttextimage {
+  tstr8* data = nullptr;  // made on first use; empty = free slot
+  tbasicimage* image = nullptr;
+  uint8_t transparent = 0;
+  int32_t width = 1, height = 1;
+  uint8_t scale = 0;     // saved and loaded with documents; unused by the engine
+  int32_t picture = -1;  // built-in picture number, -1 = none
+};
+
+// One measured character.
+struct tcharinfo {
+  uint8_t c = 0;
+  int32_t kind = 0;  // 0 control, 1 text, 2 picture
+  int32_t slot = 0;  // 0..999
+  int32_t fontentry = 0;
+  int32_t width = 0, height = 0, capheight = 0;
+};
+
+// The measuring cache: one style's font metrics and a width per byte value.
+struct tcharcache {
+  int32_t slot = -1, entry = -1;
+  int32_t height = 0, capheight = 0;
+  int32_t widths[256] = {};
+};
+
+class ttextcore : public tobjectex {
+ public:
+  // ---- Fields (in declared order) ----------------------------------------------------------------
+  bool headless = true;        // no font objects; measuring uses the fallback font; closedoc queues nothing
+  bool layoutqueueoff = false;  // the update tick ignores queued and background layout
+  uint8_t htmlflag = 1, mdflag = 1;
+  tstr8* keyrecord = nullptr;
+  std::string forcedfont;        // replaces every slot's font name when not empty
+  int32_t fontsizemode = -1;     // -1 slot sizes; 0 first UI size; 1 second UI size; above 1 that size
+  int32_t settingsstampseen = 0;  // the GUI's settings stamp at creation
+  int32_t level = 2;             // 0 plain, 1 styled, 2 full
+  int32_t fonthandles[text__slots] = {};
+  std::string fontkeys[text__slots];
+  tstr8* chars = nullptr;  // the three planes
+  tstr8* stylelo = nullptr;
+  tstr8* stylehi = nullptr;
+  tmultiundoinfo undoinfo;
+  tstr8* linex = nullptr;  // line arrays: x offset, top, height, baseline, first position
+  tstr8* linetop = nullptr;
+  tstr8* lineheight = nullptr;
+  tstr8* linebase = nullptr;
+  tstr8* linefirst = nullptr;
+  int32_t linecapacity = 0;
+  ttextinfo typing;
+  std::string viewsignature;
+  int32_t caret = 1, anchor = 1;
+  int32_t pagewidthmm = 210, pageheightmm = 297, dotsperinch = 95;
+  int32_t widestline = 0;
+  int32_t docwidthpx = 800, docheightpx = 2147483647;
+  int32_t pagecolor = 0xFFFFFF;
+  int32_t outsidecolor = 0xF0F0F0;
+  int32_t defaulttextcolor = 0;
+  bool systemscheme = false;
+  int32_t selectioncolor = 0xFFC388;
+  int32_t themecolor2 = 0xA00000;
+  int32_t viewwidth = 800, viewheight = 600;
+  int32_t pagebordercolor = 0x989898;
+  int32_t toplineindex = 0, topoffset = 0;
+  bool layoutchanged = false;
+  int32_t caretmoves = 0;
+  int32_t hscrollpx = 0;
+  bool sizechanged = false;
+  int32_t laidheight = 0, linecount = 0, laidpos = 0;
+  int32_t repaintcount = 0, changecount2 = 0, contentcount = 0;
+  bool repaint = true, painting = false, changedflag = false;
+  int64_t nextbglayout = 0;
+  int64_t tickstamp1 = 0, tickstamp2 = 0;
+  int64_t blinktime = 0, keepvisibletime = 0;
+  tstr8* layoutqueue = nullptr;
+  tstr8* keyqueue = nullptr;
+  tstr8* mousequeue = nullptr;
+  // Update tick and painting state (the tick and painting fill these).
+  bool commandset1 = true, commandset2 = true;
+  bool blinkphase = false, caretshown = true, caretdrawn = false;
+  int32_t caretcolumn = 0;  // remembered x for moves up and down
+  bool focused = true, flag56 = true, readonly = false;
+  bool modeflag = false;  // extend the selection (Shift held)
+  bool pointerdown = false, pointerright = false;
+  int32_t feather = 1;
+  bool followfeather = true;
+  double zoomseen = 1.0;
+  // Live spell marking.
+  int32_t spellcontentseen = -2, spellcaretseen = -2, spellkeyseen = -2;
+  bool misspelt = false;
+  int32_t misspeltfirst = 0, misspeltlast = 0;
+  std::string spelllastword;
+  int32_t bgchunk2s = 10000, bgchunk5s = 300000, caretahead = 100000, blinkperiod = 500;
+  uint8_t cursorshape = 116;
+  int32_t scrollto = 0;  // position the next tick scrolls to, 0 = none
+  bool caretcolumnflag = false;
+  uint8_t landscape = 0;
+  int32_t wrapmode = 1;  // 0 none, 1 window, 2 page, 3 page with margins
+  bool wrapfixed = false;
+  int32_t aligncachepos = -1;
+  int32_t aligncachevalue = 0;  // the alignment found at aligncachepos
+  int32_t loadedfontcolor = text__nocolor, loadedfontcolor2 = text__nocolor, loadedbgcolor = text__nocolor;
+  std::string deffontname = "$fontname";
+  int32_t deffontsize = 12, deffontcolor = 0;
+  uint8_t links = 1;
+  int32_t linespacing = 1;
+  bool key100107 = false;
+  uint8_t backup = 0;
+  std::string filename;
+  int32_t id = 0;
+  tdelegate<int32_t(const std::string&, int32_t)> themecallback;  // name, default -> colour
+  ttextinfo styles[text__slots];
+  ttextimage images[text__slots];
+  int32_t replacedcount = 0;
+  int32_t leftmargin = 0;  // of the current layout pass
+
+  const char* classname() const override { return "ttextcore"; }
+
+  // ---- Construction --------------------------------------------------------------------------------
+  virtual void create();  // createwith(true)
+  virtual void createwith(bool isheadless);
+  void destroy() override;
+
+  // ---- Slots and measuring ---------------------------------------------------------------------------
+  int32_t style(bool isexplicit, const std::string& fontname, int32_t size, int32_t color, int32_t highlight,
+                int32_t color2, bool bold, bool italic, bool underline, bool strikeout, int32_t align);
+  int32_t defaultstyle();
+  static int32_t clampstyle(int32_t n);
+  void preparefont(int32_t entry, bool refresh);
+  static bool fontaliaschanged(const std::string& name, std::string& resolved);
+  int32_t addimage(tstr8* data, int32_t picture);
+  static int32_t charkind(uint8_t c);
+  static void resetcharcache(tcharcache& cache);
+  bool charinfo(tcharcache& cache, int32_t pos, int32_t multiplier, tcharinfo& info);
+  bool charinfo2(int32_t pos, int32_t multiplier, tcharinfo& info);
+  void closedoc();
+  void closetext();
+  int32_t mmtopx(int32_t mm);
+  int32_t len() const;
+  static bool popblock(tstr8* queue, tstr8* block);
+  static uint8_t textcharat(const std::string& text, int32_t pos);
+  static void buffertext(tstr8* buffer, std::string& text);
+  static int32_t bufferlen(tstr8* buffer);
+  static void setbufferlen(tstr8* buffer, int32_t length);
+  static void nilthree(tstr8*& a, tstr8*& b, tstr8*& c);
+  static bool newthree(tstr8*& a, tstr8*& b, tstr8*& c);
+  static void freethree(tstr8*& a, tstr8*& b, tstr8*& c);
+  static void dropcontrols(tstr8*& buffer);
+  // GUI values read live.
+  static int32_t scaledsize(int32_t minimum, int32_t size);
+  static int32_t uifontsize();
+  static int32_t uifont2size();
+  static int32_t fontfeather();
+  static int32_t settingsstamp();
+  static double zoom();
+  static int32_t sharpfont() { return 1; }
+  void changed();
+  void contentchanged();
+  // The slot number at a position (style-high x 256 + style-low, clamped), 0 outside the text.
+  int32_t slotat(int32_t pos) const;
+
+  // ---- Layout and scrolling ----------------------------------------------------------------------------
+  void queuelayout(int32_t from, int32_t to);
+  bool poplayout(int32_t& from, int32_t& to);
+  bool layoutpending() const;
+  bool layoutdone() const;
+  void layoutall();
+  void layoutall2();
+  void layoutto(int32_t pos);
+  int32_t relayoutstart(int32_t pos);
+  void relayoutfrom(int32_t pos);
+  void relayoutrange(int32_t pos, int32_t count);
+  void relayoutall();
+  void relayoutcaret();
+  void layout(int32_t from, int32_t to, int32_t minlines);
+  int32_t ensurelayout(int32_t value, bool byheight);
+  void setlinecapacity(int32_t records);
+  // The scheduling of the update tick: the merged queue (true when a request was taken) and one
+  // background chunk when its time has come (true when it ran). `sincekey` is the time since the last
+  // key press in milliseconds.
+  bool layoutqueued();
+  bool layoutbackground(int64_t now, int64_t sincekey);
+
+  int32_t lineof(int32_t pos);
+  int32_t linefind(int32_t pos);
+  int32_t linestart(int32_t line);
+  int32_t linestartalt(int32_t line) { return linestart(line); }
+  int32_t linelen(int32_t line);
+  int32_t lineat(int32_t y);
+  int32_t lastline() const;
+  int32_t clampline(int32_t line) const;
+  bool validline(int32_t& line) const;
+  int32_t alignat(int32_t pos);
+  int32_t posat(int32_t x, int32_t y);
+  bool charx(int32_t pos, int32_t& left, int32_t& right);
+  // Line records (0 outside the laid-out lines).
+  int32_t linexof(int32_t line) const;
+  int32_t linetopof(int32_t line) const;
+  int32_t lineheightof(int32_t line) const;
+  int32_t linebaseof(int32_t line) const;
+  int32_t linefirstof(int32_t line) const;
+
+  int32_t wrapwidth();
+  int32_t docwidth();
+  int32_t docheight();
+  void setwrap(int32_t mode);
+  int32_t hscroll();
+  int32_t hscrollalt() { return hscroll(); }
+  void sethscroll(int32_t x);
+  int32_t hscrollmax();
+  bool hscrollbar();
+  int32_t topline() const;
+  void settopline(int32_t line);
+  int32_t vscroll() const;
+  int32_t vscrollmax() const;
+  int32_t setvscroll(int32_t y);
+
+  // ---- Caret, selection and editing ---------------------------------------------------------------------
+  uint8_t movecaret(int32_t pos, bool keepanchor);
+  uint8_t movecaret2(int32_t pos) { return movecaret(pos, false); }
+  void setcaret(int32_t pos);
+  void setselto(int32_t pos);
+  void deselect();
+  int32_t selstart() const;
+  int32_t selend() const;
+  int32_t selfirst() const;
+  int32_t sellen() const;
+  void caretwake();
+  void caretwake2();
+  uint8_t takestyle();
+  static bool isseparator(uint8_t c);
+  int32_t paraend(int32_t pos);
+  static void decodekey(int32_t code, bool& ctrl, bool& alt, bool& mode, bool& vkey, int32_t& key, bool& valid);
+  int32_t caretoffview();
+  void showcaretx();
+  void keepcaretx(int32_t pos);
+
+  int32_t fontsize() const { return typing.size; }
+  void setfontsize(int32_t size);
+  void setfontname(const std::string& name) { typing.fontname = name; }
+  bool bold() const { return typing.bold != 0; }
+  bool italic() const { return typing.italic != 0; }
+  bool underline() const { return typing.underline != 0; }
+  bool strikeout() const { return typing.strikeout != 0; }
+  void setbold(bool on) { typing.bold = on ? 1 : 0; }
+  int32_t highlight() const { return typing.highlight; }
+  int32_t align() const { return typing.align; }
+  void setalign(int32_t a);
+  void resetstyle();
+  void resetstylealt() { resetstyle(); }
+
+  void inserttext(const std::string& text) { inserttextex(text, false); }
+  void inserttextex(const std::string& text, bool forced);
+  void insertbuffer(tstr8* buffer, bool forced);
+  void insertimage(tstr8* bytes) { insertimagex(bytes, -1, false, false); }
+  void insertimagex(tstr8* bytes, int32_t picture, bool noundo, bool forced);
+  void delselection(bool mark);
+  void clear() { clearcmd("clear"); }
+  void clearkeepundo() { clearcmd("clear2"); }
+  void clearall() { clearcmd("clearall"); }
+  static bool isclearcmd(const std::string& name);
+  void clearcmd(const std::string& name);
+  void format(int32_t code);
+  void applyformat(int32_t code);
+
+  // ---- Undo ----------------------------------------------------------------------------------------
+  bool undoenabled() const { return undoinfo.on; }
+  void setundo(bool on);
+  void clearundo() { resetundo(true); }
+  void resetundo(bool deletefiles);
+  bool haspending() const;
+  int32_t lastslot() const;
+  bool dropredo();
+  tstr8* packundo(tstr8* buffer);
+  tstr8* unpackundo(tstr8* buffer);
+  bool writeundo(int32_t slot, bool forced);
+  bool flushundo() { return writeundo(-2, false); }
+  bool readundo(int32_t slot, bool undo);
+  bool copyundo(int32_t from, int32_t to);
+  bool canundo2();
+  bool undox();
+  bool canredo2();
+  bool redox();
+  bool canundo() { return canundo2(); }
+  bool undo() { return undox(); }
+  bool canredo() { return canredo2(); }
+  bool redo() { return redox(); }
+  // The full path of a slot's record file (empty when the slot has no name).
+  std::string undofile(int32_t slot) const;
+
+  // ---- Document types (the full list lives with the loaders) ------------------------------------
+  static bool isdoctype(const std::string& extension);
+
+ private:
+  void clearslots();
+  bool lineoffsetwrap(int32_t& w, int32_t& margin, bool& aligned);
+  int32_t lineoffset(int32_t p, int32_t contentwidth, int32_t pwidth, int32_t w, int32_t margin, bool aligned);
+  bool wordoverflows(tcharcache& cache, int32_t p, int32_t to, int32_t x, int32_t w, int32_t& lookahead);
+  void writeline(int32_t line, int32_t xoffset, int32_t top, int32_t height, int32_t base, int32_t first);
+  int32_t undoslotindex(int32_t slot) const { return slot + 1; }
+};
+
+// A headless engine made by create; nil when it cannot be made.
+ttextcore* doc__newtextcore();
