@@ -112,22 +112,6 @@ union LARGE_INTEGER {
 typedef LARGE_INTEGER* PLARGE_INTEGER;
 struct SECURITY_ATTRIBUTES { DWORD nLength; LPVOID lpSecurityDescriptor; BOOL bInheritHandle; };
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
-// Security descriptors (absolute and self-relative forms), access-control lists and SIDs.
-struct SID_IDENTIFIER_AUTHORITY { BYTE Value[6]; };
-struct SID { BYTE Revision; BYTE SubAuthorityCount; SID_IDENTIFIER_AUTHORITY IdentifierAuthority; DWORD SubAuthority[1]; };
-typedef void* PSID;
-struct ACL { BYTE AclRevision; BYTE Sbz1; WORD AclSize; WORD AceCount; WORD Sbz2; };
-typedef ACL* PACL;
-struct ACE_HEADER { BYTE AceType; BYTE AceFlags; WORD AceSize; };
-struct ACCESS_ALLOWED_ACE { ACE_HEADER Header; DWORD Mask; DWORD SidStart; };
-struct SECURITY_DESCRIPTOR { BYTE Revision; BYTE Sbz1; WORD Control; PSID Owner; PSID Group; PACL Sacl; PACL Dacl; };
-struct SECURITY_DESCRIPTOR_RELATIVE { BYTE Revision; BYTE Sbz1; WORD Control; DWORD Owner; DWORD Group; DWORD Sacl; DWORD Dacl; };
-#define SECURITY_DESCRIPTOR_REVISION 1
-#define SE_DACL_PRESENT 0x0004
-#define SE_SELF_RELATIVE 0x8000
-#define ACL_REVISION 2
-#define ACCESS_ALLOWED_ACE_TYPE 0
-#define ACCESS_DENIED_ACE_TYPE 1
 struct GUID { uint32_t Data1; uint16_t Data2; uint16_t Data3; uint8_t Data4[8]; };
 typedef GUID IID;
 typedef GUID CLSID;
@@ -157,7 +141,6 @@ typedef const CLSID& REFCLSID;
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
-#define ERROR_INVALID_SECURITY_DESCR 1338
 #define ERROR_CALL_NOT_IMPLEMENTED 120
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_INVALID_NAME 123

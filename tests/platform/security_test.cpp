@@ -12,6 +12,7 @@
 
 #include "platform/core/lasterror.h"
 #include "platform/core/pathmap.h"
+#include "platform/core/security.h"
 #include "platform/kernel32/kernel32_files.h"
 #include "platform/kernel32/kernel32_sync.h"
 #include "platform/kernel32/kernel32_system.h"

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "platform/win32.h"
+#include "platform/win32_security.h"
 
 // The mode for a new file (directory false: never execute bits) or folder; `def` without a list.
 // False when the descriptor cannot be read (its revision or layout is not one Windows accepts).
