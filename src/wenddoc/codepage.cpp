@@ -319,8 +319,8 @@ bool convertbuffers(tstrvar source, tstrvar target, size_t factor, size_t extra,
     }
     std::string out(src.n * factor + extra, '\0');
     const size_t done = conv(src.p, src.n, reinterpret_cast<uint8_t*>(out.data()));
-    if (!t->clear()) return false;
-    return t->addbuf(out.data(), static_cast<int64_t>(done));
+    if (t->len64() > 0 && !t->clear()) return false;
+    return done == 0 || t->addbuf(out.data(), static_cast<int64_t>(done));
   } catch (...) {
     return false;
   }

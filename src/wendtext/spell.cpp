@@ -20,6 +20,7 @@ tspell* g_lists[3] = {nullptr, nullptr, nullptr};
 bool g_active[3] = {true, true, true};
 int32_t g_choicekey = 0;
 int32_t g_version = -1;
+constexpr int32_t kGrowStep = 16384;
 
 }  // namespace
 
@@ -39,6 +40,9 @@ void tspell::create(bool isreadonly, const std::string& name) {
   words = obj__make<tdynamicstring>();
   hashes = obj__make<tdynamicinteger>();
   if (!words || !hashes) throw std::bad_alloc();
+  // Word lists run to a hundred thousand entries: grow in large steps.
+  words->setgrowstep(kGrowStep);
+  hashes->setgrowstep(kGrowStep);
   load();
 }
 
@@ -69,6 +73,7 @@ bool tspell::settext(const std::string& text) {
     clear();
     tdynamicstring* lines = obj__make<tdynamicstring>();
     if (!lines) return false;
+    lines->setgrowstep(kGrowStep);
     lines->settext(text);
     for (int32_t i = 0; i < lines->count; ++i) {
       const std::string w = lines->getitem(i);
@@ -110,6 +115,8 @@ bool tspell::add(const std::string& text, bool sort) {
     lines = obj__make<tdynamicstring>();
     kept = obj__make<tdynamicstring>();
     if (!lines || !kept) throw 0;
+    lines->setgrowstep(kGrowStep);
+    kept->setgrowstep(kGrowStep);
     lines->settext(text);
     for (auto& b : buckets) {
       b = obj__make<tdynamicnamelist>();

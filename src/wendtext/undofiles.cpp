@@ -7,6 +7,7 @@
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
 #include "wendroot/txt.h"
+#include "platform/win32_security.h"
 #include "wendwin/wendwin.h"
 
 namespace {

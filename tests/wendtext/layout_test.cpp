@@ -158,6 +158,8 @@ TEST_F(Layout, PageModes) {
 }
 
 TEST_F(Layout, AlignmentComesFromTheClosingLineFeed) {
+  // The document's own closing line feed names slot 0: make that the plain left style.
+  EXPECT_EQ(t->defaultstyle(), 0);
   t->setalign(1);
   t->inserttext("centred\n");
   t->setalign(2);
@@ -211,7 +213,9 @@ TEST_F(Layout, LookupsAgree) {
     EXPECT_GT(t->linestart(line) + t->linelen(line), p);
     int32_t l = 0, r = 0;
     ASSERT_TRUE(t->charx(p, l, r));
-    if (r > l) EXPECT_EQ(t->posat(l + 1 - t->hscroll(), t->linetopof(line) - t->vscroll()), p) << p;
+    if (r > l) {
+      EXPECT_EQ(t->posat(l + 1 - t->hscroll(), t->linetopof(line) - t->vscroll()), p) << p;
+    }
   }
   EXPECT_EQ(t->lineat(0), 0);
   EXPECT_EQ(t->lineat(t->laidheight + 5), -1);

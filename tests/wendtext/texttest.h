@@ -10,6 +10,7 @@
 #include "platform/core/testing_files.h"
 #include "support/testutil.h"
 #include "wendfast/frame.h"
+#include "wendimg/image.h"
 #include "wendio/iohooks.h"
 #include "wendroot/str.h"
 #include "wendroot/txt.h"
@@ -27,6 +28,7 @@ class TextTest : public ::testing::Test {
   void SetUp() override {
     win__apistart();
     if (!fd__started()) fd__start();
+    if (!img__started()) img__start();
     plat__testfailreset();
     root = tw__testdir(std::string("text_") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
