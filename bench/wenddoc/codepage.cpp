@@ -8,11 +8,13 @@
 
 #include "wenddoc/codepage.h"
 #include "wendroot/str.h"
+#include "wendwin/binder.h"
 #include "../ratio.h"
 
 namespace {
 
 constexpr size_t kSize = 100u << 20;
+const int started = (win__apistart(), 0);
 
 // Windows-1252 text and its UTF-8 form.
 const std::string& cp1252text() {

@@ -5,8 +5,6 @@
 // And the worst single update tick while a 20 MB document is laid out in the background (chunks of
 // 300,000 characters, as after five seconds without a key), against Pango laying out one such chunk.
 // Goal: the worst tick under 10 ms in Release (reported as the counter "worst_ms").
-#include <pango/pangoft2.h>
-
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -16,6 +14,8 @@
 #include "wendtext/textcore.h"
 #include "wendwin/wendwin.h"
 #include "../ratio.h"
+// After the layer's declarations: glib keeps their TRUE and FALSE.
+#include <pango/pangoft2.h>
 
 namespace {
 

@@ -230,12 +230,13 @@ inline size_t bomlen(const uint8_t* s, size_t n) {
 }
 
 // UTF-8 to Windows-1252 (ascii false) or to the 7-bit approximation; out has room for n bytes.
+// Without out it only counts the bytes it would write.
 size_t fromutf8(const uint8_t* s, size_t n, uint8_t* out, int32_t& count, bool ascii) {
   size_t i = bomlen(s, n), o = 0;
   while (i < n) {
     const size_t run = asciirun(s, n, i);
     if (run) {
-      std::memcpy(out + o, s + i, run);
+      if (out) std::memcpy(out + o, s + i, run);
       o += run;
       i += run;
       if (i >= n) break;
@@ -251,9 +252,17 @@ size_t fromutf8(const uint8_t* s, size_t n, uint8_t* out, int32_t& count, bool a
       if (r == 0) continue;
       if (r == 2) addcount(count);
     }
-    out[o++] = b;
+    if (out) out[o] = b;
+    ++o;
   }
   return o;
+}
+
+// The UTF-8 length of Windows-1252 text whose undefined bytes are dropped.
+size_t utf8length(const uint8_t* s, size_t n) {
+  size_t total = 0;
+  for (size_t i = 0; i < n; ++i) total += kUtf8.len[s[i]];
+  return total;
 }
 
 // Windows-1252 to UTF-8; the undefined bytes are dropped, or given as "?" with the flag. out has
@@ -299,10 +308,11 @@ struct tsourcebytes {
   }
 };
 
-// Converts through `conv` (source bytes, length, output memory with room for `room` bytes) into
-// the target, which is replaced.
-template <class F>
-bool convertbuffers(tstrvar source, tstrvar target, size_t factor, size_t extra, const F& conv) {
+// Converts through `conv` (source bytes, length, output memory) into the target, which is replaced.
+// `size` gives the exact output length, so a plain target reused for texts of one size keeps its
+// memory: no new block to fault in and clear for every call.
+template <class S, class F>
+bool convertbuffers(tstrvar source, tstrvar target, size_t factor, size_t extra, const S& size, const F& conv) {
   if (!source.valid() || !target.valid() || source.str() == target.str()) return false;
   tstrhold hs(source), ht(target);
   if (!hs.held() || !ht.held()) return false;
@@ -311,11 +321,9 @@ bool convertbuffers(tstrvar source, tstrvar target, size_t factor, size_t extra,
     tstrbase* t = target.str();
     if (tstr8* t8 = target.s8()) {
       // Straight into the target's block; a source inside it was refused above.
-      const int64_t room = static_cast<int64_t>(src.n * factor + extra);
-      if (room > str__maxlen) return false;
-      if (!t8->setlen(room)) return false;
-      const size_t done = conv(src.p, src.n, t8->pbytes());
-      return t8->setlen(static_cast<int64_t>(done));
+      const size_t exact = size(src.p, src.n);
+      if (exact > size_t(str__maxlen) || !t8->setlen(static_cast<int64_t>(exact))) return false;
+      return conv(src.p, src.n, t8->pbytes()) == exact;
     }
     std::string out(src.n * factor + extra, '\0');
     const size_t done = conv(src.p, src.n, reinterpret_cast<uint8_t*>(out.data()));
@@ -512,9 +520,13 @@ bool cp__addbomtext(std::string& text) {
 
 bool cp__utf8tocp1252(tstrvar source, tstrvar target, int32_t& count) {
   count = 0;
-  return convertbuffers(source, target, 1, 0, [&count](const uint8_t* s, size_t n, uint8_t* o) {
-    return fromutf8(s, n, o, count, false);
-  });
+  return convertbuffers(
+      source, target, 1, 0,
+      [](const uint8_t* s, size_t n) {
+        int32_t unused = 0;
+        return fromutf8(s, n, nullptr, unused, false);
+      },
+      [&count](const uint8_t* s, size_t n, uint8_t* o) { return fromutf8(s, n, o, count, false); });
 }
 
 bool cp__utf8tocp1252text(const std::string& text, std::string& out, int32_t& count) {
@@ -530,7 +542,10 @@ bool cp__utf8tocp1252text2(const std::string& text, std::string& out) {
 }
 
 bool cp__cp1252toutf8x(tstrvar source, tstrvar target, bool bom) {
-  return convertbuffers(source, target, 3, 3, [bom](const uint8_t* s, size_t n, uint8_t* o) -> size_t {
+  return convertbuffers(
+      source, target, 3, 3,
+      [bom](const uint8_t* s, size_t n) -> size_t { return n == 0 ? 0 : (bom ? 3 : 0) + utf8length(s, n); },
+      [bom](const uint8_t* s, size_t n, uint8_t* o) -> size_t {
     if (n == 0) return 0;
     size_t at = 0;
     if (bom) {
@@ -568,9 +583,13 @@ bool cp__cp1252toutf8textbom(const std::string& text, bool bom, std::string& out
 
 bool cp__utf8toascii(tstrvar source, tstrvar target, int32_t& count) {
   count = 0;
-  return convertbuffers(source, target, 1, 0, [&count](const uint8_t* s, size_t n, uint8_t* o) {
-    return fromutf8(s, n, o, count, true);
-  });
+  return convertbuffers(
+      source, target, 1, 0,
+      [](const uint8_t* s, size_t n) {
+        int32_t unused = 0;
+        return fromutf8(s, n, nullptr, unused, true);
+      },
+      [&count](const uint8_t* s, size_t n, uint8_t* o) { return fromutf8(s, n, o, count, true); });
 }
 
 bool cp__utf8toasciitext(const std::string& text, std::string& out, int32_t& count) {

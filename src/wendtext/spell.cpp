@@ -264,12 +264,12 @@ bool spell__isword(const std::string& token) {
       if (d != 0) {
         // 11th, 12th and 13th, also in 111th or 212th; otherwise the last digit decides.
         const int32_t last2 = d % 100, last = d % 10;
-        std::string right;
-        if ((d >= 4 && d <= 20) || (last2 >= 11 && last2 <= 13))
-          right = "th";
-        else
-          right = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
-        if (end == right) return false;
+        const char* right = (d >= 4 && d <= 20) || (last2 >= 11 && last2 <= 13) ? "th"
+                            : last == 1                                          ? "st"
+                            : last == 2                                          ? "nd"
+                            : last == 3                                          ? "rd"
+                                                                                 : "th";
+        if (end.compare(right) == 0) return false;
       }
     }
   }

@@ -9,8 +9,11 @@
 #include "support/testutil.h"
 #include "wenddoc/codepage.h"
 #include "wendroot/str.h"
+#include "wendwin/binder.h"
 
 namespace {
+
+const int started = (win__apistart(), 0);
 
 bool undefinedbyte(int b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
 

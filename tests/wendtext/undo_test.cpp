@@ -73,7 +73,9 @@ TEST(UndoScrambler, ReversibleAndNotPlain) {
     for (char& c : s) c = static_cast<char>(rng());
     tstr8* b = str__newtext(s);
     ASSERT_TRUE(scr__encode(b));
-    if (n > 16) EXPECT_NE(b->text(), s);
+    if (n > 16) {
+      EXPECT_NE(b->text(), s);
+    }
     ASSERT_TRUE(scr__decode(b));
     EXPECT_EQ(b->text(), s) << n;
     for (int32_t mode : {0, 3, 5, 9, 99}) {
@@ -261,7 +263,9 @@ TEST_F(Undo, FailedWritesLeaveUndoCorrect) {
   // Nothing further that could be applied to the wrong text.
   while (t->canundo()) {
     const std::string before = text(t);
-    if (!t->undo()) EXPECT_EQ(text(t), before);
+    if (!t->undo()) {
+      EXPECT_EQ(text(t), before);
+    }
   }
   EXPECT_EQ(text(t), "one \n");
 }

@@ -8,6 +8,7 @@
 #include "fuzz/fuzzcheck.h"
 #include "wenddoc/codepage.h"
 #include "wendroot/str.h"
+#include "wendwin/binder.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ bool undefinedbyte(uint8_t b) { return b == 0x81 || b == 0x8D || b == 0x8F || b 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const int started = (win__apistart(), 0);
+  (void)started;
   const std::string in(reinterpret_cast<const char*>(data), size);
   tstr8* src = str__newtext(in);  // exactly the input's bytes: an over-read is a sanitizer error
   tstr8* out = str__new();

@@ -23,7 +23,8 @@ std::string& rootdir() {
   return r;
 }
 
-const int started = [] {
+// Started on the first input: the layer's tables are complete only once static set-up is over.
+int startonce() {
   win__apistart();
   fd__start();
   const char* t = std::getenv("TMPDIR");
@@ -41,16 +42,22 @@ const int started = [] {
     std::filesystem::remove_all(rootdir(), ec);
   });
   return 0;
-}();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const int started = startonce();
   (void)started;
   if (size < 1) return 0;
-  ttextcore* t = doc__newtextcore();
-  fuzz__check(t != nullptr);
-  t->setundo(true);
+  // One engine for the run, emptied (with its history) for every input.
+  static ttextcore* t = [] {
+    ttextcore* e = doc__newtextcore();
+    fuzz__check(e != nullptr);
+    e->setundo(true);
+    return e;
+  }();
+  t->clear();
   t->inserttext("A small document\nwith two lines and some words");
   t->flushundo();
   const int32_t slot = 0;
@@ -63,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz__check(n >= 1 && t->stylelo->len() == n && t->stylehi->len() == n);
   fuzz__check(t->chars->getbyte(n - 1) == 10);
   fuzz__check(t->caret >= 1 && t->caret <= n && t->anchor >= 1 && t->anchor <= n);
-  obj__freeandnil(t);
   return 0;
 }
