@@ -518,22 +518,35 @@ bool cp__addbomtext(std::string& text) {
 
 // ---- Whole texts -------------------------------------------------------------------------------
 
-bool cp__utf8tocp1252(tstrvar source, tstrvar target, int32_t& count) {
+namespace {
+
+// UTF-8 to Windows-1252 or (ascii) to 7-bit text, between byte strings and between texts.
+bool fromutf8buffers(tstrvar source, tstrvar target, int32_t& count, bool ascii) {
   count = 0;
   return convertbuffers(
       source, target, 1, 0,
-      [](const uint8_t* s, size_t n) {
+      [ascii](const uint8_t* s, size_t n) {
         int32_t unused = 0;
-        return fromutf8(s, n, nullptr, unused, false);
+        return fromutf8(s, n, nullptr, unused, ascii);
       },
-      [&count](const uint8_t* s, size_t n, uint8_t* o) { return fromutf8(s, n, o, count, false); });
+      [&count, ascii](const uint8_t* s, size_t n, uint8_t* o) { return fromutf8(s, n, o, count, ascii); });
+}
+
+bool fromutf8text(const std::string& text, std::string& out, int32_t& count, bool ascii) {
+  count = 0;
+  return converttext(text, out, 1, 0, [&count, ascii](const uint8_t* s, size_t n, uint8_t* o) {
+    return fromutf8(s, n, o, count, ascii);
+  });
+}
+
+}  // namespace
+
+bool cp__utf8tocp1252(tstrvar source, tstrvar target, int32_t& count) {
+  return fromutf8buffers(source, target, count, false);
 }
 
 bool cp__utf8tocp1252text(const std::string& text, std::string& out, int32_t& count) {
-  count = 0;
-  return converttext(text, out, 1, 0, [&count](const uint8_t* s, size_t n, uint8_t* o) {
-    return fromutf8(s, n, o, count, false);
-  });
+  return fromutf8text(text, out, count, false);
 }
 
 bool cp__utf8tocp1252text2(const std::string& text, std::string& out) {
@@ -582,21 +595,11 @@ bool cp__cp1252toutf8textbom(const std::string& text, bool bom, std::string& out
 }
 
 bool cp__utf8toascii(tstrvar source, tstrvar target, int32_t& count) {
-  count = 0;
-  return convertbuffers(
-      source, target, 1, 0,
-      [](const uint8_t* s, size_t n) {
-        int32_t unused = 0;
-        return fromutf8(s, n, nullptr, unused, true);
-      },
-      [&count](const uint8_t* s, size_t n, uint8_t* o) { return fromutf8(s, n, o, count, true); });
+  return fromutf8buffers(source, target, count, true);
 }
 
 bool cp__utf8toasciitext(const std::string& text, std::string& out, int32_t& count) {
-  count = 0;
-  return converttext(text, out, 1, 0, [&count](const uint8_t* s, size_t n, uint8_t* o) {
-    return fromutf8(s, n, o, count, true);
-  });
+  return fromutf8text(text, out, count, true);
 }
 
 bool cp__utf8toasciitext2(const std::string& text, std::string& out) {
