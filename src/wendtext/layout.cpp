@@ -12,6 +12,27 @@ namespace {
 
 inline int32_t* ints(tstr8* s) { return s->pints(); }
 
+// Measures one character for layout: a text character of the style the cache holds is read from the
+// cache here; anything else goes through the engine's measuring.
+inline void measure(ttextcore& t, tcharcache& cache, int32_t p, tcharinfo& ci) {
+  const uint8_t b = t.chars->pbytes()[p - 1];
+  if (b >= 32 || b == 9 || b == 10) {
+    int32_t slot = t.stylehi->pbytes()[p - 1] * 256 + t.stylelo->pbytes()[p - 1];
+    if (slot > text__slots - 1) slot = text__slots - 1;
+    if (slot == cache.slot) {
+      ci.c = b;
+      ci.kind = 1;
+      ci.slot = slot;
+      ci.fontentry = cache.entry;
+      ci.width = cache.widths[b];
+      ci.height = t.linespacing * cache.height;
+      ci.capheight = t.linespacing * cache.capheight;
+      return;
+    }
+  }
+  t.charinfo(cache, p, t.linespacing, ci);
+}
+
 }  // namespace
 
 // ---- Requests ------------------------------------------------------------------------------------
@@ -178,8 +199,9 @@ bool ttextcore::wordoverflows(tcharcache& cache, int32_t p, int32_t to, int32_t 
   lookahead = 0;
   int64_t sum = 0;
   tcharinfo ci;
-  for (int32_t q = p; q <= to; ++q) {
-    if (!charinfo(cache, q, linespacing, ci)) break;
+  const int32_t n = len();
+  for (int32_t q = p; q <= to && q <= n; ++q) {
+    measure(*this, cache, q, ci);
     if (ci.c == 9 || ci.c == 10 || ci.c == 32) break;
     if (int64_t(x) + sum + ci.width >= w) {
       lookahead = static_cast<int32_t>(sum);
@@ -236,7 +258,7 @@ void ttextcore::layout(int32_t from, int32_t to, int32_t minlines) {
     lookahead = 0;
   };
   for (int32_t p = s; p <= n; ++p) {
-    charinfo(cache, p, linespacing, ci);
+    measure(*this, cache, p, ci);
     const int32_t wd = ci.width, h = ci.height, c = ci.capheight;
     const int32_t desc = num__max(h - c, 0);
     const uint8_t byte = cp[p - 1];
