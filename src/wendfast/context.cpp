@@ -19,8 +19,12 @@ constexpr int64_t i32max = std::numeric_limits<int32_t>::max();
 int32_t clamp32(int64_t v) { return static_cast<int32_t>(v < i32min ? i32min : v > i32max ? i32max : v); }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// A saved clip or area belongs to the binding it was saved on: restored on another surface it
+// could name rows the surface does not have.
 void unbind(trovovizasurface& s) {
   s.bound = false;
+  s.savedclip = false;
+  s.savedarea = false;
   s.bits = 0;
   s.rows = nullptr;
   s.object = nullptr;
@@ -158,11 +162,7 @@ uint32_t pixelfromparts(int32_t r, int32_t g, int32_t b, int32_t a) {
 
 // ---- Context records ----------------------------------------------------------------------------
 trovovizacontext& fd__contextreset(trovovizacontext& c) {
-  for (trovovizasurface* s : {&c.dest, &c.source, &c.run}) {
-    unbind(*s);
-    s->savedclip = false;
-    s->savedarea = false;
-  }
+  for (trovovizasurface* s : {&c.dest, &c.source, &c.run}) unbind(*s);
   unbindmask(c);
   for (uint32_t& v : c.colour) v = 0xFFFFFFFFu;
   c.param[0] = c.param[1] = c.param[2] = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "wendfast/context.h"
 #include "wendimg/access.h"
 #include "wendimg/colours.h"
 #include "wendimg/image.h"
@@ -277,12 +278,16 @@ void trleimage::createstream(int64_t slack) {
   clear();
 }
 
+// A run-length image bound in a context is read through what the context noted at the binding
+// (size, stream): freeing, clearing or reloading it unbinds it everywhere.
 void trleimage::destroy() {
+  fd__forget(this);
   fd__freebuffer(stream);
   trlebase::destroy();
 }
 
 void trleimage::clear() {
+  fd__forget(this);
   dataoffset = headersize();
   width = height = extra = 0;
   if (!stream) return;
@@ -308,6 +313,7 @@ bool trleimage::load(tstrvar data) {
     // Each run covers at most 256 pixels: a header that asks for more cannot be drawn in full.
     if (w * h > (n - hs) / unitsize() * 256) return false;
     const int32_t e = s->getint(ml + 12);
+    fd__forget(this);
     stream->clear();
     if (!stream->addstr(data) || stream->len64() != n) {
       clear();

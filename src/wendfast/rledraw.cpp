@@ -233,5 +233,6 @@ void fd__oprle32() { rleop(fd__surfrle32); }
 void fd__drawrle8at(const tbasicrle8* glyph, int32_t left, int32_t top) {
   trovovizacontext& c = fd__current();
   if (!glyph || !glyph->valid() || !c.dest.bound || c.dest.kind != fd__surfimage || c.opacity < 1) return;
+  fd__checkmask(c);  // as every op does: the mask may have changed size since it was bound
   drawon(c, glyph, left, top, left + glyph->width - 1, top + glyph->height - 1);
 }

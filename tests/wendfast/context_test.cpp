@@ -1,8 +1,10 @@
 // Drawing contexts: registers, rectangles and clip classification, modes, surfaces and masks.
 #include "wendfast/fastutil.h"
+#include "wendfast/rleutil.h"
 
 #include <limits>
 
+#include "wendroot/fastvars.h"
 #include "wendroot/num.h"
 
 namespace {
@@ -261,6 +263,88 @@ TEST_F(context, an_image_freed_or_resized_unbinds_itself) {
   EXPECT_EQ(fd__get(24), 1000);
   fd__op(109);  // nothing to read from or draw into
   obj__freeandnil(img);
+}
+
+TEST_F(context, a_clip_or_area_saved_on_another_surface_is_not_restored) {
+  tguarded large(32, 100, 100), small(32, 10, 10);
+  fd__setsurface(90, large.img);
+  fd__setrect(41, area__make(0, 0, 99, 99));
+  fd__setrect(40, area__make(0, 0, 99, 99));
+  fd__mode(67);
+  fd__mode(71);
+  for (bool rebind : {false, true}) {
+    // The smaller surface bound anew (or the same one again): nothing saved before comes back.
+    fd__setsurface(90, small.img);
+    if (rebind) fd__setsurface(90, small.img);
+    fd__mode(68);
+    fd__mode(72);
+    EXPECT_EQ(c().dest.clipright, 9);
+    EXPECT_EQ(c().dest.clipbottom, 9);
+    EXPECT_EQ(c().dest.bottom, 9);
+    fd__setcolorparts(25, 1, 2, 3, 0);
+    fd__op(105);  // fills the 10 rows the surface has
+    EXPECT_EQ(small.px(9, 9)[0], 3);
+    fd__setsurface(90, large.img);
+  }
+  EXPECT_TRUE(small.guardsok() && large.guardsok());
+}
+
+TEST_F(context, a_run_length_image_freed_or_reloaded_unbinds_itself) {
+  tguarded d(32, 10, 10);
+  fd__setsurface(90, d.img);
+  tbasicrle8* r = rle__loaded<tbasicrle8>(8, 8, {255, 255});
+  fd__setsurface(91, r);
+  EXPECT_EQ(fd__get(24), 1001);
+  // Reloaded smaller: the size noted at the binding no longer holds.
+  tstr8* data = str__newtext(r->magic() + rle__le32(r->headersize()) + rle__le32(1) + rle__le32(1) + rle__le32(0) +
+                             std::string("\x80\x00", 2));
+  ASSERT_TRUE(r->load(data));
+  obj__freeandnil(data);
+  EXPECT_EQ(fd__get(24), 1000);
+  fd__setsurface(91, r);
+  EXPECT_EQ(fd__get(24), 1001);
+  r->clear();
+  EXPECT_EQ(fd__get(24), 1000);
+  // Freed while bound: the next draw finds nothing to read from.
+  obj__freeandnil(r);
+  r = rle__loaded<tbasicrle8>(8, 8, {255, 255});
+  fd__setsurface(91, r);
+  obj__freeandnil(r);
+  EXPECT_EQ(fd__get(24), 1000);
+  fd__op(115);
+  EXPECT_EQ(d.px(0, 0)[0], 0);
+  EXPECT_TRUE(d.guardsok());
+}
+
+// A window surface stand-in whose mask the test resizes behind the context's back, as the paint
+// pipeline resizes a window's mask.
+tmask8* windowmask = nullptr;
+bool fakewindow(tobjectex*, tfastwindowsurface& out) {
+  out.mask = windowmask;
+  return windowmask != nullptr;
+}
+
+TEST_F(context, glyphs_check_the_mask_as_every_op_does) {
+  tguarded d(32, 20, 20);
+  windowmask = obj__make<tmask8>(20, 20);
+  windowmask->fill(7);
+  tobjectex window;
+  fd__setwindowsurfaceproc(&fakewindow);
+  fd__setsurface(90, d.img);
+  fd__setmask(&window);
+  fd__setint(29, 7);
+  EXPECT_EQ(c().maskvalue, 7);
+  windowmask->setsize(40, 40);  // its rows move
+  windowmask->fill(7);
+  tbasicrle8* glyph = rle__loaded<tbasicrle8>(4, 4, {255, 15});
+  fd__setcolorparts(25, 255, 255, 255, 0);
+  fd__drawrle8at(glyph, 10, 10);
+  EXPECT_EQ(c().maskrows, windowmask->rows);
+  EXPECT_GT(d.px(12, 12)[0], 200);
+  obj__freeandnil(glyph);
+  fd__setwindowsurfaceproc(nullptr);
+  obj__freeandnil(windowmask);
+  EXPECT_TRUE(d.guardsok());
 }
 
 TEST_F(context, reset_keeps_the_feather) {
