@@ -34,15 +34,12 @@ std::string hintof(const std::string& text) {
 }
 
 // The focused control and the active window before a dialog opens; the modal run restores them.
-// The focused control is found again by its slot: it may be freed while the dialog runs.
+// The focused control is held: it may be freed while the dialog runs.
 struct opener {
-  tbasiccontrol* focused = nullptr;
-  int32_t focusindex = -1;
+  tcontrolhold focused;
   int32_t active = -1;
-  explicit opener(tbasicsystem* s) : focused(s->focused()), active(s->activewindow) {
-    if (focused) focusindex = focused->index;
-  }
-  bool alive(tbasicsystem* s) const { return focused && s->control(focusindex) == focused; }
+  explicit opener(tbasicsystem* s) : focused(s->focused()), active(s->activewindow) {}
+  tbasiccontrol* alive() const { return focused.alive(); }
 };
 
 // The read-only text of a message window. The view stands in for the rich-text viewer.
@@ -59,14 +56,17 @@ tbasictextview* addtext(tbasicscroll* w, const std::string& caption, const std::
 
 bool runandfree(tbasicsystem* s, tbasicscroll*& w, const opener& o, int64_t timeout) {
   bool result = false;
-  try {
-    result = s->runmodalex(w, o.alive(s) ? o.focused : nullptr, o.active, timeout);
-  } catch (...) {
-    result = false;
+  {
+    tcontrolhold hold(w);  // a handler may free the window while it runs
+    try {
+      result = s->runmodalex(w, o.alive(), o.active, timeout);
+    } catch (...) {
+      result = false;
+    }
+    obj__freeandnil(w);
   }
-  obj__freeandnil(w);
   // Freeing the window may have moved the focus; the opener's control gets it back.
-  if (o.alive(s) && s->focused() != o.focused) s->setfocus(o.focused);
+  if (tbasiccontrol* f = o.alive(); f && s->focused() != f) s->setfocus(f);
   return result;
 }
 

@@ -80,6 +80,10 @@ void tbasicmenu::destroy() {
   if (exact) track__add(111, -1);
 }
 
+void tbasicmenu::childgone(tbasiccontrol* c) {
+  if (c == scrollbar) scrollbar = nullptr;
+}
+
 // ---- sources ------------------------------------------------------------------------------------------
 
 void tbasicmenu::setmenustyle() {
@@ -425,13 +429,15 @@ void tbasicmenu::clickstep(bool force, bool space, bool& fired) {
   clickcolor2 = it.colour2;
   if (fired) return;
   fired = true;
+  tcontrolhold hold(this);  // the owner's handler may free the list or its window
   if (system) ++system->busycount;
   try {
     if (onlistclick) onlistclick(this);
-    if (system && system->doubleclick && onlistdblclick) onlistdblclick(this);
+    if (system && system->doubleclick && onlistdblclick && !hold.gone()) onlistdblclick(this);
   } catch (...) {
   }
   if (system) --system->busycount;
+  if (hold.gone()) return;
   if (closeonclick) {
     tbasiccontrol* w = nullptr;
     if (getwindow(w) && w) {
@@ -458,6 +464,7 @@ void tbasicmenu::rangestep(bool keyboard) {
 }
 
 bool tbasicmenu::handleinput(tobjectex*, int32_t index) {
+  tcontrolhold hold(this);
   try {
     bool fired = false;
     if (index >= 0) {
@@ -485,6 +492,7 @@ bool tbasicmenu::handleinput(tobjectex*, int32_t index) {
       space = true;
       repaint();
       clickstep(false, k == 32, fired);
+      if (hold.gone()) return true;
       rangestep(true);
     } else if (k == 100002 || k == 100021 || k == 100023) {
       keynav = true;
@@ -536,6 +544,7 @@ bool tbasicmenu::handleinput(tobjectex*, int32_t index) {
         if (found < firstvisible() || found > lastvisible()) settopindex(found);
         hotindex = found;
         clickstep(false, false, fired);
+        if (hold.gone()) return true;
         rangestep(true);
         repaint();
       }
@@ -571,6 +580,7 @@ bool tbasicmenu::handleinput(tobjectex*, int32_t index) {
       if (keynav && style >= 1 && !s->shiftdown) {
         markactive();
         clickstep(false, false, fired);
+        if (hold.gone()) return true;
       }
     }
     const bool fardrag = pressflag && s->dragging;
@@ -586,13 +596,14 @@ bool tbasicmenu::handleinput(tobjectex*, int32_t index) {
         settopindex(presstop);
         markactive();
         clickstep(false, false, fired);
+        if (hold.gone()) return true;
       }
     }
     if (isdown || clicked) repaint();
     if (clicked) pressflag = false;
     (void)space;
     checkpopup();  // a finished right click opens the list's popup menu
-    callonmouse();
+    if (!hold.gone()) callonmouse();
   } catch (...) {
   }
   return true;

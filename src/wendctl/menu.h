@@ -63,6 +63,7 @@ class tbasicmenu : public tbasiccontrol {
   const char* classname() const override { return "tbasicmenu"; }
   tbasiccontrol* createex(tobjectex* parent, bool finish) override;
   void destroy() override;
+  void childgone(tbasiccontrol* child) override;
   bool setbounds(const tarea& r) override;
   int32_t wantedheight(int32_t width) override;
   int32_t wantedwidth() override;

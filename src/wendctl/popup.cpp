@@ -23,7 +23,7 @@ int32_t guimodalrun(tbasicsystem* s, tbasiccontrol* w, tbasiccontrol* focus, tba
   const int32_t before = s->activewindow;
   if (focus) s->setfocus(focus);
   const bool ok = s->showwindowat(w, anchor, before, w->width(), w->height(), false);
-  return ok && s->control(w->index) == w ? std::max(w->modalresult, 1) : 0;
+  return ok && !w->gone() ? std::max(w->modalresult, 1) : 0;
 }
 
 ctl__modalproc modalproc = &guimodalrun;
@@ -70,12 +70,20 @@ bool ctl__showpopup(tbasicsystem* s, int32_t widthmode, int32_t imageplacement, 
   out = ctl__popupview{};
   choice = ctl__popupchoice{};
   if (!s || !data || gui__menucount(data) <= 0) return false;
-  tbasiccontrol* focused = s->focused();
+  // The popup runs modally: its command, a timer or another handler may free the control that had
+  // the focus, the popup's list or the popup itself. All three are held until the popup is gone.
+  tcontrolhold focused(s->focused());
   tbasicscroll* w = nullptr;
-  bool result = false;
   try {
     w = new tbasicscroll();
     w->create(s);
+  } catch (...) {
+    if (w) obj__freeandnil(w);
+    return false;
+  }
+  tcontrolhold holdwindow(w);
+  bool result = false;
+  try {
     w->setwindowkind(4);
     w->setbounds(tarea{0, 0, 0, 0});
     w->closeondeactivate = true;
@@ -84,6 +92,7 @@ bool ctl__showpopup(tbasicsystem* s, int32_t widthmode, int32_t imageplacement, 
     bool helpon = hints && ctl__realtimehelp();
     w->hoverhelp()->sethintson(helpon);
     tbasicmenu* l = w->menu();
+    tcontrolhold holdlist(l);
     l->maxrows = std::max(rowlimit, 0);
     l->bordersize = 0;
     int32_t st = std::clamp(style, 0, 2);
@@ -109,7 +118,7 @@ bool ctl__showpopup(tbasicsystem* s, int32_t widthmode, int32_t imageplacement, 
     w->setbounds(tarea{0, 0, width - 1, height - 1});
     w->setvisible(true);
     int32_t r = modalproc ? modalproc(s, w, l, anchor) : 0;
-    if (r > 0) {
+    if (r > 0 && !holdlist.gone()) {
       out.top = l->topindex;
       out.hot = l->hotindex;
       out.current = l->itemindex;
@@ -122,8 +131,8 @@ bool ctl__showpopup(tbasicsystem* s, int32_t widthmode, int32_t imageplacement, 
   } catch (...) {
     result = false;
   }
-  if (focused && s->controlexists(focused->index)) s->setfocus(focused);
-  if (w) obj__freeandnil(w);
+  if (tbasiccontrol* f = focused.alive()) s->setfocus(f);
+  obj__freeandnil(w);  // held: destroyed once the hold ends, unless a handler freed it already
   return result;
 }
 
@@ -181,14 +190,16 @@ void ctl__popupwithhandler(tbasicsystem* s, tobjectex* sender, tstr8* data, cons
   if (!mine) return;
   *mine = s;
   ++s->busycount;
-  tbasiccontrol* focused = s->focused();
+  // The popup may free the control that had the focus or the one that asked for the popup; a
+  // sender gone meanwhile reaches the handler as none.
+  tcontrolhold focused(s->focused());
+  tcontrolhold from(dynamic_cast<tbasiccontrol*>(sender));
   try {
-    tobjectex* from = dynamic_cast<tbasiccontrol*>(sender) ? sender : nullptr;
     if (gui__menucount(data) >= 1 && ctl__popupmenuex(s, 0, imageplacement, data, name, 0, choice) && handler)
-      handler(owner, from, lower(extra), choice.value, choice.code, choice.value2);
+      handler(owner, from.alive(), lower(extra), choice.value, choice.code, choice.value2);
   } catch (...) {
   }
-  if (focused && s->controlexists(focused->index)) s->setfocus(focused);
+  if (tbasiccontrol* f = focused.alive()) s->setfocus(f);
   *mine = nullptr;
   s->busycount = std::max(s->busycount - 1, 0);
 }

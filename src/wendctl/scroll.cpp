@@ -84,6 +84,40 @@ void tbasicscroll::cleanup() {
   tbasiccontrol::cleanup();
 }
 
+// A part freed on its own (by a handler, say) leaves nothing naming it; the page lays out without it.
+void tbasicscroll::childgone(tbasiccontrol* c) {
+  bool part = true;
+  if (c == scrollbar)
+    scrollbar = nullptr;
+  else if (c == toolbar_)
+    toolbar_ = nullptr;
+  else if (c == secondtoolbar_)
+    secondtoolbar_ = nullptr;
+  else if (c == bottomtoolbar_)
+    bottomtoolbar_ = nullptr;
+  else if (c == hoverhelp_)
+    hoverhelp_ = nullptr;
+  else if (c == helppanel_)
+    helppanel_ = nullptr;
+  else if (c == cols_)
+    cols_ = nullptr;
+  else if (c == topgradient_)
+    topgradient_ = nullptr;
+  else if (c == bottomgradient_)
+    bottomgradient_ = nullptr;
+  else if (c == menu_)
+    menu_ = nullptr;
+  else if (c == toppanel_)
+    toppanel_ = nullptr;
+  else if (c == bottompanel_)
+    bottompanel_ = nullptr;
+  else if (c == sidepanel_)
+    sidepanel_ = nullptr;
+  else
+    part = false;
+  if (part && !gone()) relayout();
+}
+
 void tbasicscroll::freechildren() {
   if (!system) return;
   // Every child but the scroll bar and the side panel, the last first; then those two.

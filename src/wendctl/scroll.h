@@ -55,6 +55,7 @@ class tbasicscroll : public tbasiccontrol {
   void destroy() override;
   void freechildren() override;
   void cleanup() override;
+  void childgone(tbasiccontrol* child) override;
   int32_t wantedheight(int32_t width) override;
   int32_t topinset() override;
   void getclientrect(tbasiccontrol* child, tarea& r) override;

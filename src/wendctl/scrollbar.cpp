@@ -103,6 +103,7 @@ void tbasicscrollbar::measure() {
 
 bool tbasicscrollbar::mouse() {
   bool handled = false;
+  tcontrolhold hold(this);  // the change and step handlers may free the bar
   try {
     if (!system) return false;
     tbasicsystem* s = system;
@@ -110,6 +111,7 @@ bool tbasicscrollbar::mouse() {
       handled = true;
       if (enabled) {
         setposition(position - s->wheeldelta * wheelstep);
+        if (hold.gone()) return true;
         ctl__addmomentum(this, s->wheeldelta * 70);
       }
     }
@@ -128,7 +130,8 @@ bool tbasicscrollbar::mouse() {
       }
       if (known) {
         handled = true;
-        if (enabled) setposition(to);
+        if (enabled && !hold.gone()) setposition(to);
+        if (hold.gone()) return true;
       }
     }
     int32_t px = s->pointerx - area.left, py = s->pointery - area.top;
@@ -149,6 +152,7 @@ bool tbasicscrollbar::mouse() {
       if (enabled && unitsperpixel >= 1 && dragpart == 2 && s->isleftbutton()) {
         int32_t travel = vertical ? s->pointery - s->pressy : s->pointerx - s->pressx;
         setposition((int32_t)std::nearbyint(travel * unitsperpixel + pressposition));
+        if (hold.gone()) return true;
       }
     }
     if (s->clicked()) {

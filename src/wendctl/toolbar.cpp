@@ -653,6 +653,7 @@ bool tbasictoolbar::mouse() {
 }
 
 void tbasictoolbar::handlepointer(tobjectex*, int32_t forced) {
+  tcontrolhold hold(this);  // the handlers below may free the bar or its window
   try {
     if (!system) return;
     tbasicsystem* sys = system;
@@ -700,8 +701,9 @@ void tbasictoolbar::handlepointer(tobjectex*, int32_t forced) {
                  items[target].enabled && items[target].visible && (sys->isleftbutton() || force) &&
                  !(sys->dragging && (target == 0 || target == 1 || target == 6));
     callonmouse();
-    if (click) {
+    if (click && !hold.gone()) {
       clickitem(target);
+      if (hold.gone()) return;
       pressed = hover = -1;
       repaint();
     }
@@ -727,19 +729,21 @@ bool tbasictoolbar::clearhover() {
 // ---- clicks -------------------------------------------------------------------------------------------
 
 void tbasictoolbar::fire() {
+  tcontrolhold hold(this);
   if (system) ++system->busycount;
   try {
     if (onbuttonclick) onbuttonclick(this);
   } catch (...) {
   }
   try {
-    if (onbuttoncommand) onbuttoncommand(this, 0, clicktag, clickcode, gui__nocolor);
+    if (onbuttoncommand && !hold.gone()) onbuttoncommand(this, 0, clicktag, clickcode, gui__nocolor);
   } catch (...) {
   }
   if (system) --system->busycount;
 }
 
 void tbasictoolbar::clickitem(int32_t n) {
+  tcontrolhold hold(this);  // a page change, a hook or the owner's command may free the bar
   try {
     if (!enabled || !validindex(n) || !items[n].enabled || !items[n].visible) return;
     lastclicked = n;
@@ -792,7 +796,7 @@ void tbasictoolbar::clickitem(int32_t n) {
     } else {
       handled = false;
     }
-    if (!handled || alwaysfire) fire();
+    if ((!handled || alwaysfire) && !hold.gone()) fire();
   } catch (...) {
   }
 }
@@ -829,6 +833,7 @@ void tbasictoolbar::showpage(const std::string& name) {
 }
 
 void tbasictoolbar::winheadaction(int32_t n) {
+  tcontrolhold hold(this);  // the app menu and closing the app run handlers
   try {
     tbasiccontrol* w = nullptr;
     if (!getwindow(w) || !w || !system || apphalting) return;
@@ -850,6 +855,7 @@ void tbasictoolbar::winheadaction(int32_t n) {
       if (n == 2 && allowmenu && h.appmenu) h.appmenu(system, allowmaximise);
       if (n == 6 && allowclose) w->setvisible(false);
     }
+    if (hold.gone()) return;
     char st = system->showstate();
     items[5].image = st == 'n' ? 405 : 404;
     items[3].image = st == 'f' ? 427 : 426;
@@ -910,7 +916,10 @@ void tbasictoolbar::timer() {
             }
             if (counting) {
               it.autoclick = std::max(it.autoclick - 1, 0);
-              if (it.autoclick == 0) clickitem(i);
+              if (it.autoclick == 0) {
+                clickitem(i);
+                if (gone()) return;  // the click freed the bar (or its window)
+              }
             }
           }
           if (startsi(it.code, "page:")) it.marked = lower(it.code.substr(5)) == lower(page);

@@ -30,6 +30,7 @@ bool tobjectex::memblockof(int64_t, void*& block, int64_t& first, int64_t& last)
 bool obj__freeobject(tobjectex* o) {
   if (!o) return true;
   try {
+    if (o->deferfree()) return true;
     o->destroy();
   } catch (...) {
     return false;

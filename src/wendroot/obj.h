@@ -33,6 +33,9 @@ class tobjectex {
   void create();
   // Destruction chain run before delete; overrides free their own resources, then call the parent's.
   virtual void destroy();
+  // Asked when the object is freed, before the destruction chain: an object that a call still
+  // running uses answers true after taking itself out of use, and frees itself once that call ends.
+  virtual bool deferfree() { return false; }
 
   // Block lookup used by `mem__blockof` (paged and plain containers override it): the memory block
   // that holds `index`, the index of its first element and its last valid element.

@@ -266,6 +266,7 @@ bool tbasiccontrol::mouse() {
 }
 
 void tbasiccontrol::focuschanged(tobjectex*) {}
+void tbasiccontrol::childgone(tbasiccontrol*) {}
 void tbasiccontrol::filltoolbar(tbasictoolbar*) {}
 bool tbasiccontrol::synctoolbar(tbasictoolbar*) { return false; }
 bool tbasiccontrol::toolbarclick(tbasictoolbar*) { return false; }
@@ -273,6 +274,46 @@ int64_t tbasiccontrol::idletime() { return time__ms64cached() - lastactive; }
 void tbasiccontrol::astopbar() { bordersize = 0; }
 void tbasiccontrol::asbottombar() { bordersize = 0; }
 void tbasiccontrol::asextrabar() { bordersize = 0; }
+
+// ---- lifetime ---------------------------------------------------------------------------------------
+
+tcontrolhold::tcontrolhold(tbasiccontrol* c) : c_(c) {
+  for (tbasiccontrol* k = c; k; k = k->parent) ++k->holds;
+}
+
+// A control freed while held was cut from its parent, so a chain of holds ends at it: when this
+// was its last hold, it is destroyed now.
+tcontrolhold::~tcontrolhold() {
+  tbasiccontrol* top = nullptr;
+  for (tbasiccontrol* k = c_; k; k = k->parent) {
+    k->holds = std::max(k->holds - 1, 0);
+    top = k;
+  }
+  if (top && top->parkstate == 1 && top->holds == 0) {
+    top->parkstate = 2;
+    obj__freeandnil(top);
+  }
+}
+
+bool tbasiccontrol::deferfree() {
+  if (parkstate == 1) return true;  // freed already: destroyed when its last hold ends
+  if (parkstate == 2 || holds <= 0) return false;
+  parkstate = 1;
+  // Out of the tree at once: hidden, out of its parent's list, every control inside it gone and
+  // its slot kept from other controls until the destruction, nothing stored naming it.
+  try {
+    setvisible(false);
+  } catch (...) {
+  }
+  try {
+    if (system) system->parkcontrol(this);
+  } catch (...) {
+  }
+  // Holds on controls inside it no longer count for the controls around it.
+  for (tbasiccontrol* a = parent; a; a = a->parent) a->holds = std::max(a->holds - holds, 0);
+  parent = nullptr;
+  return true;
+}
 
 // Every step runs under its own guard: a failing step must never leave the table slot or the
 // parent's child entry naming freed memory.
@@ -304,9 +345,7 @@ void tbasiccontrol::destroy() {
   try {
     if (system) {
       system->removechild(this);
-      if (index >= 0 && system->control(index) == this) system->unregister(index, false);
-      if (system->mainwindow_ == this) system->mainwindow_ = nullptr;
-      if (system->splash == this) system->splash = nullptr;
+      system->dropcontrol(this);
     }
   } catch (...) {
   }
@@ -340,11 +379,12 @@ void tbasiccontrol::setcaption(const std::string& text) {
 
 void tbasiccontrol::runtimer() {
   if (timerbusy || state != 0) return;
+  tcontrolhold hold(this);
   timerbusy = true;
   if (created) {
     try {
       timer();
-      ontimer(this);
+      if (!hold.gone()) ontimer(this);
     } catch (...) {
     }
   }

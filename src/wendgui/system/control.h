@@ -8,6 +8,13 @@
 // false, sets its own fields, then `finishcreate`). Freed only through obj__freeandnil or the
 // parent's `freechildren`.
 //
+// What a handler may do (the whole rule is written where input is dispatched, dispatch.cpp): an
+// event, timer, popup or command handler may free any control or window, its own included, and
+// make new ones. A control freed while a dispatch holds it is out of the tree at once and
+// destroyed when the last hold ends. A control's own code that fires a handler and then touches
+// the control again holds it across the call (`tcontrolhold hold(this)`) and stops when
+// `gone()`; a control that keeps pointers to its children forgets them in `childgone`.
+//
 // Field names that clash with operations of the same name carry a trailing underscore:
 // `cornerset_`, `autoheight_`, `bevelcolor1_`, `bevelcolor2_`.
 #pragma once
@@ -224,7 +231,19 @@ class tbasiccontrol : public tobjectex {
   virtual int64_t timerdue(int64_t now);
   // Calls onmouse and answers its result; an exception from the handler is stopped here and answers false.
   bool callonmouse();
+  // A child left this control's children: freed, or taken out while a dispatch held it. A control
+  // that keeps a pointer to the child clears it here.
+  virtual void childgone(tbasiccontrol* child);
 
+  // ---- lifetime while dispatches run (see tcontrolhold)
+  // Holds on this control and on the controls inside it.
+  int32_t holds = 0;
+  // 0 in the tree; 1 freed while held, out of the tree and waiting for its last hold to end;
+  // 2 destroyed now that it has ended.
+  uint8_t parkstate = 0;
+  // The control was freed (or is being freed): nothing may be delivered to it any more.
+  bool gone() const { return state == 2; }
+  bool deferfree() override;
   void destroy() override;
 
   // ---- life
@@ -394,6 +413,24 @@ class tbasiccontrol : public tobjectex {
   bool forwardtoolbarclick(tbasictoolbar* toolbar);
   static void putautoval(tbasiccontrol* control, int32_t code, int32_t index, bool value);
   bool queryautoval(int32_t code, int32_t index);
+};
+
+// A dispatch's hold on a control (and so on the controls around it): while any hold lasts the
+// control's memory stays, however it is freed meanwhile. Take one before calling out to a handler
+// that may free the control, and check `gone()` once the handler returns. A nil control is
+// allowed and is always gone.
+class tcontrolhold {
+ public:
+  explicit tcontrolhold(tbasiccontrol* c);
+  ~tcontrolhold();
+  tcontrolhold(const tcontrolhold&) = delete;
+  tcontrolhold& operator=(const tcontrolhold&) = delete;
+  bool gone() const { return !c_ || c_->gone(); }
+  // The control while it is in the tree, else nil.
+  tbasiccontrol* alive() const { return gone() ? nullptr : c_; }
+
+ private:
+  tbasiccontrol* c_;
 };
 
 // The frame recipe the bevel wrapper draws with (the frame style's bands). Start: none, so a bevel

@@ -1,6 +1,21 @@
 // Input dispatch: the heartbeat empties the event queue here. Each event updates the window
 // system's pointer and key state, finds the controls under the pointer, moves the focus on a
 // press and hands the event to a control, whose `mouse` and `keyboard` slots read that state.
+//
+// Lifetime while handlers run - one rule for the whole GUI, deferred destruction. Any event,
+// timer, popup or command handler may free any control or window, its own included, and make new
+// ones. Every place that hands something to a control holds it for the call (tcontrolhold,
+// control.h): the chains, shortcuts and hover leave here; focus changes (registry.cpp); drops
+// (input.cpp); the controls' timers (control.cpp); the popup protocol and its command chain
+// (protocols.cpp); the modal loop, which holds its window, the control it gives the focus back to
+// and the window it activates after (windows.cpp); and the controls' own click paths (toolbar,
+// list, scroll bar, popups and message windows in wendctl). A hold covers the controls around the
+// held one too. A control freed while held is taken out at once: hidden, out of its parent's list,
+// it and every control inside it marked gone, their slots parked so that no new control takes them,
+// and every stored index naming them cleared (focus, hover, active window, the window under the
+// pointer, moving and resizing, the stack), so nothing delivers to it or runs its timer again. It
+// is destroyed when the last hold on it or on a control inside it ends. After a handler returns,
+// the holder checks `gone()` and touches the control no more once it is gone.
 #include <algorithm>
 #include <cstdlib>
 
@@ -127,9 +142,10 @@ void tbasicsystem::hittest(int32_t x, int32_t y, int32_t& focus, int32_t& hover,
 void tbasicsystem::deliverchain(tbasiccontrol* c) {
   std::string help, identity;
   bool first = true;
+  tcontrolhold hold(c);  // the chain's controls stay whatever their handlers free
   tbasiccontrol* stop = nullptr;
   for (tbasiccontrol* k = c; k; k = k->parent) {
-    if (control(k->index) != k) break;  // gone while being walked
+    if (k->gone()) break;  // freed by a handler of the chain
     stop = k;
     if (!k->visible) continue;
     if (first) {
@@ -146,7 +162,7 @@ void tbasicsystem::deliverchain(tbasiccontrol* c) {
   }
   modalkeys();
   helptext = help;
-  if (stop && control(stop->index) == stop && stop->visible) {
+  if (stop && !stop->gone() && stop->visible) {
     tbasiccontrol* w = nullptr;
     const gui__controlclasses& k = gui__classes();
     if (stop->getwindow(w) && w && k.hoverhelp && k.helpsettext) {
@@ -161,10 +177,12 @@ void tbasicsystem::deliverchain(tbasiccontrol* c) {
 }
 
 void tbasicsystem::delivershortcut(tbasiccontrol* c) {
+  tcontrolhold hold(c);
   bool handled = c && c->keyboard();
   for (int32_t i = 0; !handled && i < controlcount; ++i) {
     tbasiccontrol* k = controls[i];
     if (!k || k == c) continue;
+    tcontrolhold each(k);
     handled = k->keyboard();
   }
   notefunctionkeys();
@@ -273,8 +291,12 @@ void tbasicsystem::dispatchevents() {
           dragging = draggingx = draggingy = moved = movedx = movedy = draggedout = false;
           int32_t f, h;
           hittest(first, second, f, h, edgex, edgey);
-          movefocus(f);
-          sethover(h);
+          {
+            // The focus handlers may free the control under the pointer.
+            tcontrolhold hovered(slotkind(h, controlcount) == 3 ? control(h) : nullptr);
+            movefocus(f);
+            sethover(hovered.gone() && slotkind(h, controlcount) == 3 ? -1 : h);
+          }
           tbasiccontrol* fc = slotkind(focusslot, controlcount) == 3 ? control(focusslot) : nullptr;
           pressrect = fc ? fc->area : tarea{0, 0, -1, -1};
           windowrect(windowrectatpress);
@@ -318,7 +340,10 @@ void tbasicsystem::dispatchevents() {
             hittest(first, second, f, h, ex, ey);
             sethover(h);
             if (h != before && slotkind(before, controlcount) == 3) {
-              if (tbasiccontrol* old = control(before)) old->mouse();  // lets it drop its hover look
+              if (tbasiccontrol* old = control(before)) {
+                tcontrolhold hold(old);
+                old->mouse();  // lets it drop its hover look
+              }
             }
           }
           deliverinput('m');

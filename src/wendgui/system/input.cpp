@@ -248,7 +248,8 @@ void tbasicsystem::wmdropfiles(WPARAM wp) {
     realpointer(this, p);
     tbasiccontrol* target = nullptr;
     if (count > 0 && controlat(p.x, p.y, target) && target) {
-      for (UINT i = 0; i < count && lifestate == 0 && !apphalting; ++i) {
+      tcontrolhold hold(target);  // its handler may free it: the rest of the names are not given
+      for (UINT i = 0; i < count && lifestate == 0 && !apphalting && !hold.gone(); ++i) {
         UINT len = win____DragQueryFileA(drop, i, nullptr, 0);
         if (len > 1024) {  // a name cut short would name another file: skipped and told
           app__showerror("A dropped name is too long and was left out");

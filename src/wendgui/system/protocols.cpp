@@ -61,8 +61,11 @@ void tbasiccontrol::checkpopupnamed(const std::string& name) {
   if (popuprequested()) popupnamed(name);
 }
 
+// The protocol is a dispatch on the control: any of its handlers, the menu's modal run or a
+// command may free the control (or the one that had the focus); the protocol then stops.
 void tbasiccontrol::popupnamed(const std::string& rawname) {
   if (!canpopup()) return;
+  tcontrolhold hold(this);
   busyhold busy(system);
   try {
     const std::string name = lowerascii(rawname);
@@ -70,21 +73,24 @@ void tbasiccontrol::popupnamed(const std::string& rawname) {
     std::string code, memory;
     popupdata = str__new();
     gui__menustart(popupdata);
-    tbasiccontrol* remembered = system ? system->focused() : nullptr;
+    tcontrolhold remembered(system ? system->focused() : nullptr);
+    auto go = [&] { return !hold.gone() && popupdata; };
     onpopupbefore(this, name, popupdata, placement, memory);
-    fillpopup(name, popupdata, placement, memory);
-    onpopup(this, name, popupdata, placement, memory);
-    onpopupafter(this, name, popupdata, placement, memory);
-    gui__menufinish(popupdata);
-    if (system && gui__menucount(popupdata) > 0 &&
-        gui__popupmenu().show(system, 0, placement, popupdata, memory, 0, value, code, value2)) {
-      bool done = oncommandbefore.assigned() && oncommandbefore(this, name, value, code, value2);
-      if (!done) done = popupcommand(this, name, value, code, value2);
-      if (!done) done = oncommand.assigned() && oncommand(this, name, value, code, value2);
-      if (!done) oncommandafter(this, name, value, code, value2);
+    if (go()) fillpopup(name, popupdata, placement, memory);
+    if (go()) onpopup(this, name, popupdata, placement, memory);
+    if (go()) onpopupafter(this, name, popupdata, placement, memory);
+    if (go()) {
+      gui__menufinish(popupdata);
+      if (system && gui__menucount(popupdata) > 0 &&
+          gui__popupmenu().show(system, 0, placement, popupdata, memory, 0, value, code, value2) && !hold.gone()) {
+        bool done = oncommandbefore.assigned() && oncommandbefore(this, name, value, code, value2);
+        if (!done && !hold.gone()) done = popupcommand(this, name, value, code, value2);
+        if (!done && !hold.gone()) done = oncommand.assigned() && oncommand(this, name, value, code, value2);
+        if (!done && !hold.gone()) oncommandafter(this, name, value, code, value2);
+      }
+      if (!hold.gone()) onpopupclosed(this);
     }
-    onpopupclosed(this);
-    if (system && remembered) system->setfocus(remembered);
+    if (system && remembered.alive()) system->setfocus(remembered.alive());
   } catch (...) {
   }
   obj__freeandnil(popupdata);

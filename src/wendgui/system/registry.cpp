@@ -13,7 +13,7 @@ bool tbasicsystem::registercontrol(tbasiccontrol* c, int32_t& index) {
       return true;
     }
   for (int32_t i = 0; i < gui__maxcontrols; ++i)
-    if (!controls[i]) {
+    if (!controls[i] && !parkedslots[i]) {
       controls[i] = c;
       index = i;
       if (i >= controlcount) controlcount = i + 1;
@@ -27,6 +27,7 @@ bool tbasicsystem::unregister(int32_t index, bool free) {
   tbasiccontrol* c = controls[index];
   if (!c) return true;
   controls[index] = nullptr;
+  forgetslot(index);
   if (free) obj__freeandnil(c);
   if (index == controlcount - 1) --controlcount;  // only by one, as the table keeps its high water
   return true;
@@ -57,7 +58,7 @@ bool tbasicsystem::childlistfind(tchildlist& list, tbasiccontrol* c, int32_t& po
   if (list.count == 0 || !c) return false;
   for (int32_t i = 0; i < list.count; ++i) {
     uint16_t e = list.items[i];
-    if (e != gui__freeentry && e < gui__maxcontrols && controls[e] == c) {
+    if (e != gui__freeentry && e < gui__maxcontrols && (controls[e] == c || parkedslots[e] == c)) {
       position = i;
       return true;
     }
@@ -89,6 +90,8 @@ bool tbasicsystem::childat(tchildlist& list, int32_t position, tbasiccontrol*& c
   uint16_t e = list.items[position];
   if (e == gui__freeentry) return false;
   c = control(e);
+  // Only the lists inside a parked control name parked slots.
+  if (!c && e < gui__maxcontrols) c = parkedslots[e];
   return c != nullptr;
 }
 
@@ -96,7 +99,7 @@ bool tbasicsystem::freechildat(tchildlist& list, int32_t position) {
   tbasiccontrol* c = nullptr;
   if (!childat(list, position, c)) return false;
   list.items[position] = gui__freeentry;
-  if (c->index >= 0 && controls[c->index] == c) unregister(c->index, false);
+  if (c->parent) c->parent->childgone(c);
   obj__freeandnil(c);
   return true;
 }
@@ -121,7 +124,60 @@ void tbasicsystem::removechild(tbasiccontrol* c) {
   if (!c) return;
   tchildlist& list = c->parent ? c->parent->children : toplevel;
   int32_t p = 0;
-  if (childlistfind(list, c, p)) list.items[p] = gui__freeentry;
+  if (!childlistfind(list, c, p)) return;
+  list.items[p] = gui__freeentry;
+  if (c->parent) c->parent->childgone(c);
+}
+
+void tbasicsystem::parkcontrol(tbasiccontrol* c) {
+  if (!c) return;
+  removechild(c);
+  // The control and everything inside it: marked gone, slots parked, stored indices forgotten.
+  auto retire = [this](auto& self, tbasiccontrol* k) -> void {
+    k->state = 2;
+    checkchildlist(k->children);
+    for (int32_t i = 0; i < k->children.count; ++i) {
+      tbasiccontrol* child = nullptr;
+      if (childat(k->children, i, child) && child->parkstate == 0 && child->state != 2) self(self, child);
+    }
+    const int32_t i = k->index;
+    if (i >= 0 && i < gui__maxcontrols && controls[i] == k) {
+      unregister(i, false);
+      parkedslots[i] = k;
+    }
+    if (mainwindow_ == k) mainwindow_ = nullptr;
+    if (splash == k) splash = nullptr;
+  };
+  retire(retire, c);
+}
+
+void tbasicsystem::dropcontrol(tbasiccontrol* c) {
+  if (!c) return;
+  const int32_t i = c->index;
+  if (i >= 0 && i < gui__maxcontrols) {
+    if (controls[i] == c) unregister(i, false);
+    if (parkedslots[i] == c) parkedslots[i] = nullptr;
+  }
+  if (mainwindow_ == c) mainwindow_ = nullptr;
+  if (splash == c) splash = nullptr;
+}
+
+void tbasicsystem::forgetslot(int32_t index) {
+  if (index < 0) return;
+  if (focusslot == index) focusslot = (int32_t)0x80000000;
+  if (hoverslot == index) hoverslot = -1;
+  if (windowunderpointer == index) windowunderpointer = windowpos = -1;
+  if (activewindow == index) activewindow = activepos = -1;
+  if (movingwindow == index || movefirst == index) stopwindowdrag();
+  if (resizingwindow == index || resizefirst == index) stopwindowresize();
+  int32_t n = 0;
+  for (int32_t i = 0; i < stackcount; ++i)
+    if (stack[i] != index) stack[n++] = stack[i];
+  if (n != stackcount) {
+    stackcount = n;
+    if (activewindow >= 0) stackpos(activewindow, activepos);
+    repaintall();
+  }
 }
 
 tbasiccontrol* tbasicsystem::focused() { return control(focusslot); }
@@ -149,8 +205,10 @@ void tbasicsystem::movefocus(int32_t index) {
     activewindow = -1;
     activepos = -1;
   }
-  if (old && control(old->index) == old) old->focuschanged(this);
-  if (now) now->focuschanged(this);
+  // Either handler may free either control.
+  tcontrolhold holdold(old), holdnow(now);
+  if (!holdold.gone()) old->focuschanged(this);
+  if (!holdnow.gone()) now->focuschanged(this);
 }
 
 void tbasicsystem::setactivewindow(int32_t index) {

@@ -48,6 +48,9 @@ class tbasicsystem : public tobjectex {
   // contents
   tbasiccontrol* controls[gui__maxcontrols] = {};
   int32_t controlcount = 0;
+  // Controls freed while a dispatch held them, by the slot they had: out of the tree and of
+  // `controls`, their slots kept from new controls until they are destroyed.
+  tbasiccontrol* parkedslots[gui__maxcontrols] = {};
   tbasiccontrol* mainwindow_ = nullptr;
   tchildlist toplevel;  // controls made on the system itself
   int32_t addedcount = 0;
@@ -200,8 +203,18 @@ class tbasicsystem : public tobjectex {
   bool childat(tchildlist& list, int32_t position, tbasiccontrol*& c);
   bool freechildat(tchildlist& list, int32_t position);
   void addchild(tobjectex* parent, tbasiccontrol* c);
-  // Removes the entry naming the control from its parent's (or the top-level) list.
+  // Removes the entry naming the control from its parent's (or the top-level) list and tells the
+  // parent.
   void removechild(tbasiccontrol* c);
+  // Takes a held control that is being freed out of the tree: out of its parent's list, and it and
+  // every control inside it out of the table (their slots parked) with nothing stored naming them.
+  void parkcontrol(tbasiccontrol* c);
+  // A control being destroyed gives up its slot, live or parked, and every stored index naming it.
+  void dropcontrol(tbasiccontrol* c);
+  // Clears every stored slot index naming the slot (focus, hover, active window, window under
+  // the pointer, moving and resizing, the window stack), so a control that takes the slot later
+  // is never focused, hovered or moved without its own event.
+  void forgetslot(int32_t index);
   tbasiccontrol* focused();
   void setfocus(tbasiccontrol* c);
   void movefocus(int32_t index);

@@ -110,11 +110,15 @@ bool tbasicsystem::showwindowat(tbasiccontrol* w, tbasiccontrol* anchor, int32_t
 
 bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int32_t activeafter, int64_t timeout,
                              bool fit) {
-  if (!w || control(w->index) != w || !visible()) return false;
-  // Both may be freed while the loop runs (by a timer or an event handler): they are looked up by
-  // their slots from here on and never touched once gone.
+  if (!w || control(w->index) != w || w->gone() || !visible()) return false;
+  // The loop is a dispatch of its own: the window, the control that gets the focus back and the
+  // window active afterwards are held, so a timer or an event handler may free any of them while
+  // it runs; none is touched once gone.
   const int32_t windex = w->index;
-  const int32_t focusindex = focuscontrol && control(focuscontrol->index) == focuscontrol ? focuscontrol->index : -1;
+  tcontrolhold holdwindow(w);
+  tcontrolhold holdfocus(focuscontrol && control(focuscontrol->index) == focuscontrol ? focuscontrol : nullptr);
+  int32_t afterpos = -1;
+  tcontrolhold holdafter(stackpos(activeafter, afterpos) ? control(activeafter) : nullptr);
   ++modaldepth;
   beginbusy();
   takeinput();
@@ -129,7 +133,7 @@ bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int3
     auto going = [&] {
       if (lifestate != 0 || apphalting) return false;
       if (!ownsinput()) return false;
-      if (control(windex) != w || !w->visible || w->state != 0) return false;
+      if (holdwindow.gone() || !w->visible || w->state != 0) return false;
       bool soft = (gui__syssettingint("softclose") != 0 && gui__appearance().plainlevel() <= 0) ||
                   w->closeondeactivate;
       if (soft && activewindow != windex) return false;
@@ -141,14 +145,15 @@ bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int3
       if (!going()) break;
       app__waitturn();
     }
-    result = control(windex) == w && w->modalresult >= 1;
+    result = !holdwindow.gone() && w->modalresult >= 1;
   } catch (...) {
     result = false;
   }
   suppresshint();
-  if (control(windex) == w) w->setvisible(false);
-  setactivewindow(activeafter);
-  if (focusindex >= 0 && control(focusindex) == focuscontrol) setfocus(focuscontrol);
+  if (!holdwindow.gone()) w->setvisible(false);
+  // A window freed meanwhile gives no window to activate; its slot may belong to another by now.
+  setactivewindow(holdafter.gone() ? -1 : activeafter);
+  if (tbasiccontrol* f = holdfocus.alive()) setfocus(f);
   endbusy();
   if (modaldepth > 0) --modaldepth;
   return result;
