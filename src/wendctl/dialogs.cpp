@@ -55,7 +55,7 @@ tbasictextview* addtext(tbasicscroll* w, const std::string& caption, const std::
 }
 
 bool runandfree(tbasicsystem* s, tbasicscroll*& w, const opener& o, int64_t timeout) {
-  bool result = false;
+  bool result = false, freed = false;
   {
     tcontrolhold hold(w);  // a handler may free the window while it runs
     try {
@@ -63,8 +63,12 @@ bool runandfree(tbasicsystem* s, tbasicscroll*& w, const opener& o, int64_t time
     } catch (...) {
       result = false;
     }
-    obj__freeandnil(w);
+    freed = hold.gone();
   }
+  if (freed)
+    w = nullptr;  // destroyed as its hold ended
+  else
+    obj__freeandnil(w);
   // Freeing the window may have moved the focus; the opener's control gets it back.
   if (tbasiccontrol* f = o.alive(); f && s->focused() != f) s->setfocus(f);
   return result;

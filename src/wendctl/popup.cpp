@@ -81,58 +81,61 @@ bool ctl__showpopup(tbasicsystem* s, int32_t widthmode, int32_t imageplacement, 
     if (w) obj__freeandnil(w);
     return false;
   }
-  tcontrolhold holdwindow(w);
-  bool result = false;
-  try {
-    w->setwindowkind(4);
-    w->setbounds(tarea{0, 0, 0, 0});
-    w->closeondeactivate = true;
-    w->borderstyle = style == 1 && anchor ? 3 : 2;
-    w->minwidth = (widthmode == 1 ? 0 : 48) + 2 * w->borderwidth();
-    bool helpon = hints && ctl__realtimehelp();
-    w->hoverhelp()->sethintson(helpon);
-    tbasicmenu* l = w->menu();
-    tcontrolhold holdlist(l);
-    l->maxrows = std::max(rowlimit, 0);
-    l->bordersize = 0;
-    int32_t st = std::clamp(style, 0, 2);
-    if (st == 0)
-      l->setmenustyle();
-    else
-      l->setplainliststyle();
-    l->closeonclick = true;
-    l->imagealign = std::clamp(imageplacement, 0, 2);
-    l->setitems(data);
-    int32_t found = 0;
-    if (!keytext.empty() && l->findkey(keytext, found)) {
-      l->setitemindex(found);
-    } else {
-      l->settopindex(std::max(in.top, 0));
-      l->setselection(in.current, in.count);
+  bool result = false, freed = false;
+  {
+    tcontrolhold holdwindow(w);
+    try {
+      w->setwindowkind(4);
+      w->setbounds(tarea{0, 0, 0, 0});
+      w->closeondeactivate = true;
+      w->borderstyle = style == 1 && anchor ? 3 : 2;
+      w->minwidth = (widthmode == 1 ? 0 : 48) + 2 * w->borderwidth();
+      bool helpon = hints && ctl__realtimehelp();
+      w->hoverhelp()->sethintson(helpon);
+      tbasicmenu* l = w->menu();
+      tcontrolhold holdlist(l);
+      l->maxrows = std::max(rowlimit, 0);
+      l->bordersize = 0;
+      int32_t st = std::clamp(style, 0, 2);
+      if (st == 0)
+        l->setmenustyle();
+      else
+        l->setplainliststyle();
+      l->closeonclick = true;
+      l->imagealign = std::clamp(imageplacement, 0, 2);
+      l->setitems(data);
+      int32_t found = 0;
+      if (!keytext.empty() && l->findkey(keytext, found)) {
+        l->setitemindex(found);
+      } else {
+        l->settopindex(std::max(in.top, 0));
+        l->setselection(in.current, in.count);
+      }
+      l->sethotindex(in.hot);
+      int32_t b = 2 * w->borderwidth() + (w->hastoolbar() ? w->toolbar()->height() : 0);
+      int32_t width = std::max(l->wantedwidth() + b, w->minwidth);
+      int32_t height = l->wantedheight(width) + b;
+      if (w->hoverhelp()->visible) height += w->hoverhelp()->wantedheight(width);
+      w->setbounds(tarea{0, 0, width - 1, height - 1});
+      w->setvisible(true);
+      int32_t r = modalproc ? modalproc(s, w, l, anchor) : 0;
+      if (r > 0 && !holdlist.gone()) {
+        out.top = l->topindex;
+        out.hot = l->hotindex;
+        out.current = l->itemindex;
+        out.count = l->selcount;
+        choice.value = l->clicktag;
+        choice.code = l->clickcode;
+        choice.value2 = l->clickcolor;
+        result = choice.value != 0 || !choice.code.empty();
+      }
+    } catch (...) {
+      result = false;
     }
-    l->sethotindex(in.hot);
-    int32_t b = 2 * w->borderwidth() + (w->hastoolbar() ? w->toolbar()->height() : 0);
-    int32_t width = std::max(l->wantedwidth() + b, w->minwidth);
-    int32_t height = l->wantedheight(width) + b;
-    if (w->hoverhelp()->visible) height += w->hoverhelp()->wantedheight(width);
-    w->setbounds(tarea{0, 0, width - 1, height - 1});
-    w->setvisible(true);
-    int32_t r = modalproc ? modalproc(s, w, l, anchor) : 0;
-    if (r > 0 && !holdlist.gone()) {
-      out.top = l->topindex;
-      out.hot = l->hotindex;
-      out.current = l->itemindex;
-      out.count = l->selcount;
-      choice.value = l->clicktag;
-      choice.code = l->clickcode;
-      choice.value2 = l->clickcolor;
-      result = choice.value != 0 || !choice.code.empty();
-    }
-  } catch (...) {
-    result = false;
+    freed = holdwindow.gone();
   }
   if (tbasiccontrol* f = focused.alive()) s->setfocus(f);
-  obj__freeandnil(w);  // held: destroyed once the hold ends, unless a handler freed it already
+  if (!freed) obj__freeandnil(w);  // a popup freed by a handler was destroyed as its hold ended
   return result;
 }
 

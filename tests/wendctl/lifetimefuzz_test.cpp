@@ -259,8 +259,8 @@ class LifetimeFuzz : public CtlTest {
       if (r.right > r.left) return tpoint{c->area.left + (r.left + r.right) / 2, c->area.top + (r.top + r.bottom) / 2};
     }
     if (auto* l = dynamic_cast<tbasicmenu*>(c); l && l->rowtablecount > 0 && chance(80)) {
-      const int32_t r = pick(l->rowtablecount);
-      return tpoint{c->area.left + 10, c->area.top + (l->rowtable[(size_t)r * 3 + 1] + l->rowtable[(size_t)r * 3 + 2]) / 2};
+      const size_t r = (size_t)pick(l->rowtablecount) * 3;
+      return tpoint{c->area.left + 10, c->area.top + (l->rowtable[r + 1] + l->rowtable[r + 2]) / 2};
     }
     const int32_t w = c->area.right - c->area.left + 1, h = c->area.bottom - c->area.top + 1;
     return tpoint{c->area.left + pick(w), c->area.top + pick(h)};

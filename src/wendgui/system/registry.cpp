@@ -136,7 +136,7 @@ void tbasicsystem::parkcontrol(tbasiccontrol* c) {
   auto retire = [this](auto& self, tbasiccontrol* k) -> void {
     k->state = 2;
     checkchildlist(k->children);
-    for (int32_t i = 0; i < k->children.count; ++i) {
+    for (int32_t i = k->children.count - 1; i >= 0; --i) {  // in the order freeing them would take
       tbasiccontrol* child = nullptr;
       if (childat(k->children, i, child) && child->parkstate == 0 && child->state != 2) self(self, child);
     }
