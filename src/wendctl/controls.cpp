@@ -311,6 +311,8 @@ void ctl__registerclasses() {
   gui__sethelppanelseam(hp);
 
   ctl__registernav();
+  ctl__registeredit();
+  ctl__registerimgview();
 
   // The message windows.
   ctl__installdialogs();
