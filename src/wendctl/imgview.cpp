@@ -1,0 +1,500 @@
+// The image viewer: loading on the timer, animation steps, the cross-fade, the description line and
+// the composition of up to two pictures (each with an optional backdrop) into the client area.
+#include "wendctl/imgview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+#include "wendctl/look.h"
+#include "wendgui/system/factories.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/system.h"
+#include "wendimg/access.h"
+#include "wendimg/dispatch.h"
+#include "wendimg/image.h"
+#include "wendimg/imgtext.h"
+#include "wendimg/ops.h"
+#include "wendio/files.h"
+#include "wendroot/clock.h"
+#include "wendroot/str.h"
+#include "wendroot/track.h"
+#include "wendshell/shell.h"
+
+namespace {
+
+// A picture placed into the canvas: its source rectangle (one cell, clamped to the picture), the
+// destination box in canvas pixels, its strength, and the key colour when it has one.
+struct tlayer {
+  timagebase* picture = nullptr;
+  tarea source{0, 0, -1, -1};
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  int32_t strength = 0;
+  bool keyed = false;
+  uint8_t key[3] = {0, 0, 0};
+  std::vector<int32_t> columns;  // source column for each destination column
+};
+
+bool samefile(const std::string& a, const std::string& b) { return a == b; }
+
+// The pixel at (x, y) of a picture as blue, green, red, alpha.
+inline void pixelat(timagebase* p, int32_t x, int32_t y, uint8_t out[4]) {
+  const uint8_t* row = p->rowat(y);
+  switch (p->bits) {
+    case 32: {
+      const uint8_t* q = row + (size_t)x * 4;
+      out[0] = q[0];
+      out[1] = q[1];
+      out[2] = q[2];
+      out[3] = q[3];
+      break;
+    }
+    case 24: {
+      const uint8_t* q = row + (size_t)x * 3;
+      out[0] = q[0];
+      out[1] = q[1];
+      out[2] = q[2];
+      out[3] = 255;
+      break;
+    }
+    default:
+      out[0] = out[1] = out[2] = row[x];
+      out[3] = 255;
+      break;
+  }
+}
+
+// One cell of the picture placed by the fit mode into a box of bw x bh (centred; the fraction of
+// the offset dropped). The backdrop form covers the box and is doubled in both directions.
+bool placelayer(timagebase* p, int32_t cell, int32_t fitmode, bool backdrop, int32_t bw, int32_t bh, tlayer& l) {
+  l.picture = p;
+  tarea r{0, 0, -1, -1};
+  if (!img__cellrect(p, cell, r)) return false;
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, p->width - 1);
+  r.bottom = std::min(r.bottom, p->height - 1);
+  if (r.right < r.left || r.bottom < r.top) return false;
+  l.source = r;
+  const int32_t sw = r.right - r.left + 1, sh = r.bottom - r.top + 1;
+  int32_t w = sw, h = sh;
+  if (backdrop) {
+    img__scaletofill(bw, bh, sw, sh, w, h);
+    w *= 2;
+    h *= 2;
+  } else {
+    switch (fitmode) {
+      case 1: img__scaletofit(bw, bh, sw, sh, w, h); break;
+      case 2: img__scaletofill(bw, bh, sw, sh, w, h); break;
+      case 3:
+        w = bw;
+        h = bh;
+        break;
+      default: img__fitsize(bw, bh, sw, sh, w, h); break;
+    }
+  }
+  if (w < 1 || h < 1) return false;
+  l.width = w;
+  l.height = h;
+  l.left = (bw - w) / 2;
+  l.top = (bh - h) / 2;
+  // Nearest pixel: destination column c takes source column c x sw / w.
+  l.columns.resize((size_t)w);
+  for (int32_t c = 0; c < w; ++c) l.columns[(size_t)c] = r.left + (int32_t)((int64_t)c * sw / w);
+  // A key colour for formats that mark transparency by one colour: the top-left pixel's.
+  const tanimationinformation& ai = img__animinfo(p);
+  std::string format;
+  for (char ch : ai.format) format += (char)(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+  l.keyed = ai.transparent != 0 && !format.empty() && format != "png" && format != "gif" && format != "ani" &&
+            format != "ico" && format != "cur";
+  if (l.keyed) {
+    uint8_t px[4];
+    pixelat(p, 0, 0, px);
+    l.key[0] = px[0];
+    l.key[1] = px[1];
+    l.key[2] = px[2];
+  }
+  return true;
+}
+
+// Lays one layer over the surface row by row.
+void applylayer(const tlayer& l, uint8_t* const* rows, int32_t width, int32_t height, int32_t bpp,
+                std::vector<uint8_t>& alpha) {
+  if (l.strength <= 0 || !l.picture) return;
+  const int32_t sh = l.source.bottom - l.source.top + 1;
+  const int32_t x0 = std::max(l.left, 0), x1 = std::min(l.left + l.width, width);
+  const int32_t y0 = std::max(l.top, 0), y1 = std::min(l.top + l.height, height);
+  const int32_t s = l.strength;
+  uint8_t px[4];
+  for (int32_t y = y0; y < y1; ++y) {
+    const int32_t sy = l.source.top + (int32_t)((int64_t)(y - l.top) * sh / l.height);
+    uint8_t* d = rows[y];
+    uint8_t* a = alpha.data() + (size_t)y * width;
+    for (int32_t x = x0; x < x1; ++x) {
+      pixelat(l.picture, l.columns[(size_t)(x - l.left)], sy, px);
+      if (l.keyed && px[0] == l.key[0] && px[1] == l.key[1] && px[2] == l.key[2]) continue;
+      const int32_t sa = s * px[3];
+      // Full strength over a fully opaque pixel is a whole copy: its colours land exactly.
+      const int32_t k = sa == 255 * 255 ? 255 : sa / 256;
+      uint8_t* q = d + (size_t)x * bpp;
+      if (k > a[x]) a[x] = (uint8_t)k;
+      if (k == 255) {
+        q[0] = px[0];
+        q[1] = px[1];
+        q[2] = px[2];
+      } else if (sa > 255) {
+        for (int c = 0; c < 3; ++c) q[c] = (uint8_t)((q[c] * (255 - k) + k * px[c]) / 256);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int64_t imgview__maxfilesize() { return img__maxbytes + 1024 * 1024; }
+
+// ---- life -----------------------------------------------------------------------------------------------
+
+tbasiccontrol* tbasicimgview::createex(tobjectex* p, bool finish) {
+  tbasiccontrol::createex(p, false);
+  if (typeid(*this) == typeid(tbasicimgview)) track__add(115, 1);
+  const int64_t now = time__ms64cached();
+  nextfadestep = nextcellstep = nextoldcellstep = nextsourcecheck = now;
+  backoverride = gui__nocolor;
+  fadespeed = 15;
+  ready = animate = true;
+  image = img__newraw32(1, 1);
+  oldimage = img__newraw32(1, 1);
+  canvas = img__newraw(24, 1, 1);
+  if (finish) finishcreate();
+  return this;
+}
+
+void tbasicimgview::destroy() {
+  const bool exact = typeid(*this) == typeid(tbasicimgview);
+  created = false;
+  obj__freeandnil(canvas);
+  obj__freeandnil(oldimage);
+  obj__freeandnil(image);
+  if (sourcebuffer) str__free(sourcebuffer);
+  tbasiccontrol::destroy();
+  if (exact) track__add(115, -1);
+}
+
+bool tbasicimgview::drawable(timagebase* p) {
+  int32_t b = 0, w = 0, h = 0;
+  if (!p || !img__getinfo(p, b, w, h)) return false;
+  if (b != 8 && b != 24 && b != 32) return false;
+  return (w > 1 && h > 0) || (w > 0 && h > 1);
+}
+
+// ---- source ---------------------------------------------------------------------------------------------
+
+void tbasicimgview::setsource(const std::string& filename, bool animated) {
+  sourcechanged = loadpending = true;
+  ready = false;
+  source = (animated ? "1" : "0") + filename;
+  nextsourcecheck = 1;
+}
+
+void tbasicimgview::load(bool frombuffer) {
+  const bool wantcells = frombuffer ? (sourcebuffer && sourcebuffer->user2 > 0) : (!source.empty() && source[0] == '1');
+  // A fade still running starts the new one from what is shown now.
+  if (fadelevel < 510) {
+    if (fadespeed > 0)
+      img__copy(image, oldimage);
+    else
+      img__setsize(oldimage, 1, 1);
+  }
+  bool ok = false;
+  std::string error;
+  refusal.clear();
+  sourcesize = 0;
+  if (frombuffer) {
+    ok = sourcebuffer && img__fromdata(image, sourcebuffer, error);
+    if (ok) sourcesize = (uint64_t)sourcebuffer->len64();
+    sourcename.clear();
+  } else {
+    const std::string name = source.size() > 1 ? source.substr(1) : std::string();
+    sourcename = name;
+    if (!name.empty()) {
+      // Only a file that can hold a picture is read: too large a file, or one whose first bytes
+      // are no picture format, is refused before it is loaded.
+      const int64_t size = io__filesize(name);
+      if (size <= 0) {
+        refusal = "File not found";
+      } else if (size > imgview__maxfilesize()) {
+        refusal = "File too large";
+      } else {
+        tstr8* head = str__new();
+        int64_t total = 0, pos = 0;
+        double date = 0;
+        std::string code;
+        bool b64 = false;
+        if (!io__readfilepart(name, head, false, error, total, pos, 4096, date) || !img__detect(head, code, b64))
+          refusal = "Unknown format";
+        str__free(head);
+        if (refusal.empty()) {
+          ok = img__fromfile(image, name, error);
+          if (ok) sourcesize = (uint64_t)size;
+        }
+      }
+    }
+  }
+  if (!ok) {
+    img__setsize(image, 1, 1);
+    img__resetaniminfo(image);
+    sourcesize = 0;
+  } else if (wantcells) {
+    img__animinfo(image).cell = 0;
+  }
+  if (drawable(image)) {
+    int32_t b = 0, w = 0, h = 0, count = 0, cw = 0, ch = 0, d = 0;
+    bool has = false, transparent = false;
+    img__cellinfo(image, b, w, h, count, cw, ch, d, has, transparent);
+    cellwidth = cw;
+    cellheight = ch;
+    delay = d;
+    cellcount = count;
+    bits = img__animinfo(image).bpp;
+    colors = countcolors ? img__uniquecolors(image) : 0;
+    info = std::to_string(cellwidth) + "w x " + std::to_string(cellheight) + "h | " + std::to_string(bits) + " bit";
+    if (cellcount > 1) info += " | " + std::to_string(cellcount) + " cells";
+    if (countcolors) info += " | " + std::to_string(colors) + " colors";
+  } else {
+    cellwidth = cellheight = delay = bits = cellcount = colors = 0;
+    sourcesize = 0;
+    info.clear();
+  }
+  fadelevel = 0;
+  nextfadestep = nextcellstep = nextoldcellstep = 0;
+  loadcount = std::max(loadcount + 1, 0);
+}
+
+void tbasicimgview::testsource(int64_t now, bool& due) {
+  if (repaintrequest != repaintseen) {
+    repaintseen = repaintrequest;
+    due = true;
+  }
+  if (!samefile(source, loadedsource)) {
+    loadedsource = source;
+    loading = true;
+    load(false);
+    due = true;
+  }
+  if (sourcebuffer && sourcebuffer->user1 == 1) {
+    sourcebuffer->user1 = 0;
+    loading = true;
+    load(true);
+    due = true;
+    sourcebuffer->setlen(0);
+  }
+  sourcechanged = false;
+  nextsourcecheck = now + 100;
+}
+
+// ---- timer ----------------------------------------------------------------------------------------------
+
+bool tbasicimgview::step(trawimage* p, int64_t now, int64_t& next) {
+  if (!drawable(p)) {
+    next = now + 1000;
+    return false;
+  }
+  tanimationinformation& ai = img__animinfo(p);
+  const int32_t n = ai.count;
+  const int32_t c = std::clamp(ai.cell, 0, std::max(n - 1, 0));
+  const int32_t to = ai.delay > 0 && n > 1 ? (c + 1 >= n ? 0 : c + 1) : 0;
+  const bool changed = to != ai.cell;
+  ai.cell = to;
+  next = now + std::clamp(ai.delay, fastanimation ? 5 : 50, 1000);
+  if (fastanimation && ai.delay <= 50 && n > 1) app__keepbusy();
+  return changed;
+}
+
+void tbasicimgview::timer() {
+  if (!created) return;
+  try {
+    const int64_t now = time__ms64cached();
+    bool due = false;
+    // 1. A new source.
+    if (now > nextsourcecheck) testsource(now, due);
+    // 2. Animation.
+    if (animate) {
+      if (now > nextcellstep && drawable(image)) due = step(image, now, nextcellstep) || due;
+      if (now > nextoldcellstep && drawable(oldimage)) due = step(oldimage, now, nextoldcellstep) || due;
+    }
+    // 3. The fade.
+    if (now > nextfadestep || fadespeed < 1) {
+      if (fadelevel > 509) {
+        nextfadestep = now + 100;
+      } else {
+        const int32_t before = fadelevel;
+        fadelevel = fadespeed < 1 ? 510 : std::clamp(fadelevel + 5 * fadespeed, 0, 510);
+        if (fadelevel == 510) {
+          if (fadespeed < 1)
+            img__setsize(oldimage, 1, 1);
+          else
+            img__copy(image, oldimage);
+        }
+        if (fadelevel != before) {
+          due = true;
+          app__keepbusy();
+        }
+        nextfadestep = now + 50;
+      }
+    }
+    // 4. The repaint.
+    if (due) repaint();
+    // 5. The end of the fade of the latest source.
+    if (fadelevel == 510) {
+      loading = false;
+      if (loadpending) {
+        ready = true;
+        loadpending = false;
+        if (onload) {
+          try {
+            onload(this);
+          } catch (...) {
+          }
+        }
+      }
+    }
+  } catch (...) {
+  }
+}
+
+int64_t tbasicimgview::timerdue(int64_t now) {
+  int64_t due = tbasiccontrol::timerdue(now);
+  if (sourcechanged || loadpending || (sourcebuffer && sourcebuffer->user1 == 1)) due = std::min(due, nextsourcecheck + 1);
+  if (fadelevel < 510) due = std::min(due, nextfadestep + 1);
+  if (animate && cellcount > 1 && delay > 0) due = std::min(due, nextcellstep + 1);
+  return due;
+}
+
+// ---- pointer --------------------------------------------------------------------------------------------
+
+bool tbasicimgview::mouse() {
+  try {
+    if (system && system->isdown()) {
+      const int32_t x = system->pressx - area.left, w = width();
+      zone = x < (int32_t)std::nearbyint(0.3 * w) ? 2 : x > (int32_t)std::nearbyint(0.7 * w) ? 1 : 0;
+      if (onzone) onzone(this, zone);
+    }
+    if (onmouse) return callonmouse();
+  } catch (...) {
+  }
+  return false;
+}
+
+// ---- composition ----------------------------------------------------------------------------------------
+
+void tbasicimgview::compose(uint8_t* const* rows, int32_t width, int32_t height, int32_t bpp8, int32_t back) {
+  const int32_t bpp = bpp8 / 8;
+  std::vector<uint8_t> alpha((size_t)width * height, 0);
+  const uint8_t b = (uint8_t)((back >> 16) & 0xFF), g = (uint8_t)((back >> 8) & 0xFF), r = (uint8_t)(back & 0xFF);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* d = rows[y];
+    for (int32_t x = 0; x < width; ++x) {
+      d[(size_t)x * bpp] = b;
+      d[(size_t)x * bpp + 1] = g;
+      d[(size_t)x * bpp + 2] = r;
+    }
+  }
+  // The layers by fade state: first (below) and second, each with its strength.
+  timagebase* first = nullptr;
+  timagebase* second = nullptr;
+  int32_t s1 = 0, s2 = 0;
+  const bool newshown = drawable(image), oldshown = drawable(oldimage);
+  if (fadespeed == 0) {
+    first = image;
+    s1 = 255;
+  } else if (oldshown && !newshown) {
+    first = oldimage;
+    s1 = fadelevel > 0 ? (510 - fadelevel) / 2 : 0;
+  } else if (newshown && !oldshown) {
+    first = image;
+    s1 = fadelevel / 2;
+  } else if (newshown && oldshown) {
+    first = oldimage;
+    second = image;
+    if (fadelevel < 256) {
+      s1 = 255;
+      s2 = fadelevel;
+    } else {
+      s1 = 510 - fadelevel;
+      s2 = 255;
+    }
+  }
+  tlayer layers[2], backdrops[2];
+  int32_t strengths[2] = {s1, s2};
+  timagebase* pictures[2] = {first, second};
+  for (int i = 0; i < 2; ++i) {
+    timagebase* p = pictures[i];
+    if (!p || strengths[i] <= 0 || !drawable(p)) continue;
+    const int32_t cell = animate ? img__animinfo(p).cell : 0;
+    if (placelayer(p, cell, fitmode, false, width, height, layers[i])) layers[i].strength = strengths[i];
+    if ((fitmode == 4 || fitmode == 5) && placelayer(p, cell, fitmode, true, width, height, backdrops[i]))
+      backdrops[i].strength =
+          fitmode == 4 ? strengths[i] : std::max((int32_t)std::nearbyint(strengths[i] * 0.75), 1);
+  }
+  applylayer(backdrops[0], rows, width, height, bpp, alpha);
+  applylayer(backdrops[1], rows, width, height, bpp, alpha);
+  applylayer(layers[0], rows, width, height, bpp, alpha);
+  applylayer(layers[1], rows, width, height, bpp, alpha);
+  if (bpp == 4)
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) rows[y][(size_t)x * 4 + 3] = alpha[(size_t)y * width + x];
+}
+
+// The override unless the GUI is showing its plain default appearance, else the paint colours'.
+int32_t tbasicimgview::background() {
+  const bool plain = gui__appearance().plainlevel && gui__appearance().plainlevel() > 0;
+  if (backoverride != gui__nocolor && !plain) return backoverride;
+  tpaintinfo pi;
+  getpaintinfo(pi);
+  return pi.back;
+}
+
+bool tbasicimgview::render(uint8_t* const* rows, int32_t w, int32_t rowcount, int32_t surfacebits) {
+  try {
+    if (rows && w > 0 && rowcount > 0 && surfacebits > 0) {
+      if (surfacebits != 24 && surfacebits != 32) return false;
+      compose(rows, w, rowcount, surfacebits, background());
+      return true;
+    }
+    paint();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void tbasicimgview::paint() {
+  try {
+    tpaintinfo pi;
+    getpaintinfo(pi);
+    const int32_t back = background();
+    const tarea c = pi.clientarea;
+    drawfill(c, back, pi.rounded != 0);
+    const int32_t w = c.right - c.left + 1, h = c.bottom - c.top + 1;
+    if (w > 0 && h > 0 && canvas) {
+      if (canvas->width != w || canvas->height != h || canvas->bits != 24) canvas->setformat(24, w, h);
+      if (canvas->width == w && canvas->height == h) {
+        compose(canvas->rows8, w, h, 24, back);
+        drawrle(canvas, c.left, c.top, 0, 255, 1);
+      }
+    }
+    if (pi.border > 0) drawthickframe(pi.local, pi.border, back, 255, false, pi.rounded ? 1 : 0);
+  } catch (...) {
+  }
+}
+
+// ---- registration ---------------------------------------------------------------------------------------
+
+void ctl__registerimgview() {
+  gui__registercontrolclass("tbasicimgview", [](tbasiccontrol* parent, const tfactoryargs&) -> tbasiccontrol* {
+    auto* v = new tbasicimgview();
+    v->create(parent);
+    return v;
+  });
+}
