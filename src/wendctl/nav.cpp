@@ -7,6 +7,8 @@
 #include <typeinfo>
 
 #include "wendctl/decor.h"
+#include "wendctl/edit.h"
+#include "wendctl/imgview.h"
 #include "wendctl/menu.h"
 #include "wendctl/scroll.h"
 #include "wendctl/toolbar.h"
@@ -31,8 +33,6 @@
 #include "wendteps/teps.h"
 
 namespace {
-
-ctl__navextension g_extension;
 
 // Parts a mode shows.
 enum : uint32_t {
@@ -75,11 +75,14 @@ std::string upperascii(std::string s) {
   return s;
 }
 
-// The folder form of a request: a bare drive ("C:") is its root, an absolute path ends with a
-// separator.
+// The folder form of a request: a bare drive ("C:") is its root, an absolute path ends with one
+// separator (a trailing "/" becomes "\\", so "C:/Music/" and "C:\\Music\\" are one folder and the
+// way up finds its parent).
 std::string folderform(const std::string& f) {
   if (f.size() == 2 && f[1] == ':') return f + "\\";
-  return io__asfolder(f);
+  std::string g = io__asfolder(f);
+  if (g.size() >= 2 && g.back() == '\\' && g[g.size() - 2] == '/') g.erase(g.size() - 2, 1);
+  return g;
 }
 
 // The form a folder takes in the history and in `lastlisted`: "home" for the places page.
@@ -111,9 +114,6 @@ void reserveimages(tbasicmenu* list) {
 }
 
 }  // namespace
-
-void ctl__setnavextension(const ctl__navextension& e) { g_extension = e; }
-const ctl__navextension& ctl__navextensionnow() { return g_extension; }
 
 // ---- life ---------------------------------------------------------------------------------------------
 
@@ -205,15 +205,22 @@ tbasictoolbar* tbasicnav::buttonbar() {
   return prepared(buttonbar_);
 }
 
-// The edit boxes, the option chooser and the viewer come from classes built elsewhere: made only
-// when their class is registered, so a mode shows what exists.
-tbasiccontrol* tbasicnav::namebox() {
-  if (!namebox_ && gui__hascontrolclass("tbasicedit")) namebox_ = newedit("", "");
+// The file-name box, the format box (a list-mode box whose button picks the format) and the
+// preview. The option chooser comes from a class made elsewhere: made only when it is registered.
+tbasicedit* tbasicnav::namebox() {
+  if (!namebox_) namebox_ = dynamic_cast<tbasicedit*>(newedit("", "Type a filename"));
   return namebox_;
 }
 
-tbasiccontrol* tbasicnav::formatbox() {
-  if (!formatbox_ && gui__hascontrolclass("tbasicedit")) formatbox_ = newedit("", "");
+tbasicedit* tbasicnav::formatbox() {
+  if (formatbox_) return formatbox_;
+  formatbox_ = dynamic_cast<tbasicedit*>(newedit("", "Select file format"));
+  if (formatbox_) {
+    formatbox_->setlistmode();
+    formatbox_->seticon(96);
+    formatbox_->onbutton = tnotifyevent::bind<&tbasicnav::pickformat>(this);
+    applyformaticon();
+  }
   return formatbox_;
 }
 
@@ -222,8 +229,8 @@ tbasiccontrol* tbasicnav::optionchooser() {
   return optionchooser_;
 }
 
-tbasiccontrol* tbasicnav::preview() {
-  if (!preview_ && gui__hascontrolclass("tbasicimgview")) preview_ = newimgview();
+tbasicimgview* tbasicnav::preview() {
+  if (!preview_) preview_ = dynamic_cast<tbasicimgview*>(newimgview());
   return preview_;
 }
 
@@ -380,7 +387,7 @@ std::string tbasicnav::folder() const { return mode == 1 || mode == 2 ? std::str
 
 void tbasicnav::setfolder(const std::string& f) {
   if (mode == 1 || mode == 2) return;
-  folderrequest = f.empty() || txt__equalnocase(f, "home") ? std::string("home") : io__asfolder(f);
+  folderrequest = f.empty() || txt__equalnocase(f, "home") ? std::string("home") : folderform(f);
   gui__noteactivity();
 }
 
@@ -431,7 +438,7 @@ int64_t tbasicnav::timerdue(int64_t now) {
   if (!folderrequest.empty() || !filerequest.empty() || reloadrequest) return now;
   int64_t due = tbasiccontrol::timerdue(now);
   // The preview follows the current row while it is on.
-  if (g_extension.previewstep && previewavailable && previewon) due = std::min(due, nextpreviewcheck + 1);
+  if (previewavailable && previewon) due = std::min(due, nextpreviewcheck + 1);
   return due;
 }
 
@@ -465,7 +472,7 @@ void tbasicnav::takefilerequest() {
   filerequest.clear();
   applyformat();
   if (!(mode == 6 || mode == 7 || selectfile)) return;
-  if (namebox_ && g_extension.pickname) g_extension.pickname(this, file);
+  if (namebox_) namebox_->settext(typedname(file, false));
   int32_t row = 0;
   if (filelist_ && filelist_->findvalue(file, row)) {
     filelist_->select(row, 1);
@@ -515,10 +522,7 @@ void tbasicnav::timer() {
     // 5. The file request.
     if (!filerequest.empty()) takefilerequest();
     // 6. The preview.
-    if (g_extension.previewstep) {
-      g_extension.previewstep(this);
-      nextpreviewcheck = std::max(nextpreviewcheck, now);
-    }
+    previewstep();
   } catch (...) {
   }
 }
@@ -644,9 +648,8 @@ std::string tbasicnav::namebyindexmode(int32_t index, int32_t m) {
     }
     if (md == 5 || md == 9) return folder_;
     if (md == 6 || md == 7) {
-      std::string typed;
-      if (!namebox_ || !g_extension.promptname || !g_extension.promptname(this, typed)) return "";
-      return folder_ + typed;
+      if (!namebox_) return "";
+      return folder_ + promptname();
     }
     return "";
   } catch (...) {
@@ -768,7 +771,7 @@ void tbasicnav::navclick(tobjectex* sender) {
             lastname = folder_ + text;
             break;
           case nav__file:
-            if ((mode == 6 || mode == 7) && namebox_ && g_extension.pickname) g_extension.pickname(this, text);
+            if ((mode == 6 || mode == 7) && namebox_) namebox_->settext(typedname(text, false));
             lastname = folder_ + text;
             break;
           default: lastname.clear();
@@ -814,56 +817,7 @@ bool tbasicnav::writesettings(tobjectex*, tvars8* store, const std::string& pref
   return true;
 }
 
-// ---- the extension's routes ---------------------------------------------------------------------------
-
-bool tbasicnav::command(const std::string& code) {
-  try {
-    return g_extension.command && g_extension.command(this, code);
-  } catch (...) {
-    return true;
-  }
-}
-
-void tbasicnav::loadfavourites() {
-  try {
-    if (g_extension.loadfavourites && favlist_ && favourites) {
-      g_extension.loadfavourites(this);
-      reserveimages(favlist_);
-    }
-  } catch (...) {
-  }
-}
-
-void tbasicnav::applyformat() {
-  try {
-    if (g_extension.applyformat) g_extension.applyformat(this);
-  } catch (...) {
-  }
-}
-
-void tbasicnav::filltoolbar(tbasictoolbar* toolbar) {
-  try {
-    if (toolbar && g_extension.filltoolbar) g_extension.filltoolbar(this, toolbar);
-  } catch (...) {
-  }
-}
-
-bool tbasicnav::synctoolbar(tbasictoolbar* toolbar) {
-  try {
-    if (toolbar && g_extension.synctoolbar) g_extension.synctoolbar(this, toolbar);
-  } catch (...) {
-  }
-  return false;
-}
-
-bool tbasicnav::toolbarclick(tbasictoolbar* toolbar) { return toolbar && command(toolbar->clickcode); }
-
-void tbasicnav::fillpopup(const std::string&, tstr8* data, int32_t& imageplacement, std::string& memoryname) {
-  try {
-    if (data && g_extension.fillpopup) g_extension.fillpopup(this, data, imageplacement, memoryname);
-  } catch (...) {
-  }
-}
+// ---- popup routing -------------------------------------------------------------------------------------
 
 // The file list's popup events reach the navigator's own events; its fill and command events are
 // answered by the navigator.
@@ -909,7 +863,8 @@ void tbasicnav::popup() {
 
 int64_t tbasicnav::idletime() {
   int64_t t = tbasiccontrol::idletime();
-  for (tbasiccontrol* c : {(tbasiccontrol*)filelist_, (tbasiccontrol*)favlist_, namebox_, formatbox_})
+  for (tbasiccontrol* c : {(tbasiccontrol*)filelist_, (tbasiccontrol*)favlist_, (tbasiccontrol*)namebox_,
+                            (tbasiccontrol*)formatbox_})
     if (c) t = std::min(t, c->idletime());
   return t;
 }

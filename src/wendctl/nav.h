@@ -4,9 +4,9 @@
 // reload, sort) that the next timer run applies in a fixed order, and read the result through the
 // names by mode (`selname`, `selfolder`, `selkind`, `iteminfo`).
 //
-// The commands, toolbar buttons, popup menu, favourites file, formats, prompts and preview are
-// routed through `ctl__navextension`; without it the navigator lists, picks and lays out what it
-// has and answers "not handled" for the rest.
+// Around the lists: the toolbars by mode and their states, the "nav.*" commands of the toolbars
+// and the file list's popup menu, folder history back and forward, the favourites file, the
+// formats and typed names of the open and save prompts, and the picture preview (navcmd.cpp).
 //
 // Field names that clash with operations carry a trailing underscore: `folder_`, `filelist_`,
 // `favlist_`, `formatindex_` and the other parts.
@@ -16,6 +16,8 @@
 
 #include "wendgui/system/control.h"
 
+class tbasicedit;
+class tbasicimgview;
 class tbasicmenu;
 class tbasictoolbar;
 class tmenutitle;
@@ -61,28 +63,6 @@ struct tnavformat {
 using tnavitemevent = tdelegate<void(tbasicnav*, std::string&, bool, bool&, std::string&, std::string&, int32_t&,
                                      int32_t&, int32_t, int32_t&)>;
 
-// What the commands, favourites, formats, prompts and preview add to the navigator. Each entry
-// may stay nil: the navigator then does without (a command is not handled, no buttons are added,
-// no favourites are read, the masks stay as set, the name box is left alone, no preview).
-struct ctl__navextension {
-  bool (*command)(tbasicnav* nav, const std::string& code) = nullptr;
-  void (*filltoolbar)(tbasicnav* nav, tbasictoolbar* bar) = nullptr;
-  bool (*synctoolbar)(tbasicnav* nav, tbasictoolbar* bar) = nullptr;
-  // The file list's popup menu (menu data started by the caller).
-  void (*fillpopup)(tbasicnav* nav, tstr8* data, int32_t& imageplacement, std::string& memoryname) = nullptr;
-  // Reads the favourites file into `favourites`, `favimages` and the favourites list's row count.
-  void (*loadfavourites)(tbasicnav* nav) = nullptr;
-  // Applies the chosen format to the masks and the format box.
-  void (*applyformat)(tbasicnav* nav) = nullptr;
-  // The name box takes the typed-name form of a file picked or asked for.
-  void (*pickname)(tbasicnav* nav, const std::string& file) = nullptr;
-  // The prompt's file name: the typed name with the format's extension (no folder).
-  bool (*promptname)(tbasicnav* nav, std::string& name) = nullptr;
-  // The preview's visibility and content steps, at the end of every timer run.
-  void (*previewstep)(tbasicnav* nav) = nullptr;
-};
-void ctl__setnavextension(const ctl__navextension& e);
-const ctl__navextension& ctl__navextensionnow();
 
 class tbasicnav : public tbasiccontrol {
  public:
@@ -97,10 +77,10 @@ class tbasicnav : public tbasiccontrol {
   int64_t nextlistcheck = 0;
   tbasicmenu* favlist_ = nullptr;
   tbasicmenu* filelist_ = nullptr;
-  tbasiccontrol* namebox_ = nullptr;        // an edit box, when that class is available
-  tbasiccontrol* formatbox_ = nullptr;      // an edit box in list mode, likewise
-  tbasiccontrol* optionchooser_ = nullptr;  // the image-format option chooser, likewise
-  tbasiccontrol* preview_ = nullptr;        // the image viewer, likewise
+  tbasicedit* namebox_ = nullptr;
+  tbasicedit* formatbox_ = nullptr;         // an edit box in list mode
+  tbasiccontrol* optionchooser_ = nullptr;  // the image-format option chooser, when that class is available
+  tbasicimgview* preview_ = nullptr;
   tmenutitle* previewtitle_ = nullptr;
   tmenutitle* nametitle_ = nullptr;
   tmenutitle* formattitle_ = nullptr;
@@ -178,10 +158,10 @@ class tbasicnav : public tbasiccontrol {
   tbasictoolbar* navtoolbar();
   tbasictoolbar* favtoolbar();
   tbasictoolbar* buttonbar();
-  tbasiccontrol* namebox();
-  tbasiccontrol* formatbox();
+  tbasicedit* namebox();
+  tbasicedit* formatbox();
   tbasiccontrol* optionchooser();
-  tbasiccontrol* preview();
+  tbasicimgview* preview();
   tmenutitle* previewtitle();
   tmenutitle* nametitle();
   tmenutitle* formattitle();
@@ -207,10 +187,44 @@ class tbasicnav : public tbasiccontrol {
   // The summary line the heading of a folder listing shows.
   std::string summaryline() const;
 
-  // ---- commands and the rest of the extension's routing
+  // ---- commands (navcmd.cpp)
   bool command(const std::string& code);
+  // Adds a named button ("prev", "next", "home", "up", "fav.add" or "add", "fav.edit" or "edit",
+  // "fav", "newfolder", "explore", "menu", "refresh", "selectall", "preview", "sep").
+  void addnavbutton(tbasictoolbar* bar, const std::string& name);
+
+  // ---- history
+  bool canprev();
+  bool cannext();
+  void goprev();
+  void gonext();
+
+  // ---- favourites: "fav.txt" in the settings folder, newest first
+  std::string favouritecandidate();
+  static std::string favouritesfile();
   void loadfavourites();
+  void addfavourite(const std::string& name);
+  void editfavourites();
+
+  // ---- formats and typed names of the prompts
+  void setformats(const std::string& text);
+  int32_t formatindex() const;
+  void setformatindex(int32_t n);
+  void setformatbyext(const std::string& ext);
+  void setformatbyname(const std::string& name);
+  void applyformaticon();
   void applyformat();
+  void pickformat(tobjectex* sender);
+  std::string formatoption(const std::string& given);
+  bool focusfilename();
+  std::string typedname(const std::string& text, bool withext);
+  // The prompts' file name: the name box's text as a typed name with the format's extension.
+  std::string promptname();
+  void openprompt();
+  void saveprompt();
+
+  // ---- preview (the last step of every timer run)
+  void previewstep();
 
  private:
   void arrangeparts();

@@ -250,7 +250,9 @@ TEST_F(View, EveryFormatShowsAndHugeOrForeignFilesAreRefusedUnread) {
     paint();
     ctl__shot(sys, view->area, "ctl_imgview", std::string("format-") + f.name);
     EXPECT_EQ(view->info.empty(), !reads);
-    if (reads) EXPECT_EQ(view->refusal, "");
+    if (reads) {
+      EXPECT_EQ(view->refusal, "");
+    }
     ++n;
   }
   EXPECT_EQ(n, (int32_t)std::size(files));

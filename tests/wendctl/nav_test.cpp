@@ -1,13 +1,12 @@
 // The file navigator over a folder made for each test: what a listing shows and in which order,
 // the summary row, picking and opening rows by pointer, file requests, a folder that vanishes, the
-// parts and buttons of every mode, names by mode, history entries, settings, the layout and the
-// routes to the commands' extension.
+// parts and buttons of every mode, names by mode, history entries, settings and the layout.
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 
-#include "ctltest.h"
+#include "navtest.h"
 #include "wendio/files.h"
 #include "wendio/ramdisk.h"
 #include "wendroot/list.h"
@@ -15,30 +14,6 @@
 #include "wendroot/vars8.h"
 
 namespace {
-
-std::string winpath(const std::string& linux) {
-  std::string w = "C:" + linux;
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w;
-}
-
-void touch(const std::string& path) { tw__writeall(path, "x"); }
-
-struct row {
-  int32_t kind;
-  std::string value;
-};
-
-// What the extension saw.
-struct seen {
-  std::vector<std::string> commands;
-  int32_t fills = 0, syncs = 0, loads = 0;
-};
-seen& extseen() {
-  static seen s;
-  return s;
-}
 
 // An item hook that marks the file rows.
 void markfiles(void*, tbasicnav*, std::string&, bool fav, bool& bold, std::string& caption, std::string& value,
@@ -48,80 +23,6 @@ void markfiles(void*, tbasicnav*, std::string&, bool fav, bool& bold, std::strin
     bold = true;
   }
 }
-
-class Nav : public CtlTest {
- protected:
-  tbasicnav* nav = nullptr;
-  std::string base, music, musicwin;
-  int32_t navclicks = 0;
-  void SetUp() override {
-    CtlTest::SetUp();
-    base = tw__testdir(std::string("nav_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    music = base + "/Music";
-    musicwin = winpath(music) + "\\";
-    ::mkdir(music.c_str(), 0755);
-    ::mkdir((music + "/Rock").c_str(), 0755);
-    for (const char* f : {"10.mp3", "a.MP3", "9.mp3", "b.txt"}) touch(music + "/" + f);
-    touch(music + "/Rock/one.mp3");
-    nav = dynamic_cast<tbasicnav*>(main->newnav());
-    ASSERT_NE(nav, nullptr);
-    nav->caption = "Music";
-    nav->autoheight_ = true;
-    nav->onnavclick = tnotifyevent::bindfn<&Nav::onnavclickfn>(this);
-    extseen() = seen{};
-  }
-  void TearDown() override {
-    ctl__setnavextension({});
-    CtlTest::TearDown();
-  }
-  static void onnavclickfn(void* d, tobjectex*) { ++static_cast<Nav*>(d)->navclicks; }
-  // One timer run, then the window laid out and painted (the list's row table for clicks).
-  void settle() {
-    advance(10);
-    nav->runtimer();
-    main->relayout();
-    paint();
-  }
-  void browse(const std::string& folder) {
-    nav->masks = "*.mp3";
-    nav->asbrowser();
-    nav->setfolder(folder);
-    settle();
-  }
-  std::vector<row> rows() {
-    std::vector<row> r;
-    tlistitem it;
-    for (int32_t i = 0; i < nav->filelist_->count; ++i)
-      if (nav->filelist_->itemdataex(i, it)) r.push_back({it.number, it.value});
-    return r;
-  }
-  std::vector<std::string> valuesof(int32_t kind) {
-    std::vector<std::string> v;
-    for (const row& r : rows())
-      if (r.kind == kind) v.push_back(r.value);
-    return v;
-  }
-  int32_t rowof(const std::string& value) {
-    int32_t i = -1;
-    return nav->filelist_->findvalue(value, i) ? i : -1;
-  }
-  // Presses and releases the left button over a drawn row (a double click when asked).
-  void clickrow(int32_t item, bool dbl) {
-    tbasicmenu* l = nav->filelist_;
-    for (int32_t r = 0; r < l->rowtablecount; ++r)
-      if (l->rowtable[(size_t)r * 3] == item) {
-        const int32_t x = l->area.left + 60;
-        const int32_t y = l->area.top + (l->rowtable[(size_t)r * 3 + 1] + l->rowtable[(size_t)r * 3 + 2]) / 2;
-        sys->doubleclick = dbl;
-        click(l, x, y);
-        sys->doubleclick = false;
-        return;
-      }
-    ADD_FAILURE() << "row " << item << " is not drawn; list " << l->area.left << "," << l->area.top << "-"
-                  << l->area.right << "," << l->area.bottom << " nav " << nav->area.top << "-" << nav->area.bottom
-                  << " rows " << l->rowtablecount << " top " << l->topindex << " shown " << l->isshown();
-  }
-};
 
 TEST_F(Nav, ListsHeadingCrumbsFoldersThenFilesInNaturalOrder) {
   browse(musicwin);
@@ -404,7 +305,8 @@ TEST_F(Nav, NamesKindsAndInfoByRow) {
   EXPECT_FALSE(bare->iteminfo(nav__current, true, info));
 }
 
-// Parts: L file list, F favourites list, T favourites toolbar, N navigation toolbar, B button bar.
+// Parts: L file list, F favourites list, T favourites toolbar, N navigation toolbar, B button bar,
+// E file-name box, M format box.
 std::string partsof(tbasicnav* n, bool shown) {
   std::string s;
   auto add = [&](tbasiccontrol* c, char letter) {
@@ -415,6 +317,8 @@ std::string partsof(tbasicnav* n, bool shown) {
   add(n->favtoolbar_, 'T');
   add(n->navtoolbar_, 'N');
   add(n->buttonbar_, 'B');
+  add(n->namebox_, 'E');
+  add(n->formatbox_, 'M');
   return s;
 }
 
@@ -440,8 +344,8 @@ TEST_F(Nav, EachModeShowsItsPartsAndButtons) {
       {3, "LNB", common + cancel + "Select/dlg:/1;"},
       {4, "L", ""},
       {5, "LFTNB", common + cancel + "Select/dlg:/1;"},
-      {6, "LFTNB", common + cancel + "Open/nav.openprompt/0;"},
-      {7, "LFTNB", common + cancel + "Save/nav.saveprompt/0;"},
+      {6, "LFTNBEM", common + cancel + "Open/nav.openprompt/0;"},
+      {7, "LFTNBEM", common + cancel + "Save/nav.saveprompt/0;"},
       {8, "L", ""},
       {9, "LFTNB", common + cancel + "Select/dlg:/1;"},
   };
@@ -451,8 +355,7 @@ TEST_F(Nav, EachModeShowsItsPartsAndButtons) {
     EXPECT_EQ(n->mode, c.mode);
     EXPECT_EQ(partsof(n, true), c.parts) << "mode " << c.mode;
     EXPECT_EQ(buttonsof(n), c.buttons) << "mode " << c.mode;
-    // The edit boxes, viewer and option chooser are not built: the prompts show what exists.
-    EXPECT_EQ(n->namebox_, nullptr);
+    // The preview is made only when it is offered and wanted.
     EXPECT_EQ(n->preview_, nullptr);
     EXPECT_EQ(n->table != nullptr, c.mode >= 3) << "mode " << c.mode;
     EXPECT_EQ(n->favourites != nullptr, c.parts.find('F') != std::string::npos) << "mode " << c.mode;
@@ -497,7 +400,10 @@ TEST_F(Nav, LayoutFillsTheClientInBrowserModeAndSplitsThePicker) {
   EXPECT_EQ(n->favlist_->area.right, 20 + 35);
   EXPECT_EQ(n->filelist_->area.left, 20 + 35 + 2 * gui__intscale());
   EXPECT_EQ(n->filelist_->area.right, 120);
-  // The button bar sits at the bottom, the navigation toolbar on top, the lists between.
+  // The button bar sits at the bottom, the navigation toolbar on top, the lists between (wide
+  // enough for the toolbar's buttons to fit in one row).
+  n->setbounds(tarea{20, 30, 620, 430});
+  n->layout();
   EXPECT_EQ(n->buttonbar_->area.bottom, 430);
   EXPECT_EQ(n->navtoolbar_->area.top, 30);
   EXPECT_EQ(n->favlist_->area.top, n->navtoolbar_->area.bottom + 1);
@@ -577,69 +483,6 @@ TEST_F(Nav, SettingsRoundTripSortAndPreview) {
   EXPECT_FALSE(other->writesettings(other, nullptr, "nav"));
   obj__freeandnil(store);
   obj__freeandnil(fresh);
-}
-
-TEST_F(Nav, CommandsToolbarsPopupAndFavouritesGoThroughTheExtension) {
-  // Without the extension nothing is handled.
-  browse(musicwin);
-  EXPECT_FALSE(nav->command("nav.refresh"));
-
-  ctl__navextension e;
-  e.command = [](tbasicnav*, const std::string& code) {
-    extseen().commands.push_back(code);
-    return code.rfind("nav.", 0) == 0;
-  };
-  e.filltoolbar = [](tbasicnav*, tbasictoolbar* bar) {
-    ++extseen().fills;
-    bar->addbutton("Refresh", 36, 0, "nav.refresh", "Refresh list");
-  };
-  e.synctoolbar = [](tbasicnav*, tbasictoolbar*) {
-    ++extseen().syncs;
-    return false;
-  };
-  e.loadfavourites = [](tbasicnav* n) {
-    ++extseen().loads;
-    n->favourites->settext("?:\\Music\\\r\nC:\\Rock\\");
-    n->favlist_->setcount(n->favourites->count);
-  };
-  ctl__setnavextension(e);
-
-  auto* picker = dynamic_cast<tbasicnav*>(main->newnav());
-  picker->asfolderselectnopreview();
-  EXPECT_EQ(extseen().fills, 1);  // the navigation toolbar is filled when made
-  picker->setfolder(musicwin);
-  advance(10);
-  picker->runtimer();
-  EXPECT_EQ(extseen().loads, 1);
-  EXPECT_GE(extseen().syncs, 1);
-  ASSERT_EQ(picker->favlist_->count, 2);
-  EXPECT_EQ(picker->favlist_->itemvalue(1), "Rock");
-  tlistitem it;
-  picker->favlist_->itemdataex(0, it);
-  EXPECT_EQ(it.image, 37);
-  EXPECT_EQ(it.number, 0);
-
-  // A toolbar click reaches the command, then the owner's click event.
-  picker->onnavclick = tnotifyevent::bindfn<&Nav::onnavclickfn>(this);
-  tbasictoolbar* bar = picker->navtoolbar_;
-  const int32_t slot = bar->findcode("nav.refresh");
-  ASSERT_GE(slot, 0);
-  bar->clickitem(slot);
-  EXPECT_EQ(extseen().commands, std::vector<std::string>({"nav.refresh"}));
-  EXPECT_EQ(navclicks, 1);
-
-  // The file list's popup commands reach the command too.
-  EXPECT_TRUE(picker->filelist_->oncommand(picker->filelist_, "", 100, "nav.sort.3", 0));
-  EXPECT_EQ(extseen().commands.back(), "nav.sort.3");
-
-  // A favourite's click opens its folder.
-  picker->favlist_->select(1, 1);
-  picker->navclick(picker->favlist_);
-  EXPECT_EQ(picker->folderrequest, "C:\\Rock\\");
-  picker->setmode(2);
-  picker->favlist_->select(1, 1);
-  EXPECT_EQ(picker->selname(), "C:\\Rock\\");
-  EXPECT_EQ(picker->selkind(), 0);
 }
 
 }  // namespace

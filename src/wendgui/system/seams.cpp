@@ -4,6 +4,7 @@
 #include "wendgui/system/dialogs.h"
 
 #include "wendgui/system/gui.h"
+#include "wendgui/system/navdialogs.h"
 #include "wendgui/system/system.h"
 #include "wendio/files.h"
 #include "wendroot/str.h"
@@ -218,4 +219,5 @@ void gui__resetseams() {
   gui__setplacementseam({});
   gui__setoptionsseam({});
   gui__setaccessseam({});
+  gui__setnavdialogseam({});
 }

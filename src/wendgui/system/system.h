@@ -463,6 +463,12 @@ class tbasicsystem : public tobjectex {
                   const std::string& okcaption, const std::string& cancelcaption, const std::string& hint,
                   const std::string& title, bool secondfont, bool readonly, int32_t extraflag);
   bool finddialog(tobjectex* target, std::string& text);
+
+  // ---- the navigator's dialogs (navdialogs.cpp): true when the user confirmed; false, nothing
+  // changed, when cancelled or when the dialog is not available.
+  bool navigatefavourites(std::string& folder);
+  bool newfolder(const std::string& folder, std::string& made);
+  bool editfolderimage(const std::string& folder);
 };
 
 // The pointer tracker (process-wide): action "d", "m", "u", "f.on", "f.off"; the point in client

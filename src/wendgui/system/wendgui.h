@@ -9,6 +9,7 @@
 #include "wendgui/system/gui.h"
 #include "wendgui/system/keys.h"
 #include "wendgui/system/menudata.h"
+#include "wendgui/system/navdialogs.h"
 #include "wendgui/system/app.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/services.h"
