@@ -48,7 +48,7 @@ void win__countcall(int32_t number);
 inline void win__calldone() {}
 
 // Diagnostics.
-int32_t win__apicount();  // rows in the function table (346)
+int32_t win__apicount();  // rows in the function table (347)
 int32_t win__procsfound();
 int32_t win__dllsloaded();
 int64_t win__totalcalls();

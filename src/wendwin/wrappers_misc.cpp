@@ -31,6 +31,7 @@ WIN_WRAPX(handle, 251, HRESULT, CoCreateInstance, (REFCLSID rclsid, LPUNKNOWN pU
 
 // oleaut32
 WIN_WRAP(ptr, 178, BSTR, SysAllocString, (const OLECHAR* psz), (psz))
+WIN_WRAPPROC(346, SysFreeString, (BSTR bstrString), (bstrString))
 
 // oleacc
 WIN_WRAPX(handle, 174, LRESULT, LresultFromObject, (REFIID riid, WPARAM wParam, LPUNKNOWN punk), (riid, wParam, punk),

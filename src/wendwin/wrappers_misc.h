@@ -32,6 +32,7 @@ HRESULT win____CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
 
 // oleaut32
 BSTR win____SysAllocString(const OLECHAR* psz);
+void win____SysFreeString(BSTR bstrString);
 
 // oleacc
 LRESULT win____LresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN punk);

@@ -158,7 +158,7 @@ TEST_F(Binder, BoundWrappersPassArgumentsAndResultsAndReportInNumberOrder) {
   EXPECT_EQ(c.procsfound, 3);
   EXPECT_EQ(win__procsfound(), 3);
   EXPECT_EQ(win__dllsloaded(), 2);
-  EXPECT_EQ(win__apicount(), 346);
+  EXPECT_EQ(win__apicount(), 347);
 
   win__testsetcalls(51, 1234567, 1234568);
   win__testsetcalls(192, 12345, 1234568);
@@ -266,7 +266,7 @@ TEST_F(Binder, EachStepShapesTheRowDefaultByKind) {
 }
 
 TEST_F(Binder, NumbersOutsideTheTable) {
-  // 346..999: a slot without a row fails as a bad DLL and is listed.
+  // 347..999: a slot without a row fails as a bad DLL and is listed.
   EXPECT_FALSE(win__apiready(500));
   EXPECT_FALSE(win__bind(500));  // already tried
   EXPECT_EQ(win__slotstatus(500), win__bindbaddll);
@@ -708,7 +708,8 @@ TEST(BinderNames, DllNamesStatusTextsAndTableRows) {
               {334, 4, (int32_t)0x80004005, "XInputGetState", 0},
               {339, 6, 15700, "GetCurrentPackageFullName", 'i'},
               {345, 22, 0, "MFCreateAttributes", 'i'},
-              {346, 0, 0, "", 0},
+              {346, 14, 0, "SysFreeString", 'v'},
+              {347, 0, 0, "", 0},
               {-5, 0, 0, "", 0}};
   for (auto& r : rows) {
     int32_t dll = 9, missing = 9;
