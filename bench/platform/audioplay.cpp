@@ -20,7 +20,7 @@ constexpr double kseconds = 5.0;
 
 void playrealtime(benchmark::State& st) {
   std::string file = bench__audiofile("minute.flac", "-c:a flac -f flac");
-  if (file.empty() || !audio::start()) {
+  if (file.empty() || !audio::opendevice()) {
     st.SkipWithError("no fixture or no audio device");
     return;
   }

@@ -94,6 +94,7 @@ enum EDataFlow { eRender = 0, eCapture = 1, eAll = 2 };
 enum ERole { eConsole = 0, eMultimedia = 1, eCommunications = 2 };
 enum AudioSessionState { AudioSessionStateInactive = 0, AudioSessionStateActive = 1, AudioSessionStateExpired = 2 };
 #define E_NOTFOUND HRESULT_FROM_WIN32(1168)
+#define AUDCLNT_E_DEVICE_INVALIDATED ((HRESULT)0x88890004u)
 
 struct IMMDevice : IUnknown {
   virtual HRESULT Activate(REFIID iid, DWORD dwClsCtx, void* pActivationParams, void** ppInterface) = 0;

@@ -229,9 +229,11 @@ inline void tw__capturefurther(const std::string& path, double seconds) {
 // Routes the process's output to a capture file through SDL's disk driver, at `delayms` per device
 // period (the period is 1024 frames, 21.3 ms at 48 kHz). Call before anything starts the audio core.
 // The mixer waits for a decoder that the machine's load held back, so the capture is what the
-// streams delivered.
+// streams delivered. The device stays open between sounds: the driver starts its file afresh at
+// every opening.
 inline std::string tw__capturetodisk(const std::string& name, int delayms) {
   audio::testwaitforstreams(true);
+  audio::testsetidleclose(3600 * 1000);
   std::string p = std::string(TW_BUILD_DIR) + "/" + name + "." + std::to_string(getpid()) + ".f32";
   ::unlink(p.c_str());
   static std::string kept;

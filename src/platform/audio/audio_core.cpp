@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/audio/audio_stream.h"
 
@@ -15,15 +19,24 @@ namespace {
 
 constexpr int kslots = 32;
 constexpr int kdeviceframes = 1024;
+constexpr int kidleclosems = 3000;
+
+int64_t steadyms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 struct core {
-  std::mutex lock;  // start-up and (offline) the mix itself
-  bool up = false;
-  bool failed = false;
+  std::mutex lock;  // the device's opening and closing, and (offline) the mix itself
+  std::condition_variable keeperwake;
+  bool keeper = false;  // the thread that closes an unused device runs
   bool offline = false;
   SDL_AudioDeviceID device = 0;
   int rate = kpreferredrate;
   char driver[32] = {0};
+  int idleclosems = kidleclosems;
+  std::atomic<int64_t> lastsound{0};  // steady ms of the last mix pass in which a stream played
+  std::atomic<int64_t> wanted{0};     // steady ms of the last request for the device
   std::atomic<stream*> slots[kslots] = {};
   std::atomic<float> target{1.0f};
   float gain = 1.0f;  // owned by the mixer
@@ -33,37 +46,72 @@ struct core {
 };
 
 core& c() {
-  static core* k = new core;  // never destroyed: the device thread may run until the process ends
+  static core* k = new core;  // never destroyed: the device and keeper threads may outlive main
   return *k;
 }
 
 void callback(void*, Uint8* buffer, int bytes) { mix(reinterpret_cast<float*>(buffer), bytes / (int)(sizeof(float) * kchannels)); }
 
+// Closes the device once no stream has played for a while. Sleeps without a time-out while the
+// device is closed, so an idle program has no thread that wakes.
+void keeperloop() {
+  auto& k = c();
+  std::unique_lock<std::mutex> g(k.lock);
+  for (;;) {
+    if (!k.device) {
+      k.keeperwake.wait(g);
+      continue;
+    }
+    const int64_t due = std::max(k.lastsound.load(), k.wanted.load()) + k.idleclosems;
+    const int64_t now = steadyms();
+    if (now < due) {
+      k.keeperwake.wait_for(g, std::chrono::milliseconds(due - now));
+      continue;
+    }
+    if (k.playing.load() > 0) {  // a stream plays right now: the next pass refreshes lastsound
+      k.lastsound.store(now);
+      continue;
+    }
+    SDL_AudioDeviceID dev = k.device;
+    k.device = 0;
+    SDL_CloseAudioDevice(dev);  // waits for the device thread: no mix pass runs after it
+    k.peakleft.store(0.0f);
+    k.peakright.store(0.0f);
+    k.playing.store(0);
+    k.driver[0] = 0;
+  }
+}
+
 // Runs `f` while the mixer is guaranteed not to be inside mix().
 template <class F>
 void withmixerheld(F f) {
   auto& k = c();
+  std::lock_guard<std::mutex> g(k.lock);
   if (k.device) {
     SDL_LockAudioDevice(k.device);
     f();
     SDL_UnlockAudioDevice(k.device);
   } else {
-    std::lock_guard<std::mutex> g(k.lock);
     f();
   }
 }
 
 }  // namespace
 
-bool start() {
+bool initsystem() {
   auto& k = c();
   std::lock_guard<std::mutex> g(k.lock);
-  if (k.up) return true;
-  if (k.failed) return false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    k.failed = true;
-    return false;
-  }
+  return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool opendevice() {
+  auto& k = c();
+  std::lock_guard<std::mutex> g(k.lock);
+  k.wanted.store(steadyms());
+  if (k.offline) return true;
+  if (k.device) return true;
+  // Each try starts afresh: an output that was missing may be there now.
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = kpreferredrate;
   want.format = AUDIO_F32SYS;
@@ -71,29 +119,46 @@ bool start() {
   want.samples = kdeviceframes;
   want.callback = callback;
   SDL_AudioSpec have{};
-  SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (dev == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    k.failed = true;
-    return false;
-  }
-  k.rate = have.freq > 0 ? have.freq : kpreferredrate;
+  // No changes allowed: the device converts, so the mix keeps one rate for every stream.
+  SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (dev == 0) return false;
   const char* d = SDL_GetCurrentAudioDriver();
   std::snprintf(k.driver, sizeof k.driver, "%s", d ? d : "");
   k.device = dev;
-  k.up = true;
-  SDL_PauseAudioDevice(dev, 0);  // runs for the life of the process; silence while nothing plays
+  k.lastsound.store(steadyms());
+  if (!k.keeper) {
+    try {
+      std::thread(keeperloop).detach();
+      k.keeper = true;
+    } catch (...) {
+      // No keeper: the device stays open, which costs only idle wakes.
+    }
+  }
+  k.keeperwake.notify_all();
+  SDL_PauseAudioDevice(dev, 0);
   return true;
+}
+
+bool deviceopen() {
+  auto& k = c();
+  std::lock_guard<std::mutex> g(k.lock);
+  return k.device != 0 || k.offline;
+}
+
+void testsetidleclose(int ms) {
+  auto& k = c();
+  std::lock_guard<std::mutex> g(k.lock);
+  k.idleclosems = std::max(ms, 1);
+  k.keeperwake.notify_all();
 }
 
 bool startoffline(int rate) {
   auto& k = c();
   std::lock_guard<std::mutex> g(k.lock);
-  if (k.up) return k.offline && k.rate == rate;
-  if (rate < 8000 || rate > 384000) return false;
+  if (k.offline) return k.rate == rate;
+  if (k.device || rate < 8000 || rate > 384000) return false;
   k.rate = rate;
   k.offline = true;
-  k.up = true;
   std::snprintf(k.driver, sizeof k.driver, "offline");
   return true;
 }
@@ -103,12 +168,6 @@ std::atomic<bool> g_waitforstreams{false};
 }
 void testwaitforstreams(bool on) { g_waitforstreams.store(on); }
 bool testwaitingforstreams() { return g_waitforstreams.load(std::memory_order_relaxed); }
-
-bool isup() {
-  auto& k = c();
-  std::lock_guard<std::mutex> g(k.lock);
-  return k.up;
-}
 
 int rate() { return c().rate; }
 
@@ -163,6 +222,7 @@ void mix(float* out, int frames) {
     if (stream* s = slot.load(std::memory_order_acquire))
       if (s->mixinto(out, frames)) ++playing;
   k.playing.store(playing, std::memory_order_relaxed);
+  if (playing) k.lastsound.store(steadyms(), std::memory_order_relaxed);
 
   float pl = 0.0f, pr = 0.0f;
   for (int i = 0; i < frames; ++i) {

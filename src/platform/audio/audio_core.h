@@ -1,12 +1,13 @@
-// The process audio core: one output device for the whole process (48 kHz, float, stereo), kept
-// open from the first use until the process ends, and a mixer that sums the streams attached to
+// The process audio core: one output device for the whole process (48 kHz, float, stereo), open
+// while streams play, and a mixer that sums the streams attached to
 // it. The mixer takes per-channel peaks of the sum before the process volume (the meters the
 // session objects report), then applies the process volume with a short linear ramp so a change
 // never steps. The mixer runs on the device's thread and never blocks or allocates: streams hand
 // it samples through lock-free rings (audio_stream.h).
 //
 // The media engine, MCI, waveOut and the process audio session all sit on this core, so they share
-// one volume and one meter.
+// one volume and one meter. The device is open only around sound (see opendevice), so an idle
+// program has no audio thread.
 #pragma once
 #include <cstdint>
 
@@ -20,14 +21,22 @@ constexpr int kpreferredrate = 48000;
 // between two output frames is 1/kvolumerampframes of full scale.
 constexpr int kvolumerampframes = 480;
 
-// Opens the device on first use (SDL audio, any thread). False when no audio output can be opened;
-// the failure is remembered and not retried.
-bool start();
-bool isup();
-// Device frame rate (kpreferredrate unless the device insisted on another); valid once started.
+// The mixing rate (kpreferredrate; the device converts when its own rate differs), or the rate
+// of offline mode.
 int rate();
-// The audio driver in use ("dummy", "disk", "pulseaudio", ...), empty before start.
+
+// The output device is open only while sound is wanted: a stream that starts to play opens it, and
+// it is closed (its thread ends) once no stream has played for a few seconds. Volume, meters and
+// device listings never open it. False when no audio output can be opened now; the next call
+// tries again. Any thread.
+bool opendevice();
+bool deviceopen();
+// Starts the audio system (drivers and device listing) without opening a device.
+bool initsystem();
+// The audio driver in use ("dummy", "disk", "pulseaudio", ...), empty while none is.
 const char* drivername();
+// Test seam: how long the device stays open after the last sound (default 3 s).
+void testsetidleclose(int ms);
 
 // Process volume 0..1. Kept before the device exists, so a volume set before the first sound holds.
 void setvolume(float v);
@@ -50,7 +59,7 @@ void settle();
 void mix(float* out, int frames);
 
 // Test and benchmark seam: run the core without a device at `rate` frames per second; audio moves
-// only when the caller calls mix(). Only before the first start().
+// only when the caller calls mix(). Only before the device first opened.
 bool startoffline(int rate);
 
 // Test seam for capture tests on a loaded machine: while on, a playing stream whose decoder has

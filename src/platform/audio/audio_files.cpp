@@ -8,7 +8,6 @@ namespace audio {
 
 openresult openwinfile(const std::string& winname, std::unique_ptr<stream>& out) {
   out.reset();
-  if (!isup()) return openresult::unsupported;
   plat__resolved where;
   if (winname.empty() || plat__pathlookup(winname, where) != 0 || !where.exists) return openresult::notfound;
   return stream::open(where.linux, rate(), out);

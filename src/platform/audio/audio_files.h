@@ -8,7 +8,7 @@
 #include "platform/audio/audio_stream.h"
 
 namespace audio {
-// Opens the file for playback on the core (which must be started).
+// Opens the file for playback on the core (the output device opens later, when it plays).
 openresult openwinfile(const std::string& winname, std::unique_ptr<stream>& out);
 // UTF-16 text (a BSTR) to Windows-1252; false when a character has no 1252 byte.
 bool widetoansi(const uint16_t* text, std::string& out);

@@ -117,7 +117,7 @@ struct enumerator final : plat__comobject<enumerator, IMMDeviceEnumerator, IID_I
     if (!out) return E_POINTER;
     *out = nullptr;
     if (flow != eRender) return E_NOTFOUND;  // no wave input
-    if (!audio::start()) return E_NOTFOUND;
+    // The endpoint's session, volume and meter work without the device open.
     *out = new (std::nothrow) endpoint;
     return *out ? S_OK : E_OUTOFMEMORY;
   }

@@ -19,6 +19,7 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "platform/audio/audio_core.h"
 #include "platform/win32_media.h"
@@ -40,6 +41,28 @@ constexpr int kmaxchannels = 64;
 constexpr int kmaxrate = 768000;
 constexpr double kringseconds = 0.25;
 constexpr int kmaxbadpackets = 1000;
+// Below an estimated duration by more than either engine rounds a position (MCI floors to 10 ms).
+constexpr double kestimatemargin = 0.011;
+
+// The time an open may spend counting packets: processor time of the opening thread (so a loaded
+// machine gives the same answer), and a ceiling of wall time for a slow disk.
+std::atomic<int> g_scanbudgetms{100};
+constexpr int kscanwallms = 1000;
+
+struct scanclock {
+  double cpu0 = cpu();
+  std::chrono::steady_clock::time_point wall0 = std::chrono::steady_clock::now();
+  static double cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  }
+  bool spent() const {
+    const int budget = g_scanbudgetms.load(std::memory_order_relaxed);
+    if (cpu() - cpu0 > budget / 1000.0) return true;
+    return std::chrono::steady_clock::now() - wall0 > std::chrono::milliseconds(std::max(budget, kscanwallms));
+  }
+};
 
 bool allowedformat(const char* name) {
   if (!name) return false;
@@ -179,10 +202,13 @@ class decoder {
     return openresult::ok;
   }
 
-  // Seconds of audio in the stream: the container's figure where it is exact, otherwise the packets
-  // are read to the end (the reader then returns to the start). MP3 headers count whole frames, so
-  // the encoder's delay and padding, given per packet as samples to skip, are only known this way.
-  double exactduration() {
+  // Seconds of audio in the stream. Exact where the container says it exactly, or where an MP3's
+  // information header gives the frame count with the encoder's delay and padding. Otherwise the
+  // packets are counted from the start, for at most the open's time budget: a scan that does not
+  // finish in time (a long file, or a slow disk) ends with an estimate from the part it read, and
+  // `estimated` is set. The reader returns to the start either way.
+  double exactduration(bool& estimated) {
+    estimated = false;
     AVStream* st = fmt->streams[si];
     double d = -1;
     bool mp3 = std::strcmp(fmt->iformat->name, "mp3") == 0;
@@ -193,8 +219,11 @@ class decoder {
         d = (double)fmt->duration / AV_TIME_BASE;
     }
     if (d > 0 && std::isfinite(d)) return d;
+    if (mp3 && (d = mp3headerduration()) > 0) return d;
 
-    int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE, sum = 0, skipped = 0;
+    const scanclock budget;
+    int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE, sum = 0, skipped = 0, packets = 0;
+    bool complete = true;
     while (av_read_frame(fmt, pkt) >= 0) {
       if (pkt->stream_index == si) {
         int64_t dur = std::max<int64_t>(pkt->duration, 0);
@@ -208,11 +237,85 @@ class decoder {
           skipped += (int64_t)AV_RL32(sd) + (int64_t)AV_RL32(sd + 4);
       }
       av_packet_unref(pkt);
+      if ((++packets & 63) == 0 && budget.spent()) {
+        complete = false;
+        break;
+      }
     }
     d = end != AV_NOPTS_VALUE ? (double)(end - first) * av_q2d(tb) : (double)sum * av_q2d(tb);
     d -= (double)skipped / cc->sample_rate;
+    if (!complete) {
+      // What was read, in proportion to the whole file; the container's own figure when nothing
+      // useful was read.
+      struct stat fs;
+      const int64_t at = (int64_t)lseek(fd, 0, SEEK_CUR), size = fstat(fd, &fs) == 0 ? (int64_t)fs.st_size : 0;
+      if (d > 0 && at > 0 && size > at)
+        d *= (double)size / (double)at;
+      else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+        d = (double)fmt->duration / AV_TIME_BASE;
+      estimated = true;
+    }
     if (av_seek_frame(fmt, si, startts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
     return d;
+  }
+
+  // The duration an MP3's Xing or Info header gives when it carries the frame count and the LAME
+  // extension's encoder delay and padding (what the decoder drops at both ends); -1 when it does
+  // not, or when the file is shorter than the header says (cut off: its packets are counted).
+  double mp3headerduration() {
+    uint8_t b[16384];
+    const ssize_t got = ::pread(fd, b, sizeof b, 0);
+    struct stat st;
+    if (got < 64 || fstat(fd, &st) != 0) return -1;
+    const size_t n = (size_t)got;
+    size_t at = 0;
+    if (b[0] == 'I' && b[1] == 'D' && b[2] == '3' && n >= 10) {
+      // An ID3v2 tag: its size in 7-bit bytes, the header and an optional footer.
+      const uint64_t tag = ((uint64_t)(b[6] & 0x7F) << 21) | ((b[7] & 0x7F) << 14) | ((b[8] & 0x7F) << 7) | (b[9] & 0x7F);
+      uint8_t f[192];
+      const uint64_t frameat = 10 + tag + ((b[5] & 0x10) ? 10 : 0);
+      const ssize_t fg = ::pread(fd, f, sizeof f, (off_t)frameat);
+      if (fg < (ssize_t)sizeof f) return -1;
+      return mp3infoframe(f, sizeof f, frameat, (uint64_t)st.st_size);
+    }
+    for (; at + 192 <= n; ++at)
+      if (b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0) return mp3infoframe(b + at, n - at, at, (uint64_t)st.st_size);
+    return -1;
+  }
+
+  // `f` holds the first frame of the stream, which starts `at` bytes into a file of `size` bytes.
+  double mp3infoframe(const uint8_t* f, size_t n, uint64_t at, uint64_t size) {
+    if (n < 192 || f[0] != 0xFF || (f[1] & 0xE0) != 0xE0) return -1;
+    const int version = (f[1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    const int layer = (f[1] >> 1) & 3;    // 1 layer III
+    const int rateindex = (f[2] >> 2) & 3;
+    if (version == 1 || layer != 1 || rateindex == 3 || (f[2] >> 4) == 0 || (f[2] >> 4) == 15) return -1;
+    static const int rates[3] = {44100, 48000, 32000};
+    const int rate = rates[rateindex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const bool mono = (f[3] >> 6) == 3;
+    const int spf = version == 3 ? 1152 : 576;
+    const size_t side = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const uint8_t* x = f + 4 + side;
+    if (std::memcmp(x, "Xing", 4) != 0 && std::memcmp(x, "Info", 4) != 0) return -1;
+    const uint32_t flags = AV_RB32(x + 4);
+    if (!(flags & 1) || rate != cc->sample_rate) return -1;
+    size_t o = 8;
+    const uint32_t frames = AV_RB32(x + o);
+    o += 4;
+    if (flags & 2) {
+      if (at + AV_RB32(x + o) > size) return -1;  // cut off after the header was written
+      o += 4;
+    }
+    if (flags & 4) o += 100;
+    if (flags & 8) o += 4;
+    const uint8_t* lame = x + o;
+    if (4 + side + o + 24 > n) return -1;
+    if (std::memcmp(lame, "LAME", 4) != 0 && std::memcmp(lame, "Lavf", 4) != 0 && std::memcmp(lame, "Lavc", 4) != 0)
+      return -1;
+    const int delay = (lame[21] << 4) | (lame[22] >> 4);
+    const int padding = ((lame[22] & 0x0F) << 8) | lame[23];
+    const int64_t samples = (int64_t)frames * spf - delay - padding;
+    return samples > 0 ? (double)samples / rate : -1;
   }
 
   bool setupresampler(const AVFrame* f) {
@@ -414,7 +517,7 @@ openresult stream::openfd(int fd, int outrate, std::unique_ptr<stream>& out) {
   try {
     openresult r = d.open();
     if (r != openresult::ok) return r;
-    s->duration_ = d.exactduration();
+    s->duration_ = d.exactduration(s->estimated_);
     if (!(s->duration_ > 0) || !std::isfinite(s->duration_)) return openresult::unsupported;
     // Something must decode, or the file is not what its container claims.
     while (d.framesdecoded == 0 && d.decodesome()) {
@@ -458,9 +561,11 @@ bool stream::fresh() const {
          played_.load(std::memory_order_acquire) == flushbase_.load(std::memory_order_acquire);
 }
 
-void stream::play() {
+bool stream::play() {
+  if (!opendevice()) return false;
   if (!playing_.load(std::memory_order_acquire) && fresh()) hold_.store(outrate_ / 10, std::memory_order_release);
   playing_.store(true, std::memory_order_release);
+  return true;
 }
 
 void stream::pause() {
@@ -479,6 +584,8 @@ void stream::seek(double seconds) {
     seekgen_.fetch_add(1, std::memory_order_acq_rel);
   }
   wake_.notify_all();
+  // A playing stream that had ended plays on from the new point: it needs the device again.
+  if (playing_.load(std::memory_order_acquire)) opendevice();
 }
 
 bool stream::seeking() const {
@@ -496,7 +603,9 @@ double stream::position() const {
     return seektarget_.load();
   if (ended()) return duration_;
   double p = (double)played_.load(std::memory_order_acquire) / outrate_;
-  return std::min(p, duration_);
+  // An estimated duration may be short of the audio: the position reaches it only at the end, so
+  // whoever waits for the end neither stops early nor waits forever.
+  return std::min(p, estimated_ ? std::max(duration_ - kestimatemargin, 0.0) : duration_);
 }
 
 bool stream::buffered() const {
@@ -517,6 +626,8 @@ bool stream::mixinto(float* out, int frames) {
   if (!playing_.load(std::memory_order_acquire)) return false;
   uint64_t d = donegen_.load(std::memory_order_acquire);
   if (seekgen_.load(std::memory_order_acquire) != d) return false;
+  // Played to its end: it no longer counts as sounding, so the device may rest.
+  if (endgen_.load(std::memory_order_acquire) == d) return false;
   uint64_t r = read_.load(std::memory_order_relaxed);
   uint64_t w = write_.load(std::memory_order_acquire);
   // Start (and restart after a seek) only with a cushion queued, so a decoder thread that is slow
@@ -626,6 +737,8 @@ void stream::run() {
     }
   }
 }
+
+void testsetscanbudget(int ms) { g_scanbudgetms.store(std::max(ms, 0)); }
 
 int64_t stream::decodeall(int64_t maxframes, double seekto) {
   if (thread_.joinable()) return -1;

@@ -26,6 +26,9 @@ namespace audio {
 
 enum class openresult { ok, notfound, denied, unsupported, nomemory };
 
+// Test seam: the processor time (ms) an open may spend counting packets for a duration (100).
+void testsetscanbudget(int ms);
+
 class decoder;  // the container and codec state (audio_stream.cpp)
 
 class stream {
@@ -39,8 +42,10 @@ class stream {
   stream(const stream&) = delete;
   stream& operator=(const stream&) = delete;
 
-  // Exact duration in seconds (> 0).
+  // Duration in seconds (> 0): exact, unless the open's budget ran out first (see estimated).
   double duration() const { return duration_; }
+  // The duration is an estimate: the position then stays just short of it until the real end.
+  bool estimated() const { return estimated_; }
   int sourcerate() const;
   int sourcechannels() const;
 
@@ -50,8 +55,9 @@ class stream {
 
   // A start from a point where nothing has been heard yet (after opening or a seek) waits 100 ms
   // before sound comes out, so a seek that follows the start at once (callers often start, then
-  // move to a resume point) lands before any sound and nothing is heard twice.
-  void play();
+  // move to a resume point) lands before any sound and nothing is heard twice. Opens the output
+  // device; false (and nothing starts) when no output can be opened.
+  bool play();
   // Once pause returns the position holds: a mix pass already under way finishes first.
   void pause();
   bool isplaying() const { return playing_.load(std::memory_order_acquire); }
@@ -81,6 +87,7 @@ class stream {
 
   std::unique_ptr<decoder> dec_;
   double duration_ = 0;
+  bool estimated_ = false;
   int outrate_ = 0;
   std::function<void(unsigned)> events_;
 

@@ -129,7 +129,8 @@ struct engine final : plat__comobject<engine, IMFMediaEngine, IID_IMFMediaEngine
     if (shut) return MF_E_SHUTDOWN;
     if (!source) return MF_E_INVALIDREQUEST;
     if (source->ended()) source->seek(0.0);  // playing an ended stream starts it again
-    source->play();
+    // No audio output can be opened: nothing plays, and the caller hears of it.
+    if (!source->play()) return AUDCLNT_E_DEVICE_INVALIDATED;
     return S_OK;
   }
   HRESULT Pause() override {
@@ -174,7 +175,7 @@ namespace mfplat {
 
 HRESULT MFStartup(ULONG version, DWORD) {
   if ((version >> 16) != MF_SDK_VERSION) return MF_E_BAD_STARTUP_VERSION;
-  if (!audio::start()) return E_FAIL;  // no audio output: nothing can play
+  // Needs no output yet: the device opens when something plays, and Play fails without one.
   ++g_started;
   return S_OK;
 }

@@ -48,7 +48,6 @@ MCIERROR open(DWORD flags, MCI_OPEN_PARMSA* p) {
     if (!fileplayer) return MCIERR_DEVICE_NOT_INSTALLED;
   }
   if (!(flags & MCI_OPEN_ELEMENT) || !p->lpstrElementName || !*p->lpstrElementName) return MCIERR_FILENAME_REQUIRED;
-  if (!audio::start()) return MCIERR_DEVICE_NOT_INSTALLED;
   auto dev = std::make_shared<device>();
   switch (audio::openwinfile(p->lpstrElementName, dev->stream)) {
     case audio::openresult::ok:
@@ -97,8 +96,8 @@ MCIERROR play(device& d, DWORD flags, MCI_PLAY_PARMS* p) {
     if (from > d.stream->duration()) return MCIERR_OUTOFRANGE;
     d.stream->seek(from);
   }
-  d.stream->play();
-  return 0;
+  // No audio output can be opened: the device is not ready.
+  return d.stream->play() ? 0 : MCIERR_DEVICE_NOT_READY;
 }
 
 }  // namespace

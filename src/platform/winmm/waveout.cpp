@@ -22,19 +22,18 @@ DWORD g_lastvolume = 0;
 float g_lastlevel = -1.0f;
 
 // Output devices the audio system lists; drivers that list none still have their one device.
+// Listing starts the audio system, never a device.
 UINT devicecount() {
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && !audio::isup()) {
-    if (!audio::start()) return 0;
-  }
+  if (!audio::initsystem()) return 0;
   int n = SDL_GetNumAudioDevices(0);
-  if (n <= 0) return audio::isup() ? 1 : 0;
+  if (n <= 0) return 1;
   return std::min<UINT>((UINT)n, kmaxdevices);
 }
 
 void devicename(UINT id, char (&out)[MAXPNAMELEN]) {
   const char* name = nullptr;
   if (SDL_GetNumAudioDevices(0) > (int)id) name = SDL_GetAudioDeviceName((int)id, 0);
-  if (!name || !*name) name = audio::drivername();
+  if (!name || !*name) name = SDL_GetCurrentAudioDriver();
   std::snprintf(out, sizeof out, "%s", name && *name ? name : "Audio Output");
 }
 
@@ -42,7 +41,7 @@ void devicename(UINT id, char (&out)[MAXPNAMELEN]) {
 // every one plays through the process volume.
 bool validwavehandle(HWAVEOUT h) {
   uintptr_t v = reinterpret_cast<uintptr_t>(h);
-  return v == (uintptr_t)WAVE_MAPPER || v == UINTPTR_MAX || v < devicecount();
+  return v == (uintptr_t)WAVE_MAPPER || v == UINTPTR_MAX || v < devicecount();  // the mapper needs no listing
 }
 
 WORD toword(float level) { return (WORD)std::lround(std::clamp(level, 0.0f, 1.0f) * 65535.0f); }
@@ -55,10 +54,13 @@ UINT waveOutGetNumDevs(void) { return devicecount(); }
 
 MMRESULT waveOutGetDevCapsA(UINT_PTR id, LPWAVEOUTCAPSA caps, UINT size) {
   if (!caps || size == 0) return MMSYSERR_INVALPARAM;
-  UINT n = devicecount();
-  if (n == 0) return MMSYSERR_NODRIVER;
+  // The mapper stands for whatever output there is: answering for it touches no audio system.
   bool mapper = id == (UINT_PTR)WAVE_MAPPER || id == UINTPTR_MAX;
-  if (!mapper && id >= n) return MMSYSERR_BADDEVICEID;
+  if (!mapper) {
+    UINT n = devicecount();
+    if (n == 0) return MMSYSERR_NODRIVER;
+    if (id >= n) return MMSYSERR_BADDEVICEID;
+  }
   WAVEOUTCAPSA c{};
   c.wMid = MM_UNMAPPED;
   c.wPid = MM_PID_UNMAPPED;

@@ -1,0 +1,103 @@
+// The output device is open only around sound: start-up, volume, meter and capability queries
+// leave it closed; playing opens it; once nothing has played for a while it is closed again (not
+// paused: its thread ends). An output that cannot be opened makes Play fail, and the next Play
+// tries again.
+#include <dirent.h>
+
+#include "audio_testutil.h"
+#include "platform/winmm/winmm_audio.h"
+
+namespace {
+
+std::string tone() {
+  return tw__fixture("device_tone.wav", "ffmpeg -nostdin -y -v error -f lavfi -i 'sine=f=440:d=0.5' -f wav {out}");
+}
+
+// Threads of this process now.
+int threads() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+const HWAVEOUT kMapper = (HWAVEOUT)(uintptr_t)WAVE_MAPPER;
+
+}  // namespace
+
+// First in this program: nothing has touched the audio system yet.
+TEST(AudioDevice, AnOutputThatCannotOpenFailsPlayAndTheNextTriesAgain) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  tw__engine en;
+  ASSERT_EQ(en.made, S_OK) << "start-up needs no output";
+  ASSERT_EQ(en.open(tone()), S_OK) << "opening a file needs no output";
+  EXPECT_EQ(en.e->Play(), AUDCLNT_E_DEVICE_INVALIDATED);
+  EXPECT_FALSE(audio::deviceopen());
+
+  MCI_OPEN_PARMSA op{};
+  std::string name = plat__pathtowin(tone());
+  op.lpstrElementName = name.c_str();
+  ASSERT_EQ(winmm::mciSendCommandA(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_ELEMENT, (DWORD_PTR)&op), 0u);
+  EXPECT_EQ(winmm::mciSendCommandA(op.wDeviceID, MCI_PLAY, 0, 0), MCIERR_DEVICE_NOT_READY);
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(winmm::mciSendCommandA(op.wDeviceID, MCI_PLAY, 0, 0), 0u) << "the output is there now";
+  EXPECT_TRUE(audio::deviceopen());
+  EXPECT_EQ(en.e->Play(), S_OK);
+  winmm::mciSendCommandA(op.wDeviceID, MCI_CLOSE, MCI_WAIT, 0);
+}
+
+TEST(AudioDevice, OpenOnlyAroundSound) {
+  audio::testsetidleclose(200);
+  // Queries and start-up.
+  WAVEOUTCAPSA caps{};
+  EXPECT_EQ(winmm::waveOutGetDevCapsA(WAVE_MAPPER, &caps, sizeof caps), MMSYSERR_NOERROR);
+  DWORD v = 0;
+  EXPECT_EQ(winmm::waveOutGetVolume(kMapper, &v), MMSYSERR_NOERROR);
+  EXPECT_EQ(winmm::waveOutSetVolume(kMapper, v), MMSYSERR_NOERROR);
+  EXPECT_GE(winmm::waveOutGetNumDevs(), 1u);
+  IMMDeviceEnumerator* en = nullptr;
+  ASSERT_EQ(ole32::CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
+                                    reinterpret_cast<void**>(&en)),
+            S_OK);
+  IMMDevice* dev = nullptr;
+  ASSERT_EQ(en->GetDefaultAudioEndpoint(eRender, eMultimedia, &dev), S_OK);
+  dev->Release();
+  en->Release();
+  tw__engine e;
+  ASSERT_EQ(e.open(tone()), S_OK);
+  EXPECT_TRUE(tw__engine::waitfor([] { return !audio::deviceopen(); }, 10)) << "queries never open the device";
+
+  // Sound opens it.
+  ASSERT_EQ(e.e->Play(), S_OK);
+  EXPECT_TRUE(audio::deviceopen());
+  const int playing = threads();
+  EXPECT_TRUE(tw__engine::waitfor([&] { return e.e->IsEnded() != FALSE; }, 10));
+  // Ended, still "playing": nothing sounds, so the device closes and its thread goes.
+  EXPECT_TRUE(tw__engine::waitfor([] { return !audio::deviceopen(); }, 10));
+  EXPECT_EQ(e.e->IsPaused(), FALSE);
+  float l = 1, r = 1;
+  audio::peaks(l, r);
+  EXPECT_EQ(l, 0.0f);
+  EXPECT_EQ(r, 0.0f);
+
+  // Played again from the start: opened again, and closed again after a pause.
+  ASSERT_EQ(e.e->Play(), S_OK);
+  EXPECT_TRUE(audio::deviceopen());
+  ASSERT_TRUE(tw__engine::waitfor([&] { return e.e->GetCurrentTime() > 0.1; }, 10));
+  ASSERT_EQ(e.e->Pause(), S_OK);
+  EXPECT_TRUE(tw__engine::waitfor([] { return !audio::deviceopen(); }, 10));
+  // A seek on a stream that plays on needs the device too.
+  ASSERT_EQ(e.e->Play(), S_OK);
+  ASSERT_TRUE(tw__engine::waitfor([&] { return e.e->IsEnded() != FALSE; }, 10));
+  ASSERT_TRUE(tw__engine::waitfor([] { return !audio::deviceopen(); }, 10));
+  ASSERT_EQ(e.e->SetCurrentTime(0.1), S_OK);
+  EXPECT_TRUE(audio::deviceopen());
+  EXPECT_TRUE(tw__engine::waitfor([&] { return e.e->IsEnded() != FALSE; }, 10)) << "it played on to the end";
+  e.e->Shutdown();
+  EXPECT_TRUE(tw__engine::waitfor([] { return !audio::deviceopen(); }, 10));
+  // The stream's and the device's threads are gone.
+  EXPECT_TRUE(tw__engine::waitfor([&] { return threads() <= playing - 2; }, 10)) << threads() << " vs " << playing;
+}
