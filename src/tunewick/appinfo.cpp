@@ -10,6 +10,7 @@
 #include "wendjpg/jpg.h"
 #include "wendroot/numtext.h"
 #include "wendshell/wendshell.h"
+#include "wendsnd/hooks.h"
 #include "wendteps/wendteps.h"
 #include "wendtext/doctypes.h"
 #include "wendwin/wendwin.h"
@@ -209,6 +210,8 @@ void tw__installhooks() {
   t.fdframerate = &fd__framerate;
   // The built-in icons.
   teps__installhooks(t);
+  // The sound unit.
+  snd__installhooks(t);
   // The text unit (its word lists and undo files).
   doc__installhooks(t);
   // The GUI unit, and the control classes it makes for every window.

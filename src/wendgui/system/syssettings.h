@@ -56,6 +56,8 @@ int32_t gui__entryfontsize();
 
 // The sound engine lives above the GUI: it fills these when it starts. Empty: no engine.
 struct gui__settingsoundhooks {
+  // Sound, wave or MIDI support: the application menu offers its "Volume Mixer" entry.
+  bool (*hassound)() = nullptr;
   bool (*hasmidiengine)() = nullptr;
   int32_t (*mididevice)() = nullptr;
   void (*setmididevice)(int32_t device) = nullptr;

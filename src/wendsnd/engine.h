@@ -1,0 +1,58 @@
+// What the front end asks of a file engine (the media engine and the MCI engine offer the same):
+// open a file and play it, close, the playback state, the position, a seek that the engine's own
+// 50 ms timer carries out, the length, and the loop and close-at-end options.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "wendroot/obj.h"
+
+// Usage counter of both file engines.
+constexpr int32_t snd__trackengine = 74;
+
+class tsndengine : public tobjectex {
+ public:
+  // Playback states.
+  enum : uint8_t { closed = 0, opening = 1, loaded = 2, playingstate = 3 };
+
+  // Opens `name` and plays it; on failure `error` says why and the engine is closed.
+  virtual bool open(const std::string& name, std::string& error) = 0;
+  // False when there was nothing to close (or a close is running).
+  virtual bool close() = 0;
+  // Milliseconds played.
+  virtual int32_t position() = 0;
+
+  bool isopen() const { return state != closed; }
+  bool canopen() const { return state == closed || state == playingstate; }
+  bool canclose() const { return state != closed && !closing; }
+  bool busyopening() const { return busy; }
+  // A value of 0 or more becomes the pending seek; a negative one is ignored.
+  void seek(int32_t ms) {
+    if (ms >= 0) pendingseek = ms;
+  }
+  bool seekpending() const { return pendingseek >= 0; }
+  int32_t length() const { return len; }
+  uint8_t playstate() const { return state; }
+  const std::string& filename() const { return name; }
+  bool isplaying() const { return playing; }
+
+  bool closeatend = false;
+  bool loop = false;
+  tnotifyevent onclose;
+
+ protected:
+  uint8_t state = closed;
+  std::string name;
+  bool busy = false;
+  bool closing = false;
+  bool playing = false;
+  int32_t pendingseek = -1;
+  int32_t len = 0;
+
+  // Keeps the busy-opening flag raised for one open, on every way out.
+  struct busyguard {
+    bool& flag;
+    explicit busyguard(bool& f) : flag(f) { flag = true; }
+    ~busyguard() { flag = false; }
+  };
+};
