@@ -1,0 +1,120 @@
+// The media engine: its conversions, a start-up failure that is never retried, closing, damaged
+// files, the source string's release, and the events its notification object posts to the hidden
+// window.
+#include <chrono>
+
+#include "sndtest.h"
+#include "wendshell/wproc.h"
+
+namespace {
+
+class Media : public SndTest {
+ protected:
+  std::string dir = tw__testdir("snd_media");
+  // A short tone made by ffmpeg.
+  std::string tone(const std::string& name, const std::string& codec) {
+    const std::string p = dir + "/" + name;
+    tw__capture("ffmpeg -nostdin -y -v error -f lavfi -i 'sine=f=440:d=0.5' " + codec + " '" + p + "' 2>&1");
+    return plat__pathtowin(p);
+  }
+};
+
+class MediaNoStart : public SndTest {
+ protected:
+  MediaNoStart() { failingmf = true; }
+  std::string dir = tw__testdir("snd_medianostart");
+};
+
+}  // namespace
+
+TEST(MediaConversions, SecondsAndMilliseconds) {
+  struct {
+    double s;
+    int32_t ms;
+  } rows[] = {{-1, 0},           {std::nan(""), 0}, {0.0625, 62},        {0.1875, 188}, {1.5, 1500},
+              {3000000, 2147483000}, {2147483.0, 2147483000}, {2147483.5, 2147483000}, {-0.0, 0}};
+  for (auto& r : rows) EXPECT_EQ(snd__secondstoms(r.s), r.ms) << r.s;
+  EXPECT_EQ(snd__mstoseconds(-5), 0.0);
+  EXPECT_DOUBLE_EQ(snd__mstoseconds(1500), 1.5);
+}
+
+TEST_F(MediaNoStart, AFailedStartIsNeverRetried) {
+  tw__writeall(dir + "/a.mp3", "x");
+  const std::string name = plat__pathtowin(dir + "/a.mp3");
+  std::string error;
+  tme* e = snd__media();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(e->open(name, error));
+    EXPECT_EQ(error, "Task failed");
+    EXPECT_FALSE(e->isopen());
+    EXPECT_FALSE(e->busyopening());
+  }
+  EXPECT_EQ(sndfake::mfstartups(), 1);
+  EXPECT_EQ(e->startstatus(), tme::startfailed);
+  // Through the front end a type MCI also plays goes there instead.
+  EXPECT_FALSE(snd__open(name)) << "not a real file";
+  EXPECT_EQ(sndfake::mfstartups(), 1);
+}
+
+TEST_F(Media, OpenPlayCloseAndCloseAgain) {
+  const std::string wav = tone("tone.wav", "-f wav");
+  std::string error;
+  tme* e = snd__media();
+  ASSERT_TRUE(e->open(wav, error)) << error;
+  EXPECT_EQ(e->playstate(), tsndengine::playingstate);
+  EXPECT_EQ(e->length(), 500);
+  EXPECT_TRUE(e->hasengine());
+  EXPECT_TRUE(e->close());
+  EXPECT_FALSE(e->close()) << "the second close has nothing to close";
+  EXPECT_FALSE(e->hasengine()) << "every close shuts the platform engine down";
+  EXPECT_EQ(e->position(), 0);
+  // The next open starts everything again.
+  ASSERT_TRUE(e->open(wav, error)) << error;
+  EXPECT_TRUE(e->hasengine());
+  // A seek made while closed is dropped by the next tick.
+  e->close();
+  e->seek(100);
+  ASSERT_TRUE(waitfor([&] { return !e->seekpending(); }, 10));
+}
+
+// Runs alone: a damaged file must fail quickly, measured on the real clock.
+TEST_F(Media, DamagedFilesFailQuickly) {
+  std::string good = dir + "/good.mp3";
+  tw__capture("ffmpeg -nostdin -y -v error -f lavfi -i 'sine=f=440:d=3' -c:a libmp3lame '" + good + "' 2>&1");
+  std::string bytes = tw__readall(good);
+  ASSERT_GT(bytes.size(), 1000u);
+  std::string noise(bytes.size(), '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = (char)(i * 131 + (i >> 7));
+  tw__writeall(dir + "/noise.mp3", noise);
+  tw__writeall(dir + "/empty.mp3", "");
+  tw__writeall(dir + "/header.mp3", bytes.substr(0, 200));
+  for (const char* n : {"noise.mp3", "empty.mp3", "header.mp3"}) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(snd__open(plat__pathtowin(dir + "/" + n))) << n;
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(took, 1.0) << n;
+    EXPECT_FALSE(snd__isplaying());
+    EXPECT_EQ(snd__length(), 0);
+    EXPECT_EQ(snd__lasterror(), "Task failed") << n << ": both engines refused it";
+  }
+}
+
+// The media engine's events arrive from its own threads as message 1030 to the hidden window,
+// whose handler ignores them.
+TEST_F(Media, EventsReachTheHiddenWindow) {
+  const std::string wav = tone("events.wav", "-f wav");
+  twproc* w = app__getwproc();
+  ASSERT_NE(w, nullptr);
+  app__hooktable t = app__gethooks();
+  snd__installhooks(t);
+  app__sethooks(t);
+  const int32_t before = app__wproccount();
+  ASSERT_TRUE(snd__open(wav));
+  EXPECT_EQ(snd__enginekind(), 2);
+  EXPECT_EQ(snd__enginename(), "Windows Media Foundation ( MF )");
+  EXPECT_TRUE(snd__deviceonline());
+  EXPECT_TRUE(waitfor([&] { return app__wproccount() >= before + 2; }, 10)) << "metadata and can-play events";
+  snd__close();
+  EXPECT_FALSE(snd__deviceonline());
+  app__sethooks(app__defaulthooks());
+}
