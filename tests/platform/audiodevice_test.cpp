@@ -1,7 +1,8 @@
 // The output device is open only around sound: start-up, volume, meter and capability queries
 // leave it closed; playing opens it; once nothing has played for a while it is closed again (not
 // paused: its thread ends). An output that cannot be opened makes Play fail, and the next Play
-// tries again.
+// tries again. The layer's threads (the device's, the stream's and the std::thread that closes the
+// device) all run here, so the ThreadSanitizer build runs this test too.
 #include <dirent.h>
 
 #include "audio_testutil.h"

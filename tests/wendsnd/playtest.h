@@ -86,11 +86,14 @@ inline std::string snd__typefixture(const snd__typerow& r) {
   return tw__fixture(std::string("snd_lr.") + r.ext, cmd);
 }
 
-// The louder sample of each side in ffmpeg's own decode at 48 kHz stereo.
-inline void snd__referencepeaks(const std::string& file, double& left, double& right) {
+// The louder sample of each side in ffmpeg's own decode at 48 kHz stereo, between `from` and `to`
+// seconds (lossy codecs overshoot where a tone starts).
+inline void snd__referencepeaks(const std::string& file, double& left, double& right, double from = 0,
+                                double to = 1e9) {
   std::vector<float> ref = tw__reference(file);
   left = right = 0;
-  for (size_t i = 0; i + 1 < ref.size(); i += 2) {
+  const size_t first = (size_t)(from * 48000) * 2, last = std::min(ref.size(), (size_t)(to * 48000) * 2);
+  for (size_t i = first; i + 1 < last; i += 2) {
     left = std::max(left, (double)std::fabs(ref[i]));
     right = std::max(right, (double)std::fabs(ref[i + 1]));
   }
@@ -152,8 +155,9 @@ inline void snd__playtypes(size_t first, size_t last) {
       std::printf("type %s skipped: ffmpeg or sox could not make it on this machine\n", r.ext);
       continue;
     }
-    double wantleft = 0, wantright = 0;
+    double wantleft = 0, wantright = 0, midleft = 0, midright = 0;
     snd__referencepeaks(file, wantleft, wantright);
+    snd__referencepeaks(file, midleft, midright, 0.5, 1.5);
     const double tolerance = r.lossless ? 5 : 60;  // ms
     bool mci = false, mf = false;
     ASSERT_TRUE(snd__typeinfo(file, mci, mf));
@@ -163,6 +167,9 @@ inline void snd__playtypes(size_t first, size_t last) {
     EXPECT_EQ(snd__enginekind(), mf ? 2 : 1);
     const int32_t len = snd__length();
     EXPECT_NEAR(len, 2000, tolerance);
+    if (!mf) {
+      EXPECT_EQ(len % 10, 0) << "MCI counts whole tens of milliseconds";
+    }
 
     // The position against the clock, and the levels in the middle of the file.
     const auto t0 = std::chrono::steady_clock::now();
@@ -193,8 +200,8 @@ inline void snd__playtypes(size_t first, size_t last) {
     EXPECT_GT(spanwall, spanpos * 0.9) << "not faster than the clock";
     EXPECT_LT(spanwall, spanpos * 3 + 1) << "not stalled";
     const double peaktol = r.lossless ? 0.02 : 0.1;
-    EXPECT_NEAR(pl, wantleft, peaktol);
-    EXPECT_NEAR(pr, wantright, peaktol);
+    EXPECT_NEAR(pl, midleft, peaktol);
+    EXPECT_NEAR(pr, midright, peaktol);
 
     snd__close();
     double l = 1, rt = 1;
@@ -206,5 +213,7 @@ inline void snd__playtypes(size_t first, size_t last) {
     EXPECT_NEAR(h.frames / 48.0, len, tolerance + 30) << "the tone lasts the file's length";
     EXPECT_NEAR(h.left, wantleft, 0.05);
     EXPECT_NEAR(h.right, wantright, 0.05);
+    std::printf("%-5s engine %d  length %5d ms  levels %.3f %.3f  heard %6.1f Hz for %6.1f ms, peaks %.3f %.3f\n",
+                r.ext, mf ? 2 : 1, len, pl, pr, h.hz, h.frames / 48.0, h.left, h.right);
   }
 }

@@ -147,39 +147,46 @@ inline HRESULT MFStartup(ULONG, DWORD) {
 inline HRESULT MFShutdown() { return S_OK; }
 }  // namespace sndfake
 
-// Makes the binder load the fakes in place of the layer's winmm (and, when asked, mfplat).
+// Puts the fakes in the layer's winmm (and, when asked, mfplat) export tables, and the layer's own
+// functions back; the binder starts afresh either way, so it binds what is there now.
+struct snd__exportswap {
+  const char* module;
+  const char* name;
+  void* fake;
+  void* original = nullptr;
+};
+inline std::vector<snd__exportswap>& snd__swaps() {
+  static std::vector<snd__exportswap> v = {
+      {"winmm", "mciSendCommandA", plat__fn<PFN_mciSendCommandA>(&sndfake::mciSendCommandA)},
+      {"winmm", "waveOutGetDevCapsA", plat__fn<PFN_waveOutGetDevCapsA>(&sndfake::waveOutGetDevCapsA)},
+      {"winmm", "waveOutGetVolume", plat__fn<PFN_waveOutGetVolume>(&sndfake::waveOutGetVolume)},
+      {"winmm", "waveOutSetVolume", plat__fn<PFN_waveOutSetVolume>(&sndfake::waveOutSetVolume)},
+      {"winmm", "midiOutGetNumDevs", plat__fn<PFN_midiOutGetNumDevs>(&sndfake::midiOutGetNumDevs)},
+      {"winmm", "midiOutGetDevCapsA", plat__fn<PFN_midiOutGetDevCapsA>(&sndfake::midiOutGetDevCapsA)},
+      {"winmm", "midiOutSetVolume", plat__fn<PFN_midiOutSetVolume>(&sndfake::midiOutSetVolume)},
+      {"mfplat", "MFStartup", plat__fn<PFN_MFStartup>(&sndfake::MFStartup)},
+      {"mfplat", "MFShutdown", plat__fn<PFN_MFShutdown>(&sndfake::MFShutdown)},
+  };
+  static bool kept = [] {
+    for (auto& e : v) e.original = reinterpret_cast<void*>(GetProcAddress(LoadLibraryA(e.module), e.name));
+    return true;
+  }();
+  (void)kept;
+  return v;
+}
+
 inline void snd__usefakes(bool winmm, bool failingmf) {
-  static const int reg = (plat__registerexports("sndfakewinmm", {PLAT_EXPORT(sndfake, mciSendCommandA),
-                                                                PLAT_EXPORT(sndfake, waveOutGetDevCapsA),
-                                                                PLAT_EXPORT(sndfake, waveOutGetVolume),
-                                                                PLAT_EXPORT(sndfake, waveOutSetVolume),
-                                                                PLAT_EXPORT(sndfake, midiOutGetNumDevs),
-                                                                PLAT_EXPORT(sndfake, midiOutGetDevCapsA),
-                                                                PLAT_EXPORT(sndfake, midiOutSetVolume)}),
-                          plat__registerexports("sndfakemfplat",
-                                                {PLAT_EXPORT(sndfake, MFStartup), PLAT_EXPORT(sndfake, MFShutdown)}),
-                          0);
-  (void)reg;
-  static bool fakewinmm, fakemf;
-  fakewinmm = winmm;
-  fakemf = failingmf;
   snd__fake() = snd__fakewinmm{};
   sndfake::mfstartups() = 0;
+  for (auto& e : snd__swaps()) {
+    const bool fake = std::string(e.module) == "winmm" ? winmm : failingmf;
+    plat__registerexports(e.module, {{e.name, fake ? e.fake : e.original}});
+  }
   win__testreset();
-  win__testsetloader([](LPCSTR name) -> HMODULE {
-    const std::string n = name ? name : "";
-    if (fakewinmm && n.rfind("winmm", 0) == 0) return LoadLibraryA("sndfakewinmm");
-    if (fakemf && n.rfind("mfplat", 0) == 0) return LoadLibraryA("sndfakemfplat");
-    return LoadLibraryA(name);
-  });
   win__apistart();
 }
 
-inline void snd__nofakes() {
-  win__testsetloader(nullptr);
-  win__testreset();
-  win__apistart();
-}
+inline void snd__nofakes() { snd__usefakes(false, false); }
 
 // ---- The unit
 

@@ -541,12 +541,13 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
     EXPECT_TRUE(isdefault(win____MFStartup({}, {}), 0)) << "MFStartup";
     EXPECT_TRUE(isdefault(win____MFShutdown(), 0)) << "MFShutdown";
     EXPECT_TRUE(isdefault(win____MFCreateAttributes({}, {}), 0)) << "MFCreateAttributes";
+    win____SysFreeString({});
 
-  EXPECT_EQ(win__totalcalls(), 205);
+  EXPECT_EQ(win__totalcalls(), 206);
   win__bindcounters c = win__counters();
   EXPECT_EQ(c.dllstried, 14);  // the DLLs that have wrappers
   EXPECT_EQ(c.dllsfailed, 14);
-  EXPECT_EQ(c.procstried, 205);
+  EXPECT_EQ(c.procstried, 206);
   EXPECT_EQ(c.procsfound, 0);
   // Bare names (the loader adds ".dll"); the print spooler by its file name.
   EXPECT_EQ(loadsof("winspool.drv"), 1);
@@ -736,8 +737,8 @@ TEST(BinderNames, DllNamesStatusTextsAndTableRows) {
     }
   }
   //                  -  u32 sh  Shc xi  adv k32 mpr ver cc  gdi ogl wt  o32 oa  op  wmm ws  wsp cd  acc uia mf
-  int wantrows[23] = {0, 107, 8, 1, 2, 16, 93, 0, 6, 0, 39, 0, 0, 7, 1, 0, 35, 15, 2, 3, 2, 6, 3};
-  int wantwrap[23] = {0, 58, 7, 1, 1, 6, 69, 0, 0, 0, 33, 0, 0, 4, 1, 0, 17, 2, 2, 0, 1, 0, 3};
+  int wantrows[23] = {0, 107, 8, 1, 2, 16, 93, 0, 6, 0, 39, 0, 0, 7, 2, 0, 35, 15, 2, 3, 2, 6, 3};
+  int wantwrap[23] = {0, 58, 7, 1, 1, 6, 69, 0, 0, 0, 33, 0, 0, 4, 2, 0, 17, 2, 2, 0, 1, 0, 3};
   for (int d = 0; d < 23; ++d) {
     EXPECT_EQ(rowsper[d], wantrows[d]) << d;
     EXPECT_EQ(wrappedper[d], wantwrap[d]) << d;
