@@ -1,6 +1,8 @@
 // The media engine: its conversions, a start-up failure that is never retried, closing, damaged
 // files, the source string's release, and the events its notification object posts to the hidden
 // window.
+#include <dirent.h>
+
 #include <chrono>
 
 #include "sndtest.h"
@@ -18,6 +20,16 @@ class Media : public SndTest {
     return plat__pathtowin(p);
   }
 };
+
+// Entries of a /proc folder of this process (threads, descriptors).
+int entries(const char* dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir)) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
 
 class MediaNoStart : public SndTest {
  protected:
@@ -117,4 +129,27 @@ TEST_F(Media, EventsReachTheHiddenWindow) {
   snd__close();
   EXPECT_FALSE(snd__deviceonline());
   app__sethooks(app__defaulthooks());
+}
+
+// Every open starts the platform's media engine afresh and every close shuts it down: many files
+// in a row leave no thread, descriptor or memory behind (the leak checker watches this program),
+// and a level meter cached at the first file still reads at the last.
+TEST_F(Media, ManyFilesInARowLeaveNothingBehind) {
+  const std::string wav = tone("cycle.wav", "-ac 2 -f wav");
+  double l = 0, r = 0;
+  ASSERT_TRUE(snd__peaks(l, r));
+  const int threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(snd__open(wav)) << i << ": " << snd__lasterror();
+    ASSERT_EQ(snd__enginekind(), 2);
+    if (i == 29) {
+      EXPECT_TRUE(waitfor([&] { return snd__peaks(l, r) && l > 0.1; }, 10)) << "the first file's meter hears the last";
+    }
+    snd__close();
+  }
+  EXPECT_EQ(snd__meterscached(), 1);
+  // The output device and the helper that closes it may stay; nothing per file does.
+  EXPECT_TRUE(waitfor([&] { return entries("/proc/self/task") <= threads + 2; }, 10))
+      << entries("/proc/self/task") << " threads, " << threads << " before";
+  EXPECT_LE(entries("/proc/self/fd"), fds + 2);
 }
