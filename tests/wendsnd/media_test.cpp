@@ -135,7 +135,10 @@ TEST_F(Media, EventsReachTheHiddenWindow) {
 // in a row leave no thread, descriptor or memory behind (the leak checker watches this program),
 // and a level meter cached at the first file still reads at the last.
 TEST_F(Media, ManyFilesInARowLeaveNothingBehind) {
-  const std::string wav = tone("cycle.wav", "-ac 2 -f wav");
+  const std::string p = dir + "/cycle.wav";
+  tw__capture("ffmpeg -nostdin -y -v error -f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=3' '" +
+              p + "' 2>&1");
+  const std::string wav = plat__pathtowin(p);
   double l = 0, r = 0;
   ASSERT_TRUE(snd__peaks(l, r));
   const int threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
@@ -143,7 +146,7 @@ TEST_F(Media, ManyFilesInARowLeaveNothingBehind) {
     ASSERT_TRUE(snd__open(wav)) << i << ": " << snd__lasterror();
     ASSERT_EQ(snd__enginekind(), 2);
     if (i == 29) {
-      EXPECT_TRUE(waitfor([&] { return snd__peaks(l, r) && l > 0.1; }, 10)) << "the first file's meter hears the last";
+      EXPECT_TRUE(waitfor([&] { return snd__peaks(l, r) && l > 0.3; }, 10)) << "the first file's meter hears the last";
     }
     snd__close();
   }
