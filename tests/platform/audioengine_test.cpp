@@ -108,7 +108,8 @@ TEST(AudioEngine, SeeksLandWithin20msAndReportTheTargetAtOnce) {
       ASSERT_EQ(en.e->SetCurrentTime(t), S_OK);
       EXPECT_DOUBLE_EQ(en.e->GetCurrentTime(), t) << "the position is the target at once";
       en.e->Play();
-      sleepms(150);
+      // Some audio from the target on: a seek under a sanitizer on a loaded machine takes a while.
+      EXPECT_TRUE(tw__engine::waitfor([&] { return en.e->GetCurrentTime() > t + 0.05 || en.e->IsEnded(); }, 10));
       int64_t to = quietmark(en.e);
       EXPECT_GT(en.e->GetCurrentTime(), t);
       std::vector<float> cap = tw__readfloats(g_capture, from, to);
