@@ -1,5 +1,6 @@
 // The control base, the control table and child lists, focus, geometry and the layout recursion.
 #include "wendgui/guitest.h"
+#include "wendgui/system/looks.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST_F(Control, TwoPhaseConstructionRegistersAndLists) {
   EXPECT_EQ(child->parentindex, top->index);
   EXPECT_EQ(child->system, sys);
   EXPECT_TRUE(sys->childlisthas(top->children, child));
-  EXPECT_EQ(top->childcount, 1);
+  EXPECT_EQ(top->childcount_, 1);
   EXPECT_TRUE(child->visible && child->enabled);
   EXPECT_EQ(child->accessname, "*");
   EXPECT_EQ(child->area, (tarea{0, 0, 7, 7}));
@@ -283,6 +284,72 @@ TEST_F(Control, VisibleRectClipsToEveryAncestorsClientRectangle) {
   EXPECT_TRUE(v.right < v.left);
   EXPECT_FALSE(c->onscreen());
   obj__freeandnil(w);
+}
+
+TEST_F(Control, PointerQueriesAreRelativeToTheControl) {
+  probe* w = gui__newprobe(sys, "w");
+  w->setwindowkind(2);
+  w->setbounds(tarea{100, 50, 299, 249});
+  probe* c = gui__newprobe(w, "c");
+  c->setbounds(tarea{120, 70, 159, 99});
+  c->cliparea = c->area;  // as its last paint left it
+  sys->pressx = 125;
+  sys->pressy = 75;
+  sys->pointerx = 170;
+  sys->pointery = 80;
+  tpoint p;
+  c->downpoint(p);
+  EXPECT_EQ(p, (tpoint{5, 5}));
+  c->pointerpos(p);
+  EXPECT_EQ(p, (tpoint{50, 10}));
+  sys->windowunderpointer = w->index;
+  EXPECT_FALSE(c->pointerinside());  // 50 is past its right edge
+  EXPECT_TRUE(c->containspoint(tpoint{39, 29}));
+  EXPECT_FALSE(c->containspoint(tpoint{40, 0}));
+  sys->windowunderpointer = -1;  // over another window: nothing is inside
+  EXPECT_FALSE(c->containspoint(tpoint{1, 1}));
+  // The pointer now goes through the tracker, so fine mode slows it to a fifth.
+  tarea wr;
+  sys->windowrect(wr);
+  plat__testsetpointer(wr.left + 130, wr.top + 80);
+  EXPECT_EQ(c->cursorx(), 10);
+  EXPECT_EQ(c->cursory(), 10);
+  gui__finemode(true);
+  plat__testsetpointer(wr.left + 180, wr.top + 80);
+  EXPECT_EQ(c->cursorx(), 20);
+  gui__finemode(false);
+  obj__freeandnil(w);
+}
+
+TEST_F(Control, ColourSetAndTheSmallFontsOfASet) {
+  probe* c = gui__newprobe(sys, "c");
+  EXPECT_EQ(&c->colorset(), &standardset);
+  c->standardcolors = false;
+  EXPECT_EQ(&c->colorset(), &titleset);
+  obj__freeandnil(c);
+  tvirtualinfo set;
+  set.smallhandle = 5;
+  set.smallhandle2 = 15;
+  set.tinyhandle = 7;
+  set.tinyhandle2 = 17;
+  set.smallheight = 11;
+  set.tinyheight = 9;
+  int32_t h = 0, height = 0;
+  gui__setscale(1.0);
+  gui__fontofset(set, h, height);
+  EXPECT_EQ(h, 5);
+  EXPECT_EQ(height, 11);
+  gui__altfontofset(set, h, height);
+  EXPECT_EQ(h, 15);
+  EXPECT_EQ(height, 11);
+  gui__fontofsetat(set, h, height, 1.25);  // below the threshold: the tiny font
+  EXPECT_EQ(h, 7);
+  EXPECT_EQ(height, 9);
+  gui__setscale(0.8);
+  gui__altfontofset(set, h, height);
+  EXPECT_EQ(h, 17);
+  EXPECT_EQ(height, 9);
+  gui__setscale(1.0);
 }
 
 }  // namespace

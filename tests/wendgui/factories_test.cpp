@@ -42,10 +42,10 @@ class Factories : public GuiTest {
 };
 
 TEST_F(Factories, AbsentClassIsReportedAndMakesNothing) {
-  int32_t before = main->childcount;
+  int32_t before = main->childcount_;
   EXPECT_EQ(main->newtitle(1, "Title", "hint"), nullptr);
   EXPECT_EQ(main->newedit("Name", "hint"), nullptr);
-  EXPECT_EQ(main->childcount, before);
+  EXPECT_EQ(main->childcount_, before);
   ASSERT_EQ(gui__testerrors().size(), 2u);
   EXPECT_EQ(gui__testerrors()[0], "Control class not available: \"tbasictitle\"");
   EXPECT_EQ(gui__testerrors()[1], "Control class not available: \"tbasicedit\"");
@@ -88,11 +88,11 @@ TEST_F(Factories, MenuWithTitleMakesTitleThenList) {
   gui__registercontrolclass("tbasictitle", &maker);
   gui__registercontrolclass("tbasicmenu", &maker);
   tstr8* data = str__newtext("men2");
-  int32_t before = main->childcount;
+  int32_t before = main->childcount_;
   ASSERT_NE(main->newmenu("", "h1", data, 5), nullptr);
-  EXPECT_EQ(main->childcount, before + 1);
+  EXPECT_EQ(main->childcount_, before + 1);
   ASSERT_NE(main->newmenu("Songs", "h2", data, 0), nullptr);
-  EXPECT_EQ(main->childcount, before + 3);
+  EXPECT_EQ(main->childcount_, before + 3);
   ASSERT_EQ(seen().size(), 3u);
   EXPECT_EQ(seen()[1].factory, "newlisttitle");
   EXPECT_EQ(seen()[1].caption, "Songs");

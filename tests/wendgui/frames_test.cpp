@@ -1,12 +1,16 @@
 // Frame styles and standard sizes: recipe bands of a style at two frame sizes, the style lookup and its
 // fallbacks, the recipe's end colours in both sets, and the font sizes, heights and frame, scroll and
 // touch sizes the settings apply computes.
+#include <iterator>
+#include <fstream>
 #include <vector>
 
 #include "wendgui/guitest.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/looks.h"
 #include "wendimg/colours.h"
 #include "wendroot/str.h"
+#include "wendroot/vars8.h"
 #include "wendshell/hooks.h"
 
 namespace {
@@ -137,6 +141,52 @@ TEST_F(SizesGui, ScaledSizesAndTouchHeights) {
   const tguiheights n = gui__heights(15, gui__touchminimum(1.5, false), false, 20);
   EXPECT_EQ(n.rowheight, gui__scaledmin(15, 20));
   gui__setscale(1.0);
+}
+
+// A TrueType file's em size and Windows ascent and descent, read from its "head" and "OS/2" tables.
+bool ttfmetrics(const std::string& path, int32_t& upem, int32_t& ascent, int32_t& descent) {
+  std::ifstream f(path, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto u16 = [&](size_t at) { return at + 2 <= d.size() ? int32_t((uint8_t)d[at] << 8 | (uint8_t)d[at + 1]) : -1; };
+  auto u32 = [&](size_t at) { return at + 4 <= d.size() ? (uint32_t(u16(at)) << 16 | uint32_t(u16(at + 2))) : 0u; };
+  upem = ascent = descent = -1;
+  const int32_t tables = u16(4);
+  for (int32_t i = 0; i < tables; ++i) {
+    const size_t rec = 12 + size_t(i) * 16;
+    const std::string tag = d.substr(rec, 4);
+    const size_t at = u32(rec + 8);
+    if (tag == "head") upem = u16(at + 18);
+    if (tag == "OS/2") {
+      ascent = u16(at + 74);
+      descent = u16(at + 76);
+    }
+  }
+  return upem > 0 && ascent > 0 && descent >= 0;
+}
+
+TEST_F(SizesGui, CalibrationAndFontSizesOnTheInstalledFace) {
+  // The face "arial" resolves to: its metrics straight from the font file, by fontconfig's choice.
+  const std::string path = tw__capture("fc-match -f '%{file}' arial");
+  int32_t upem = 0, ascent = 0, descent = 0;
+  ASSERT_TRUE(ttfmetrics(path, upem, ascent, descent)) << path;
+  // Size 48 at 96 DPI is 64 pixels; the calibration is the text height against 72, from 100 % up.
+  const double h = (ascent + descent) * 64.0 / upem;
+  gui__calibratefonts();
+  const double cal = gui__fontcalibration();
+  EXPECT_GE(cal, 100.0);
+  EXPECT_LE(cal, 100.0 * std::max(1.0, (h + 1) / 72));
+  EXPECT_GE(cal, 100.0 * std::max(1.0, (h - 1) / 72));
+  // The applied sizes follow the measured calibration, and the normal font is as tall as the face
+  // makes it at that size.
+  app__hooktable t = app__gethooks();
+  gui__installsettings(t);
+  gui__loadsyssettings();
+  gui__sysstore()->put("fontsize", "10");
+  gui__applysettings();
+  const tguifontsizes want = gui__fontsizes(10, 12, 100.0 / cal, gui__scale(), gui__intscale());
+  EXPECT_EQ(standardset.normalsize, want.normal);
+  const double px = want.normal * 96.0 / 72.0;
+  EXPECT_NEAR(standardset.normalheight, (ascent + descent) * px / upem, 1.5) << path;
 }
 
 TEST(Sizes, FontNames) {

@@ -245,4 +245,49 @@ TEST_F(Paint, AControlOutsideItsParentsClientIsNeitherPaintedNorHit) {
   EXPECT_TRUE(panel->hittest(5, 5));
 }
 
+// Paints its border and a focus outline the way the controls do.
+struct bordered : probe {
+  tarea outline{8, 8, 31, 21};
+  void paint() override {
+    tpaintinfo pi;
+    getpaintinfo(pi);
+    drawfill(pi.local, 0x0000FF, false);
+    paintborder(pi);
+    paintoutline(pi, outline);
+  }
+};
+
+TEST_F(Paint, BorderAndFocusOutline) {
+  auto* c = new bordered();
+  c->create(main);
+  c->setbordersize(3);
+  c->setbounds(tarea{20, 20, 59, 49});
+  sys->repaintall();
+  cycle();
+  tpaintinfo pi;
+  c->getpaintinfo(pi);
+  ASSERT_EQ(pi.border, 3);
+  ASSERT_NE(pi.bordercolor, pi.outline);
+  // Three border pixels on every side, then the fill.
+  for (int32_t x = 20; x <= 22; ++x) EXPECT_EQ(back(x, 35), rgb(pi.bordercolor)) << x;
+  EXPECT_EQ(back(23, 35), rgb(0x0000FF));
+  EXPECT_EQ(back(40, 49), rgb(pi.bordercolor));
+  EXPECT_EQ(back(40, 46), rgb(0x0000FF));
+  // Two one-pixel outline frames (twice the integer scale) round 28..51 x 28..41, then the fill.
+  for (int32_t k : {0, 1}) {
+    EXPECT_EQ(back(28 + k, 35), rgb(pi.outline)) << k;
+    EXPECT_EQ(back(51 - k, 35), rgb(pi.outline)) << k;
+    EXPECT_EQ(back(40, 28 + k), rgb(pi.outline)) << k;
+    EXPECT_EQ(back(40, 41 - k), rgb(pi.outline)) << k;
+  }
+  EXPECT_EQ(back(30, 35), rgb(0x0000FF));
+  EXPECT_EQ(back(40, 30), rgb(0x0000FF));
+  // No border at all for a control without one.
+  c->setbordersize(0);
+  sys->repaintall();
+  cycle();
+  EXPECT_EQ(back(20, 35), rgb(0x0000FF));
+  obj__freeandnil(c);
+}
+
 }  // namespace

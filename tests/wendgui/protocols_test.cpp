@@ -1,6 +1,7 @@
 // The control base's protocols: the popup menu of a right click, settings under a prefix and
 // toolbar links.
 #include "wendgui/guitest.h"
+#include "wendgui/system/syssettings.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
 
@@ -173,6 +174,33 @@ TEST_F(Protocols, SettingsPrefixesAndToolbarLinks) {
   EXPECT_FALSE(c->forwardtoolbarclick(nullptr));
   EXPECT_TRUE(c->queryautoval(1, -1));  // focusable and alive
   EXPECT_FALSE(c->queryautoval(2, -1));
+  // Before a store is loaded its readers and writers answer false and call nothing.
+  syssettingsloaded = prgsettingsloaded = false;
+  c->prefixread = c->prefixwritten = "?";
+  EXPECT_FALSE(c->readsyssettings(""));
+  EXPECT_FALSE(c->writesyssettings(""));
+  store = vars__new(0);
+  EXPECT_FALSE(c->loadsettings("", store));
+  obj__freeandnil(store);
+  EXPECT_EQ(c->prefixread, "?");
+  EXPECT_EQ(c->prefixwritten, "?");
+  syssettingsloaded = true;
+  EXPECT_TRUE(c->readsyssettings(""));
+  // The base answers carry their kind: a text, a rectangle, or none.
+  tautoval v;
+  v.code = 3;
+  c->tbasiccontrol::getautoval(v);
+  EXPECT_EQ(v.kind, 3);
+  EXPECT_EQ(v.text, "control");
+  v = tautoval{};
+  v.code = 7;
+  c->tbasiccontrol::getautoval(v);
+  EXPECT_EQ(v.kind, 4);
+  EXPECT_EQ(v.area, c->cliparea);
+  v = tautoval{};
+  v.code = 5;
+  c->tbasiccontrol::getautoval(v);
+  EXPECT_EQ(v.kind, 0);
 }
 
 }  // namespace

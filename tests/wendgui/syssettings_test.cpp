@@ -2,6 +2,9 @@
 // the defaults, the apply's looks and its re-entry guard, the getter's special keys, plain sizes and the
 // close request.
 #include "wendgui/guitest.h"
+#include "wendfast/frame.h"
+#include "wendfast/text.h"
+#include "wendgui/system/app.h"
 #include "wendgui/system/syssettings.h"
 #include "wendimg/colours.h"
 #include "wendio/files.h"
@@ -161,6 +164,101 @@ TEST_F(Settings, ApplyFillsTheLooksAndGuardsAgainstReentry) {
   EXPECT_EQ(gui__settings().framesize(), gui__scaledmin(1, 7));
   EXPECT_EQ(standardset.backgroundcolor, rgb__make(15, 15, 15));
   plainlevel = 0;
+}
+
+TEST_F(Settings, TheApplyHandsScaleFeatherAndFontNamesToTheDrawingEngine) {
+  gui__loadsyssettings();
+  mon__scan();  // the fixture's 1920 x 1080 monitor at 96 DPI
+  store()->put("scalemode", "7");  // 200 %
+  store()->put("fontfeather", "3");
+  store()->put("fontname", "DejaVu Sans");
+  store()->put("fontname2", "*");
+  store()->put("fontname2.c", "Liberation Mono");
+  // The scale comes from the applied scale mode: the apply after the one that took it in.
+  gui__applysettings();
+  gui__applysettings();
+  EXPECT_DOUBLE_EQ(gui__scale(), 2.0);
+  EXPECT_DOUBLE_EQ(fd__uiscale(), 2.0);
+  EXPECT_EQ(fd__feather(), 3);
+  std::string name;
+  fd__resolvefont("$fontname", name);
+  EXPECT_EQ(name, "DejaVu Sans");
+  fd__resolvefont("$FONTNAME2", name);
+  EXPECT_EQ(name, "Liberation Mono");
+  // A later change reaches the engine with the next apply.
+  store()->put("scalemode", "3");
+  store()->put("fontfeather", "0");
+  gui__applysettings();
+  gui__applysettings();
+  EXPECT_DOUBLE_EQ(fd__uiscale(), 1.0);
+  EXPECT_EQ(fd__feather(), 0);
+}
+
+std::vector<std::string> g_steps;
+int32_t g_appliesbefore = 0;
+
+TEST_F(Settings, ApplyStepsRunInTheirOrder) {
+  gui__loadsyssettings();
+  store()->put("mididevice", "3");
+  store()->put("help.show", "1");
+  store()->put("bordersize", "9");
+  g_steps.clear();
+  g_appliesbefore = applycount;
+  // Each later step sees what the earlier ones set, and none sees the count of step 29 raised.
+  gui__soundhooks.hasmidiengine = [] { return true; };
+  gui__soundhooks.mididevice = [] { return 0; };
+  gui__soundhooks.setmididevice = [](int32_t d) {
+    g_steps.push_back("midi " + std::to_string(d));
+    EXPECT_GT(gui__standardheights().itemheight, 0);         // 22: the heights
+    EXPECT_EQ(gui__framesizeapplied(), gui__scaledmin(1, 9));  // 13: the frame size
+    EXPECT_GT(standardset.normalheight, 0);                   // 9 and 15: fonts into the sets
+    EXPECT_EQ(applycount, g_appliesbefore);
+  };
+  gui__applyhooks.showhelppanel = [](bool on) {
+    g_steps.push_back(on ? "help on" : "help off");
+    EXPECT_EQ(gui__syssetting("help.show"), "1");  // 21: applied before the panel is told
+    EXPECT_EQ(applycount, g_appliesbefore);
+  };
+  gui__applyhooks.refreshcursor = [] {
+    g_steps.push_back("cursor");
+    EXPECT_EQ(applycount, g_appliesbefore);
+  };
+  gui__applysettings();
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"midi 3", "help on", "cursor"}));
+  EXPECT_EQ(applycount, g_appliesbefore + 1);
+  // The device is told only when the applied value changes.
+  g_steps.clear();
+  g_appliesbefore = applycount;
+  gui__applysettings();
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"help on", "cursor"}));
+}
+
+struct savingapp : tbasicapp {
+  int32_t saves = 0;
+  void savesettings() override {
+    ++saves;
+    gui__prgstore()->put("saved.by", "app");
+    gui__saveprgsettings();
+  }
+};
+
+TEST_F(Settings, SavingAllSettingsAsksTheApplicationFirst) {
+  gui__loadsyssettings();
+  gui__loadprgsettings();
+  gui__prgstore()->put("player.volume", "40");
+  store()->put("fontsize", "13");
+  gui__saveallsettings();  // no application: the program store itself
+  EXPECT_NE(readsettingsfile("prg-settings.ini").find("player.volume: 40"), std::string::npos);
+  EXPECT_NE(readsettingsfile("sys-settings.ini").find("fontsize: 13"), std::string::npos);
+  auto* app = new savingapp();
+  gui__setapp(app);
+  store()->put("fontsize", "14");
+  gui__saveallsettings();
+  EXPECT_EQ(app->saves, 1);
+  EXPECT_NE(readsettingsfile("prg-settings.ini").find("saved.by: app"), std::string::npos);
+  EXPECT_NE(readsettingsfile("sys-settings.ini").find("fontsize: 14"), std::string::npos);
+  gui__setapp(nullptr);
+  delete app;
 }
 
 int g_asked = 0;

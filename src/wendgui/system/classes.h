@@ -14,6 +14,8 @@ class tbasicsystem;
 struct gui__controlclasses {
   // A new `tbasicscroll` on a window system or a control (both construction phases), nil on failure.
   tbasiccontrol* (*newscroll)(tobjectex* parent) = nullptr;
+  // Whether a control is a `tbasicscroll` (or derives from it).
+  bool (*isscroll)(tbasiccontrol* control) = nullptr;
   // `tbasicscroll.toolbar` (made on first use when make) / `hastoolbar` (make false); nil for none.
   tbasiccontrol* (*toolbar)(tbasiccontrol* scroll, bool make) = nullptr;
   // `tbasicscroll.hoverhelp` / `hashoverhelp`, the same way.

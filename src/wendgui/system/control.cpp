@@ -7,6 +7,7 @@
 #include <random>
 #include <typeinfo>
 
+#include "wendgui/system/classes.h"
 #include "wendgui/system/draw.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
@@ -170,16 +171,15 @@ bool tbasiccontrol::autoheight() { return autoheight_; }
 void tbasiccontrol::getautoval(tautoval& v) {
   if (v.action) return;
   switch (v.code) {
-    case 1: v.boolvalue = focusable && state == 0; v.answered = true; break;
+    case 1: v.answerbool(focusable && state == 0); break;
     case 2:
     case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25:
-      v.boolvalue = false;
-      v.answered = true;
+      v.answerbool(false);
       break;
-    case 3: v.text = "control"; v.answered = true; break;
-    case 4: v.text = caption; v.answered = true; break;
-    case 6: v.text = hint; v.answered = true; break;
-    case 7: v.area = cliparea; v.answered = true; break;
+    case 3: v.answertext("control"); break;
+    case 4: v.answertext(caption); break;
+    case 6: v.answertext(hint); break;
+    case 7: v.answerrect(cliparea); break;
     default: break;
   }
 }
@@ -400,7 +400,7 @@ bool tbasiccontrol::dropfile(tbasicsystem*, const std::string& folder, const std
 bool tbasiccontrol::acceptsdrop() const { return visible && enabled && ondropfile.assigned(); }
 void tbasiccontrol::markactive() { lastactive = time__ms64cached(); }
 void tbasiccontrol::keepbusy() { app__keepbusy(); }
-void tbasiccontrol::childadded() { childcount = std::max(childcount + 1, 0); }
+void tbasiccontrol::childadded() { childcount_ = std::max(childcount_ + 1, 0); }
 void tbasiccontrol::boundschanged() { boundscount = std::max(boundscount + 1, 0); }
 
 // ---- geometry ---------------------------------------------------------------------------------------
@@ -507,6 +507,14 @@ int32_t tbasiccontrol::windowindex() {
   return getwindow(w) ? w->index : -1;
 }
 
+bool tbasiccontrol::getwindowscroll(tbasiccontrol*& scroll) {
+  scroll = nullptr;
+  tbasiccontrol* w = nullptr;
+  if (!getwindow(w) || !gui__classes().isscroll || !gui__classes().isscroll(w)) return false;
+  scroll = w;
+  return true;
+}
+
 // ---- requests -------------------------------------------------------------------------------------
 
 void tbasiccontrol::relayout() {
@@ -565,10 +573,40 @@ void tbasiccontrol::tocontrolpoint(const tpoint& screen, tpoint& p) {
   p.y -= area.top;
 }
 
+void tbasiccontrol::downpoint(tpoint& p) {
+  p = system ? tpoint{system->pressx - area.left, system->pressy - area.top} : tpoint{0, 0};
+}
+
+void tbasiccontrol::pointerpos(tpoint& p) {
+  p = system ? tpoint{system->pointerx - area.left, system->pointery - area.top} : tpoint{0, 0};
+}
+
 void tbasiccontrol::cursorpos(tpoint& p) {
-  POINT q{0, 0};
-  win____GetCursorPos(&q);
-  tocontrolpoint(tpoint{q.x, q.y}, p);
+  tpoint q{0, 0};
+  try {
+    gui__pointerpos(q);
+    tocontrolpoint(q, p);
+  } catch (...) {
+    p = tpoint{0, 0};
+  }
+}
+
+int32_t tbasiccontrol::cursorx() {
+  tpoint p;
+  cursorpos(p);
+  return p.x;
+}
+
+int32_t tbasiccontrol::cursory() {
+  tpoint p;
+  cursorpos(p);
+  return p.y;
+}
+
+bool tbasiccontrol::pointerinside() {
+  tpoint p;
+  pointerpos(p);
+  return containspoint(p);
 }
 
 bool tbasiccontrol::hittest(int32_t x, int32_t y) {
@@ -625,6 +663,8 @@ int32_t tbasiccontrol::bevelcolor1() {
 int32_t tbasiccontrol::bevelcolor2() {
   return bevelcolor2_ != gui__nocolor ? bevelcolor2_ : gui__appearance().colors(standardcolors).frame2;
 }
+
+const tvirtualinfo& tbasiccontrol::colorset() const { return standardcolors ? standardset : titleset; }
 
 void tbasiccontrol::getpaintinfo(tpaintinfo& pi) { getpaintinfoex(pi, standardcolors); }
 
@@ -769,4 +809,18 @@ void tbasiccontrol::drawframe(const tarea& r, int32_t w, int32_t color1, int32_t
   gui__selectpaint(system, cliparea, a, system->maskvalue());
   gui__paintframe(system, a, w, color1, color2);
   if (rounded) gui__cornerpop(system);
+}
+
+void tbasiccontrol::paintborder(const tpaintinfo& pi) {
+  if (pi.border < 1) return;
+  drawthickframe(pi.local, pi.border, pi.bordercolor, 255, false, pi.rounded ? 1 : 0);
+}
+
+void tbasiccontrol::paintoutline(const tpaintinfo& pi, const tarea& r) {
+  const int32_t n = 2 * std::max(pi.intscale, 1);
+  for (int32_t k = 0; k < n; ++k) {
+    const tarea a{r.left + k, r.top + k, r.right - k, r.bottom - k};
+    if (a.right < a.left || a.bottom < a.top) break;
+    drawframe(a, pi.outline, pi.rounded ? 1 : 0);
+  }
 }

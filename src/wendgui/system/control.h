@@ -16,7 +16,7 @@
 // `gone()`; a control that keeps pointers to its children forgets them in `childgone`.
 //
 // Field names that clash with operations of the same name carry a trailing underscore:
-// `cornerset_`, `autoheight_`, `bevelcolor1_`, `bevelcolor2_`.
+// `cornerset_`, `autoheight_`, `bevelcolor1_`, `bevelcolor2_`, `childcount_` (the panels' `childcount`).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,6 +29,7 @@ class tbasictoolbar;
 class tbasiccontrol;
 class tvars8;
 class tstr8;
+class tresfont;
 struct tvirtualinfo;
 
 constexpr int32_t gui__nocolor = 0x1FFFFFFF;
@@ -41,16 +42,35 @@ struct tchildlist {
   int32_t count = 0;
 };
 
-// The question-and-action record between the accessibility bridge and a control.
+// The question-and-action record between the accessibility bridge and a control. `kind` says
+// which answer the control gave: 0 none, 1 bool, 2 integer, 3 text, 4 rectangle.
 struct tautoval {
   int32_t code = 0;
   int32_t index = 0;
+  uint8_t kind = 0;
   bool action = false;
   bool boolvalue = false;
   int32_t intvalue = 0;
   std::string text;
   tarea area{0, 0, -1, -1};
-  bool answered = false;
+  bool answered() const { return kind != 0; }
+  void answerbool(bool v) {
+    boolvalue = v;
+    kind = 1;
+  }
+  void answerint(int32_t v) {
+    intvalue = v;
+    kind = 2;
+  }
+  void answertext(const std::string& v) {
+    text = v;
+    kind = 3;
+  }
+  void answerrect(const tarea& v) {
+    area = v;
+    kind = 4;
+  }
+  void noanswer() { kind = 0; }
 };
 
 struct ttint {
@@ -84,8 +104,11 @@ struct tpaintinfo {
   int32_t shade2 = 0, shade3 = 0, shade4 = 0, shade5 = 0, shade6 = 0, shade7 = 0, shade8 = 0, shade9 = 0,
           shade10 = 0, shade11 = 0, shade12 = 0, shade14 = 0;
   std::string fontname;
-  int32_t fonthandle = 0, fontboldhandle = 0, normalhandle = 0, boldhandle = 0, headinghandle = 0,
-          titlehandle = 0, smallhandle = 0, smallboldhandle = 0, tinyhandle = 0;
+  int32_t fonthandle = 0, fontboldhandle = 0, smallhandle2 = 0, smallboldhandle2 = 0, tinyhandle2 = 0;
+  tresfont *normalfont = nullptr, *headingfont = nullptr, *titlefont = nullptr, *boldfont = nullptr,
+           *smallfont = nullptr, *smallboldfont = nullptr, *tinyfont = nullptr;
+  int32_t normalhandle = 0, boldhandle = 0, headinghandle = 0, titlehandle = 0, smallhandle = 0, smallboldhandle = 0,
+          tinyhandle = 0;
   int32_t headingheight = 0, titleheight = 0, normalheight = 0, boldheight = 0, lineheight = 0, smallheight = 0,
           smallboldheight = 0, tinyheight = 0;
   int32_t headingsize = 0, titlesize = 0, normalsize = 0, boldsize = 0, linesize = 0, smallsize = 0,
@@ -168,7 +191,7 @@ class tbasiccontrol : public tobjectex {
   std::string valuename;
   tbasiccontrol *linkscroll = nullptr, *linkywd = nullptr, *linkcontrol1 = nullptr, *linkcontrol2 = nullptr;
   tchildlist children;
-  int32_t childcount = 0;
+  int32_t childcount_ = 0;  // children ever added
   int32_t modalresult = 0;
   std::string resultcode;
   int32_t resultvalue = gui__nocolor;
@@ -282,6 +305,8 @@ class tbasiccontrol : public tobjectex {
   void setenabled(bool on);
   bool getwindow(tbasiccontrol*& window);
   int32_t windowindex();
+  // The control's window when that window is a scrolling panel (the panel every window is).
+  bool getwindowscroll(tbasiccontrol*& scroll);
 
   // ---- requests
   void relayout();
@@ -293,7 +318,16 @@ class tbasiccontrol : public tobjectex {
   void requestupdate(bool relayoutflag, bool repaintflag, int32_t w);
 
   // ---- pointer and hits (control-relative points)
+  // Where the last press happened and where the pointer was last seen, from the window system's
+  // input state.
+  void downpoint(tpoint& p);
+  void pointerpos(tpoint& p);
+  // The pointer now, through the pointer tracker (so fine mode slows it).
   void cursorpos(tpoint& p);
+  int32_t cursorx();
+  int32_t cursory();
+  bool containspoint(const tpoint& p) { return hittest(p.x, p.y); }
+  bool pointerinside();
   void tocontrolpoint(const tpoint& screen, tpoint& p);
   bool hittest(int32_t x, int32_t y);
   bool hitclient(int32_t x, int32_t y);
@@ -307,6 +341,8 @@ class tbasiccontrol : public tobjectex {
   void resetcornerset() { cornersetoverride = -1; }
   int32_t bevelcolor1();
   int32_t bevelcolor2();
+  // The appearance set the control paints from: the standard set or the title set.
+  const tvirtualinfo& colorset() const;
   void getpaintinfo(tpaintinfo& pi);
   void getpaintinfoex(tpaintinfo& pi, bool standard);
 
@@ -321,6 +357,10 @@ class tbasiccontrol : public tobjectex {
   // control's corners when asked, clipped to the control's visible area.
   void drawfill(const tarea& r, int32_t color, bool rounded);
   void drawframe(const tarea& r, int32_t width, int32_t color1, int32_t color2, bool rounded);
+  // The border as a thick frame round the whole control, and the focus outline round r (2 x the
+  // integer scale one-pixel frames, each one pixel further in).
+  void paintborder(const tpaintinfo& pi);
+  void paintoutline(const tpaintinfo& pi, const tarea& r);
 
   // ---- drawing wrappers for a control's paint (controldraw.cpp): rectangles and points are
   // control-relative, the clip is `cliparea`; a rounded flag of 1 draws with the control's corners,

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "wendfast/frame.h"
+#include "wendfast/text.h"
 #include "wendgui/system/backstyles.h"
 #include "wendgui/system/classes.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/cursors.h"
+#include "wendgui/system/looks.h"
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/services.h"
@@ -313,7 +316,10 @@ void gui__scalemodehint(int32_t mode, std::string& text) {
 }
 
 double gui__scale() { return g.scale; }
-void gui__setscale(double scale) { g.scale = scale > 0 ? scale : 1.0; }
+void gui__setscale(double scale) {
+  g.scale = scale > 0 ? scale : 1.0;
+  fd__setuiscale(g.scale);  // the engine picks its round corner shape by it
+}
 int32_t gui__intscale() { return std::max(1, truncpos(g.scale)); }
 double gui__fontfactor() { return gui__appliedfontfactor(); }
 
@@ -326,6 +332,23 @@ int32_t gui__scaledbymin(int32_t minimum, double multiplier, double size) {
   return gui__scaledmin(minimum, size * std::min(std::max(multiplier, 0.1), 2.0));
 }
 double gui__percentfactor() { return 100.0 / gui__fontcalibration(); }
+
+void gui__fontofsetat(const tvirtualinfo& set, int32_t& handle, int32_t& height, double threshold) {
+  const bool small = gui__scale() >= threshold;
+  handle = small ? set.smallhandle : set.tinyhandle;
+  height = small ? set.smallheight : set.tinyheight;
+}
+void gui__altfontofsetat(const tvirtualinfo& set, int32_t& handle, int32_t& height, double threshold) {
+  const bool small = gui__scale() >= threshold;
+  handle = small ? set.smallhandle2 : set.tinyhandle2;
+  height = small ? set.smallheight : set.tinyheight;
+}
+void gui__fontofset(const tvirtualinfo& set, int32_t& handle, int32_t& height) {
+  gui__fontofsetat(set, handle, height, 1.0);
+}
+void gui__altfontofset(const tvirtualinfo& set, int32_t& handle, int32_t& height) {
+  gui__altfontofsetat(set, handle, height, 1.0);
+}
 
 void gui__dialogsizefull(int32_t width, int32_t height, int32_t minwidth, double factor, int32_t minheight,
                          int32_t& outwidth, int32_t& outheight) {
@@ -365,7 +388,12 @@ HRGN gui__newregion(int32_t left, int32_t top, int32_t right, int32_t bottom, bo
 void gui__freeregion(HRGN& region) {
   try {
     if (region == (HRGN)1) return;
-    if (region) win____DeleteObject(region);
+    // A null handle was never counted as a region made: nothing to free or to count down.
+    if (!region) {
+      region = (HRGN)1;
+      return;
+    }
+    win____DeleteObject(region);
     region = (HRGN)1;
     track__add(80, -1);
   } catch (...) {
@@ -425,6 +453,10 @@ void gui__testreset() {
   if (g.sys) obj__freeandnil(g.sys);
   if (g.prg) obj__freeandnil(g.prg);
   g = unitstate{};
+  // The engine's copies of the GUI values, as before any settings were applied.
+  fd__setuiscale(1.0);
+  fd__setfeather(1);
+  fd__setguifontnames("", "");
   gui__cleartimers();
   gui__resetinputstate();
   gui__resetbeatstate();

@@ -12,6 +12,7 @@ class tbasicsystem;
 class tvars8;
 class tobjectex;
 struct app__hooktable;
+struct tvirtualinfo;
 
 constexpr int32_t gui__maxsystems = 10;
 
@@ -62,6 +63,13 @@ int32_t gui__scaledmin(int32_t minimum, double size);
 int32_t gui__scaledby(double multiplier, double size);
 int32_t gui__scaledbymin(int32_t minimum, double multiplier, double size);
 double gui__percentfactor();
+// A small font of an appearance set: while the GUI scale is at least the threshold (1.0 in the
+// short forms) the small handle (the alternative form: its second copy) with the small height,
+// below it the tiny handle (or its second copy) with the tiny height.
+void gui__fontofset(const tvirtualinfo& set, int32_t& handle, int32_t& height);
+void gui__altfontofset(const tvirtualinfo& set, int32_t& handle, int32_t& height);
+void gui__fontofsetat(const tvirtualinfo& set, int32_t& handle, int32_t& height, double threshold);
+void gui__altfontofsetat(const tvirtualinfo& set, int32_t& handle, int32_t& height, double threshold);
 void gui__dialogsize(int32_t width, int32_t height, int32_t& outwidth, int32_t& outheight);
 void gui__dialogsizemin(int32_t width, int32_t height, int32_t minwidth, int32_t minheight, int32_t& outwidth,
                         int32_t& outheight);

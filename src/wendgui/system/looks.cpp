@@ -156,6 +156,16 @@ bool gui__fillpaintinfo(tpaintinfo& pi, tbasiccontrol* control, bool standard) {
   pi.fontname = set.fontname;
   pi.fonthandle = set.fonthandle;
   pi.fontboldhandle = set.fontboldhandle;
+  pi.smallhandle2 = set.smallhandle2;
+  pi.smallboldhandle2 = set.smallboldhandle2;
+  pi.tinyhandle2 = set.tinyhandle2;
+  pi.normalfont = set.normalfont;
+  pi.headingfont = set.headingfont;
+  pi.titlefont = set.titlefont;
+  pi.boldfont = set.boldfont;
+  pi.smallfont = set.smallfont;
+  pi.smallboldfont = set.smallboldfont;
+  pi.tinyfont = set.tinyfont;
   pi.normalhandle = set.normalhandle;
   pi.boldhandle = set.boldhandle;
   pi.headinghandle = set.headinghandle;

@@ -5,7 +5,9 @@
 #include "wendgui/system/gui.h"
 #include "wendgui/system/menudata.h"
 #include "wendgui/system/services.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
+#include "wendgui/system/access.h"
 #include "wendroot/obj.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
@@ -100,19 +102,19 @@ void tbasiccontrol::popupnamed(const std::string& rawname) {
 
 bool tbasiccontrol::readsyssettings(const std::string& prefix) {
   tvars8* store = gui__sysstore();
-  if (!store) return false;
+  if (!store || !syssettingsloaded) return false;
   return readsettings(this, store, prefix.empty() ? "control" : prefix);
 }
 
 bool tbasiccontrol::writesyssettings(const std::string& prefix) {
   tvars8* store = gui__sysstore();
-  if (!store) return false;
+  if (!store || !syssettingsloaded) return false;
   return writesettings(this, store, prefix.empty() ? "control" : prefix);
 }
 
 bool tbasiccontrol::loadsettings(const std::string& prefix, tvars8* store) {
   tvars8* program = gui__prgstore();
-  if (!program) return false;
+  if (!program || !prgsettingsloaded) return false;
   const bool r = readsettings(this, program, prefix.empty() ? "control" : prefix);
   if (r && store) return writesettings(this, store, prefix);
   return r;
@@ -147,7 +149,7 @@ void tbasiccontrol::putautoval(tbasiccontrol* control, int32_t code, int32_t ind
   v.code = code;
   v.index = index;
   v.action = true;
-  v.boolvalue = value;
+  v.answerbool(value);
   if (index < 0)
     control->getautoval(v);
   else
@@ -162,5 +164,5 @@ bool tbasiccontrol::queryautoval(int32_t code, int32_t index) {
     getautoval(v);
   else
     setautoval(v);
-  return v.answered && v.boolvalue;
+  return gui__autovalbool(v);
 }

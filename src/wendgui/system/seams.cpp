@@ -5,6 +5,7 @@
 
 #include "wendgui/system/gui.h"
 #include "wendgui/system/navdialogs.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendio/files.h"
 #include "wendroot/str.h"
@@ -58,6 +59,8 @@ bool writestore(const std::string& file, tvars8* store) {
 void startload(tvars8* sys, tvars8* prg) {
   readstore("sys-settings.ini", sys);
   readstore("prg-settings.ini", prg);
+  syssettingsloaded = sys != nullptr;
+  prgsettingsloaded = prg != nullptr;
 }
 bool startsavesys(tvars8* sys) { return writestore("sys-settings.ini", sys); }
 bool startsaveprg(tvars8* prg) { return writestore("prg-settings.ini", prg); }

@@ -10,6 +10,7 @@
 #include "wendfast/font.h"
 #include "wendfast/noise.h"
 #include "wendfast/text.h"
+#include "wendgui/system/app.h"
 #include "wendgui/system/backstyles.h"
 #include "wendgui/system/cursors.h"
 #include "wendgui/system/gui.h"
@@ -149,6 +150,7 @@ tguiheights g_heights;
 int32_t g_mididevice = -1, g_wavedevice = 0;
 int32_t g_normalfontsize = 0, g_entryfontsize = 0;
 bool g_firstapply = true;
+bool g_kinetic = false;
 
 const char* const khidden[] = {"fontname.c", "fontname2.c",  "dragfast",   "nav.sort",    "folder.sort", "folder.preview",
                                "opensave.sort", "opensave.preview", "mididevice", "wavedevice", "realtimehelp"};
@@ -208,8 +210,9 @@ gui__settingsoundhooks gui__soundhooks;
 bool gui__normalisesyssettings(tvars8* store) {
   if (!store) return false;
   bool changed = false;
+  tvars8* copy = nullptr;
   try {
-    tvars8* copy = vars__new(0);
+    copy = vars__new(0);
     tstr8* text = store->astext();
     if (text) copy->fromtext(text);
     store->clear();
@@ -255,6 +258,9 @@ bool gui__normalisesyssettings(tvars8* store) {
     }
     for (const char* p : kplacement)
       if (copy->exists(p)) store->put(p, std::to_string(num__texttoint(copy->gettext(p))));
+  } catch (...) {
+  }
+  try {
     obj__freeandnil(copy);
   } catch (...) {
   }
@@ -327,6 +333,19 @@ bool gui__saveprgsettings() {
     return false;
   }
 }
+
+void gui__saveallsettings() {
+  try {
+    if (auto* app = dynamic_cast<tbasicapp*>(gui__app()))
+      app->savesettings();
+    else
+      gui__saveprgsettings();
+  } catch (...) {
+  }
+  gui__savesyssettings();
+}
+
+bool gui__kineticscrolling() { return g_kinetic; }
 
 void gui__commitsettings(bool force) {
   if (!force && !syssettingsloaded) return;
@@ -451,6 +470,7 @@ void gui__applysettings() {
 
     // 12 - 14: monochrome images, frame size, touch.
     a["modern"] = boolean("modern") ? "1" : "0";
+    g_kinetic = true;
     g_framesizeraw = std::clamp(plain ? num__texttoint(info("bordersize")) : t->getint("bordersize"), 0, 72);
     g_framesize = gui__framesizeof(g_framesizeraw);
     g_touch = boolean("touch");
@@ -473,6 +493,7 @@ void gui__applysettings() {
     a["headalign"] = std::to_string(integer("headalign", 0, 2));
     a["scalemode"] = std::to_string(integer("scalemode", 0, 7));
     a["fontfeather"] = std::to_string(integer("fontfeather", 0, 4));
+    fd__setfeather(integer("fontfeather", 0, 4));
     a["focusedopacity"] = std::to_string(integer("focusedopacity", 50, 255));
     a["unfocusedopacity"] = std::to_string(integer("unfocusedopacity", 30, 255));
     a["opacityspeed"] = std::to_string(integer("opacityspeed", 1, 10));
@@ -501,6 +522,7 @@ void gui__applysettings() {
     a["fontnameraw2"] = names.raw2;
     a["fontname"] = names.name1;
     a["fontname2"] = names.name2;
+    fd__setguifontnames(names.name1, names.name2);
     a["fontsize"] = std::to_string(std::clamp(size1, 6, 72));
     a["fontsize2"] = std::to_string(std::clamp(size2, 6, 72));
     for (const char* k : {"startlink", "desktoplink", "startuplink", "ontop", "retainpos", "help.bw", "help.show",
@@ -636,6 +658,7 @@ void gui__settingstestreset() {
   g_everapplied = false;
   g_startseam = gui__settingsseam{};
   g_firstapply = true;
+  g_kinetic = false;
   g_mididevice = -1;
   g_wavedevice = 0;
   g_wine = false;

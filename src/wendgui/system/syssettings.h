@@ -23,6 +23,11 @@ bool gui__loadsyssettings();
 bool gui__loadprgsettings();
 bool gui__savesyssettings();
 bool gui__saveprgsettings();
+// The application's own settings saving (the program store when there is no application), then
+// the system settings.
+void gui__saveallsettings();
+// Kinetic scrolling is on once the system settings have been applied.
+bool gui__kineticscrolling();
 void gui__commitsettings(bool force);
 void gui__commitsettingsifloaded();
 void gui__applysettings();

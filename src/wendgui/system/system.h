@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 #include "wendgui/system/backmanager.h"
 #include "wendgui/system/control.h"
+#include "wendgui/system/gui.h"
 #include "wendroot/area.h"
 #include "wendroot/obj.h"
 
@@ -304,6 +305,9 @@ class tbasicsystem : public tobjectex {
   // modal work in progress (counted by the busy count the timer poll waits on)
   void beginbusy();
   void endbusy();
+  // Runs a control's event handler inside the busy bracket; an unassigned handler does nothing and
+  // an exception from the handler stops here.
+  void runevent(tbasiccontrol* c, const tnotifyevent& handler);
 
   // ---- input events and the queue (input.cpp): the window procedure's input messages become
   // queued events; the heartbeat's dispatcher empties the queue.
@@ -400,6 +404,10 @@ class tbasicsystem : public tobjectex {
   }
   bool modalloop(tbasiccontrol* window, tbasiccontrol* focuscontrol, int32_t activeafter, int64_t timeout, bool fit);
   void acceptwindowof(tbasiccontrol* c);
+  // Centres a window panel in the client area, shrunk to fit it.
+  void centrewindow(tbasiccontrol* window);
+  // This is the program's main window system.
+  bool ismain() { return gui__mainsystem() == this; }
 
   // ---- message dialogs (dialogs.cpp): modal, freed before they return. The query family answers
   // true when OK closed the window; the information and error windows when Close or Enter did (a

@@ -1,5 +1,6 @@
 // The GUI system.
 #pragma once
+#include "wendgui/system/access.h"
 #include "wendgui/system/backstyles.h"
 #include "wendgui/system/classes.h"
 #include "wendgui/system/clipboard.h"

@@ -165,3 +165,20 @@ void tbasicsystem::acceptwindowof(tbasiccontrol* c) {
   w->modalresult = 1;
   w->setvisible(false);
 }
+
+void tbasicsystem::runevent(tbasiccontrol* c, const tnotifyevent& handler) {
+  if (!handler.assigned()) return;
+  beginbusy();
+  try {
+    handler(c);
+  } catch (...) {
+  }
+  endbusy();
+}
+
+void tbasicsystem::centrewindow(tbasiccontrol* window) {
+  if (!window || !gui__classes().isscroll || !gui__classes().isscroll(window)) return;
+  const int32_t w = std::min(window->width(), clientwidth);
+  const int32_t h = std::min(window->height(), clientheight);
+  window->setarea((clientwidth - w) / 2, (clientheight - h) / 2, w, h);
+}
