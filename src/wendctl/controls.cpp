@@ -180,6 +180,7 @@ void ctl__registerclasses() {
     s->create(parent);
     return s;
   };
+  k.isscroll = [](tbasiccontrol* c) { return dynamic_cast<tbasicscroll*>(c) != nullptr; };
   k.toolbar = [](tbasiccontrol* c, bool make) -> tbasiccontrol* {
     auto* s = dynamic_cast<tbasicscroll*>(c);
     if (!s) return nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "wendfast/wendfast.h"
+#include "wendgui/system/access.h"
 #include "wendgui/system/draw.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/looks.h"
@@ -14,6 +15,7 @@
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
 #include "wendroot/vars8.h"
+#include "wendshell/rootservices.h"
 #include "wendshell/shell.h"
 #include "wendteps/teps.h"
 
@@ -22,9 +24,9 @@ namespace {
 ctl__hooktable hooks;
 bool hooksfilled = false;
 
-// The GUI system's own services behind the hooks. The Options window, the about page, the app menu
-// and the accessibility bridge are not part of this GUI yet: their entries stay empty and the
-// buttons that ask for them do nothing.
+// The GUI system's own services behind the hooks. The Options window, the about page and the app
+// menu are not part of this GUI yet: their entries stay empty and the buttons that ask for them do
+// nothing.
 void guitogglehelp(tbasicsystem*) { gui__showhelppanel(gui__syssettingint("help.show") == 0); }
 bool guicloseapp(tbasicsystem* s) {
   gui__closeapp(s);
@@ -58,6 +60,7 @@ void ctl__sethooks(const ctl__hooktable& t) {
   fill(hooks.toggleontop, &guitoggleontop);
   fill(hooks.splash, &guisplash);
   fill(hooks.findrequest, &guifindrequest);
+  fill(hooks.accessactive, &gui__accessactive);
   hooksfilled = true;
 }
 const ctl__hooktable& ctl__hooks() {
@@ -79,6 +82,16 @@ void ctl__colorsof(const tpaintinfo& pi, ctl__colors& out) {
   out.selection = set.highlightcolor;
   out.selectiontext = set.texthighlightcolor;
   out.outline = pi.outline;
+}
+
+int32_t ctl__tintcolor(const ttint& tint, int32_t index, int32_t colour) {
+  sys__tint t;
+  t.on = tint.on;
+  t.threshold = tint.threshold;
+  t.color1 = tint.color1;
+  t.color2 = tint.color2;
+  t.mode = tint.mode;
+  return sys__tintcolor(t, index, colour, 0.1f);
 }
 
 int32_t ctl__font(int32_t which) {

@@ -25,6 +25,9 @@ struct ctl__colors {
           panel = 0, selection = 0, selectiontext = 0, outline = 0;
 };
 void ctl__colorsof(const tpaintinfo& pi, ctl__colors& out);
+// A colour tinted by the control's tint record (mixed a tenth of the way toward the record's pick
+// when the record is on), as the bars and lists tint their background.
+int32_t ctl__tintcolor(const ttint& tint, int32_t index, int32_t colour);
 
 // The font handles: 0 normal, 1 bold, 2 title, 3 heading (large title), 4 small.
 int32_t ctl__font(int32_t which);

@@ -10,6 +10,7 @@
 #include "wendctl/look.h"
 #include "wendctl/momentum.h"
 #include "wendctl/scrollbar.h"
+#include "wendgui/system/access.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/keys.h"
 #include "wendgui/system/menudata.h"
@@ -175,6 +176,22 @@ void tbasicmenu::measure() {
 }
 
 // ---- items --------------------------------------------------------------------------------------------
+
+bool tbasicmenu::itemdata(int32_t index, tlistitem& it) {
+  const bool ok = itemdataex(index, it);
+  it.colour2 = gui__nocolor;
+  return ok;
+}
+
+bool tbasicmenu::iteminfo(int32_t index, std::string& caption, bool& heading, bool& separator, bool& enabled) {
+  tlistitem it;
+  const bool ok = itemdataex(index, it);
+  caption = it.caption;
+  heading = it.heading;
+  separator = it.separator;
+  enabled = it.enabled;
+  return ok;
+}
 
 bool tbasicmenu::itemdataex(int32_t index, tlistitem& it) {
   it = tlistitem{};
@@ -673,6 +690,7 @@ void tbasicmenu::paint() {
   const int32_t hotshown = access ? -1 : hotindex;
   tpaintinfo pi;
   getpaintinfo(pi);
+  pi.back = ctl__tintcolor(tint, 0, pi.back);
   ctl__colors lk;
   ctl__colorsof(pi, lk);
   const int32_t b = pi.border;
@@ -771,27 +789,24 @@ void tbasicmenu::paint() {
 // ---- accessibility ------------------------------------------------------------------------------------
 
 void tbasicmenu::getautoval(tautoval& v) {
-  v.answered = true;
   bool fired = false;
   switch (v.code) {
-    case 1: v.boolvalue = focusable && count > 0; break;
-    case 2: case 11: case 14: case 15: case 16: case 17: v.boolvalue = true; break;
-    case 3: v.text = stylename(); break;
-    case 4: v.text = accessname.empty() || accessname == "*" ? stylename() : accessname; break;
+    case 1: v.answerbool(focusable && count > 0); break;
+    case 2: case 11: case 16: case 17: v.answerbool(true); break;
+    case 14: case 15:
+      v.answerbool(true);
+      // The focus arrived by Tab: a menu starts at its first item going forward, at its last going back.
+      if (v.action && style == 0) setitemindex(v.code == 14 ? 0 : count - 1);
+      break;
+    case 3: v.answertext(stylename()); break;
+    case 4: v.answertext(accessname.empty() || accessname == "*" ? stylename() : accessname); break;
     case 5: {
       tlistitem it;
-      v.text = itemdataex(itemindex, it) ? it.caption : std::string();
+      v.answertext(itemdataex(itemindex, it) ? it.caption : std::string());
       break;
     }
-    case 6: {
-      std::string t;
-      gethint(t);
-      for (char& c : t)
-        if (c == '|') c = ' ';
-      v.text = t;
-      break;
-    }
-    case 7: localrect(v.area); break;
+    case 6: v.answertext(gui__flathint(this)); break;
+    case 7: v.answerrect(tarea{0, 0, width() - 1, height() - 1}); break;
     case 8:
       if (v.action) {
         setitemindex(std::max(v.intvalue, 0));
@@ -800,11 +815,11 @@ void tbasicmenu::getautoval(tautoval& v) {
           clickstep(true, false, fired);
         }
       }
-      v.intvalue = itemindex;
+      v.answerint(itemindex);
       break;
-    case 9: v.intvalue = count; break;
+    case 9: v.answerint(count); break;
     case 10:
-      v.boolvalue = isshown() && isusable();
+      v.answerbool(isshown() && isusable());
       if (v.action) {
         if (system) system->setfocus(this);
         if (style == 1) {
@@ -814,32 +829,31 @@ void tbasicmenu::getautoval(tautoval& v) {
       }
       break;
     case 12: case 13:
-      v.boolvalue = style == 0 && (v.code == 12 ? itemindex < count - 1 : itemindex > 0);
+      v.answerbool(style == 0 && (v.code == 12 ? itemindex < count - 1 : itemindex > 0));
       if (v.action) setitemindex(itemindex + (v.code == 12 ? 1 : -1));
       break;
     case 18: case 21: case 22:
-      v.boolvalue = itemindex > 0;
+      v.answerbool(itemindex > 0);
       if (v.action) setitemindex(v.code == 18 ? 0 : itemindex - 1);
       break;
     case 19: case 20: case 23:
-      v.boolvalue = itemindex < count - 1;
+      v.answerbool(itemindex < count - 1);
       if (v.action) setitemindex(v.code == 19 ? count : itemindex + 1);
       break;
-    default: v.answered = false;
+    default: v.noanswer();
   }
 }
 
 void tbasicmenu::setautoval(tautoval& v) {
-  v.answered = true;
   switch (v.code) {
-    case 3: v.text = stylename(); break;
+    case 3: v.answertext(stylename()); break;
     case 10: {
       tlistitem it;
-      v.boolvalue = itemdataex(v.index, it) && it.enabled && !it.heading && !it.separator;
+      v.answerbool(itemdataex(v.index, it) && it.enabled && !it.heading && !it.separator);
       if (v.action && v.boolvalue) handleinput(this, v.index);
       repaint();
       break;
     }
-    default: v.answered = false;
+    default: v.noanswer();
   }
 }

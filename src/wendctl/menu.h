@@ -89,6 +89,10 @@ class tbasicmenu : public tbasiccontrol {
 
   // ---- items
   bool itemdataex(int32_t index, tlistitem& item);
+  // The same without the second colour (left at none).
+  bool itemdata(int32_t index, tlistitem& item);
+  // An item's caption and its heading, separator-after and enabled flags; false outside the list.
+  bool iteminfo(int32_t index, std::string& caption, bool& heading, bool& separator, bool& enabled);
   std::string itemvalue(int32_t index);
   int32_t rowcount() const { return count > 1 ? count : 1; }
   bool validindex(int32_t index) const { return index >= 0 && index < count; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "wendgui/system/gui.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendroot/clock.h"
 
@@ -25,13 +26,13 @@ ctl__speedproc speedproc = &guispeed;
 void ctl__setspeedproc(ctl__speedproc p) { speedproc = p ? p : &guispeed; }
 
 void ctl__addmomentum(tbasiccontrol* c, int32_t amount) {
-  if (!c || amount == 0) return;
+  if (!c || amount == 0 || !gui__kineticscrolling()) return;
   if ((amount < 0) != (c->momentum < 0)) c->momentum = 0;
   c->momentum += amount;
 }
 
 void ctl__startmomentumaxis(tbasiccontrol* c, int32_t amount, bool follow, bool invert, bool vertical) {
-  if (!c || !c->system || amount == 0 || !speedproc) return;
+  if (!c || !c->system || amount == 0 || !speedproc || !gui__kineticscrolling()) return;
   tbasicsystem* s = c->system;
   int32_t speed = speedproc(s, vertical);
   // A flick needs a speed of at least 12 percent of the ceiling of 5000.
@@ -42,11 +43,22 @@ void ctl__startmomentumaxis(tbasiccontrol* c, int32_t amount, bool follow, bool 
   c->momentum = invert ? -value : value;
 }
 
+void ctl__startmomentumdir(tbasiccontrol* c, int32_t amount, bool follow, bool invert) {
+  ctl__startmomentumaxis(c, amount, follow, invert, true);
+}
+
+void ctl__startmomentum(tbasiccontrol* c, int32_t amount, bool follow) {
+  ctl__startmomentumdir(c, amount, follow, false);
+}
+
+int32_t ctl__directionof(int32_t value) { return value < 0 ? -1 : 1; }
+bool ctl__samedirection(int32_t a, int32_t b) { return ctl__directionof(a) == ctl__directionof(b); }
+
 bool ctl__momentumstep(tbasiccontrol* c, int32_t position, int32_t page, int32_t& newposition, int32_t& direction) {
   newposition = position;
   direction = c->momentum >= 0 ? 1 : -1;
   int64_t now = time__ms64cached();
-  if (now < c->nextmomentumstep) return false;
+  if (!gui__kineticscrolling() || now < c->nextmomentumstep) return false;
   bool moved = false;
   if (c->momentum != 0) {
     if (!c->system || !c->system->buttondown) {

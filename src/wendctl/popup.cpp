@@ -12,6 +12,7 @@
 #include "wendgui/system/seams.h"
 #include "wendgui/system/system.h"
 #include "wendroot/clock.h"
+#include "wendroot/str.h"
 #include "wendroot/str8.h"
 
 namespace {
@@ -69,6 +70,8 @@ bool ctl__showpopup(tbasicsystem* s, int32_t widthmode, int32_t imageplacement, 
                     ctl__popupchoice& choice, const std::string& keytext) {
   out = ctl__popupview{};
   choice = ctl__popupchoice{};
+  // Held for the whole call, so the caller may pass a temporary buffer: it is freed on the way out.
+  tstrhold hold(data);
   if (!s || !data || gui__menucount(data) <= 0) return false;
   // The popup runs modally: its command, a timer or another handler may free the control that had
   // the focus, the popup's list or the popup itself. All three are held until the popup is gone.
@@ -183,6 +186,7 @@ void ctl__popupwithhandler(tbasicsystem* s, tobjectex* sender, tstr8* data, cons
                            const std::string& name, int32_t imageplacement, ctl__popuphandler handler, void* owner,
                            ctl__popupchoice& choice) {
   choice = ctl__popupchoice{};
+  tstrhold hold(data);
   if (!s || !ctl__popupready(s)) return;
   tbasicsystem** mine = nullptr;
   for (auto& r : running)

@@ -660,12 +660,20 @@ bool tbasicscroll::autosizewindow() {
   autoheight_ = true;
   int32_t h = wantedheight(width());
   setbounds(tarea{area.left, area.top, area.right, area.top + h - 1});
-  if (system) {
-    int32_t l = std::max((system->clientwidth - width()) / 2, 0);
-    int32_t t = std::max((system->clientheight - height()) / 2, 0);
-    setbounds(tarea{l, t, l + width() - 1, t + height() - 1});
-  }
+  if (system) system->centrewindow(this);
   return true;
+}
+
+int32_t tbasicscroll::childcount() {
+  if (!system || !system->checkchildlist(children)) return 0;
+  return children.count;
+}
+
+tbasiccontrol* tbasicscroll::child(int32_t n) {
+  const int32_t count = childcount();
+  if (count <= 0) return nullptr;
+  tbasiccontrol* c = nullptr;
+  return system->childat(children, std::clamp(n, 0, count - 1), c) ? c : nullptr;
 }
 
 tbasicscroll* tbasicscroll::asdialog(const tarea& r, int32_t icon, const std::string& caption, bool header,

@@ -106,6 +106,14 @@ class tbasicscroll : public tbasiccontrol {
   void setscrollbar(bool on);
   void setfit(bool on);
   void setsidepanel(int32_t keep, int32_t width, bool show, bool fullheight, int32_t gap);
+  void showsidepanel(bool show) { setsidepanel(sidekeep, sidewidth, show, sidefullheight, sidegap); }
+  void setsidepanelside(bool fullheight) {
+    setsidepanel(sidekeep, sidewidth, sidepanelvisible(), fullheight, sidegap);
+  }
+  // The entries of the panel's child list, and the child at an index clamped to the list (nil for
+  // an empty list or a freed entry).
+  int32_t childcount();
+  tbasiccontrol* child(int32_t n);
   bool autosizewindow();
   tbasicscroll* asdialog(const tarea& r, int32_t icon, const std::string& caption, bool header, bool fitpage,
                          int32_t canceltime, int32_t oktime);

@@ -9,6 +9,7 @@
 #include "wendfast/wendfast.h"
 #include "wendctl/look.h"
 #include "wendctl/scroll.h"
+#include "wendgui/system/access.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/syssettings.h"
@@ -527,12 +528,11 @@ int32_t tbasictoolbar::layoutitems(int32_t width, int32_t inset, int32_t rows, b
   for (int32_t i = ctl__firstuserslot; i < count && i < ctl__toolbarslots; ++i) {
     if (!shown(i)) continue;
     ttoolbaritem& it = items[i];
-    if (it.caption == "+") {
-      if (wrapon) newrow(i, false, true);
-      continue;
-    }
-    if (it.caption == "~") {
-      if (wrapon) newrow(i, true, true);
+    // Row breaks: a plain one ("+") and one that leaves extra space ("~"). Like any new row they
+    // first move into the second span of a centred header's first row, and without wrap they
+    // only restart the run on the same line.
+    if (it.caption == "+" || it.caption == "~") {
+      newrow(i, it.caption == "~", false);
       continue;
     }
     int32_t content = it.imagewidth + it.textwidth + (it.imagewidth > 0 && it.textwidth > 0 ? gap : 0);
@@ -594,6 +594,7 @@ void tbasictoolbar::paint() {
   setcornerset(0);
   tpaintinfo pi;
   getpaintinfo(pi);
+  pi.back = ctl__tintcolor(tint, 0, pi.back);
   ctl__colors lk;
   ctl__colorsof(pi, lk);
   int32_t b = pi.border;
@@ -1007,7 +1008,6 @@ int32_t tbasictoolbar::navigate(int32_t code, int32_t from) const {
 }
 
 void tbasictoolbar::getautoval(tautoval& v) {
-  v.answered = true;
   auto movefocus = [&](int32_t to) {
     if (to < 0) return;
     if (to != focused) {
@@ -1019,28 +1019,21 @@ void tbasictoolbar::getautoval(tautoval& v) {
     case 1: {
       bool any = false;
       for (int32_t i = 0; i < ctl__toolbarslots; ++i) any = any || shown(i);
-      v.boolvalue = focusable && any;
+      v.answerbool(focusable && any);
       break;
     }
-    case 2: case 11: v.boolvalue = true; break;
-    case 3: v.text = "toolbar"; break;
-    case 4: v.text = caption; break;
-    case 6: {
-      std::string t;
-      gethint(t);
-      std::string o;
-      for (char c : t) o += c == '|' ? ' ' : c;
-      v.text = o;
-      break;
-    }
-    case 7: localrect(v.area); break;
+    case 2: case 11: v.answerbool(true); break;
+    case 3: v.answertext("toolbar"); break;
+    case 4: v.answertext(caption); break;
+    case 6: v.answertext(gui__flathint(this)); break;
+    case 7: v.answerrect(tarea{0, 0, width() - 1, height() - 1}); break;
     case 8:
       if (v.action) movefocus(std::clamp(v.intvalue, 0, count - 1));
-      v.intvalue = focused;
+      v.answerint(focused);
       break;
-    case 9: v.intvalue = count; break;
+    case 9: v.answerint(count); break;
     case 10:
-      v.boolvalue = enabled && visible;
+      v.answerbool(enabled && visible);
       if (v.action && actionable(focused)) {
         if (system) system->setfocus(this);
         handlepointer(this, focused);
@@ -1052,47 +1045,50 @@ void tbasictoolbar::getautoval(tautoval& v) {
       if (c == 13) c = 21;
       if (c >= 14 && c <= 17) c = (c % 2 == 0) ? 18 : 19;
       int32_t to = navigate(c, focused);
-      v.boolvalue = v.code >= 14 && v.code <= 17 ? true : to >= 0;
+      v.answerbool(v.code >= 14 && v.code <= 17 ? true : to >= 0);
       if (v.action) movefocus(to);
       break;
     }
-    case 24: case 25: v.boolvalue = true; break;
-    default: v.answered = false;
+    case 24: case 25:
+      v.answerbool(true);
+      // Leaving the bar: the focus goes on to the previous or the next control.
+      if (v.action) {
+        if (v.code == 24)
+          gui__focusprevious();
+        else
+          gui__focusnext();
+      }
+      break;
+    default: v.noanswer();
   }
 }
 
 void tbasictoolbar::setautoval(tautoval& v) {
   int32_t n = v.index;
-  v.answered = true;
   switch (v.code) {
-    case 1: v.boolvalue = focusable && count > 0; break;
-    case 2: v.boolvalue = true; break;
-    case 3: v.text = n == 0 ? "image" : n == 1 ? "label" : "button"; break;
+    case 1: v.answerbool(focusable && count > 0); break;
+    case 2: v.answerbool(true); break;
+    case 3: v.answertext(n == 0 ? "image" : n == 1 ? "label" : "button"); break;
     case 4: {
       static const char* const names[7] = {"app icon", "", "show app menu", "make app full screen", "minimise app",
                                            "maximise app", "close app"};
       if (n == 1)
-        v.text = items[1].caption.size() > 1 ? items[1].caption.substr(1) : "app title";
+        v.answertext(items[1].caption.size() > 1 ? items[1].caption.substr(1) : "app title");
       else if (n >= 0 && n < 7)
-        v.text = names[n];
+        v.answertext(names[n]);
       else
-        v.text = captionat(n);
+        v.answertext(captionat(n));
       break;
     }
-    case 6: {
-      std::string o;
-      for (char c : hintof(n)) o += c == '|' ? ' ' : c;
-      v.text = o;
-      break;
-    }
-    case 7: v.area = items[std::clamp(n, 0, std::max(count - 1, 0))].itemrect; break;
+    case 6: v.answertext(gui__flattenhint(hintof(n))); break;
+    case 7: v.answerrect(items[std::clamp(n, 0, std::max(count - 1, 0))].itemrect); break;
     case 10:
-      v.boolvalue = actionable(n);
+      v.answerbool(actionable(n));
       if (v.action && validindex(n)) {
         focused = n;
         if (actionable(n)) handlepointer(this, n);
       }
       break;
-    default: v.answered = false;
+    default: v.noanswer();
   }
 }

@@ -84,6 +84,15 @@ class tbasictoolbar : public tbasiccontrol {
                          const std::string& hint, bool enabled, bool visible, bool);
   int32_t addvaluebutton(const std::string& caption, int32_t image, int32_t tag, const std::string& code,
                          const std::string& hint, int32_t value);
+  // The same two with one more flag, which changes nothing.
+  int32_t addbuttonalt(const std::string& caption, int32_t image, int32_t tag, const std::string& code,
+                       const std::string& hint, bool) {
+    return addbutton(caption, image, tag, code, hint);
+  }
+  int32_t addvaluebuttonalt(const std::string& caption, int32_t image, int32_t tag, const std::string& code,
+                            const std::string& hint, int32_t value) {
+    return addvaluebutton(caption, image, tag, code, hint, value);
+  }
   int32_t addtimedbutton(const std::string& caption, int32_t image, int32_t tag, const std::string& code,
                          const std::string& hint, int32_t seconds);
   int32_t addsep();

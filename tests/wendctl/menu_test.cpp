@@ -319,6 +319,34 @@ TEST_F(List, AccessibilityQueriesAndActions) {
   EXPECT_EQ(list->itemindex, 0);
 }
 
+TEST_F(List, TabIntoAMenuStartsAtAnEndAndItemQueriesAnswer) {
+  setcaptions(list, {"one", "#two", "-three", "four"});
+  place(list, 4);
+  list->setitemindex(1);
+  tbasiccontrol::putautoval(list, 15, -1, true);  // a list style keeps its item
+  EXPECT_EQ(list->itemindex, 1);
+  list->setmenustyle();
+  tbasiccontrol::putautoval(list, 15, -1, true);  // arrived going back: the last item
+  EXPECT_EQ(list->itemindex, 3);
+  tbasiccontrol::putautoval(list, 14, -1, true);  // going forward: the first
+  EXPECT_EQ(list->itemindex, 0);
+  std::string caption;
+  bool heading = false, separator = true, enabled = false;
+  EXPECT_TRUE(list->iteminfo(1, caption, heading, separator, enabled));
+  EXPECT_EQ(caption, "two");
+  EXPECT_TRUE(heading);
+  EXPECT_FALSE(separator);
+  EXPECT_TRUE(list->iteminfo(2, caption, heading, separator, enabled));
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(list->iteminfo(4, caption, heading, separator, enabled));
+  EXPECT_EQ(caption, "");
+  tlistitem it;
+  EXPECT_TRUE(list->itemdata(3, it));
+  EXPECT_EQ(it.code, "code.four");
+  EXPECT_EQ(it.colour2, gui__nocolor);
+  EXPECT_FALSE(list->itemdata(-1, it));
+}
+
 TEST_F(List, LinkedSettingFollowsChangesMadeElsewhere) {
   // Items coded by frame style names, linked to the "framename" setting.
   tstr8* b = str__new();

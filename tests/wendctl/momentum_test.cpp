@@ -97,4 +97,29 @@ TEST_F(Momentum, FlickNeedsTwelvePercentOfTheSpeedCeiling) {
   EXPECT_EQ(c->momentum, 0);
 }
 
+// Before the settings are first applied there is no kinetic scrolling at all.
+class MomentumBeforeApply : public Momentum {
+ protected:
+  MomentumBeforeApply() { applysettings = false; }
+};
+
+TEST_F(MomentumBeforeApply, NothingMovesUntilTheSettingsAreApplied) {
+  ctl__addmomentum(c, 70);
+  EXPECT_EQ(c->momentum, 0);
+  g_speed = 5000;
+  ctl__startmomentum(c, 1000, true);
+  EXPECT_EQ(c->momentum, 0);
+  c->momentum = 300;
+  EXPECT_EQ(step(), 0);
+  EXPECT_EQ(c->momentum, 300);
+  gui__applysettings();
+  EXPECT_EQ(step(), -60);  // round(-300 x 0.002 x 100)
+  ctl__startmomentumdir(c, 1000, true, true);
+  EXPECT_EQ(c->momentum, -1000);
+  EXPECT_EQ(ctl__directionof(-1), -1);
+  EXPECT_EQ(ctl__directionof(0), 1);
+  EXPECT_TRUE(ctl__samedirection(0, 5));
+  EXPECT_FALSE(ctl__samedirection(-2, 5));
+}
+
 }  // namespace

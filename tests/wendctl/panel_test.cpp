@@ -144,6 +144,75 @@ TEST_F(Panel, SidePanelWidthByKeepAndWidth) {
   }
 }
 
+TEST_F(Panel, SidePanelShownAndHiddenKeepingItsOtherValues) {
+  p->setsidepanel(-50, 350, false, false, 4);
+  EXPECT_FALSE(p->sidepanelvisible());
+  p->showsidepanel(true);
+  EXPECT_TRUE(p->sidepanelvisible());
+  EXPECT_EQ(p->sidewidth, 350);
+  EXPECT_EQ(p->sidegap, 4);
+  p->setsidepanelside(true);
+  EXPECT_TRUE(p->sidefullheight);
+  EXPECT_TRUE(p->sidepanelvisible());
+  p->showsidepanel(false);
+  EXPECT_FALSE(p->sidepanelvisible());
+  EXPECT_TRUE(p->sidefullheight);
+}
+
+TEST_F(Panel, ChildrenByIndexClampToTheList) {
+  EXPECT_EQ(p->childcount(), 1);  // its scroll bar
+  tbasiccontrol* a = child(p, 10);
+  tbasiccontrol* b = child(p, 10);
+  EXPECT_EQ(p->childcount(), 3);
+  EXPECT_EQ(p->child(1), a);
+  EXPECT_EQ(p->child(2), b);
+  EXPECT_EQ(p->child(99), b);
+  EXPECT_EQ(p->child(-5), p->child(0));
+  obj__freeandnil(b);
+  EXPECT_EQ(p->child(2), nullptr);  // a freed entry names no control
+}
+
+TEST_F(Panel, AutoSizedWindowIsCentredAndShrunkToTheClientArea) {
+  ASSERT_TRUE(sys->ismain());
+  auto* d = new tbasicscroll();
+  d->create(sys);
+  d->setwindowkind(4);
+  d->setbounds(tarea{0, 0, 299, 99});
+  child(d, 40);
+  d->autosizewindow();
+  EXPECT_EQ(d->width(), 300);
+  EXPECT_EQ(d->area.left, (sys->clientwidth - 300) / 2);
+  EXPECT_EQ(d->area.top, (sys->clientheight - d->height()) / 2);
+  EXPECT_FALSE(d->dragswindow);
+  // Content taller than the client area: the window keeps to the client area.
+  child(d, 2000);
+  d->setbounds(tarea{0, 0, 2999, 99});
+  d->autosizewindow();
+  EXPECT_EQ(d->area, (tarea{0, 0, sys->clientwidth - 1, sys->clientheight - 1}));
+  // Only window panels are centred.
+  tbasiccontrol* bar = p->child(0);
+  const tarea barat = bar->area;
+  sys->centrewindow(bar);  // a scroll bar is no window panel
+  EXPECT_EQ(bar->area, barat);
+  const tarea before = p->area;
+  sys->centrewindow(p);
+  EXPECT_NE(p->area, before);
+  obj__freeandnil(d);
+}
+
+int32_t g_busyseen = -1;
+void busyrun(void* s, tobjectex*) { g_busyseen = static_cast<tbasicsystem*>(s)->busycount; }
+void busyfail(void*, tobjectex*) { throw 1; }
+
+TEST_F(Panel, EventsRunInsideTheBusyBracket) {
+  const int32_t before = sys->busycount;
+  sys->runevent(p, tnotifyevent::bindfn<&busyrun>(sys));
+  EXPECT_EQ(g_busyseen, before + 1);
+  sys->runevent(p, tnotifyevent::bindfn<&busyfail>(sys));  // stopped there, the count still falls
+  sys->runevent(p, tnotifyevent{});
+  EXPECT_EQ(sys->busycount, before);
+}
+
 TEST_F(Panel, DialogWithOnlyOkEndsWithResultOne) {
   auto* d = new tbasicscroll();
   d->create(sys);

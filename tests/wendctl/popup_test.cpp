@@ -6,6 +6,7 @@
 #include "ctltest.h"
 #include "wendgui/system/menudata.h"
 #include "wendroot/str.h"
+#include "wendroot/track.h"
 
 namespace {
 
@@ -108,6 +109,29 @@ bool onchoice(void* owner, tobjectex*, const std::string& extra, int32_t, const 
   h->code = code;
   h->extra = extra;
   return true;
+}
+
+TEST_F(Popup, ATemporaryMenuIsFreedWhenThePopupReturns) {
+  const int32_t before = track__count(track__str8);
+  ctl__popupchoice c;
+  pick = 1;
+  EXPECT_TRUE(ctl__popupmenu(sys, 0, 1, str__newtemptext(data->text()), c));
+  EXPECT_EQ(c.code, "cmd.1");
+  EXPECT_EQ(track__count(track__str8), before);
+  pick = -1;
+  EXPECT_FALSE(ctl__popupmenuex(sys, 0, 1, str__newtemptext(data->text()), "named", 0, c));
+  EXPECT_EQ(track__count(track__str8), before);
+  EXPECT_FALSE(ctl__popupmenu(sys, 0, 1, str__newtemptext("not menu data"), c));  // refused, still freed
+  EXPECT_EQ(track__count(track__str8), before);
+  handled h;
+  pick = 3;
+  ctl__popupwithhandler(sys, sys, str__newtemptext(data->text()), "", "app.menu", 1, &onchoice, &h, c);
+  EXPECT_EQ(h.code, "cmd.3");
+  EXPECT_EQ(track__count(track__str8), before);
+  // A buffer the caller owns stays the caller's.
+  EXPECT_TRUE(ctl__popupmenu(sys, 0, 1, data, c));
+  EXPECT_EQ(track__count(track__str8), before);
+  EXPECT_GT(data->len64(), 0);
 }
 
 TEST_F(Popup, HandlerPopupRunsOnceAtATime) {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "ctltest.h"
+#include "wendroot/vars8.h"
+#include "wendshell/rootservices.h"
 
 namespace {
 
@@ -236,6 +238,73 @@ TEST_F(Toolbar, HeaderButtonsFromTheRightAndNoHangWithoutWrap) {
   EXPECT_TRUE(bar->items[7].laidout);
 }
 
+TEST_F(Toolbar, RowBreaksRestartTheRunWithoutWrapAndFillACentredHeadersSecondSpan) {
+  int32_t a = bar->addbutton("A", 0, 0, "a", "");
+  bar->addbutton("+", 0, 0, "", "");
+  int32_t b = bar->addbutton("B", 0, 0, "b", "");
+  bar->addbutton("~", 0, 0, "", "");
+  int32_t c = bar->addbutton("C", 0, 0, "c", "");
+  bar->wrap = false;
+  layout();
+  // Without wrap every item stays on the one line, one after the other.
+  EXPECT_EQ(bar->items[b].itemrect.top, bar->items[a].itemrect.top);
+  EXPECT_EQ(bar->items[c].itemrect.top, bar->items[a].itemrect.top);
+  EXPECT_GT(bar->items[b].itemrect.left, bar->items[a].itemrect.right);
+  EXPECT_GT(bar->items[c].itemrect.left, bar->items[b].itemrect.right);
+  // With wrap each break starts a row, "~" with extra space before it.
+  bar->wrap = true;
+  layout();
+  const int32_t rowb = bar->items[b].itemrect.top - bar->items[a].itemrect.top;
+  const int32_t rowc = bar->items[c].itemrect.top - bar->items[b].itemrect.top;
+  EXPECT_GT(rowb, 0);
+  EXPECT_GT(rowc, rowb);
+  EXPECT_EQ(bar->items[b].itemrect.left, bar->items[a].itemrect.left);
+
+  // A centred header: the first break moves from the room left of the title to the room right of
+  // it, still on the first row; the next one starts a second row.
+  gui__sysstore()->put("headcenter", "1");
+  gui__applysettings();
+  auto* h = new tbasictoolbar();
+  h->create(main);
+  h->setbounds(tarea{20, 100, 619, 159});
+  h->makeheader(true);
+  h->setcaption("Title");
+  int32_t ha = h->addbutton("A", 0, 0, "a", "");
+  h->addbutton("+", 0, 0, "", "");
+  int32_t hb = h->addbutton("B", 0, 0, "b", "");
+  h->addbutton("+", 0, 0, "", "");
+  int32_t hd = h->addbutton("D", 0, 0, "d", "");
+  h->wantedheight(h->width());
+  const tarea title = h->items[1].itemrect;
+  EXPECT_LT(h->items[ha].itemrect.right, title.left);
+  EXPECT_GT(h->items[hb].itemrect.left, title.right);
+  EXPECT_EQ(h->items[hb].itemrect.top, h->items[ha].itemrect.top);
+  EXPECT_GT(h->items[hd].itemrect.top, h->items[hb].itemrect.top);
+  obj__freeandnil(h);
+  gui__sysstore()->put("headcenter", "0");
+  gui__applysettings();
+}
+
+TEST_F(Toolbar, ATintRecordTintsTheBackground) {
+  bar->borderstyle = 0;
+  bar->bordersize = 0;
+  paint();
+  tpaintinfo pi;
+  bar->getpaintinfo(pi);
+  EXPECT_EQ(back(bar->area.left + 2, bar->area.top + 2), rgb(pi.back));
+  bar->tint.on = true;
+  bar->tint.mode = 1;
+  bar->tint.color1 = 0x0000FF;  // red
+  paint();
+  sys__tint t;
+  t.on = true;
+  t.mode = 1;
+  t.color1 = 0x0000FF;
+  const int32_t want = sys__tintcolor(t, 0, pi.back, 0.1f);
+  ASSERT_NE(want, pi.back);
+  EXPECT_EQ(back(bar->area.left + 2, bar->area.top + 2), rgb(want));
+}
+
 TEST_F(Toolbar, ContentIsCentredOverTheWholeSlot) {
   int32_t n = bar->addvaluebutton("", 18, 0, "v", "", 100);
   int32_t iw = 0, ih = 0;
@@ -271,6 +340,43 @@ TEST_F(Toolbar, HoveredCloseIsPureRedAndFlashingImagesBlink) {
   }
   EXPECT_GT(ink[0], 20);
   EXPECT_EQ(ink[1], 0);
+}
+
+TEST_F(Toolbar, LeavingTheBarMovesTheFocusToTheNeighbouringControls) {
+  // Inside a modal window only its own controls count: the bar and two lists made after it.
+  tbasiccontrol* dialog = sys->newdialog(tarea{50, 50, 449, 349}, false);
+  auto* inner = new tbasictoolbar();
+  inner->create(dialog);
+  inner->addbutton("A", 0, 0, "a", "");
+  auto* before = new tbasicmenu();
+  before->create(dialog);
+  auto* after = new tbasicmenu();
+  after->create(dialog);
+  for (tbasicmenu* l : {before, after}) l->setvirtuallist(2);
+  // Leaving it forward reaches the first list after it; leaving it backward wraps round to the
+  // last control that takes the focus.
+  sys->setfocus(inner);
+  tbasiccontrol::putautoval(inner, 25, -1, true);
+  EXPECT_EQ(sys->focused(), before);
+  sys->setfocus(inner);
+  tbasiccontrol::putautoval(inner, 24, -1, true);
+  EXPECT_EQ(sys->focused(), after);
+  EXPECT_TRUE(inner->queryautoval(25, -1));
+  obj__freeandnil(dialog);
+  bar->addbutton("A", 0, 0, "a", "Alpha|*|Goes first");
+  // Help texts come on one line.
+  tautoval v;
+  v.code = 6;
+  v.index = 7;
+  bar->setautoval(v);
+  EXPECT_EQ(v.text, "Alpha Goes first");
+  // The "alt" forms add the same buttons.
+  int32_t n = bar->addbuttonalt("B", 5, 2, "b", "Bee", true);
+  int32_t m = bar->addvaluebuttonalt("C", 6, 3, "c", "Sea", 44);
+  EXPECT_EQ(bar->codeat(n), "b");
+  EXPECT_EQ(bar->tagat(n), 2);
+  EXPECT_TRUE(bar->enabledat(n));
+  EXPECT_EQ(bar->items[m].value, 44);
 }
 
 TEST_F(Toolbar, AccessibilityNamesAndNavigation) {
