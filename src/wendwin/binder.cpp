@@ -190,6 +190,21 @@ bool win__bind(int32_t number) {
   return ok;
 }
 
+void win__missingcall() {
+  // SetLastError is reached the way the binder reaches everything, by name, outside the table.
+  static std::atomic<void*> setter{nullptr};
+  void* f = setter.load(std::memory_order_acquire);
+  try {
+    if (!f) {
+      HMODULE k = LoadLibraryA("kernel32");
+      f = k ? reinterpret_cast<void*>(GetProcAddress(k, "SetLastError")) : nullptr;
+      if (f) setter.store(f, std::memory_order_release);
+    }
+    if (f) reinterpret_cast<PFN_SetLastError*>(f)(ERROR_PROC_NOT_FOUND);
+  } catch (...) {
+  }
+}
+
 bool win__apiready(int32_t number) {
   auto& s = bs();
   if (!s.started.load(std::memory_order_relaxed)) {

@@ -46,6 +46,9 @@ bool win__bindproc(int32_t number, void*& address);
 void win__countcall(int32_t number);
 // Closing step of every wrapper (nothing depends on it).
 inline void win__calldone() {}
+// A wrapper's function could not be bound: the last error becomes ERROR_PROC_NOT_FOUND, as the
+// failing call of the missing function would leave it.
+void win__missingcall();
 
 // Diagnostics.
 int32_t win__apicount();  // rows in the function table (347)

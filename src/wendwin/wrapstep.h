@@ -43,18 +43,21 @@ struct win__holdref {
 
 // A wrapper with a result; `pre` runs before the binder step. The declaration in the wrapper
 // header must have exactly the type PFN_<name>, which the static_assert proves. A wrapper never
-// lets an exception out: a throwing call answers the default.
-#define WIN_WRAPX(kind, no, R, name, params, args, pre)                                      \
+// lets an exception out: a throwing call answers the default. A function that cannot be bound
+// answers `missing` and leaves ERROR_PROC_NOT_FOUND as the last error.
+#define WIN_WRAPXM(kind, no, R, name, params, args, pre, missing)                            \
   R win____##name params {                                                                   \
     static_assert(std::is_same_v<decltype(win____##name), PFN_##name>, "signature of " #name); \
     pre win__default_##kind def{};                                                           \
     void* fn = nullptr;                                                                      \
     R r;                                                                                     \
     try {                                                                                    \
-      if (win__bind##kind(def, no, fn))                                                      \
+      if (win__bind##kind(def, no, fn)) {                                                    \
         r = reinterpret_cast<PFN_##name*>(fn) args;                                          \
-      else                                                                                   \
-        r = win__asresult<R>(def);                                                           \
+      } else {                                                                               \
+        r = missing;                                                                         \
+        win__missingcall();                                                                  \
+      }                                                                                      \
     } catch (...) {                                                                          \
       r = win__asresult<R>(def);                                                             \
     }                                                                                        \
@@ -62,7 +65,16 @@ struct win__holdref {
     return r;                                                                                \
   }
 
+// The table's default is the answer of a function that cannot be bound.
+#define WIN_WRAPX(kind, no, R, name, params, args, pre) \
+  WIN_WRAPXM(kind, no, R, name, params, args, pre, win__asresult<R>(def))
 #define WIN_WRAP(kind, no, R, name, params, args) WIN_WRAPX(kind, no, R, name, params, args, )
+// For functions whose table default would read as success (an error code of 0, a wait that
+// ended, a valid attribute set): the failure of the function's own kind instead.
+#define WIN_WRAPF(kind, no, R, name, params, args, failure) \
+  WIN_WRAPXM(kind, no, R, name, params, args, , static_cast<R>(failure))
+#define WIN_WRAPXF(kind, no, R, name, params, args, pre, failure) \
+  WIN_WRAPXM(kind, no, R, name, params, args, pre, static_cast<R>(failure))
 
 // A wrapper of a function without a result.
 #define WIN_WRAPPROC(no, name, params, args)                                                 \
@@ -70,7 +82,10 @@ struct win__holdref {
     static_assert(std::is_same_v<decltype(win____##name), PFN_##name>, "signature of " #name); \
     void* fn = nullptr;                                                                      \
     try {                                                                                    \
-      if (win__bindproc(no, fn)) reinterpret_cast<PFN_##name*>(fn) args;                     \
+      if (win__bindproc(no, fn))                                                             \
+        reinterpret_cast<PFN_##name*>(fn) args;                                              \
+      else                                                                                   \
+        win__missingcall();                                                                  \
     } catch (...) {                                                                          \
     }                                                                                        \
     win__calldone();                                                                         \

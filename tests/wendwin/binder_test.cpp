@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
 #include "platform/core/testing.h"
 #include "wendwin/testing.h"
@@ -135,6 +136,39 @@ TEST_F(Binder, MissingExportIsProcNotFoundAndNeverLookedUpAgain) {
   EXPECT_EQ(r.name, "GetDpiForSystem");
   EXPECT_EQ(r.status, "FAIL: Proc not found");
   EXPECT_EQ(r.calls, "2");
+}
+
+TEST_F(Binder, AbsentFunctionsAnswerAFailureOfTheirKindNeverSuccess) {
+  // The functions the layer leaves out on purpose, through the real registry.
+  plat__setlasterror(0);
+  EXPECT_EQ(win____PlayMetaFile(nullptr, nullptr), FALSE);
+  EXPECT_EQ(win____GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(win____waveOutWrite(nullptr, nullptr, 0), (MMRESULT)MMSYSERR_NODRIVER);
+  EXPECT_EQ(win____waveInAddBuffer(nullptr, nullptr, 0), (MMRESULT)MMSYSERR_NODRIVER);
+  EXPECT_EQ(win____closesocket(0), SOCKET_ERROR);
+  EXPECT_EQ(win____WSACleanup(), SOCKET_ERROR);
+  plat__setlasterror(0);
+  EXPECT_EQ(win____LoadIconA(nullptr, nullptr), nullptr);
+  EXPECT_EQ(win____GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  // Functions whose zero is success, hidden one by one.
+  plat__testhideexport("ole32", "CoInitializeEx", true);
+  plat__testhideexport("winmm", "timeKillEvent", true);
+  plat__testhideexport("winmm", "mciSendCommandA", true);
+  plat__testhideexport("kernel32", "WaitForSingleObject", true);
+  plat__testhideexport("kernel32", "CreateFileA", true);
+  plat__testhideexport("advapi32", "RegOpenKeyExA", true);
+  EXPECT_EQ(win____CoInitializeEx(nullptr, 0), HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(win____timeKillEvent(1), (MMRESULT)TIMERR_NOCANDO);
+  EXPECT_EQ(win____mciSendCommandA(1, 0, 0, 0), (MCIERROR)MCIERR_DEVICE_NOT_INSTALLED);
+  EXPECT_EQ(win____WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+  EXPECT_EQ(win____CreateFileA("x", 0, 0, nullptr, 0, 0, nullptr), INVALID_HANDLE_VALUE);
+  HKEY k = nullptr;
+  EXPECT_EQ(win____RegOpenKeyExA(HKEY_CURRENT_USER, "x", 0, 0, &k), (LSTATUS)ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(win____GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  for (auto [m, f] : {std::pair{"ole32", "CoInitializeEx"}, std::pair{"winmm", "timeKillEvent"},
+                      std::pair{"winmm", "mciSendCommandA"}, std::pair{"kernel32", "WaitForSingleObject"},
+                      std::pair{"kernel32", "CreateFileA"}, std::pair{"advapi32", "RegOpenKeyExA"}})
+    plat__testhideexport(m, f, false);
 }
 
 TEST_F(Binder, BoundWrappersPassArgumentsAndResultsAndReportInNumberOrder) {
@@ -319,16 +353,16 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
   EXPECT_EQ(dx, 7u);  // outputs untouched
   EXPECT_EQ(dy, 8u);
   IMFAttributes* attrs = reinterpret_cast<IMFAttributes*>(&dx);
-  EXPECT_EQ(win____MFCreateAttributes(&attrs, 4), 0);
+  EXPECT_EQ(win____MFCreateAttributes(&attrs, 4), HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
   EXPECT_EQ(attrs, nullptr);
   void* obj = &dx;
-  EXPECT_EQ(win____CoCreateInstance(GUID{}, nullptr, 5, IID_IUnknown, &obj), 0);
+  EXPECT_EQ(win____CoCreateInstance(GUID{}, nullptr, 5, IID_IUnknown, &obj), HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
   EXPECT_EQ(obj, nullptr);
   IMalloc* malloc = reinterpret_cast<IMalloc*>(&dx);
-  EXPECT_EQ(win____SHGetMalloc(&malloc), 0);
+  EXPECT_EQ(win____SHGetMalloc(&malloc), HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
   EXPECT_EQ(malloc, nullptr);
   LPITEMIDLIST idl = reinterpret_cast<LPITEMIDLIST>(&dx);
-  EXPECT_EQ(win____SHGetSpecialFolderLocation(nullptr, 0, &idl), 0);
+  EXPECT_EQ(win____SHGetSpecialFolderLocation(nullptr, 0, &idl), HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
   EXPECT_EQ(idl, nullptr);
   EXPECT_EQ(win____RegisterClassExA(nullptr), 0);
   EXPECT_EQ(win____HeapAlloc(nullptr, 0, 16), nullptr);
@@ -346,7 +380,7 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
     EXPECT_TRUE(isdefault(win____PlayEnhMetaFile({}, {}, {}), 0)) << "PlayEnhMetaFile";
     EXPECT_TRUE(isdefault(win____DeleteEnhMetaFile({}), 0)) << "DeleteEnhMetaFile";
     EXPECT_TRUE(isdefault(win____CreateDirectoryA({}, {}), 0)) << "CreateDirectoryA";
-    EXPECT_TRUE(isdefault(win____GetFileAttributesA({}), 0)) << "GetFileAttributesA";
+    EXPECT_TRUE(isdefault(win____GetFileAttributesA({}), (intptr_t)(int32_t)(INVALID_FILE_ATTRIBUTES))) << "GetFileAttributesA";
     win____GetLocalTime({});
     EXPECT_TRUE(isdefault(win____DeleteFileA({}), 0)) << "DeleteFileA";
     EXPECT_TRUE(isdefault(win____SetFileAttributesA({}, {}), 0)) << "SetFileAttributesA";
@@ -440,15 +474,15 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
     EXPECT_TRUE(isdefault(win____GetPriorityClass({}), 0)) << "GetPriorityClass";
     EXPECT_TRUE(isdefault(win____SetThreadPriority({}, {}), 0)) << "SetThreadPriority";
     EXPECT_TRUE(isdefault(win____GetThreadPriority({}), 0)) << "GetThreadPriority";
-    EXPECT_TRUE(isdefault(win____CoInitializeEx({}, {}), 0)) << "CoInitializeEx";
-    EXPECT_TRUE(isdefault(win____CoInitialize({}), 0)) << "CoInitialize";
+    EXPECT_TRUE(isdefault(win____CoInitializeEx({}, {}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "CoInitializeEx";
+    EXPECT_TRUE(isdefault(win____CoInitialize({}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "CoInitialize";
     win____CoUninitialize();
     EXPECT_TRUE(isdefault(win____LresultFromObject({}, {}, {}), 0)) << "LresultFromObject";
     EXPECT_TRUE(isdefault(win____SysAllocString({}), 0)) << "SysAllocString";
     EXPECT_TRUE(isdefault(win____CreateMutexA({}, {}, {}), 0)) << "CreateMutexA";
     EXPECT_TRUE(isdefault(win____ReleaseMutex({}), 0)) << "ReleaseMutex";
-    EXPECT_TRUE(isdefault(win____WaitForSingleObject({}, {}), 0)) << "WaitForSingleObject";
-    EXPECT_TRUE(isdefault(win____WaitForSingleObjectEx({}, {}, {}), 0)) << "WaitForSingleObjectEx";
+    EXPECT_TRUE(isdefault(win____WaitForSingleObject({}, {}), (intptr_t)(int32_t)(WAIT_FAILED))) << "WaitForSingleObject";
+    EXPECT_TRUE(isdefault(win____WaitForSingleObjectEx({}, {}, {}), (intptr_t)(int32_t)(WAIT_FAILED))) << "WaitForSingleObjectEx";
     EXPECT_TRUE(isdefault(win____CreateEventA({}, {}, {}, {}), 0)) << "CreateEventA";
     EXPECT_TRUE(isdefault(win____SetEvent({}), 0)) << "SetEvent";
     EXPECT_TRUE(isdefault(win____ResetEvent({}), 0)) << "ResetEvent";
@@ -472,17 +506,17 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
     EXPECT_TRUE(isdefault(win____QueryPerformanceFrequency({}), 0)) << "QueryPerformanceFrequency";
     EXPECT_TRUE(isdefault(win____GetVolumeInformationA({}, {}, {}, {}, {}, {}, {}, {}), 0)) << "GetVolumeInformationA";
     EXPECT_TRUE(isdefault(win____GetShortPathNameA({}, {}, {}), 0)) << "GetShortPathNameA";
-    EXPECT_TRUE(isdefault(win____SHGetSpecialFolderLocation({}, {}, {}), 0)) << "SHGetSpecialFolderLocation";
+    EXPECT_TRUE(isdefault(win____SHGetSpecialFolderLocation({}, {}, {}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "SHGetSpecialFolderLocation";
     EXPECT_TRUE(isdefault(win____SHGetPathFromIDListA({}, {}), 0)) << "SHGetPathFromIDListA";
     EXPECT_TRUE(isdefault(win____GetWindowsDirectoryA({}, {}), 0)) << "GetWindowsDirectoryA";
     EXPECT_TRUE(isdefault(win____GetSystemDirectoryA({}, {}), 0)) << "GetSystemDirectoryA";
     EXPECT_TRUE(isdefault(win____GetTempPathA({}, {}), 0)) << "GetTempPathA";
     EXPECT_TRUE(isdefault(win____FlushFileBuffers({}), 0)) << "FlushFileBuffers";
-    EXPECT_TRUE(isdefault(win____CreateFileA({}, {}, {}, {}, {}, {}, {}), 0)) << "CreateFileA";
-    EXPECT_TRUE(isdefault(win____GetFileSize({}, {}), 0)) << "GetFileSize";
+    EXPECT_TRUE(isdefault(win____CreateFileA({}, {}, {}, {}, {}, {}, {}), (intptr_t)INVALID_HANDLE_VALUE)) << "CreateFileA";
+    EXPECT_TRUE(isdefault(win____GetFileSize({}, {}), (intptr_t)(int32_t)(INVALID_FILE_SIZE))) << "GetFileSize";
     EXPECT_TRUE(isdefault(win____CloseHandle({}), 0)) << "CloseHandle";
     EXPECT_TRUE(isdefault(win____GetFileInformationByHandle({}, {}), 0)) << "GetFileInformationByHandle";
-    EXPECT_TRUE(isdefault(win____SetFilePointer({}, {}, {}, {}), 0)) << "SetFilePointer";
+    EXPECT_TRUE(isdefault(win____SetFilePointer({}, {}, {}, {}), (intptr_t)(int32_t)(INVALID_SET_FILE_POINTER))) << "SetFilePointer";
     EXPECT_TRUE(isdefault(win____WriteFile({}, {}, {}, {}, {}), 0)) << "WriteFile";
     EXPECT_TRUE(isdefault(win____ReadFile({}, {}, {}, {}, {}), 0)) << "ReadFile";
     EXPECT_TRUE(isdefault(win____GetLogicalDrives(), 0)) << "GetLogicalDrives";
@@ -492,42 +526,42 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
     EXPECT_TRUE(isdefault(win____RegisterClassA({}), 0)) << "RegisterClassA";
     EXPECT_TRUE(isdefault(win____CreateWindowExA({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}), 0)) << "CreateWindowExA";
     EXPECT_TRUE(isdefault(win____ShellExecuteA({}, {}, {}, {}, {}, {}), 0)) << "ShellExecuteA";
-    EXPECT_TRUE(isdefault(win____SHGetMalloc({}), 0)) << "SHGetMalloc";
-    EXPECT_TRUE(isdefault(win____CoCreateInstance({}, {}, {}, {}, {}), 0)) << "CoCreateInstance";
+    EXPECT_TRUE(isdefault(win____SHGetMalloc({}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "SHGetMalloc";
+    EXPECT_TRUE(isdefault(win____CoCreateInstance({}, {}, {}, {}, {}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "CoCreateInstance";
     EXPECT_TRUE(isdefault(win____GetObjectA({}, {}, {}), 0)) << "GetObjectA";
     EXPECT_TRUE(isdefault(win____CreateFontIndirectA({}), 0)) << "CreateFontIndirectA";
     EXPECT_TRUE(isdefault(win____SelectObject({}, {}), 0)) << "SelectObject";
     EXPECT_TRUE(isdefault(win____DeleteObject({}), 0)) << "DeleteObject";
     win____Sleep({});
-    EXPECT_TRUE(isdefault(win____RegCloseKey({}), 0)) << "RegCloseKey";
-    EXPECT_TRUE(isdefault(win____RegOpenKeyExA({}, {}, {}, {}, {}), 0)) << "RegOpenKeyExA";
-    EXPECT_TRUE(isdefault(win____RegQueryValueExA({}, {}, {}, {}, {}, {}), 0)) << "RegQueryValueExA";
+    EXPECT_TRUE(isdefault(win____RegCloseKey({}), (intptr_t)(int32_t)(ERROR_PROC_NOT_FOUND))) << "RegCloseKey";
+    EXPECT_TRUE(isdefault(win____RegOpenKeyExA({}, {}, {}, {}, {}), (intptr_t)(int32_t)(ERROR_PROC_NOT_FOUND))) << "RegOpenKeyExA";
+    EXPECT_TRUE(isdefault(win____RegQueryValueExA({}, {}, {}, {}, {}, {}), (intptr_t)(int32_t)(ERROR_PROC_NOT_FOUND))) << "RegQueryValueExA";
     EXPECT_TRUE(isdefault(win____StartServiceCtrlDispatcherA({}), 0)) << "StartServiceCtrlDispatcherA";
     EXPECT_TRUE(isdefault(win____RegisterServiceCtrlHandlerA({}, {}), 0)) << "RegisterServiceCtrlHandlerA";
     EXPECT_TRUE(isdefault(win____SetServiceStatus({}, {}), 0)) << "SetServiceStatus";
     EXPECT_TRUE(isdefault(win____timeSetEvent({}, {}, {}, {}, {}), 0)) << "timeSetEvent";
-    EXPECT_TRUE(isdefault(win____timeKillEvent({}), 0)) << "timeKillEvent";
-    EXPECT_TRUE(isdefault(win____timeBeginPeriod({}), 0)) << "timeBeginPeriod";
-    EXPECT_TRUE(isdefault(win____timeEndPeriod({}), 0)) << "timeEndPeriod";
-    EXPECT_TRUE(isdefault(win____WSACleanup(), 0)) << "WSACleanup";
-    EXPECT_TRUE(isdefault(win____closesocket({}), 0)) << "closesocket";
-    EXPECT_TRUE(isdefault(win____FindFirstFileA({}, {}), 0)) << "FindFirstFileA";
+    EXPECT_TRUE(isdefault(win____timeKillEvent({}), (intptr_t)(int32_t)(TIMERR_NOCANDO))) << "timeKillEvent";
+    EXPECT_TRUE(isdefault(win____timeBeginPeriod({}), (intptr_t)(int32_t)(TIMERR_NOCANDO))) << "timeBeginPeriod";
+    EXPECT_TRUE(isdefault(win____timeEndPeriod({}), (intptr_t)(int32_t)(TIMERR_NOCANDO))) << "timeEndPeriod";
+    EXPECT_TRUE(isdefault(win____WSACleanup(), (intptr_t)(int32_t)(SOCKET_ERROR))) << "WSACleanup";
+    EXPECT_TRUE(isdefault(win____closesocket({}), (intptr_t)(int32_t)(SOCKET_ERROR))) << "closesocket";
+    EXPECT_TRUE(isdefault(win____FindFirstFileA({}, {}), (intptr_t)INVALID_HANDLE_VALUE)) << "FindFirstFileA";
     EXPECT_TRUE(isdefault(win____FindNextFileA({}, {}), 0)) << "FindNextFileA";
     EXPECT_TRUE(isdefault(win____FindClose({}), 0)) << "FindClose";
     EXPECT_TRUE(isdefault(win____RemoveDirectoryA({}), 0)) << "RemoveDirectoryA";
-    EXPECT_TRUE(isdefault(win____waveOutGetDevCapsA({}, {}, {}), 0)) << "waveOutGetDevCapsA";
-    EXPECT_TRUE(isdefault(win____waveOutWrite({}, {}, {}), 0)) << "waveOutWrite";
-    EXPECT_TRUE(isdefault(win____waveInAddBuffer({}, {}, {}), 0)) << "waveInAddBuffer";
+    EXPECT_TRUE(isdefault(win____waveOutGetDevCapsA({}, {}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "waveOutGetDevCapsA";
+    EXPECT_TRUE(isdefault(win____waveOutWrite({}, {}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "waveOutWrite";
+    EXPECT_TRUE(isdefault(win____waveInAddBuffer({}, {}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "waveInAddBuffer";
     EXPECT_TRUE(isdefault(win____midiOutGetNumDevs(), 0)) << "midiOutGetNumDevs";
-    EXPECT_TRUE(isdefault(win____midiOutGetDevCapsA({}, {}, {}), 0)) << "midiOutGetDevCapsA";
-    EXPECT_TRUE(isdefault(win____midiOutOpen({}, {}, {}, {}, {}), 0)) << "midiOutOpen";
-    EXPECT_TRUE(isdefault(win____midiOutClose({}), 0)) << "midiOutClose";
-    EXPECT_TRUE(isdefault(win____midiOutReset({}), 0)) << "midiOutReset";
-    EXPECT_TRUE(isdefault(win____midiOutShortMsg({}, {}), 0)) << "midiOutShortMsg";
-    EXPECT_TRUE(isdefault(win____mciSendCommandA({}, {}, {}, {}), 0)) << "mciSendCommandA";
-    EXPECT_TRUE(isdefault(win____waveOutGetVolume({}, {}), 0)) << "waveOutGetVolume";
-    EXPECT_TRUE(isdefault(win____waveOutSetVolume({}, {}), 0)) << "waveOutSetVolume";
-    EXPECT_TRUE(isdefault(win____midiOutSetVolume({}, {}), 0)) << "midiOutSetVolume";
+    EXPECT_TRUE(isdefault(win____midiOutGetDevCapsA({}, {}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "midiOutGetDevCapsA";
+    EXPECT_TRUE(isdefault(win____midiOutOpen({}, {}, {}, {}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "midiOutOpen";
+    EXPECT_TRUE(isdefault(win____midiOutClose({}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "midiOutClose";
+    EXPECT_TRUE(isdefault(win____midiOutReset({}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "midiOutReset";
+    EXPECT_TRUE(isdefault(win____midiOutShortMsg({}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "midiOutShortMsg";
+    EXPECT_TRUE(isdefault(win____mciSendCommandA({}, {}, {}, {}), (intptr_t)(int32_t)(MCIERR_DEVICE_NOT_INSTALLED))) << "mciSendCommandA";
+    EXPECT_TRUE(isdefault(win____waveOutGetVolume({}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "waveOutGetVolume";
+    EXPECT_TRUE(isdefault(win____waveOutSetVolume({}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "waveOutSetVolume";
+    EXPECT_TRUE(isdefault(win____midiOutSetVolume({}, {}), (intptr_t)(int32_t)(MMSYSERR_NODRIVER))) << "midiOutSetVolume";
     EXPECT_TRUE(isdefault(win____GetGuiResources({}, {}), 0)) << "GetGuiResources";
     EXPECT_TRUE(isdefault(win____SetProcessDpiAwarenessContext({}), 0)) << "SetProcessDpiAwarenessContext";
     EXPECT_TRUE(isdefault(win____GetMonitorInfoA({}, {}), 0)) << "GetMonitorInfoA";
@@ -538,9 +572,9 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
     EXPECT_TRUE(isdefault(win____GetCurrentPackageFullName({}, {}), 15700)) << "GetCurrentPackageFullName";
     EXPECT_TRUE(isdefault(win____GetDpiForWindow({}), 0)) << "GetDpiForWindow";
     EXPECT_TRUE(isdefault(win____GetDpiForSystem(), 0)) << "GetDpiForSystem";
-    EXPECT_TRUE(isdefault(win____MFStartup({}, {}), 0)) << "MFStartup";
-    EXPECT_TRUE(isdefault(win____MFShutdown(), 0)) << "MFShutdown";
-    EXPECT_TRUE(isdefault(win____MFCreateAttributes({}, {}), 0)) << "MFCreateAttributes";
+    EXPECT_TRUE(isdefault(win____MFStartup({}, {}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "MFStartup";
+    EXPECT_TRUE(isdefault(win____MFShutdown(), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "MFShutdown";
+    EXPECT_TRUE(isdefault(win____MFCreateAttributes({}, {}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "MFCreateAttributes";
     win____SysFreeString({});
 
   EXPECT_EQ(win__totalcalls(), 206);
