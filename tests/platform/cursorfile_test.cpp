@@ -123,7 +123,16 @@ TEST_F(CursorFile, TruncationsAndHostileHeaders) {
 
 TEST_F(CursorFile, LoadCursorFromFile) {
   run(dir, "load", "convert -size 48x48 xc:'rgb(0,0,255)'", "--hotspot-x=2 --hotspot-y=2");
-  EXPECT_NE(user32::LoadCursorFromFileA(plat__pathtowin(dir + "/load.cur").c_str()), nullptr);
+  // The picture takes the desktop's pointer size, 32 when the desktop sets none.
+  unsetenv("XCURSOR_SIZE");
+  HCURSOR h = user32::LoadCursorFromFileA(plat__pathtowin(dir + "/load.cur").c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(plat__handleas<plat__cursorobj>(h)->side, 32);
+  setenv("XCURSOR_SIZE", "64", 1);
+  h = user32::LoadCursorFromFileA(plat__pathtowin(dir + "/load.cur").c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(plat__handleas<plat__cursorobj>(h)->side, 64);
+  unsetenv("XCURSOR_SIZE");
   EXPECT_EQ(user32::LoadCursorFromFileA(plat__pathtowin(dir + "/load.png").c_str()), nullptr);
   EXPECT_EQ(user32::LoadCursorFromFileA(plat__pathtowin(dir + "/missing.cur").c_str()), nullptr);
   EXPECT_EQ(user32::LoadCursorFromFileA(nullptr), nullptr);

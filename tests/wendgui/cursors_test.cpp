@@ -4,6 +4,7 @@
 // cursors.png under the build tree).
 #include <cstdlib>
 
+#include "platform/core/testing_files.h"
 #include "wendgui/guitest.h"
 #include "wendgui/system/cursors.h"
 #include "wendgui/system/looks.h"
@@ -94,6 +95,37 @@ TEST_F(Cursors, StoredSchemeNames) {
   gui__usecursor("custom", nullptr);
   EXPECT_EQ(gui__cursorhandle(2), win____LoadCursorA(nullptr, IDC_ARROW));
   EXPECT_EQ(gui__syssetting("cursorname"), "");  // before the first apply the start values answer
+}
+
+TEST_F(Cursors, AColourCursorThatCannotBeWrittenKeepsTheSchemeInUse) {
+  gui__usecursor("green", nullptr);
+  ASSERT_EQ(readfile(settingsfile("sys-settings.cur.inf")), "green");
+  const std::string green = readfile(settingsfile("sys-settings.cur"));
+  // Every open of the cursor file's temporary name fails (the writer tries more than once).
+  plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 100, "sys-settings.cur.~");
+  gui__usecursor("blue", nullptr);
+  plat__testfailreset();
+  std::string name, file;
+  gui__cursorscheme(name, file);
+  EXPECT_EQ(name, "green");  // not "blue" over a file that still holds the green arrow
+  EXPECT_TRUE(readfile(settingsfile("sys-settings.cur")) == green);
+  gui__usecursor("blue", nullptr);
+  gui__cursorscheme(name, file);
+  EXPECT_EQ(name, "blue");
+  EXPECT_FALSE(readfile(settingsfile("sys-settings.cur")) == green);
+}
+
+TEST_F(Cursors, TheDesktopsPointerSizeIsTheCursorSize) {
+  unsetenv("XCURSOR_SIZE");
+  gui__usecursor("blue", nullptr);
+  gui__loadcursor(false);
+  EXPECT_EQ(gui__cursorsize(), 32);  // the desktop sets none
+  setenv("XCURSOR_SIZE", "48", 1);
+  gui__checkcursorsize();  // the periodic check notices the change
+  EXPECT_EQ(gui__cursorsize(), 48);
+  unsetenv("XCURSOR_SIZE");
+  gui__checkcursorsize();
+  EXPECT_EQ(gui__cursorsize(), 32);
 }
 
 TEST_F(Cursors, ColourCursorFilesReadBackByTheSystemTool) {

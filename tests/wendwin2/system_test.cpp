@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -170,7 +172,8 @@ TEST_F(hooked, unit_start_stop_and_information) {
 
 TEST(system, registry_read_splits_key_and_value) {
   {
-    // The layer has no registry: every read is empty.
+    // The layer has no registry: every read is empty (the desktop sets no pointer size here).
+    unsetenv("XCURSOR_SIZE");
     std::string t = "stale";
     win__regread(0, "Control Panel\\Cursors\\CursorBaseSize", true, t);
     EXPECT_EQ(t, "");

@@ -1,6 +1,7 @@
 // The registry and the service control manager (advapi32) are not available on Linux. Their
 // functions fail honestly, so callers take their defaults: no key opens, no value reads, and the
-// process never runs as a service.
+// process never runs as a service. One value is answered from the desktop: the user's
+// "Control Panel\Cursors" key with "CursorBaseSize" (a DWORD), while the desktop sets a pointer size.
 #pragma once
 #include "platform/win32_api.h"
 

@@ -1,10 +1,11 @@
 // LoadCursorFromFileA: static (.cur) and animated (.ani, first frame) cursor files read by a bounded
-// parser of our own, scaled to the system cursor size and made into SDL colour cursors. Every count,
+// parser of our own, scaled to the desktop's pointer size (32 when it sets none) and made into SDL colour cursors. Every count,
 // offset and size is checked against the file before it is used; entries holding PNG data are not
 // read (the cursor then comes from another entry, or the load fails).
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
 #include "platform/user32/user32_cursorfile.h"
+#include "platform/user32/user32_message.h"
 #include "platform/win32_api.h"
 
 namespace {
@@ -158,6 +160,17 @@ bool plat__parsecursorfile(const uint8_t* data, size_t length, plat__cursorimage
   return decodecur(data, length, out);
 }
 
+int32_t plat__desktopcursorsize() {
+  auto valid = [](const char* text) -> int32_t {
+    if (!text) return 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    return end != text && v >= 8 && v <= 256 ? int32_t(v) : 0;
+  };
+  if (int32_t v = valid(std::getenv("XCURSOR_SIZE"))) return v;
+  return valid(plat__xresource("Xcursor.size").c_str());
+}
+
 namespace user32 {
 
 HCURSOR LoadCursorFromFileA(LPCSTR name) {
@@ -187,8 +200,11 @@ HCURSOR LoadCursorFromFileA(LPCSTR name) {
     plat__setlasterror(2000);  // ERROR_INVALID_PIXEL_FORMAT stands for "not a cursor we can read"
     return nullptr;
   }
-  scaleto(img, 32);
+  const int32_t desktop = plat__desktopcursorsize();
+  const int32_t side = desktop > 0 ? desktop : 32;
+  scaleto(img, side);
   auto c = std::make_shared<plat__cursorobj>();
+  c->side = side;
   if (plat__sdlvideoup() && plat__ismainthread()) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), img.width, img.height, 32, img.width * 4,
                                                         SDL_PIXELFORMAT_ARGB8888);

@@ -12,6 +12,7 @@
 // The object an HCURSOR names: an SDL cursor (nil while no video is up).
 struct plat__cursorobj : plat__object {
   SDL_Cursor* cursor = nullptr;
+  int32_t side = 0;  // the square side the picture was scaled to
   ~plat__cursorobj() override {
     if (cursor) SDL_FreeCursor(cursor);
   }
@@ -26,6 +27,11 @@ struct plat__cursorimage {
 // Reads a .cur file (the largest DIB entry) or an .ani file (its first frame); false for anything
 // else, for PNG entries and for any count, offset or size outside the data.
 bool plat__parsecursorfile(const uint8_t* data, size_t length, plat__cursorimage& out);
+
+// The pointer size the desktop sets (the XCURSOR_SIZE environment value, else the "Xcursor.size"
+// resource of the X display), 0 when it sets none. Cursor files are scaled to it, else to 32, and
+// the user's "CursorBaseSize" registry value answers it.
+int32_t plat__desktopcursorsize();
 
 namespace user32 {
 HCURSOR LoadCursorFromFileA(LPCSTR name);

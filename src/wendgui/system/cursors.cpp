@@ -146,13 +146,16 @@ void gui__usecursor(const std::string& rawname, tbasicsystem* system) {
     } else if (name == "temp") {
       writename("temp");
     } else if (color__cursorcolors(name, o, f)) {
+      // The scheme changes only with its cursor: a cursor that could not be made or written keeps
+      // the scheme in use, so its name never points at an old file of another colour.
       tstr8* data = str__new();
+      bool written = false;
       if (gui__makecolorcursor(o, f, data)) {
         std::string err;
-        io__writefile(settingsfile("sys-settings.cur"), data, err);
+        written = io__writefile(settingsfile("sys-settings.cur"), data, err);
       }
       obj__freeandnil(data);
-      writename(name);
+      if (written) writename(name);
     } else {
       writename("default");
     }
