@@ -9,9 +9,6 @@
 // the real pointer over them.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-
 #include "xgui.h"
 
 // Last: the X11 headers behind it define short macro names.
@@ -55,35 +52,9 @@ struct recorder : tbasiccontrol {
   }
 };
 
-uint64_t nowms() {
-  using namespace std::chrono;
-  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Turns the loop until the condition holds; false after 15 s without it.
-bool until(const std::function<bool()>& done) {
-  uint64_t end = nowms() + 15000;
-  while (!done()) {
-    if (nowms() > end) return false;
-    xgui__turn();
-  }
-  return true;
-}
-
-bool xdo(const std::string& args) {
-  std::string cmd = "xdotool " + args;
-  if (std::system(cmd.c_str()) == 0) return true;
-  std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-  return false;
-}
+bool xdo(const std::string& args) { return xgui__tool("xdotool " + args); }
 
 std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
-
-std::string joined(const std::vector<std::string>& v) {
-  std::string s;
-  for (auto& e : v) s += e + "; ";
-  return s;
-}
 
 int child(const std::string&) {
   xgui__started g(900, 600);
@@ -124,19 +95,19 @@ int child(const std::string&) {
   const int32_t cx = 250, cy = 250;
   const std::string at = std::to_string(cx) + "," + std::to_string(cy);
   if (!xdo("mousemove --sync " + xy(origin.x + cx, origin.y + cy))) return 3;
-  if (!until([&] { return rec->has("move " + at); })) {
-    std::fprintf(stderr, "no move: %s\n", joined(rec->events).c_str());
+  if (!xgui__until([&] { return rec->has("move " + at); })) {
+    std::fprintf(stderr, "no move: %s\n", xgui__joined(rec->events).c_str());
     return 4;
   }
   // Click: a press and a release at the same place, and the control takes the focus.
   rec->events.clear();
   if (!xdo("click 1")) return 3;
-  if (!until([&] { return rec->has("click " + at); })) {
-    std::fprintf(stderr, "no click: %s\n", joined(rec->events).c_str());
+  if (!xgui__until([&] { return rec->has("click " + at); })) {
+    std::fprintf(stderr, "no click: %s\n", xgui__joined(rec->events).c_str());
     return 5;
   }
   if (rec->events != std::vector<std::string>{"down " + at, "click " + at}) {
-    std::fprintf(stderr, "click events: %s\n", joined(rec->events).c_str());
+    std::fprintf(stderr, "click events: %s\n", xgui__joined(rec->events).c_str());
     return 5;
   }
   if (sys->focused() != rec) return 5;
@@ -150,7 +121,7 @@ int child(const std::string&) {
            xy(origin.x + hx + 20, origin.y + hy + 10))) {
     return 3;
   }
-  if (!until([&] { return sys->windowmoving() && inner->area.left == before.left + 20; })) {
+  if (!xgui__until([&] { return sys->windowmoving() && inner->area.left == before.left + 20; })) {
     std::fprintf(stderr, "no move started: window at %d,%d, header %d,%d-%d,%d, pressed at %d,%d, focus %d (header %d), down %d, pointer %d,%d moved %d pressed %d lastmouse %d,%d queue %d\n", inner->area.left, inner->area.top,
                  header->area.left, header->area.top, header->area.right, header->area.bottom, sys->pressx, sys->pressy,
                  sys->focusslot, header->index, (int)sys->buttondown, sys->pointerx, sys->pointery, (int)sys->moved,
@@ -158,7 +129,7 @@ int child(const std::string&) {
     return 6;
   }
   if (!xdo("mousemove --sync " + xy(origin.x + hx + 80, origin.y + hy + 50) + " mouseup 1")) return 3;
-  if (!until([&] { return !sys->windowmoving() && sys->capturebutton == -1; })) return 6;
+  if (!xgui__until([&] { return !sys->windowmoving() && sys->capturebutton == -1; })) return 6;
   if (inner->area.left != before.left + 80 || inner->area.top != before.top + 50 ||
       inner->width() != before.right - before.left + 1) {
     std::fprintf(stderr, "inner window at %d,%d, %d wide\n", inner->area.left, inner->area.top, inner->width());
@@ -182,9 +153,9 @@ int child(const std::string&) {
   for (const typing& t : typings) {
     rec->events.clear();
     if (!xdo(t.keys)) return 3;
-    if (!until([&] { return rec->events.size() >= t.want.size(); }) || rec->events != t.want) {
+    if (!xgui__until([&] { return rec->events.size() >= t.want.size(); }) || rec->events != t.want) {
       for (int i = 0; i < 20; ++i) xgui__turn();  // anything more that comes
-      std::fprintf(stderr, "%s: %s\n", t.name, joined(rec->events).c_str());
+      std::fprintf(stderr, "%s: %s\n", t.name, xgui__joined(rec->events).c_str());
       return 7;
     }
   }
@@ -192,14 +163,14 @@ int child(const std::string&) {
   rec->events.clear();
   if (!xdo("type --delay 20 'Tw 9'")) return 3;
   std::vector<std::string> chars;
-  if (!until([&] {
+  if (!xgui__until([&] {
         chars.clear();
         for (auto& e : rec->events)
           if (e.size() <= 7) chars.push_back(e);  // "key N" of a character below 1000
         return chars.size() >= 4;
       }) ||
       chars != std::vector<std::string>{"key 84", "key 119", "key 32", "key 57"}) {
-    std::fprintf(stderr, "typed: %s\n", joined(rec->events).c_str());
+    std::fprintf(stderr, "typed: %s\n", xgui__joined(rec->events).c_str());
     return 7;
   }
 
@@ -215,7 +186,7 @@ int child(const std::string&) {
   for (const zone& z : zones) {
     if (!xdo("mousemove --sync " + xy(z.x, z.y))) return 3;
     LRESULT r = 0;
-    if (!until([&] { return (r = win____SendMessageA(sys->handle, WM_NCHITTEST, 0, 0)) == z.want; })) {
+    if (!xgui__until([&] { return (r = win____SendMessageA(sys->handle, WM_NCHITTEST, 0, 0)) == z.want; })) {
       std::fprintf(stderr, "zone at %d,%d: %ld, not %ld\n", z.x, z.y, (long)r, (long)z.want);
       return 8;
     }

@@ -4,8 +4,10 @@
 #pragma once
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,32 @@ struct xgui__started {
 
 // One turn of the main loop: messages, the paced wait, housekeeping with the timer poll.
 inline void xgui__turn() { app__waitturn(); }
+
+// Turns the loop until the condition holds; false after 15 s without it.
+inline bool xgui__until(const std::function<bool()>& done) {
+  using namespace std::chrono;
+  auto now = [] { return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count(); };
+  const uint64_t end = now() + 15000;
+  while (!done()) {
+    if (now() > end) return false;
+    xgui__turn();
+  }
+  return true;
+}
+
+// Runs an X tool ("xdotool ..."); false (and the command told) when it failed.
+inline bool xgui__tool(const std::string& cmd) {
+  if (std::system(cmd.c_str()) == 0) return true;
+  std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+  return false;
+}
+
+// Recorded events on one line, for failure reports.
+inline std::string xgui__joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (auto& e : v) s += e + "; ";
+  return s;
+}
 
 // Shows the window system and turns the loop until its first frame is painted (false when none).
 inline bool xgui__showandpaint(tbasicsystem* sys) {

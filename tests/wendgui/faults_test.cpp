@@ -152,14 +152,21 @@ TEST_F(Faults, AltGrAndCtrlAltLettersTypeTheirCharacterAndFireNoCtrlShortcut) {
   key(WM_KEYDOWN, VK_MENU);
   key(WM_KEYDOWN, 'Q');
   key(WM_CHAR, '@');
+  key(WM_KEYUP, 'Q');  // nor an Alt+Q when the letter comes up
+  key(WM_KEYUP, VK_MENU);
+  key(WM_KEYUP, VK_CONTROL);
   std::vector<int32_t> got = codes();
   EXPECT_EQ(std::count(got.begin(), got.end(), ctrlq), 0);
   EXPECT_EQ(std::count(got.begin(), got.end(), (int32_t)'@'), 1);
-  key(WM_KEYUP, 'Q');
-  key(WM_KEYUP, VK_MENU);
-  key(WM_KEYUP, VK_CONTROL);
+  for (int32_t c : got) EXPECT_FALSE(gui__isshortcut(c & 0xFFFFFF)) << c;
+  // Alt alone still makes Alt+Q when the letter comes up.
+  key(WM_SYSKEYDOWN, VK_MENU);
+  key(WM_SYSKEYDOWN, 'Q');
+  key(WM_SYSKEYUP, 'Q');
+  key(WM_SYSKEYUP, VK_MENU);
+  got = codes();
+  EXPECT_EQ(std::count(got.begin(), got.end(), (int32_t)(((uint32_t)gui__keyflagalt << 24) | (100800 + 'Q'))), 1);
   // Ctrl alone still makes the shortcut.
-  codes();
   key(WM_KEYDOWN, VK_CONTROL);
   key(WM_KEYDOWN, 'Q');
   got = codes();

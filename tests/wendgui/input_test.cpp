@@ -129,11 +129,31 @@ TEST_F(Input, OnlyTheButtonThatTookTheCaptureQueuesAndReleasesIt) {
   EXPECT_EQ(queued(), (std::vector<std::string>{"d1 20,30", "m0 22,31", "u1 23,31"}));
 }
 
-TEST_F(Input, WheelStepsRoundAndKeepTheirRemainder) {
-  for (int16_t d : {60, 60, 180, -120, 30, 30, 30, 30}) win____SendMessageA(sys->handle, WM_MOUSEWHEEL, (WPARAM)(uint32_t)((uint16_t)d << 16), 0);
-  // 60: nothing yet; 60 more: one step; 180: two; -120: one back; quarter notches: one step
-  // once they round to a whole one.
-  EXPECT_EQ(queued(), (std::vector<std::string>{"w0 1,0", "w0 2,0", "w0 -1,0", "w0 1,0"}));
+TEST_F(Input, WheelStepsKeepTheirRemainderAcrossSteps) {
+  auto wheel = [&](std::initializer_list<int16_t> deltas) {
+    sys->queuecount = 0;
+    for (int16_t d : deltas)
+      win____SendMessageA(sys->handle, WM_MOUSEWHEEL, (WPARAM)(uint32_t)((uint16_t)d << 16), 0);
+    std::vector<int32_t> steps;
+    for (int32_t i = 0; i < sys->queuecount; ++i) steps.push_back(sys->queuefirst[i]);
+    return steps;
+  };
+  // 60: nothing yet; 60 more: one step; 180: one step and half a notch kept, which the next 60
+  // completes; -120: the other way starts afresh; quarter notches: one step per four.
+  EXPECT_EQ(wheel({60, 60, 180, 60, -120, 30, 30, 30, 30}), (std::vector<int32_t>{1, 1, 1, -1, 1}));
+  sys->wheelrest = 0;
+  // Partial notches scroll at their true speed: 12 x 70 units are 7 notches, 6 x 40 are 2.
+  auto total = [](const std::vector<int32_t>& v) {
+    int32_t n = 0;
+    for (int32_t s : v) n += s;
+    return n;
+  };
+  EXPECT_EQ(total(wheel({70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70, 70})), 7);
+  sys->wheelrest = 0;
+  EXPECT_EQ(total(wheel({40, 40, 40, 40, 40, 40})), 2);
+  sys->wheelrest = 0;
+  EXPECT_EQ(total(wheel({170, 170, 100})), 3);  // 440 units: 3 notches, 80 kept
+  EXPECT_EQ(sys->wheelrest, 80);
 }
 
 TEST_F(Input, KeysQueueTheirCodesWithRepeatsAndTheAltKeys) {
@@ -227,6 +247,26 @@ TEST_F(Input, ShiftAndCapitalLetterMakePseudoKeys) {
   EXPECT_EQ(g_events, (std::vector<std::string>{"a key 100006", "a key 100000", "a key 100007", "a key 65",
                                                 "a key 100006", "a key 100000", "a key 100007", "a key 100000",
                                                 "a key 100000", "a shortcut 100581"}));
+}
+
+TEST_F(Input, AChildOutsideItsParentsClientRectangleIsNotHit) {
+  // a's client rectangle lies 10 pixels inside its area; its child starts in that border band.
+  a->setbordersize(10);
+  rec* c = make(a, "c");
+  c->setbounds(tarea{12, 12, 40, 40});
+  sys->repaintall();
+  beat();  // painted: the child's visible part is 20..40
+  ASSERT_EQ(c->cliparea, (tarea{20, 20, 40, 40}));
+  int32_t f, h, ex, ey;
+  sys->hittest(15, 15, f, h, ex, ey);  // inside c's area, outside what a shows of it
+  EXPECT_EQ(h, a->index);
+  sys->hittest(30, 30, f, h, ex, ey);
+  EXPECT_EQ(h, c->index);
+  g_events.clear();
+  mouse(WM_LBUTTONDOWN, 15, 15);
+  mouse(WM_LBUTTONUP, 15, 15);
+  beat();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"a down", "a click"}));
 }
 
 TEST_F(Input, ModalWindowHidesThePressesBelowIt) {

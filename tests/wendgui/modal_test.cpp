@@ -88,9 +88,19 @@ TEST_F(Modal, AcceptanceAndHaltEndTheLoop) {
   EXPECT_FALSE(sys->runmodal(dialog, nullptr, -1));
   apphalting = false;
   EXPECT_FALSE(sys->runmodal(nullptr, nullptr, -1));
-  sys->setshowstate('m');
-  EXPECT_FALSE(sys->runmodal(dialog, nullptr, -1));  // nothing is shown on a minimised system
+  // Nothing is shown on a minimised system, and the loop does not start: a beat would accept.
+  beats = 0;
+  gui__testtick() = [&] {
+    ++beats;
+    advance(20);
+    sys->acceptwindowof(inside);
+  };
+  sys->setshowstate('-');
+  ASSERT_TRUE(win____IsIconic(sys->handle));  // (a minimised window reads as 'h')
+  EXPECT_FALSE(sys->runmodal(dialog, nullptr, -1));
   EXPECT_FALSE(dialog->visible);
+  EXPECT_EQ(beats, 0);
+  EXPECT_EQ(sys->modaldepth, 0);
 }
 
 TEST_F(Modal, TimersAndPaintingGoOnWhileTheLoopRuns) {

@@ -103,9 +103,21 @@ void keystate(int vk, int scancode, bool on) {
   }
 }
 
+// SDL reports the AltGr key of most European X layouts (ISO_Level3_Shift) as right Alt. Where the
+// layout makes right Alt the third-level shift it is AltGr here too; the decision of the press
+// holds for its release.
+int keysym(const SDL_KeyboardEvent& k) {
+  static bool altgrdown = false;
+  if (k.keysym.sym != SDLK_RALT) return k.keysym.sym;
+  if (k.type == SDL_KEYDOWN && !k.repeat) altgrdown = plat__rightaltislevel3();
+  const bool altgr = altgrdown;
+  if (k.type == SDL_KEYUP) altgrdown = false;
+  return altgr ? SDLK_MODE : SDLK_RALT;
+}
+
 void key(const SDL_KeyboardEvent& k, std::vector<MSG>& out) {
   bool press = k.type == SDL_KEYDOWN;
-  int vk = plat__vkofsdlkey(k.keysym.sym, k.keysym.scancode, (k.keysym.mod & KMOD_NUM) != 0);
+  int vk = plat__vkofsdlkey(keysym(k), k.keysym.scancode, (k.keysym.mod & KMOD_NUM) != 0);
   if (!vk) return;
   auto w = plat__windowofsdlid(k.windowID);
   int scan = plat__scanofsdlkey(k.keysym.scancode);

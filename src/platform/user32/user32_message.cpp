@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -446,6 +448,50 @@ void plat__setkeydown(int vk, bool down) {
 bool plat__iskeydown(int vk) { return vk >= 0 && vk < 256 && q().keys[vk]; }
 
 void plat__setinputtranslator(plat__inputtranslator fn) { q().translator = fn; }
+
+bool plat__rightaltislevel3() {
+  Display* d = plat__sdlvideoup() && x11driver() ? sdldisplay() : nullptr;
+  if (!d) return false;
+  bool level3 = false;
+  XkbDescPtr x = XkbGetMap(d, XkbKeySymsMask, XkbUseCoreKbd);
+  if (!x) return false;
+  // The key named "RALT" (the right Alt key of every keycode set), else the evdev keycode 108.
+  int key = 108;
+  if (XkbGetNames(d, XkbKeyNamesMask, x) == Success && x->names && x->names->keys) {
+    for (int k = x->min_key_code; k <= x->max_key_code; ++k)
+      if (std::strncmp(x->names->keys[k].name, "RALT", XkbKeyNameLength) == 0) {
+        key = k;
+        break;
+      }
+  }
+  if (key >= x->min_key_code && key <= x->max_key_code && XkbKeyNumSyms(x, key) > 0) {
+    const KeySym sym = XkbKeySymEntry(x, key, 0, 0);
+    level3 = sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch;
+  }
+  XkbFreeKeyboard(x, 0, True);
+  return level3;
+}
+
+std::string plat__xresource(const std::string& name) {
+  Display* d = plat__sdlvideoup() && x11driver() ? sdldisplay() : nullptr;
+  const char* all = d ? XResourceManagerString(d) : nullptr;
+  if (!all) return "";
+  // Lines of "name:<spaces or tabs>value".
+  const std::string text(all);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || line.compare(0, colon, name) != 0 || colon != name.size()) continue;
+    size_t v = colon + 1;
+    while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
+    return line.substr(v);
+  }
+  return "";
+}
 
 namespace user32 {
 

@@ -4,6 +4,7 @@
 // WM_PAINT for windows with an update region, and WM_QUIT, in Windows' order. PeekMessageA never
 // blocks and holds no lock while a window procedure runs, so procedures may pump re-entrantly.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/win32_api.h"
@@ -32,6 +33,13 @@ void plat__receivesent();
 // Keyboard state kept by input translation: TranslateMessage uses Ctrl for control characters.
 void plat__setkeydown(int vk, bool down);
 bool plat__iskeydown(int vk);
+// A value of the X display's resource database ("Xcursor.size"); empty without an X11 display or
+// when the desktop set none. Main thread.
+std::string plat__xresource(const std::string& name);
+// True when the right Alt key is the third-level shift (AltGr) of the X keyboard's current
+// layout, as on most European layouts; false on a layout where it is a plain Alt, and without an
+// X11 display. Asked of the server each time (layouts change while the program runs). Main thread.
+bool plat__rightaltislevel3();
 
 // Translator of SDL events into window messages, installed by the windowing part of the layer
 // (real windows and input). It runs on the main thread inside PeekMessageA; `sdlevent` is an

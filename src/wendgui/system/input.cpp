@@ -29,9 +29,6 @@ struct tracker {
 int16_t lo16(LPARAM lp) { return (int16_t)(lp & 0xFFFF); }
 int16_t hi16(LPARAM lp) { return (int16_t)((lp >> 16) & 0xFFFF); }
 
-// Round half to even.
-int32_t halfeven(double v) { return (int32_t)std::nearbyint(v); }
-
 void realpointer(tbasicsystem* s, tpoint& p) {
   img__cursorpos(p);
   if (s) {
@@ -201,12 +198,12 @@ void tbasicsystem::wmmousewheel(WPARAM wp) {
   try {
     idle__stampwheel();
     if (lifestate != 0) return;
-    // Parts of a notch (touchpads, fine wheels) are kept until they make a step; a turn the other
-    // way starts afresh.
+    // Whole notches make steps and what is left of a notch (touchpads, fine wheels) is kept for
+    // the next message, so any delta scrolls at its true speed; a turn the other way starts afresh.
     int32_t delta = (int16_t)((wp >> 16) & 0xFFFF);
     int32_t units = ((wheelrest < 0) == (delta < 0) ? wheelrest : 0) + delta;
-    int32_t steps = halfeven(units / 120.0);
-    wheelrest = steps == 0 ? units : 0;
+    int32_t steps = units / 120;
+    wheelrest = units - steps * 120;
     if (steps != 0) queueevent('w', 0, steps, 0);
   } catch (...) {
   }

@@ -40,7 +40,7 @@ bool gui__mapkey(char action, int32_t key, bool shift, bool ctrl, bool alt, int3
         c = gui__key_esc;
       else if (key >= 112 && key <= 123)
         c = gui__key_f1 + (key - 112);
-      else if (alt && key >= 65 && key <= 90)
+      else if (alt && !ctrl && key >= 65 && key <= 90)  // Ctrl+Alt typed a character: no shortcut
         c = 100800 + key;
       else
         own = false;
