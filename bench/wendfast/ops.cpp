@@ -6,6 +6,9 @@
 //   SRC into an a8r8g8b8 image;
 // - a 20 x 20 four-tone icon drawn from RLE6 (op 114, register set-up included) against pixman OVER
 //   of a solid colour through a 20 x 20 a8 mask.
+// - a one-pixel frame (op 117) round an area 100,000,000 pixels tall, scrolled so that only a
+//   1500 x 980 surface's worth of it shows, against the same frame round the visible part only:
+//   a mostly hidden outline costs what shows.
 // Rounding and blending rules differ (the engine divides by 256), so only times are compared.
 #include <benchmark/benchmark.h>
 
@@ -216,9 +219,32 @@ void BM_PixmanIconOverA8(benchmark::State& state) {
 }
 #endif
 
+// ---- Frame ---------------------------------------------------------------------------------------
+
+void frameover(benchmark::State& state, const tarea& area) {
+  ctx c;
+  tbasicimage* d = img__new32(1500, 980);
+  fd__setsurface(90, d);
+  fd__setint(25, 0x336699);
+  for (auto _ : state) {
+    fd__setrect(41, tarea{0, 0, 1499, 979});
+    fd__setrect(40, area);
+    fd__op(117);
+    benchmark::ClobberMemory();
+  }
+  obj__freeandnil(d);
+}
+
+void BM_FrameScrolledTallOp117(benchmark::State& state) {
+  frameover(state, tarea{0, -50000000, 1499, 49999999});
+}
+void BM_FrameVisiblePartOp117(benchmark::State& state) { frameover(state, tarea{0, 0, 1499, 979}); }
+
 }  // namespace
 
 BENCHMARK(BM_TextLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameScrolledTallOp117)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameVisiblePartOp117)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GradientOp108)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IconRle6Op114)->Unit(benchmark::kNanosecond);
 #if defined(TW_HAVE_PIXMAN)
@@ -230,4 +256,5 @@ BENCHMARK(BM_PixmanIconOverA8)->Unit(benchmark::kNanosecond);
 BENCH_RATIO("BM_TextLine", "BM_PixmanGlyphs", 0);
 BENCH_RATIO("BM_GradientOp108", "BM_PixmanLinearGradient", 0);
 BENCH_RATIO("BM_IconRle6Op114", "BM_PixmanIconOverA8", 0);
+BENCH_RATIO("BM_FrameScrolledTallOp117", "BM_FrameVisiblePartOp117", 2);
 BENCH_RATIO_MAIN()

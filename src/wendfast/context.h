@@ -25,6 +25,11 @@ enum : uint8_t {
 };
 
 // Clip states.
+// A 64-bit coordinate sum brought back into 32 bits, saturating at either end.
+inline constexpr int32_t fd__sat32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
+
 inline constexpr int32_t fd__outside = 1000;  // nothing of the area is visible
 inline constexpr int32_t fd__inside = 1001;   // the area lies inside the clip
 inline constexpr int32_t fd__partly = 1002;   // the area is partly clipped

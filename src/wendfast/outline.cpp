@@ -1,6 +1,8 @@
 // Ops 117 to 119 and 121 with their noise variants; see outline.h.
 #include "wendfast/outline.h"
 
+#include <algorithm>
+
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
 #include "wendfast/gradient.h"
@@ -36,14 +38,21 @@ void walkoutline(const trovovizacontext& c, const trovovizacorner& shape, F f) {
     if (y <= halfy) cornerrow(y, y - top);
   for (int64_t y = bottom - h + 1; y <= bottom; ++y)
     if (y > halfy) cornerrow(y, bottom - y);
-  for (int64_t y = top + h; y <= bottom - h; ++y) {
-    put(left, y);
-    if (right != left) put(right, y);
-  }
+  // The sides and edges walk only the part the clip lets through: pixels outside it are never
+  // drawn and move nothing (not even the noise), so a huge, mostly hidden area costs what shows.
+  const int64_t cl = d.clipleft, cr = d.clipright, ct = d.cliptop, cb = d.clipbottom;
+  const bool sides = (left >= cl && left <= cr) || (right >= cl && right <= cr);
+  if (sides)
+    for (int64_t y = std::max(top + h, ct); y <= std::min(bottom - h, cb); ++y) {
+      put(left, y);
+      if (right != left) put(right, y);
+    }
   const int64_t v = w > 0 ? w : 1;
-  for (int64_t x = left + v; x <= right - v; ++x) put(x, top);
-  if (bottom != top)
-    for (int64_t x = left + v; x <= right - v; ++x) put(x, bottom);
+  const int64_t x0 = std::max(left + v, cl), x1 = std::min(right - v, cr);
+  if (top >= ct && top <= cb)
+    for (int64_t x = x0; x <= x1; ++x) put(x, top);
+  if (bottom != top && bottom >= ct && bottom <= cb)
+    for (int64_t x = x0; x <= x1; ++x) put(x, bottom);
 }
 
 const trovovizacorner* outlineof(const trovovizacontext& c) {

@@ -111,10 +111,12 @@ void encodeframe(trleimage& o, tobjectex* image, tarea area, bool trackink, int6
   o.width = s.a.right - s.a.left + 1;
   o.height = s.a.bottom - s.a.top + 1;
   o.extra = deepest - s.a.top + 1;
-  o.stream->writeint(o.width, ml + 4);
-  o.stream->writeint(o.height, ml + 8);
-  o.stream->writeint(o.extra, ml + 12);
-  o.stream->addbuf(w.bytes().data(), int64_t(w.bytes().size()));
+  // A stream that could not take its header or its runs (memory ran out) is no image: it is left
+  // empty and invalid, never a header that claims pixels it does not hold.
+  if (o.stream->len64() != o.headersize() || !o.stream->writeint(o.width, ml + 4) ||
+      !o.stream->writeint(o.height, ml + 8) || !o.stream->writeint(o.extra, ml + 12) ||
+      !o.stream->addbuf(w.bytes().data(), int64_t(w.bytes().size())))
+    o.clear();
 }
 
 // Red, green and blue of a pixel as the RLE6 and RLE8 encoders see them: premultiplied by alpha on

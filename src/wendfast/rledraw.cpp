@@ -187,8 +187,8 @@ void drawon(trovovizacontext& c, const trleimage* im, int32_t l, int32_t t, int3
   run.right = r;
   run.top = t;
   run.bottom = b;
-  run.areawidth = r - l + 1;
-  run.areaheight = b - t + 1;
+  run.areawidth = fd__sat32(int64_t(r) - l + 1);
+  run.areaheight = fd__sat32(int64_t(b) - t + 1);
   trledest d;
   d.rows = c.dest.rows;
   d.bits = c.dest.bits;
@@ -234,5 +234,5 @@ void fd__drawrle8at(const tbasicrle8* glyph, int32_t left, int32_t top) {
   trovovizacontext& c = fd__current();
   if (!glyph || !glyph->valid() || !c.dest.bound || c.dest.kind != fd__surfimage || c.opacity < 1) return;
   fd__checkmask(c);  // as every op does: the mask may have changed size since it was bound
-  drawon(c, glyph, left, top, left + glyph->width - 1, top + glyph->height - 1);
+  drawon(c, glyph, left, top, fd__sat32(int64_t(left) + glyph->width - 1), fd__sat32(int64_t(top) + glyph->height - 1));
 }

@@ -209,7 +209,7 @@ void fd__drawglyph(int32_t code, int32_t x, int32_t y, int32_t linetop, int32_t 
     const int32_t fx = c.effects;
     const int32_t w = g->width, fh = f->height;
     const int32_t t = fd__textline(fh);
-    const int32_t u = lineheight >= 1 ? linetop + lineheight - t : y + fh - t;
+    const int32_t u = fd__sat32(lineheight >= 1 ? int64_t(linetop) + lineheight - t : int64_t(y) + fh - t);
     const tarea area{c.dest.left, c.dest.top, c.dest.right, c.dest.bottom};
     bool drew = false;
     int32_t bg = background;
@@ -235,7 +235,7 @@ void fd__drawglyph(int32_t code, int32_t x, int32_t y, int32_t linetop, int32_t 
       drew = true;
     }
     if (fx & 2) {
-      fillrect(x, y + fh / 2 - t + 1, w, t);
+      fillrect(x, fd__sat32(int64_t(y) + fh / 2 - t + 1), w, t);
       drew = true;
     }
     if (drew) fd__setrect(40, area);

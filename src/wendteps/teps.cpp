@@ -306,14 +306,17 @@ bool readcompanion(const std::string& folder, std::string& bytes) {
   std::string name;
   teps__companionname(folder, name);
   if (name.empty()) return false;
-  const int64_t size = io__filesize(name);
-  if (size < 5 || size > teps__companionmax) return false;
   tstr8* buffer = fd__bufferfrompool();
   if (!buffer) return false;
   bool ok = false;
   try {
+    // One bounded read: a byte past the largest companion file shows that this one is larger,
+    // however it grew since it was last looked at.
     std::string error;
-    if (io__readfile(name, buffer, error) && isfolderpicture(buffer)) {
+    int64_t size = 0, pos = 0;
+    double date = 0;
+    if (io__readfilerange(name, buffer, error, size, pos, teps__companionmax + 1, date) &&
+        buffer->len64() <= teps__companionmax && isfolderpicture(buffer)) {
       bytes.assign(buffer->pchars(), size_t(buffer->len64()));
       ok = true;
     }

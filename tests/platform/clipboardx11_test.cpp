@@ -276,6 +276,35 @@ TEST(ClipboardX11, TwentyMegabytesCrossByIncrBothWays) {
   EXPECT_TRUE(got == big) << "read " << got.size() << " bytes";
 }
 
+TEST(ClipboardX11, ReadsFromOtherProgramsStopAtTheSizeAndTimeCaps) {
+  NEED_X();
+  UINT png = user32::RegisterClipboardFormatA("PNG");
+  std::string data(3000, 'p');
+  std::string got;
+  // A whole answer above the size cap is refused; below it, it arrives.
+  clipx__testlimits(2000, 0);
+  xclipin("image/png", data);
+  EXPECT_FALSE(get(png, got));
+  clipx__testlimits(4000, 0);
+  EXPECT_TRUE(get(png, got));
+  EXPECT_EQ(got, data);
+  // INCR transfers (data above the server's largest request goes in pieces; whole ones are shown in
+  // TwentyMegabytesCrossByIncrBothWays): refused above the size cap, dropped when they take longer
+  // than the whole-transfer limit. A dropped transfer leaves its owner waiting, so each case has an
+  // owner of its own.
+  std::string big(20u << 20, '\0');
+  std::mt19937 rng(9);
+  for (auto& c : big) c = (char)(rng() & 0xFF);
+  xclipin("image/png", big);
+  clipx__testlimits(10u << 20, 0);
+  EXPECT_FALSE(get(png, got));
+  big[0] ^= 1;
+  xclipin("image/png", big);
+  clipx__testlimits(0, 1);
+  EXPECT_FALSE(get(png, got));
+  clipx__testlimits(0, 0);
+}
+
 // Runs in a child process: copies text and exits, so the exit hand-off runs.
 TEST(ClipChild, PutTextAndExit) {
   if (!std::getenv("TW_CLIP_CHILD")) GTEST_SKIP() << "runs only as a child of the hand-off tests";

@@ -1,6 +1,7 @@
 // Frames, bevels, thick frames and gradient frames (ops 117 to 119, 121) with the noise texture: the
 // outline against a reference built from its parts, every pixel drawn once, clip invariance, rings,
 // alpha rules and the noise sequence.
+#include <algorithm>
 #include <set>
 
 #include "wendfast/fastutil.h"
@@ -185,6 +186,16 @@ TEST_F(outline, noise_texture) {
     const uint8_t* p = a.px(x, 0);
     EXPECT_TRUE(p[0] == p[1] && p[1] == p[2] && p[0] >= 107 && p[0] <= 147) << int(p[0]);
   }
+  // The table's bytes reach the pixels: the frame runs both sides first (16 pixels), then the top
+  // row from x = 1, each pixel taking the next noise byte around the colour.
+  std::set<int> seen;
+  for (int x = 1; x <= 10; ++x) {
+    const int n = fd__noisescaled[(1234 + 16 + x - 1) % fd__noisesize];
+    const int v = std::clamp(128 + n - fd__noiselevel, 0, 255);
+    EXPECT_EQ(a.px(x, 0)[0], (v * 255) >> 8) << x;
+    seen.insert(a.px(x, 0)[0]);
+  }
+  EXPECT_GT(seen.size(), 3u);  // a texture, not one flat shade
   // The position advances once per drawn pixel and wraps after 39,999.
   EXPECT_EQ(fd__noiseposition, (1234 + 2 * 12 + 2 * 8 - 4) % fd__noisesize);
   fd__noisepos(39999);

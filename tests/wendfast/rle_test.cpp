@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/testing_memory.h"
 #include "wendfast/rleutil.h"
 #include "wendimg/access.h"
 #include "wendimg/image.h"
@@ -236,6 +237,36 @@ TEST(RleLoad, UsageCountersFollowTheExactClass) {
 }
 
 // ---- RLE8 -------------------------------------------------------------------------------------------
+
+TEST(Rle8, AnEncodingThatRunsOutOfMemoryIsNoImage) {
+  // A noisy picture makes a run of every pixel: the stream must grow to hold them (larger than
+  // any pooled stream the other tests left).
+  timg n(24, 1200, 1200);
+  uint32_t seed = 5;
+  for (int32_t y = 0; y < 1200; ++y)
+    for (int32_t x = 0; x < 1200; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      n.set(x, y, int(seed >> 24), int(seed >> 16) & 255, int(seed >> 8) & 255);
+    }
+  // Whichever of the stream's allocations runs out, the result is an image that holds what its
+  // header claims (it loads back) or no image at all.
+  for (int failures = 1; failures <= 4; ++failures) {
+    tobj<tbasicrle8> r;
+    plat__testfailheap(failures);
+    r->encode(n.im);
+    plat__testfailheap(0);
+    if (!r->valid()) continue;
+    tstr8* copy = str__newtext(streamof(*r.o));
+    tobj<tbasicrle8> back;
+    EXPECT_TRUE(back->load(copy)) << failures;
+    EXPECT_EQ(back->width, 1200) << failures;
+    obj__freeandnil(copy);
+  }
+  tobj<tbasicrle8> r;
+  r->encode(n.im);
+  EXPECT_TRUE(r->valid());
+  EXPECT_GT(r->length(), 20 + 1200 * 1200);
+}
 
 TEST(Rle8, CoverageAndHaloValues) {
   // Dark mode: black on white is 255, its neighbours 255 div 102 = 2; greys 250 and 200.

@@ -35,7 +35,22 @@ TEST_F(System, StartSizeScalesWithTheMonitorAndStaysInItsWorkArea) {
   EXPECT_EQ(s->clientheight, 1400);
   EXPECT_EQ(s->top(), 0);
   EXPECT_EQ(s->dpi(), 144);
+  // The first system's scale check starts from its own DPI: nothing changed a second later.
+  EXPECT_FALSE(s->scalecheck());
   obj__freeandnil(s);
+}
+
+TEST_F(System, NoRegionIsFreedAndCountedOnlyOnce) {
+  const int32_t before = track__count(80);
+  HRGN none = nullptr;
+  gui__freeregion(none);  // a null handle was never a region made
+  EXPECT_EQ(none, (HRGN)1);
+  EXPECT_EQ(track__count(80), before);
+  HRGN r = gui__newregion(0, 0, 9, 9, false);
+  EXPECT_EQ(track__count(80), before + 1);
+  gui__freeregion(r);
+  gui__freeregion(r);
+  EXPECT_EQ(track__count(80), before);
 }
 
 TEST_F(System, ShowStatesAndWhatThePositionSaveWrites) {

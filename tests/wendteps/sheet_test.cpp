@@ -41,8 +41,8 @@ int32_t inkin(tbasicimage* im, const tarea& a, uint32_t bg) {
 using Sheet = TepsTest;
 
 TEST_F(Sheet, EveryIconDrawnAtBothScalesInBothLooks) {
-  if (!fd__oproutine(114) || !fd__oproutine(115) || !fd__oproutine(116))
-    GTEST_SKIP() << "run-length drawing ops not in the engine yet";
+  // The icons draw through the run-length ops: an engine without them must fail here, not skip.
+  ASSERT_TRUE(fd__oproutine(114) && fd__oproutine(115) && fd__oproutine(116));
   std::vector<int32_t> numbers;
   for (const auto& p : teps__artpictures) numbers.push_back(p.number);
   const int32_t rows = (int32_t(numbers.size()) + kColumns - 1) / kColumns;

@@ -277,7 +277,7 @@ TEST_F(Table, FitImageKeepsTheAspectAndNeverEnlarges) {
 // Drawing through the engine: the picture lands at its place in the caller's colour, clipped to the
 // area, at the given opacity; nothing is drawn for a slot without a picture.
 TEST_F(Table, DrawPlacesThePictureThroughTheEngine) {
-  if (!fd__oproutine(115) || !fd__oproutine(116)) GTEST_SKIP() << "run-length drawing ops not in the engine yet";
+  ASSERT_TRUE(fd__oproutine(115) && fd__oproutine(116));  // the icons draw through these ops
   const int32_t ctx = fd__newcontext();
   fd__select(ctx);
   tbasicimage* dest = img__new32(64, 48);

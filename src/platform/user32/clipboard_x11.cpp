@@ -42,6 +42,9 @@ constexpr int kstallms = 10000;
 constexpr uint64_t kincrtotalms = 30000;
 // Data at most taken from another program (a 256 MiB picture and its file headers).
 constexpr size_t kmaxread = 320u << 20;
+// The two in force (tests set smaller ones).
+std::atomic<uint64_t> g_incrtotalms{kincrtotalms};
+std::atomic<size_t> g_maxread{kmaxread};
 // Data larger than this goes by INCR, in pieces of this size.
 constexpr size_t kchunk = 256u << 10;
 
@@ -468,14 +471,14 @@ bool readtarget(Atom target, std::string& out, Atom& type) {
   if (!got || s.reply.property == None) return false;
   int format;
   std::string bytes;
-  if (!readprop(s.win, s.propdata, true, type, format, bytes, kmaxread)) return false;
+  if (!readprop(s.win, s.propdata, true, type, format, bytes, g_maxread)) return false;
   if (type != s.INCR) {
     if (format != 8) return false;
     out = std::move(bytes);
     return true;
   }
   // INCR: every new value of the property is the next piece; an empty piece ends the data.
-  const uint64_t end = nowms() + kincrtotalms;
+  const uint64_t end = nowms() + g_incrtotalms;
   for (;;) {
     if (nowms() > end || !waituntil([&] { return s.newvalues > 0; }, kreplyms)) {
       out.clear();
@@ -483,10 +486,10 @@ bool readtarget(Atom target, std::string& out, Atom& type) {
     }
     s.newvalues = 0;
     std::string piece;
-    if (!readprop(s.win, s.propdata, true, type, format, piece, kmaxread)) continue;
+    if (!readprop(s.win, s.propdata, true, type, format, piece, g_maxread)) continue;
     XFlush(s.dpy);
     if (piece.empty()) return true;
-    if (out.size() + piece.size() > kmaxread) {
+    if (out.size() + piece.size() > g_maxread) {
       out.clear();
       return false;
     }
@@ -744,4 +747,9 @@ bool clipx__handoff() {
   XFlush(s.dpy);
   bool done = waituntil([&] { return s.savedone && s.transfers.empty(); }, khandoffms);
   return done;
+}
+
+void clipx__testlimits(size_t maxread, uint64_t incrtotalms) {
+  g_maxread = maxread ? maxread : kmaxread;
+  g_incrtotalms = incrtotalms ? incrtotalms : kincrtotalms;
 }

@@ -31,3 +31,7 @@ bool clipx__foreignread(UINT format, std::string& out);
 uint64_t clipx__ownerserial();
 // At exit: hands owned content to the clipboard manager, when there is one.
 bool clipx__handoff();
+
+// Tests: the most bytes taken from another program and the longest whole INCR read, in place of
+// 320 MiB and 30 s; 0 puts each back.
+void clipx__testlimits(size_t maxread, uint64_t incrtotalms);

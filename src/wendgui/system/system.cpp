@@ -48,9 +48,6 @@ tbasicsystem* tbasicsystem::create(int32_t wantedwidth, int32_t wantedheight) {
   if (exactly(this)) track__add(99, 1);
   gui__trackbusy(this, true);
   createnativewindow();
-  // The once-a-second check compares scales in percent, so it starts from one: a window made at
-  // the scale in force asks for no settings apply of its own.
-  scalecheck_ = rounde(gui__systemscale() * 100.0);
   std::string name;
   gui__infovalue("name", name);
   setcaption(name);
@@ -78,6 +75,10 @@ tbasicsystem* tbasicsystem::create(int32_t wantedwidth, int32_t wantedheight) {
   gui__addsystem(this);
   gui__setscale(gui__systemscale());
   scale = gui__scale();
+  // The once-a-second check compares scales in percent, so it starts from one: a window made at
+  // the scale in force asks for no settings apply of its own. It is taken once the system is
+  // listed, so that the first system's scale comes from its own window's DPI.
+  scalecheck_ = rounde(gui__systemscale() * 100.0);
   // The wanted size is for a 1920 x 1080 work area at 96 DPI; the window never starts taller or
   // wider than the work area of its monitor.
   int32_t m = mon__undercursor();
