@@ -303,6 +303,10 @@ TEST(ClipboardX11, ReadsFromOtherProgramsStopAtTheSizeAndTimeCaps) {
   clipx__testlimits(0, 1);
   EXPECT_FALSE(get(png, got));
   clipx__testlimits(0, 0);
+  // The owners given up on may still be sending pieces: the next read gets its own answer.
+  xclipin("UTF8_STRING", "after");
+  EXPECT_TRUE(get(CF_TEXT, got));
+  EXPECT_EQ(got, std::string("after") + '\0');
 }
 
 // Runs in a child process: copies text and exits, so the exit hand-off runs.

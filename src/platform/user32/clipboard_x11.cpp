@@ -110,6 +110,7 @@ struct xstate {
   bool gotreply = false;
   XSelectionEvent reply{};
   int newvalues = 0;
+  uint64_t abandoned = 0;  // INCR reads given up on (each moves later reads to a new property)
   bool gottime = false;
   Time servertime = 0;
   bool savedone = false;
@@ -478,21 +479,22 @@ bool readtarget(Atom target, std::string& out, Atom& type) {
     return true;
   }
   // INCR: every new value of the property is the next piece; an empty piece ends the data.
+  // A transfer given up on may still be sending: later reads use a property of their own, so its
+  // pieces can never pass for the answer to another request.
+  auto abandon = [&] {
+    out.clear();
+    s.propdata = atom("WENDARYL_CLIP_DATA_" + std::to_string(++s.abandoned));
+    return false;
+  };
   const uint64_t end = nowms() + g_incrtotalms;
   for (;;) {
-    if (nowms() > end || !waituntil([&] { return s.newvalues > 0; }, kreplyms)) {
-      out.clear();
-      return false;
-    }
+    if (nowms() > end || !waituntil([&] { return s.newvalues > 0; }, kreplyms)) return abandon();
     s.newvalues = 0;
     std::string piece;
     if (!readprop(s.win, s.propdata, true, type, format, piece, g_maxread)) continue;
     XFlush(s.dpy);
     if (piece.empty()) return true;
-    if (out.size() + piece.size() > g_maxread) {
-      out.clear();
-      return false;
-    }
+    if (out.size() + piece.size() > g_maxread) return abandon();
     out += piece;
   }
 }
