@@ -1,0 +1,249 @@
+// Playlist records: the 516-byte layout, count, get and add with their refusals, and the reader of
+// extended M3U text with its line ends, information lines and name resolution.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "wendroot/str.h"
+#include "wendsnd/m3u.h"
+#include "wendwin/binder.h"
+
+namespace {
+
+struct entry {
+  int32_t length;
+  std::string title, name;
+};
+
+std::vector<entry> entries(tstr8* b, const std::string& base = "") {
+  std::vector<entry> v;
+  for (int32_t i = 0; i < m3u__count(b); ++i) {
+    entry e;
+    EXPECT_TRUE(m3u__get(base, b, i, e.length, e.title, e.name));
+    v.push_back(e);
+  }
+  return v;
+}
+
+class M3u : public ::testing::Test {
+ protected:
+  tstr8* buf = nullptr;
+  tstr8* text = nullptr;
+  void SetUp() override {
+    win__apistart();
+    buf = str__new();
+    text = str__new();
+  }
+  void TearDown() override {
+    str__free(buf);
+    str__free(text);
+  }
+  std::vector<entry> import(const std::string& t, const std::string& folder = "", const std::string& masks = "",
+                            int32_t* refused = nullptr) {
+    str__clear(buf);
+    str__settext(text, t);
+    int32_t r = -1;
+    EXPECT_TRUE(m3u__importex("", folder, buf, text, masks, r));
+    if (refused) *refused = r;
+    return entries(buf);
+  }
+};
+
+TEST_F(M3u, RecordLayoutIsLengthThenTwoZeroFilledFields) {
+  ASSERT_TRUE(m3u__add("", buf, -2, "Song", "C:\\m\\a.mp3", ""));
+  ASSERT_EQ(str__len(buf), 516);
+  const std::string raw = str__text(buf);
+  EXPECT_EQ(raw.substr(0, 4), std::string("\xFE\xFF\xFF\xFF", 4));  // -2, low byte first
+  EXPECT_EQ(raw.substr(4, 5), std::string("Song\0", 5));
+  EXPECT_EQ(raw.substr(260, 11), std::string("C:\\m\\a.mp3\0", 11));
+  EXPECT_EQ(raw.substr(260 + 10), std::string(246, '\0'));
+
+  // A 300-byte title is cut to 256 with no terminator; a 256-byte name fits, 257 is refused.
+  const std::string longtitle(300, 't'), name256 = "C:\\" + std::string(249, 'n') + ".mp3";
+  ASSERT_EQ(name256.size(), 256u);
+  ASSERT_TRUE(m3u__add("", buf, 7, longtitle, name256, ""));
+  EXPECT_FALSE(m3u__add("", buf, 7, "", name256 + "x", ""));
+  auto v = entries(buf);
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[1].length, 7);
+  EXPECT_EQ(v[1].title, std::string(256, 't'));
+  EXPECT_EQ(v[1].name, name256);
+}
+
+TEST_F(M3u, CountIgnoresAPartialRecordAndAddOverwritesIt) {
+  str__settext(buf, std::string(1040, 'x'));
+  EXPECT_EQ(m3u__count(buf), 2);
+  ASSERT_TRUE(m3u__add("", buf, 3, "", "C:\\a.mp3", ""));
+  EXPECT_EQ(str__len(buf), 1548);  // the third record starts at 1,032
+  EXPECT_EQ(str__getint(buf, 1032), 3);
+  EXPECT_EQ(m3u__count(buf), 3);
+  tstr8* none = nullptr;
+  EXPECT_EQ(m3u__count(none), 0);
+  EXPECT_FALSE(m3u__add("", none, 1, "", "C:\\a.mp3", ""));
+}
+
+TEST_F(M3u, GetOutsideTheRecordsGivesRestValues) {
+  ASSERT_TRUE(m3u__add("", buf, 5, "t", "C:\\a.mp3", ""));
+  for (int32_t index : {-1, 1, 1000}) {
+    int32_t length = 99;
+    std::string title = "x", name = "y";
+    EXPECT_FALSE(m3u__get("", buf, index, length, title, name)) << index;
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(title, "");
+    EXPECT_EQ(name, "");
+  }
+}
+
+TEST_F(M3u, AddRefusesUnusableNames) {
+  struct {
+    const char* name;
+    const char* masks;
+    bool added;
+  } cases[] = {
+      {"C:\\m\\a.mp3", "", true},
+      {"C:\\m\\A.MP3", "*.mp3;*.ogg;", true},
+      {"C:\\m\\a.txt", "*.mp3;*.ogg;", false},
+      {"", "", false},
+      {"http://example.org/a.mp3", "", false},
+      {"a://", "", false},
+      {"\\\\host\\share\\a.mp3", "", false},  // network names reach other hosts
+      {"//host/share/a.mp3", "", false},
+      {"\\\\?\\C:\\a.mp3", "", false},
+      {"\\\\.\\pipe\\a.mp3", "", false},
+      {"concat:C:\\a.mp3|C:\\b.mp3", "", false},  // protocol forms of media libraries
+      {"pipe:0.mp3", "", false},
+      {"data:,x.mp3", "", false},
+      {"file:a.mp3", "", false},
+      {"subfile,,0,10,,:C:\\a.mp3", "", false},
+      {"!:\\ram.mp3", "", true},  // the RAM disk's drive
+      {"relative\\b.mp3", "", true},
+  };
+  for (const auto& c : cases) {
+    str__clear(buf);
+    EXPECT_EQ(m3u__add("", buf, -1, "", c.name, c.masks), c.added) << c.name;
+    EXPECT_EQ(m3u__count(buf), c.added ? 1 : 0) << c.name;
+  }
+  EXPECT_FALSE(m3u__isurl("://"));
+  EXPECT_TRUE(m3u__isurl("a://"));
+}
+
+TEST_F(M3u, DefaultTitleIsTheNameWithoutItsFolder) {
+  EXPECT_EQ(m3u__defaulttitle("C:\\m\\a.mp3"), "a.mp3");
+  EXPECT_EQ(m3u__defaulttitle("m/sub/b.ogg"), "b.ogg");
+  EXPECT_EQ(m3u__defaulttitle("c.wav"), "c.wav");
+  ASSERT_TRUE(m3u__add("", buf, -1, "", "C:\\m/x.mp3", ""));
+  ASSERT_TRUE(m3u__add("", buf, -1, "   ", "C:\\m\\y.mp3", ""));
+  auto v = entries(buf);
+  EXPECT_EQ(v[0].title, "x.mp3");
+  EXPECT_EQ(v[1].title, "   ");  // blanks are a title
+}
+
+TEST_F(M3u, BaseFolderStoresRelativeAndReadsAbsolute) {
+  ASSERT_TRUE(m3u__add("C:\\Music\\", buf, -1, "", "C:\\Music\\a\\x.mp3", ""));
+  ASSERT_TRUE(m3u__add("C:\\Music\\", buf, -1, "", "C:\\Other\\y.mp3", ""));
+  auto raw = entries(buf);
+  EXPECT_EQ(raw[0].name, "a\\x.mp3");
+  EXPECT_EQ(raw[1].name, "..\\Other\\y.mp3");
+  auto abs = entries(buf, "C:\\Music\\");
+  EXPECT_EQ(abs[0].name, "C:\\Music\\a\\x.mp3");
+  EXPECT_EQ(abs[1].name, "C:\\Other\\y.mp3");
+}
+
+TEST_F(M3u, InformationLinesGiveLengthAndTitle) {
+  struct {
+    const char* info;
+    int32_t length;
+    const char* title;
+  } cases[] = {
+      {"#EXTINF:215,Artist, Title", 215, "Artist, Title"},  // only the first comma splits
+      {"#extinf:30,lower", 30, "lower"},
+      {"#ExtInf:-1,unknown", -1, "unknown"},
+      {"#EXTINF:12.7,fraction", 12, "fraction"},
+      {"#EXTINF:1-2,dash", -12, "dash"},
+      {"#EXTINF:215 no comma", -1, "a.mp3"},
+      {"#EXTINF:5", -1, "a.mp3"},
+      {"#EXTINF:", -1, "a.mp3"},
+      {"#EXTINF:7,", 7, "a.mp3"},
+      {"", -1, "a.mp3"},
+  };
+  for (const auto& c : cases) {
+    auto v = import(std::string(c.info) + "\r\nC:\\m\\a.mp3\r\n");
+    ASSERT_EQ(v.size(), 1u) << c.info;
+    EXPECT_EQ(v[0].length, c.length) << c.info;
+    EXPECT_EQ(v[0].title, c.title) << c.info;
+    EXPECT_EQ(v[0].name, "C:\\m\\a.mp3") << c.info;
+  }
+  // The pending entry belongs to the next path only.
+  auto v = import("#EXTINF:9,first\nC:\\a.mp3\nC:\\b.mp3\n#EXTINF:4,gone\n#EXTINF:3,kept\nC:\\c.mp3");
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].length, 9);
+  EXPECT_EQ(v[1].length, -1);
+  EXPECT_EQ(v[1].title, "b.mp3");
+  EXPECT_EQ(v[2].title, "kept");
+}
+
+TEST_F(M3u, EveryLineEndSeparatesAndEmptyLinesAreSkipped) {
+  for (const char* eol : {"\r\n", "\n", "\r", "\n\r", "\r\n\r\n"}) {
+    const std::string e = eol;
+    auto v = import("#EXTM3U" + e + "#EXTINF:1,one" + e + "C:\\a.mp3" + e + e + "C:\\b.mp3");
+    ASSERT_EQ(v.size(), 2u) << testing::PrintToString(e);
+    EXPECT_EQ(v[0].title, "one");
+    EXPECT_EQ(v[1].name, "C:\\b.mp3");
+  }
+}
+
+TEST_F(M3u, PathLinesResolveAgainstThePlaylistFolder) {
+  struct {
+    const char* line;
+    const char* folder;
+    const char* name;
+  } cases[] = {
+      {"a\\x.mp3", "C:\\Music\\list.m3u", "C:\\Music\\a\\x.mp3"},
+      {"sub/deep/w.mp3", "C:\\Music\\list.m3u", "C:\\Music\\sub\\deep\\w.mp3"},
+      {"..\\Other\\y.mp3", "C:\\Music\\list.m3u", "C:\\Other\\y.mp3"},
+      {"../Other/y.mp3", "C:\\Music\\list.m3u", "C:\\Other\\y.mp3"},
+      {"/home/ann/z.mp3", "C:\\Music\\list.m3u", "C:\\home\\ann\\z.mp3"},  // a Linux absolute name
+      {"\\top.mp3", "D:\\Music\\list.m3u", "D:\\top.mp3"},
+      {"E:\\q.mp3", "C:\\Music\\list.m3u", "E:\\q.mp3"},
+      {"a.mp3", "", "a.mp3"},
+      {"/home/ann/z.mp3", "", "C:\\home\\ann\\z.mp3"},
+  };
+  for (const auto& c : cases) {
+    auto v = import(std::string(c.line) + "\n", c.folder);
+    ASSERT_EQ(v.size(), 1u) << c.line;
+    EXPECT_EQ(v[0].name, c.name) << c.line;
+  }
+}
+
+TEST_F(M3u, ImportCountsRefusedEntriesButNotComments) {
+  int32_t refused = -1;
+  auto v = import(
+      "#EXTM3U\r\n# a comment\r\n#EXTINF:1,web\r\nhttp://example.org/s.mp3\r\nC:\\m\\ok.mp3\r\nC:\\m\\notes.txt\r\n"
+      "C:\\" + std::string(260, 'n') + ".mp3\r\n\\\\host\\share\\n.mp3\r\n",
+      "", "*.mp3;", &refused);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].name, "C:\\m\\ok.mp3");
+  EXPECT_EQ(refused, 4);
+  // Without masks the format's own tags still name no file.
+  v = import("#EXTM3U\r\n#EXT-X-ENDLIST\r\nC:\\a.mp3\r\n");
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].name, "C:\\a.mp3");
+}
+
+TEST_F(M3u, ImportAppendsAndNeedsBothBuffers) {
+  ASSERT_TRUE(m3u__add("", buf, 1, "old", "C:\\old.mp3", ""));
+  str__settext(text, "C:\\new.mp3");
+  ASSERT_TRUE(m3u__import("", "", buf, text, ""));
+  EXPECT_EQ(m3u__count(buf), 2);
+  tstr8* none = nullptr;
+  EXPECT_FALSE(m3u__import("", "", buf, none, ""));
+  EXPECT_FALSE(m3u__import("", "", none, text, ""));
+  // A temporary text is freed by the import.
+  tstr8* temp = str__newtemptext("C:\\t.mp3");
+  ASSERT_TRUE(m3u__import("", "", buf, temp, ""));
+  EXPECT_EQ(temp, nullptr);
+  EXPECT_EQ(m3u__count(buf), 3);
+}
+
+}  // namespace
