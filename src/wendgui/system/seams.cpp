@@ -86,6 +86,7 @@ gui__busyseam g_busy;
 gui__cursorseam g_cursor;
 gui__placementseam g_placement;
 gui__optionsseam g_options;
+gui__filepromptseam g_fileprompts;
 gui__accessseam g_access;
 
 template <class T>
@@ -196,6 +197,23 @@ const gui__optionsseam& gui__options() {
   return g_options;
 }
 
+namespace {
+
+int32_t noopenprompt(tbasicsystem*, std::string&, int32_t&, const std::string&, const std::string&) { return -1; }
+int32_t nosaveprompt(tbasicsystem*, std::string&, const std::string&, std::string&, const std::string&) { return -1; }
+
+}  // namespace
+
+void gui__setfilepromptseam(const gui__filepromptseam& s) {
+  g_fileprompts = s;
+  fill(g_fileprompts.openfile, &noopenprompt);
+  fill(g_fileprompts.savefile, &nosaveprompt);
+}
+const gui__filepromptseam& gui__fileprompts() {
+  if (!g_fileprompts.openfile) gui__setfilepromptseam({});
+  return g_fileprompts;
+}
+
 void gui__setaccessseam(const gui__accessseam& s) {
   g_access = s;
   fill(g_access.upkeep, &noupkeep);
@@ -223,4 +241,5 @@ void gui__resetseams() {
   gui__setoptionsseam({});
   gui__setaccessseam({});
   gui__setnavdialogseam({});
+  gui__setfilepromptseam({});
 }
