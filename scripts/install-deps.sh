@@ -16,6 +16,7 @@ pkgs=(
   acl e2fsprogs
   desktop-file-utils
   wamerican hunspell-en-us libhunspell-dev libpango1.0-dev
+  mpd mpc python3-m3u8 dos2unix
 )
 missing=()
 for p in "${pkgs[@]}"; do

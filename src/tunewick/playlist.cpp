@@ -1,0 +1,422 @@
+// The player's playlist model.
+#include "tunewick/playlist.h"
+
+#include <algorithm>
+
+#include "wendctl/menu.h"
+#include "wendgui/system/app.h"
+#include "wendgui/system/clipboard.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/system.h"
+#include "wendgui/system/utils.h"
+#include "wendio/files.h"
+#include "wendio/folders.h"
+#include "wendio/paths.h"
+#include "wendroot/numtext.h"
+#include "wendroot/str.h"
+#include "wendroot/track.h"
+#include "wendsnd/m3u.h"
+#include "wendteps/teps.h"
+
+namespace {
+
+constexpr const char* kfailed = "Task failed";
+constexpr const char* knoprompt = "File prompt not available";
+constexpr int32_t kfolder_music = 13;    // the shell's music folder
+constexpr int32_t kfolder_profile = 40;  // the user's home folder
+
+std::string lowerascii(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+// A private byte string for one routine's work, freed when the scope ends.
+struct tscratch {
+  tstr8* s = str__new();
+  ~tscratch() { str__free(s); }
+};
+
+}  // namespace
+
+std::string playlist__defaultname() {
+  std::string folder;
+  if (!io__specialfolder(kfolder_music, folder))
+    if (!io__specialfolder(kfolder_profile, folder)) io__tempsysfolder(folder);
+  return io__addslash(folder) + "Untitled.m3u";
+}
+
+// ---- life ------------------------------------------------------------------------------------------
+
+void tplaylist::create() {
+  tobjectex::create();
+  undocopy = str__new();
+  entries = str__new();
+  view = str__new();
+  openname = playlist__defaultname();
+  savename = openname;
+  if (classis("tplaylist")) track__add(track__playlist, 1);
+}
+
+void tplaylist::destroy() {
+  try {
+    bindlist(nullptr);
+  } catch (...) {
+  }
+  str__free(undocopy);
+  str__free(entries);
+  str__free(view);
+  if (classis("tplaylist")) track__add(track__playlist, -1);
+  tobjectex::destroy();
+}
+
+// ---- the bound list --------------------------------------------------------------------------------
+
+void tplaylist::bindlist(tbasicmenu* l) {
+  if (l == list) return;
+  if (list) {
+    list->ongetitem.clear();
+    list->setcount(0);
+  }
+  list = l;
+  if (list) {
+    list->ongetitem = tgetitemevent::bind<&tplaylist::iteminfo>(this);
+    synclist();
+  }
+}
+
+bool tplaylist::iteminfo(tobjectex* sender, int32_t n, tlistitem& item) {
+  if (!list || sender != list) return false;
+  int32_t length = -1;
+  std::string title, name;
+  if (!m3u__get("", view, n, length, title, name)) return false;
+  item.caption = title;
+  item.value = name;
+  item.image = teps__iconforfileex(name, 96);
+  return true;
+}
+
+void tplaylist::synclist() {
+  if (!list) return;
+  // The list keeps its scroll position: a rebuild is not a reason to jump to the top.
+  const int32_t top = list->topindex;
+  list->setcount(viewcount());  // clamps the current index
+  list->settopindex(top);
+}
+
+int32_t tplaylist::currentindex() const { return list ? list->itemindex : 0; }
+
+void tplaylist::selectindex(int32_t index) {
+  if (!list) return;
+  const int32_t n = viewcount();
+  list->setitemindex(n > 0 ? std::clamp(index, 0, n - 1) : 0);
+}
+
+// ---- entries and view ------------------------------------------------------------------------------
+
+int32_t tplaylist::count() const { return m3u__count(obj__selfref(entries)); }
+int32_t tplaylist::viewcount() const { return m3u__count(obj__selfref(view)); }
+
+bool tplaylist::entry(int32_t index, int32_t& length, std::string& title, std::string& name) const {
+  return m3u__get("", obj__selfref(entries), index, length, title, name);
+}
+
+bool tplaylist::viewentry(int32_t index, int32_t& length, std::string& title, std::string& name) const {
+  return m3u__get("", obj__selfref(view), index, length, title, name);
+}
+
+int32_t tplaylist::entryofview(int32_t index) const {
+  return index >= 0 && index < static_cast<int32_t>(viewmap_.size()) ? viewmap_[static_cast<size_t>(index)] : -1;
+}
+
+void tplaylist::setfilter(const std::string& masks) {
+  if (masks == viewfilter) return;
+  viewfilter = masks;
+  rebuildview();
+}
+
+void tplaylist::rebuildview() {
+  tstr8* fresh = str__new();
+  std::vector<int32_t> map;
+  if (fresh) {
+    const int32_t n = count();
+    map.reserve(static_cast<size_t>(n));
+    int32_t length = -1;
+    std::string title, name;
+    for (int32_t i = 0; i < n; ++i) {
+      if (!entry(i, length, title, name)) continue;
+      if (m3u__add("", fresh, length, title, name, viewfilter)) map.push_back(i);
+    }
+    str__free(view);
+    view = fresh;
+    viewmap_.swap(map);
+  }
+  changecounter = changecounter == INT32_MAX ? 0 : changecounter + 1;
+  synclist();
+}
+
+void tplaylist::checkpoint() {
+  checkpointexists = true;
+  savedposition = currentindex();
+  str__settext(undocopy, "");
+  str__add(undocopy, entries);
+}
+
+bool tplaylist::swapundo() {
+  std::swap(entries, undocopy);
+  const int32_t old = savedposition;
+  savedposition = currentindex();
+  rebuildview();
+  selectindex(old);
+  return true;
+}
+
+void tplaylist::clearentries() { str__clear(entries); }
+
+bool tplaylist::removeentry(int32_t index) {
+  if (index < 0 || index >= count()) return false;
+  const int64_t at = static_cast<int64_t>(index) * m3u__recordsize;
+  return entries->del(at, m3u__recordsize);
+}
+
+// ---- commands --------------------------------------------------------------------------------------
+
+bool tplaylist::cancut() { return list ? viewcount() > 0 : count() > 0; }
+bool tplaylist::cancopyall() { return viewcount() > 0; }
+bool tplaylist::canpaste() { return clip__hastext(); }
+
+bool tplaylist::newlist(std::string& error) {
+  (void)error;
+  tbasicsystem* g = gui();
+  if (!g) return true;
+  if (g->query("Clear current playlist?")) {
+    checkpoint();
+    clearentries();
+    rebuildview();
+  }
+  return true;
+}
+
+bool tplaylist::clear(std::string& error) {
+  (void)error;
+  checkpoint();
+  clearentries();
+  rebuildview();
+  return true;
+}
+
+bool tplaylist::cut(std::string& error) { return cancopy() ? copytoclipboard(false, true, error) : true; }
+bool tplaylist::copy(std::string& error) { return cancopy() ? copytoclipboard(false, false, error) : true; }
+bool tplaylist::copyall(std::string& error) { return cancopyall() ? copytoclipboard(true, false, error) : true; }
+bool tplaylist::paste(std::string& error) { return canpaste() ? pastefromclipboard(false, error) : true; }
+bool tplaylist::replace(std::string& error) { return canreplace() ? pastefromclipboard(true, error) : true; }
+bool tplaylist::undo(std::string& error) {
+  (void)error;
+  return canundo() ? swapundo() : true;
+}
+bool tplaylist::open(std::string& error) { return canopen() ? openprompt(error) : true; }
+bool tplaylist::save(std::string& error) { return cansave() ? saveprompt(error) : true; }
+
+bool tplaylist::command(const std::string& name, std::string& error) {
+  error = kfailed;
+  try {
+    const std::string n = lowerascii(name);
+    if (n == "cannew") return cannew();
+    if (n == "canclear") return canclear();
+    if (n == "canopen") return canopen();
+    if (n == "new") return newlist(error);
+    if (n == "clear") return clear(error);
+    if (n == "cancut") return cancut();
+    if (n == "cancopy") return cancopy();
+    if (n == "cut") return cut(error);
+    if (n == "copy") return copy(error);
+    if (n == "cancopyall") return cancopyall();
+    if (n == "copyall") return copyall(error);
+    if (n == "canpaste") return canpaste();
+    if (n == "canreplace") return canreplace();
+    if (n == "paste") return paste(error);
+    if (n == "replace") return replace(error);
+    if (n == "canundo") return canundo();
+    if (n == "undo") return undo(error);
+    if (n == "open") return open(error);
+    if (n == "cansave") return cansave();
+    if (n == "save") return save(error);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// ---- clipboard -------------------------------------------------------------------------------------
+
+bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out) {
+  if (!out) return false;
+  str__settext(out, "#EXTM3U\r\n");
+  const int32_t n = m3u__count(obj__selfref(source));
+  first = std::max(first, 0);
+  last = std::min(last, n - 1);
+  int32_t length = -1;
+  std::string title, name, written, chunk;
+  for (int32_t i = first; i <= last; ++i) {
+    if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
+    if (!basename.empty())
+      gui__relativepath(name, basename, written);
+    else
+      written = name;
+    chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + written + "\r\n\r\n";
+    if (!out->addtext(chunk)) return false;
+  }
+  return true;
+}
+
+bool tplaylist::copytoclipboard(bool all, bool cut, std::string& error) {
+  error = kfailed;
+  try {
+    const bool whole = all || !list;
+    tstr8* source = all || !list ? entries : view;
+    const int32_t n = m3u__count(obj__selfref(source));
+    if (n < 1) return true;
+    const int32_t current = std::clamp(currentindex(), 0, n - 1);
+    const int32_t first = whole ? 0 : current, last = whole ? n - 1 : current;
+    tscratch text;
+    if (!m3utext(source, first, last, "", text.s) || !clip__setbuffer(text.s)) return false;
+    if (cut) {
+      const int32_t index = currentindex();
+      checkpoint();
+      if (whole)
+        clearentries();  // what was copied goes: every entry when there was no list to pick one
+      else
+        removeentry(entryofview(current));
+      rebuildview();
+      selectindex(index);
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tplaylist::pastefromclipboard(bool replace, std::string& error) {
+  error = kfailed;
+  try {
+    const int32_t index = currentindex();
+    tscratch text;
+    if (!clip__gettextbuffer(text.s)) return false;
+    checkpoint();
+    return loadm3u(text.s, replace ? 0 : index, "", replace);
+  } catch (...) {
+    return false;
+  }
+}
+
+// ---- files and drops -------------------------------------------------------------------------------
+
+bool tplaylist::addfile(const std::string& name, std::string& error) {
+  error = kfailed;
+  try {
+    if (!io__fileexists(name)) {
+      error = "File not found";
+      return false;
+    }
+    const int32_t index = currentindex();
+    checkpoint();
+    tscratch text;
+    str__settext(text.s, name);
+    return loadm3u(text.s, index, "", false);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tplaylist::adddropped(int32_t length, const std::string& title, const std::string& name) {
+  try {
+    if (io__extlower(name) == "m3u") {
+      const int32_t index = currentindex();
+      tscratch text;
+      std::string e;
+      if (!io__readfile(name, text.s, e) || str__len(text.s) < 1) return false;
+      return loadm3u(text.s, index, name, false);
+    }
+    return m3u__add("", entries, length, title, name, addmasks);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tplaylist::loadm3u(tstr8* text, int32_t index, const std::string& basename, bool replace) {
+  try {
+    if (replace) clearentries();
+    int32_t refused = 0;
+    const bool ok = m3u__importex("", basename, entries, text, addmasks, refused);
+    lastrefused = refused;
+    rebuildview();
+    selectindex(index);
+    return ok;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tplaylist::loadfromfile(const std::string& name, int32_t index, bool ask, bool checkpt, std::string& error) {
+  error = kfailed;
+  try {
+    std::string file = name;
+    if (ask) {
+      tbasicsystem* g = gui();
+      if (!g) return true;
+      const int32_t r = gui__fileprompts().openfile(g, file, openformatindex, io__folderpart(file), "m3u;");
+      if (r < 0) {
+        error = knoprompt;
+        return false;
+      }
+      if (r == 0) return true;
+      openname = file;
+    }
+    tscratch text;
+    if (!io__readfile(file, text.s, error)) return false;
+    error = kfailed;
+    if (checkpt) checkpoint();
+    return loadm3u(text.s, index, file, true);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tplaylist::openprompt(std::string& error) { return loadfromfile(openname, currentindex(), true, true, error); }
+
+bool tplaylist::savetofile(const std::string& name, bool ask, std::string& error) {
+  error = kfailed;
+  try {
+    std::string file = name;
+    if (ask) {
+      tbasicsystem* g = gui();
+      if (!g) return true;
+      std::string options;
+      const int32_t r = gui__fileprompts().savefile(g, file, "m3u;", options, io__folderpart(file));
+      if (r < 0) {
+        error = knoprompt;
+        return false;
+      }
+      if (r == 0) return true;
+      savename = file;
+    }
+    tscratch text;
+    if (!m3utext(entries, 0, count() - 1, file, text.s)) return false;
+    return io__writefile(file, text.s, error);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tplaylist::saveprompt(std::string& error) { return savetofile(savename, true, error); }
+
+// ---- window system ---------------------------------------------------------------------------------
+
+bool tplaylist::hasgui() const { return gui() != nullptr; }
+
+tbasicsystem* tplaylist::gui() const {
+  auto* app = dynamic_cast<tbasicapp*>(gui__app());
+  return app ? app->system : nullptr;
+}

@@ -1,0 +1,109 @@
+// The player's playlist: its entries, the view of them that the playlist list shows (the entries
+// whose names match the view filter), a one-step undo that swaps, the playlist commands by name
+// with their can-queries, and playlists exchanged with files and the clipboard as extended M3U
+// text. Entries are playlist records (wendsnd/m3u.h) with absolute file names.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wendroot/obj.h"
+
+class tstr8;
+class tbasicmenu;
+class tbasicsystem;
+struct tlistitem;
+
+constexpr int32_t track__playlist = 84;
+
+class tplaylist : public tobjectex {
+ public:
+  tstr8* undocopy = nullptr;  // the entries as they were at the last checkpoint
+  tstr8* entries = nullptr;   // the playlist, in order
+  tstr8* view = nullptr;      // the entries that pass the view filter; rebuilt, never edited
+  bool checkpointexists = false;
+  std::string openname;       // last name used by "open"
+  std::string savename;       // last name used by "save"
+  std::string viewfilter;     // "*.ext;" masks; empty: every entry is in the view
+  std::string addmasks;       // masks an entry's file must match to be added at all
+  tbasicmenu* list = nullptr;
+  int32_t openformatindex = 0;
+  int32_t savedposition = 0;  // the list's current index at the last checkpoint
+  int32_t changecounter = 0;  // raised at every view rebuild
+  int32_t lastrefused = 0;    // entry lines the last load could not add
+
+  const char* classname() const override { return "tplaylist"; }
+  void create();
+  void destroy() override;
+
+  // ---- the bound list
+  void bindlist(tbasicmenu* l);
+  bool bound() const { return list != nullptr; }
+  bool iteminfo(tobjectex* sender, int32_t n, tlistitem& item);
+  void synclist();
+  int32_t currentindex() const;
+  void selectindex(int32_t index);
+
+  // ---- entries and view
+  void setfilter(const std::string& masks);
+  void setaddmasks(const std::string& masks) { addmasks = masks; }
+  void rebuildview();
+  int32_t count() const;
+  int32_t viewcount() const;
+  bool entry(int32_t index, int32_t& length, std::string& title, std::string& name) const;
+  bool viewentry(int32_t index, int32_t& length, std::string& title, std::string& name) const;
+  // The entry that view row `index` shows, or -1.
+  int32_t entryofview(int32_t index) const;
+  void checkpoint();
+  bool swapundo();
+
+  // ---- commands by name ("new", "cut", "cancut", ...); unknown names answer true
+  bool command(const std::string& name, std::string& error);
+  bool cannew() { return true; }
+  bool canclear() { return true; }
+  bool canopen() { return true; }
+  bool cancut();
+  bool cancopy() { return cancut(); }
+  bool cancopyall();
+  bool canpaste();
+  bool canreplace() { return canpaste(); }
+  bool canundo() const { return checkpointexists; }
+  bool cansave() const { return count() > 0; }
+  bool canaddfile() const { return true; }
+  bool newlist(std::string& error);
+  bool clear(std::string& error);
+  bool cut(std::string& error);
+  bool copy(std::string& error);
+  bool copyall(std::string& error);
+  bool paste(std::string& error);
+  bool replace(std::string& error);
+  bool undo(std::string& error);
+  bool open(std::string& error);
+  bool save(std::string& error);
+
+  // ---- clipboard, files and drops
+  bool copytoclipboard(bool all, bool cut, std::string& error);
+  bool pastefromclipboard(bool replace, std::string& error);
+  bool addfile(const std::string& name, std::string& error);
+  bool adddropped(int32_t length, const std::string& title, const std::string& name);
+  bool loadm3u(tstr8* text, int32_t index, const std::string& basename, bool replace);
+  bool loadfromfile(const std::string& name, int32_t index, bool ask, bool checkpoint, std::string& error);
+  bool openprompt(std::string& error);
+  bool savetofile(const std::string& name, bool ask, std::string& error);
+  bool saveprompt(std::string& error);
+  // Extended M3U text of records first..last of a record buffer; names relative to the folder of
+  // `basename` when it is given, else as stored.
+  static bool m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out);
+
+  bool hasgui() const;
+  tbasicsystem* gui() const;
+
+ private:
+  std::vector<int32_t> viewmap_;  // entry index of each view row
+  void clearentries();
+  bool removeentry(int32_t index);
+};
+
+// The folder "Untitled.m3u" starts in: the user's music folder, else the home folder, else the
+// temporary folder (never the file-system root).
+std::string playlist__defaultname();
