@@ -38,7 +38,7 @@ bool m3u__isurl(const std::string& name) { return name.size() > 3 && name.find("
 bool m3u__isforeign(const std::string& name) {
   if (name.size() >= 2 && issep(name[0]) && issep(name[1])) return true;
   for (size_t i = 0; i < name.size(); ++i)
-    if (name[i] == ':' && i != 1) return true;
+    if ((name[i] == ':' && i != 1) || static_cast<unsigned char>(name[i]) < 32) return true;
   return false;
 }
 

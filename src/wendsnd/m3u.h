@@ -49,7 +49,8 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
 // Longer than 3 characters and holding "://".
 bool m3u__isurl(const std::string& name);
 // A name that must never be opened as a file: a network or device path ("\\host\share",
-// "\\?\...", "\\.\...") or a protocol form (a ":" anywhere but right after the drive letter).
+// "\\?\...", "\\.\...") or a protocol form (a ":" anywhere but right after the drive letter); also
+// a name with a control character or a zero byte, which no file has and which a record would cut.
 bool m3u__isforeign(const std::string& name);
 // The part after the last "\" or "/", or the whole name.
 std::string m3u__defaulttitle(const std::string& name);

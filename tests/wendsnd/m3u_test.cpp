@@ -116,6 +116,7 @@ TEST_F(M3u, AddRefusesUnusableNames) {
       {"data:,x.mp3", "", false},
       {"file:a.mp3", "", false},
       {"subfile,,0,10,,:C:\\a.mp3", "", false},
+      {"C:\\m\\a\tb.mp3", "", false},  // no file name holds a control character
       {"!:\\ram.mp3", "", true},  // the RAM disk's drive
       {"relative\\b.mp3", "", true},
   };
@@ -124,6 +125,7 @@ TEST_F(M3u, AddRefusesUnusableNames) {
     EXPECT_EQ(m3u__add("", buf, -1, "", c.name, c.masks), c.added) << c.name;
     EXPECT_EQ(m3u__count(buf), c.added ? 1 : 0) << c.name;
   }
+  EXPECT_FALSE(m3u__add("", buf, -1, "", std::string("C:\\a.mp3\0b.mp3", 14), ""));  // a record would cut it
   EXPECT_FALSE(m3u__isurl("://"));
   EXPECT_TRUE(m3u__isurl("a://"));
 }
