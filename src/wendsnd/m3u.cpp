@@ -112,7 +112,9 @@ bool m3u__add(const std::string& basefolder, tstrvar buffer, int32_t length, con
     if (!masks.empty() && !txt__matchmasks(name, masks)) return false;
     std::string stored = name;
     if (!basefolder.empty()) gui__relativepath(name, basefolder, stored);
-    const std::string& t = title.empty() ? m3u__defaulttitle(name) : title;
+    // The title field ends at a zero byte: what would read back empty takes the default too.
+    std::string t = title.substr(0, title.find('\0'));
+    if (t.empty()) t = m3u__defaulttitle(name);
     // Zero-filled, the length low byte first, then the two text fields cut to their size.
     uint8_t rec[m3u__recordsize] = {};
     const uint32_t u = static_cast<uint32_t>(length);

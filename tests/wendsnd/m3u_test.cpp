@@ -136,9 +136,11 @@ TEST_F(M3u, DefaultTitleIsTheNameWithoutItsFolder) {
   EXPECT_EQ(m3u__defaulttitle("c.wav"), "c.wav");
   ASSERT_TRUE(m3u__add("", buf, -1, "", "C:\\m/x.mp3", ""));
   ASSERT_TRUE(m3u__add("", buf, -1, "   ", "C:\\m\\y.mp3", ""));
+  ASSERT_TRUE(m3u__add("", buf, -1, std::string("\0hidden", 7), "C:\\m\\z.mp3", ""));
   auto v = entries(buf);
   EXPECT_EQ(v[0].title, "x.mp3");
   EXPECT_EQ(v[1].title, "   ");  // blanks are a title
+  EXPECT_EQ(v[2].title, "z.mp3");  // a title that would read back empty
 }
 
 TEST_F(M3u, BaseFolderStoresRelativeAndReadsAbsolute) {
