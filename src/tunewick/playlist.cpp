@@ -16,6 +16,7 @@
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendsnd/m3u.h"
 #include "wendteps/teps.h"
 
@@ -25,13 +26,6 @@ constexpr const char* kfailed = "Task failed";
 constexpr const char* knoprompt = "File prompt not available";
 constexpr int32_t kfolder_music = 13;    // the shell's music folder
 constexpr int32_t kfolder_profile = 40;  // the user's home folder
-
-std::string lowerascii(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return r;
-}
 
 // A private byte string for one routine's work, freed when the scope ends.
 struct tscratch {
@@ -222,7 +216,7 @@ bool tplaylist::save(std::string& error) { return cansave() ? saveprompt(error) 
 bool tplaylist::command(const std::string& name, std::string& error) {
   error = kfailed;
   try {
-    const std::string n = lowerascii(name);
+    const std::string n = txt__lower(name);
     if (n == "cannew") return cannew();
     if (n == "canclear") return canclear();
     if (n == "canopen") return canopen();
@@ -359,19 +353,24 @@ bool tplaylist::loadm3u(tstr8* text, int32_t index, const std::string& basename,
   }
 }
 
+int32_t tplaylist::prompt(bool save, std::string& file, std::string& error) {
+  tbasicsystem* g = gui();
+  if (!g) return 0;
+  const gui__filepromptseam& p = gui__fileprompts();
+  std::string options;
+  const int32_t r = save ? p.savefile(g, file, "m3u;", options, io__folderpart(file))
+                         : p.openfile(g, file, openformatindex, io__folderpart(file), "m3u;");
+  if (r < 0) error = knoprompt;
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
 bool tplaylist::loadfromfile(const std::string& name, int32_t index, bool ask, bool checkpt, std::string& error) {
   error = kfailed;
   try {
     std::string file = name;
     if (ask) {
-      tbasicsystem* g = gui();
-      if (!g) return true;
-      const int32_t r = gui__fileprompts().openfile(g, file, openformatindex, io__folderpart(file), "m3u;");
-      if (r < 0) {
-        error = knoprompt;
-        return false;
-      }
-      if (r == 0) return true;
+      const int32_t r = prompt(false, file, error);
+      if (r <= 0) return r == 0;
       openname = file;
     }
     tscratch text;
@@ -391,15 +390,8 @@ bool tplaylist::savetofile(const std::string& name, bool ask, std::string& error
   try {
     std::string file = name;
     if (ask) {
-      tbasicsystem* g = gui();
-      if (!g) return true;
-      std::string options;
-      const int32_t r = gui__fileprompts().savefile(g, file, "m3u;", options, io__folderpart(file));
-      if (r < 0) {
-        error = knoprompt;
-        return false;
-      }
-      if (r == 0) return true;
+      const int32_t r = prompt(true, file, error);
+      if (r <= 0) return r == 0;
       savename = file;
     }
     tscratch text;

@@ -101,6 +101,9 @@ class tplaylist : public tobjectex {
  private:
   std::vector<int32_t> viewmap_;  // entry index of each view row
   void clearentries();
+  // Offers `file` to the open or save prompt: 1 when a name was chosen (now in `file`), 0 when
+  // there is nothing to do (no window system, or the user cancelled), -1 when no prompt exists.
+  int32_t prompt(bool save, std::string& file, std::string& error);
   bool removeentry(int32_t index);
 };
 
