@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/core/lasterror.h"
@@ -107,6 +108,37 @@ std::shared_ptr<plat__dc> plat__dcorerror(HDC h) {
   if (!dc) plat__setlasterror(ERROR_INVALID_HANDLE);
   return dc;
 }
+
+namespace {
+std::atomic<plat__screenreader> g_screenreader{nullptr};
+
+// The screen under a source rectangle as a surface whose origin the source coordinates are moved
+// to: the rectangle is cut to the screen and read whole.
+bool screenpart(int& xs, int& ys, int ws, int hs, std::vector<uint32_t>& pixels, plat__surface& out) {
+  plat__screenreader reader = g_screenreader.load();
+  if (!reader) return false;
+  int32_t sw = 0, sh = 0;
+  plat__screensize(sw, sh);
+  int64_t x0 = std::max<int64_t>(std::min<int64_t>(xs, (int64_t)xs + ws), 0);
+  int64_t y0 = std::max<int64_t>(std::min<int64_t>(ys, (int64_t)ys + hs), 0);
+  int64_t x1 = std::min<int64_t>(std::max<int64_t>(xs, (int64_t)xs + ws), sw);
+  int64_t y1 = std::min<int64_t>(std::max<int64_t>(ys, (int64_t)ys + hs), sh);
+  if (x1 <= x0 || y1 <= y0) return false;
+  const int32_t w = (int32_t)(x1 - x0), h = (int32_t)(y1 - y0);
+  if (!reader((int32_t)x0, (int32_t)y0, w, h, pixels) || pixels.size() != (size_t)w * (size_t)h) return false;
+  out = plat__surface();
+  out.bits = reinterpret_cast<uint8_t*>(pixels.data());
+  out.width = w;
+  out.height = h;
+  out.stride = (intptr_t)w * 4;
+  out.bpp = 32;
+  xs = (int)(xs - x0);
+  ys = (int)(ys - y0);
+  return true;
+}
+}  // namespace
+
+void plat__setscreenreader(plat__screenreader fn) { g_screenreader = fn; }
 
 HDC plat__screendc() {
   std::lock_guard<std::recursive_mutex> g(plat__gdilock());
@@ -377,15 +409,19 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     }
     auto src = plat__dcorerror(hdcSrc);
     if (!src) return FALSE;
-    plat__surface ss;
-    if (!src->target(ss)) {
-      // Nothing to read from: the screen outside our windows cannot be captured.
-      plat__setlasterror(ERROR_NOT_SUPPORTED);
-      return FALSE;
-    }
     if (wSrc == 0 || hSrc == 0) {
       plat__setlasterror(ERROR_INVALID_PARAMETER);
       return FALSE;
+    }
+    plat__surface ss;
+    std::vector<uint32_t> screen;
+    if (!src->target(ss)) {
+      // The screen DC copies from the real screen where the display lets it be read; the portion
+      // of the source rectangle outside the screen copies nothing.
+      if (src->kind != plat__dckind::screen || !screenpart(xSrc, ySrc, wSrc, hSrc, screen, ss)) {
+        plat__setlasterror(ERROR_NOT_SUPPORTED);
+        return FALSE;
+      }
     }
     // Unscaled copies of 24- and 32-bit pixels into a 32-bit surface (what a window presents):
     // whole rows inside the destination, the source and a clip rectangle.

@@ -113,6 +113,11 @@ HBRUSH plat__brushnew(COLORREF color);
 bool plat__brushcolor(HBRUSH brush, COLORREF& out);
 // Rectangles and bounding box of a region (SetWindowRgn); false for an unknown handle.
 bool plat__regionrects(HRGN rgn, std::vector<RECT>& rects, RECT& box);
+// Reads a rectangle of the real screen as top-down 0x00RRGGBB pixels (w x h, the rectangle inside
+// the screen); false when the screen cannot be read. Installed by the windowing part of the layer
+// where the display allows it; without it the screen DC has nothing to copy from.
+typedef bool (*plat__screenreader)(int32_t x, int32_t y, int32_t w, int32_t h, std::vector<uint32_t>& pixels);
+void plat__setscreenreader(plat__screenreader fn);
 // Screen size reported by GetDeviceCaps (SDL's desktop when video is up, else 1920 x 1080).
 void plat__screensize(int32_t& width, int32_t& height);
 // A new handle for a GDI object, 0 on failure.

@@ -30,7 +30,8 @@ HBRUSH g_brushes[31] = {};
 bool isdc(HWND hwnd) { return !hwnd || plat__getwindow(hwnd); }
 
 HDC windowdc(HWND hwnd) {
-  if (!hwnd) return plat__screendc();
+  // The desktop window stands for the whole screen: its DC is the screen DC.
+  if (!hwnd || hwnd == user32::GetDesktopWindow()) return plat__screendc();
   if (!isdc(hwnd)) {
     plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;

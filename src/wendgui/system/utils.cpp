@@ -40,8 +40,9 @@ bool isdrivepath(const std::string& p) { return p.size() >= 3 && p[1] == ':' && 
 
 bool (*g_ywdtest)(tobjectex*) = nullptr;
 
-// Whether a window system's back buffer answers colour picks over its client area. The screen
-// outside the program's own windows cannot be read on this system, so every window system does.
+// Whether a window system's back buffer answers colour picks over its client area. Every window
+// system's does: the buffer holds exactly what the window shows, and the screen may not be
+// readable at all.
 bool allowsbufferpick(tbasicsystem*) { return true; }
 
 }  // namespace

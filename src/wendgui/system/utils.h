@@ -46,8 +46,8 @@ bool gui__pairinrect(const tpoint& point, const tarea& area);
 void gui__extendarea(tarea& area, int32_t width, int32_t height);
 double gui__percentof(int64_t position, int64_t count);
 
-// Screen. A capture copies from the screen's device context; false when the copy fails (this
-// system cannot read the screen outside the program's own windows).
+// Screen. A capture copies from the screen's device context; false when the copy fails (the
+// screen can be read only where the display allows it, as on an X11 display).
 bool gui__capturescreen(int32_t left, int32_t top, int32_t width, int32_t height, tobjectex* image);
 bool gui__capturescreenarea(int32_t left, int32_t top, int32_t width, int32_t height, tobjectex* image);
 int32_t gui__pickcolorat(int32_t x, int32_t y, bool usepointer);
