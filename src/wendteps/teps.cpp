@@ -553,6 +553,12 @@ void teps__clearoverride(int32_t slot) {
   if (inrange(slot) && g.started) g.slots[size_t(slot)].override.clear();
 }
 
+bool teps__rebuild(int32_t slot) {
+  if (!inrange(slot) || !g.started) return false;
+  resetstamps(g.slots[size_t(slot)]);
+  return teps__prepare(slot);
+}
+
 // ---- Folder pictures ----------------------------------------------------------------------------------
 
 void teps__companionname(const std::string& folder, std::string& name) {

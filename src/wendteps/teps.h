@@ -80,6 +80,8 @@ bool teps__buildslot24(int32_t slot, const void* mask, int64_t masklength, const
 void teps__setoverride(int32_t slot, tstrvar data);
 void teps__setoverride(int32_t slot, const void* block, int64_t length);
 void teps__clearoverride(int32_t slot);
+// Builds the slot again at once, from its override when it has one, else from its own source.
+bool teps__rebuild(int32_t slot);
 
 // ---- Folder pictures ------------------------------------------------------------------------------
 // Folder path + ".ad.tea" (empty for an empty path) and the undo form ".ad.undo.tea".

@@ -102,6 +102,8 @@ void color__schemefromsets(const tvirtualinfo* standard, const tvirtualinfo* tit
                            std::string& out);
 void color__setsfromscheme(const std::string& text, tvirtualinfo* standard, tvirtualinfo* title, int32_t* generators);
 bool color__schemebyname(const std::string& name, tvirtualinfo* standard, tvirtualinfo* title, int32_t* generators);
+// A scheme file's name stays inside the schemes folder: a bare name without "\", "/", ":" or "..".
+bool color__barename(const std::string& name);
 void color__builtinscheme(const std::string& name, bool asdigits, int32_t& brightness, std::string& text);
 bool color__findbuiltinscheme(const std::string& name, const uint8_t*& block, int32_t& brightness);
 bool color__schemename(int32_t index, std::string& name);

@@ -88,6 +88,8 @@ std::vector<std::string>* g_building = nullptr;
 
 }  // namespace
 
+bool color__barename(const std::string& name) { return safefilename(name); }
+
 // ---- Values ------------------------------------------------------------------------------------------
 const std::string& color__defaultschemetext() {
   if (!g_defaultmade) {

@@ -1,5 +1,6 @@
 // Start forms of the seams to later parts of the GUI.
 #include "wendgui/system/seams.h"
+#include "wendgui/system/pickers.h"
 
 #include "wendgui/system/dialogs.h"
 
@@ -242,4 +243,5 @@ void gui__resetseams() {
   gui__setaccessseam({});
   gui__setnavdialogseam({});
   gui__setfilepromptseam({});
+  gui__setpickerseam({});
 }

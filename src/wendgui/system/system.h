@@ -393,6 +393,16 @@ class tbasicsystem : public tobjectex {
   // The colour-editing page as a dialog captioned "Color"; flag1 puts its commands in the header,
   // flag2 adds the alpha slider. Nil when the page class is not available.
   tbasiccontrol* newcolorwindow(const tarea& area, bool flag1, bool flag2);
+  // ---- picker dialogs (pickers.cpp): true when the user confirmed; false, nothing changed, when
+  // cancelled or when no dialog is available.
+  bool pickcolor(int32_t& colour) { return pickcolorex(colour, false); }
+  bool pickcolorex(int32_t& colour, bool alphamode);
+  bool staticcolors(int32_t& colour);
+  bool colorhistory(int32_t& colour, bool alphamode);
+  bool openimage(std::string& filename, int32_t& formatindex, const std::string& folder);
+  bool saveimage(std::string& filename, const std::string& folder, std::string& options);
+  bool savefile(std::string& filename, const std::string& formats, std::string& options, const std::string& folder);
+  void filloptionlists();
   void fitplacement(int32_t& left, int32_t& top, int32_t& width, int32_t& height, int32_t alternativetop);
   bool showwindowat(tbasiccontrol* window, tbasiccontrol* anchor, int32_t activeafter, int32_t width,
                     int32_t height, bool centred);

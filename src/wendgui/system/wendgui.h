@@ -11,6 +11,7 @@
 #include "wendgui/system/keys.h"
 #include "wendgui/system/menudata.h"
 #include "wendgui/system/navdialogs.h"
+#include "wendgui/system/pickers.h"
 #include "wendgui/system/app.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/services.h"
