@@ -317,4 +317,6 @@ void ctl__registerclasses() {
 
   // The message windows.
   ctl__installdialogs();
+  // The colour controls and the small-image editor.
+  ctl__registercolourclasses();
 }

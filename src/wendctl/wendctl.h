@@ -1,6 +1,7 @@
 // The controls unit.
 #pragma once
 #include "wendctl/cols.h"
+#include "wendctl/colourgrid.h"
 #include "wendctl/decor.h"
 #include "wendctl/dialogs.h"
 #include "wendctl/edit.h"
@@ -12,10 +13,15 @@
 #include "wendctl/nav.h"
 #include "wendctl/popup.h"
 #include "wendctl/scrollbar.h"
+#include "wendctl/schemeeditor.h"
 #include "wendctl/scroll.h"
 #include "wendctl/splash.h"
+#include "wendctl/swatch.h"
+#include "wendctl/tea.h"
 #include "wendctl/textview.h"
 #include "wendctl/toolbar.h"
 
 // Hands the GUI system the classes it makes itself (panel, header, help strip, splash).
 void ctl__registerclasses();
+// The colour controls and the small-image editor (called by ctl__registerclasses).
+void ctl__registercolourclasses();

@@ -1,0 +1,27 @@
+// Helpers of the colour controls.
+#include "wendctl/colourpick.h"
+
+#include "wendgui/system/gui.h"
+#include "wendgui/system/system.h"
+#include "wendgui/system/utils.h"
+
+int32_t ctl__colourunderpointer(tbasiccontrol* c) {
+  try {
+    if (!c || !c->system) return gui__pickcolorat(0, 0, true);
+    tpoint screen{};
+    gui__clienttoscreen(c->system, tpoint{c->system->pointerx, c->system->pointery}, screen);
+    return gui__pickcolorat(screen.x, screen.y, false);
+  } catch (...) {
+    return 0;
+  }
+}
+
+void ctl__paintborder(tbasiccontrol* c, const tpaintinfo& pi) {
+  if (c && pi.border >= 1) c->drawthickframe(pi.local, pi.border, pi.bordercolor, 255, false, pi.rounded ? 1 : 0);
+}
+
+tarea ctl__localclient(tbasiccontrol* c) {
+  if (!c) return tarea{0, 0, -1, -1};
+  const int32_t b = c->borderwidth();
+  return tarea{b, b, c->width() - 1 - b, c->height() - 1 - b};
+}

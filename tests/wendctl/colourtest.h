@@ -1,0 +1,158 @@
+// Shared fixture of the colour-control tests: a board (a plain window of fixed place, so no page
+// flow moves what a test puts on it), the popup menus' modal run answered by the test (it picks an
+// item by code or cancels and records what was offered), and the picker dialogs answered by the
+// test (each records that it was asked and answers with a prepared colour or file, or cancels).
+#pragma once
+#include "ctltest.h"
+#include "wendgui/system/dialogs.h"
+#include "wendgui/system/menudata.h"
+#include "wendgui/system/pickers.h"
+#include "wendroot/str.h"
+#include "wendroot/vars8.h"
+
+struct colourtest__menu {
+  std::string pick;                  // the code the user picks; empty cancels
+  int32_t runs = 0;                  // menus shown
+  std::vector<tmenuitem> offered;    // the items of the last menu shown
+};
+inline colourtest__menu& colourtest__lastmenu() {
+  static colourtest__menu m;
+  return m;
+}
+
+// The message windows the controls show (information texts, and queries with their OK caption),
+// answered by the test: a query answers `queryanswer`.
+struct colourtest__messages {
+  std::vector<std::string> shown;
+  bool queryanswer = false;
+};
+inline colourtest__messages& colourtest__msg() {
+  static colourtest__messages m;
+  return m;
+}
+
+struct colourtest__dialogs {
+  int32_t pickruns = 0, staticruns = 0, historyruns = 0, openruns = 0, saveruns = 0, savefileruns = 0;
+  bool confirm = false;         // the picker dialogs confirm (else they cancel)
+  int32_t colour = 0;           // the colour a confirming colour dialog answers
+  bool alphaasked = false;      // the alpha flag the last colour dialog got
+  std::string file;             // the file a confirming file prompt answers
+  std::string formats;          // the formats the last save prompt got
+};
+inline colourtest__dialogs& colourtest__dlg() {
+  static colourtest__dialogs d;
+  return d;
+}
+
+class ColourTest : public CtlTest {
+ protected:
+  void SetUp() override {
+    CtlTest::SetUp();
+    ctl__popupforget();
+    colourtest__lastmenu() = colourtest__menu{};
+    colourtest__dlg() = colourtest__dialogs{};
+    ctl__setmodalproc([](tbasicsystem*, tbasiccontrol* w, tbasiccontrol* focus, tbasiccontrol*) -> int32_t {
+      colourtest__menu& m = colourtest__lastmenu();
+      ++m.runs;
+      m.offered.clear();
+      auto* l = dynamic_cast<tbasicmenu*>(focus);
+      if (!l) return 0;
+      tstr8* data = l->data;
+      const int32_t n = gui__menucount(data);
+      int32_t chosen = -1;
+      for (int32_t i = 0; i < n; ++i) {
+        tmenuitem it;
+        gui__menureaditem(data, i, it);
+        if (!m.pick.empty() && it.code == m.pick && it.enabled) chosen = i;
+        m.offered.push_back(it);
+      }
+      if (chosen >= 0) l->handleinput(l, chosen);
+      if (w->visible) w->setvisible(false);
+      return w->modalresult;
+    });
+    gui__pickerseam p;
+    p.pickcolor = [](tbasicsystem*, int32_t& c, bool alpha) {
+      auto& d = colourtest__dlg();
+      ++d.pickruns;
+      d.alphaasked = alpha;
+      if (d.confirm) c = d.colour;
+      return d.confirm;
+    };
+    p.staticcolors = [](tbasicsystem*, int32_t& c) {
+      auto& d = colourtest__dlg();
+      ++d.staticruns;
+      if (d.confirm) c = d.colour;
+      return d.confirm;
+    };
+    p.colorhistory = [](tbasicsystem*, int32_t& c, bool alpha) {
+      auto& d = colourtest__dlg();
+      ++d.historyruns;
+      d.alphaasked = alpha;
+      if (d.confirm) c = d.colour;
+      return d.confirm;
+    };
+    p.openimage = [](tbasicsystem*, std::string& f, int32_t&, const std::string&) {
+      auto& d = colourtest__dlg();
+      ++d.openruns;
+      if (d.confirm) f = d.file;
+      return d.confirm;
+    };
+    p.saveimage = [](tbasicsystem*, std::string& f, const std::string&, std::string&) {
+      auto& d = colourtest__dlg();
+      ++d.saveruns;
+      if (d.confirm) f = d.file;
+      return d.confirm;
+    };
+    p.savefile = [](tbasicsystem*, std::string& f, const std::string& formats, std::string&, const std::string&) {
+      auto& d = colourtest__dlg();
+      ++d.savefileruns;
+      d.formats = formats;
+      if (d.confirm) f = d.file;
+      return d.confirm;
+    };
+    gui__setpickerseam(p);
+    colourtest__msg() = colourtest__messages{};
+    gui__dialogseam d = gui__dialogs();
+    d.showmessagefull = [](tbasicsystem*, const std::string&, const std::string& text, bool, int32_t, int32_t, int32_t,
+                           const std::string&, bool) {
+      colourtest__msg().shown.push_back(text);
+      return true;
+    };
+    d.queryfull = [](tbasicsystem*, const std::string&, const std::string& text, int32_t, int32_t, int32_t, int32_t,
+                     const std::string& ok, const std::string&) {
+      colourtest__msg().shown.push_back(text + " [" + ok + "]");
+      return colourtest__msg().queryanswer;
+    };
+    gui__setdialogseam(d);
+  }
+  void TearDown() override {
+    gui__setpickerseam({});
+    ctl__setmodalproc(nullptr);
+    ctl__popupforget();
+    CtlTest::TearDown();
+  }
+  // A plain window at a fixed place of the client area: what a test puts on it stays where the
+  // test put it.
+  tbasiccontrol* board(const tarea& a) {
+    auto* b = new tbasiccontrol();
+    b->create(sys);
+    b->setwindowkind(3);
+    b->bordersize = 0;
+    b->setbounds(a);
+    b->setvisible(true);
+    return b;
+  }
+  // Picks of the colour under the pointer read the main window's back buffer. This driver has no
+  // screen to read; the compatibility mode makes the picks read the buffer, as they do where the
+  // screen holds another layer's windows.
+  static void bufferpicks() {
+    gui__sysstore()->settext("winemode", "1");
+    gui__applysettings();
+  }
+  // The labels of the last menu shown, in order.
+  static std::vector<std::string> menucodes() {
+    std::vector<std::string> v;
+    for (auto& it : colourtest__lastmenu().offered) v.push_back(it.code);
+    return v;
+  }
+};
