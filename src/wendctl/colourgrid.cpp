@@ -152,7 +152,11 @@ bool tbasiccolormatrix::mouse() {
     tbasicsystem* s = system;
     if (s && (s->isdown() || (s->inmove && s->buttondown))) {
       const int32_t x = s->pointerx - area.left, y = s->pointery - area.top;
-      setcolor(area__haspoint(ctl__localclient(this), x, y) ? spectrumat(x, y) : ctl__colourunderpointer(this));
+      int32_t c = 0;
+      if (area__haspoint(ctl__localclient(this), x, y))
+        setcolor(spectrumat(x, y));
+      else if (ctl__colourunderpointer(this, c))
+        setcolor(c);
     }
     callonmouse();
   } catch (...) {

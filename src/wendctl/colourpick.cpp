@@ -5,14 +5,14 @@
 #include "wendgui/system/system.h"
 #include "wendgui/system/utils.h"
 
-int32_t ctl__colourunderpointer(tbasiccontrol* c) {
+bool ctl__colourunderpointer(tbasiccontrol* c, int32_t& colour) {
   try {
-    if (!c || !c->system) return gui__pickcolorat(0, 0, true);
+    if (!c || !c->system) return gui__trypickcolorat(0, 0, true, colour);
     tpoint screen{};
     gui__clienttoscreen(c->system, tpoint{c->system->pointerx, c->system->pointery}, screen);
-    return gui__pickcolorat(screen.x, screen.y, false);
+    return gui__trypickcolorat(screen.x, screen.y, false, colour);
   } catch (...) {
-    return 0;
+    return false;
   }
 }
 

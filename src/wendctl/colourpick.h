@@ -6,8 +6,10 @@
 
 #include "wendgui/system/control.h"
 
-// The colour (alpha 0) at the point of the pointer event the control's window system delivers.
-int32_t ctl__colourunderpointer(tbasiccontrol* c);
+// The colour (alpha 0) at the point of the pointer event the control's window system delivers;
+// false, the colour unchanged, where nothing there can be read (a screen the display keeps to
+// itself): a pick then changes nothing rather than turning black.
+bool ctl__colourunderpointer(tbasiccontrol* c, int32_t& colour);
 // The client area inside the border, relative to the control.
 tarea ctl__localclient(tbasiccontrol* c);
 // The control's border as a thick frame in the border colour, when its width is above 0.

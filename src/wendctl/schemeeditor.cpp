@@ -553,8 +553,9 @@ bool tbasiccolors::mouse() {
       const int32_t r = rowat(x, y, false);
       hintoverride = r >= 0 ? rows[r].hint : std::string();
     } else if (s->inmove && s->buttondown && pickable && selected >= 0) {
-      if (s->draggedoutside(area.left, area.top, rowrects[selected], true, true))
-        setrowcolor(selected, ctl__colourunderpointer(this), false);
+      int32_t c = 0;
+      if (s->draggedoutside(area.left, area.top, rowrects[selected], true, true) && ctl__colourunderpointer(this, c))
+        setrowcolor(selected, c, false);
     } else if (s->clicked() && selected >= 0) {
       const int32_t row = selected;
       selected = -1;

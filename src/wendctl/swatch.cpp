@@ -85,17 +85,24 @@ bool tbasiccolor::pointerinstrip(int32_t& x) {
 }
 
 int32_t tbasiccolor::stripcolorat() {
+  int32_t c = 0;
+  pickstrip(c);
+  return c;
+}
+
+bool tbasiccolor::pickstrip(int32_t& c) {
   try {
     int32_t x = 0;
     if (pointerinstrip(x) && !stripcolors.empty()) {
       const int32_t n = (int32_t)stripcolors.size();
       const double w = std::max(striprect.right - striprect.left + 1, 1);
       const int32_t i = std::clamp((int32_t)std::nearbyint((x - striprect.left) / w * n), 0, n - 1);
-      return stripcolors[(size_t)i];
+      c = stripcolors[(size_t)i];
+      return true;
     }
-    return ctl__colourunderpointer(this);
+    return ctl__colourunderpointer(this, c);
   } catch (...) {
-    return 0;
+    return false;
   }
 }
 
@@ -219,17 +226,20 @@ bool tbasiccolor::mouse() {
     int32_t x = 0;
     if (s->isdown()) stripdrag = hasstrip && pointerinstrip(x);
     if (s->inmove && s->buttondown && s->isleftbutton() && enabled) {
-      if (stripdrag)
-        setcolorrgb(stripcolorat());
-      else if (s->draggedoutsidecontrol(this, true, true))
-        setcolorrgb(ctl__colourunderpointer(this));
+      int32_t c = 0;
+      if (stripdrag) {
+        if (pickstrip(c)) setcolorrgb(c);
+      } else if (s->draggedoutsidecontrol(this, true, true) && ctl__colourunderpointer(this, c)) {
+        setcolorrgb(c);
+      }
     }
     if (s->clicked() && enabled && !s->draggedoutside(0, 0, area, false, true)) {
       const bool left = s->isleftbutton();
+      int32_t c = 0;
       if (left && hasstrip) {
-        setcolorrgb(stripcolorat());
+        if (pickstrip(c)) setcolorrgb(c);
       } else if (left && clickpicks) {
-        int32_t c = color;
+        c = color;
         if (s->pickcolorex(c, alphamode != 0) && s->control(self) == this) {
           if (alphamode)
             setcolor(c);

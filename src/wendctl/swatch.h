@@ -54,4 +54,6 @@ class tbasiccolor : public tbasiccontrol {
 
  private:
   bool pointerinstrip(int32_t& x);
+  // The strip colour under the pointer, else the colour read under it; false when none was read.
+  bool pickstrip(int32_t& c);
 };

@@ -6,6 +6,7 @@
 #include "colourtest.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/keys.h"
+#include "wendgui/system/utils.h"
 #include "wendimg/access.h"
 #include "wendimg/colours.h"
 
@@ -187,6 +188,23 @@ TEST_F(Swatch, DragOutOfTheSwatchPicksUnderThePointer) {
   // A drag that left the swatch opens no menu and picks nothing more on release.
   EXPECT_EQ(colourtest__lastmenu().runs, 0);
   EXPECT_EQ(sw->color, 0x50C040);
+}
+
+TEST_F(Swatch, NothingReadableChangesNothing) {
+  // This driver has no screen to read: a click off the strip and a drag out of the swatch find no
+  // colour, and the swatch keeps its own rather than turning black.
+  sw->setcolor(0x405060);
+  paint();
+  click(sw, 150, 125);
+  EXPECT_EQ(sw->color, 0x405060);
+  press(sw, 150, 125);
+  move(sw, 350, 280);
+  release(sw, 350, 280);
+  EXPECT_EQ(sw->color, 0x405060);
+  int32_t c = 7;
+  EXPECT_FALSE(gui__trypickcolorat(200, 200, false, c));
+  EXPECT_EQ(c, 7);
+  EXPECT_EQ(gui__pickcolorat(200, 200, false), 0);
 }
 
 TEST_F(Swatch, MenuShortcutsAndThePicker) {

@@ -306,20 +306,13 @@ bool gui__capturescreenarea(int32_t left, int32_t top, int32_t width, int32_t he
   return gui__capturescreen(left, top, width, height, image);
 }
 
-int32_t gui__pickcolorat(int32_t x, int32_t y, bool usepointer) {
-  try {
-    tbasicsystem* s = gui__mainsystem();
-    if (gui__syssetting("wine") == "1" && s && s->hasmainwindow())
-      return gui__pickcolorfrom(x, y, usepointer, true, s->mainwindow());
-    return gui__pickcolorfrom(x, y, usepointer, false, nullptr);
-  } catch (...) {
-    return 0;
-  }
-}
+namespace {
 
-int32_t gui__pickcolorfrom(int32_t x, int32_t y, bool usepointer, bool frombuffer, tbasiccontrol* window) {
+// The colour at a point, from the window's back buffer when asked or allowed and the point is over
+// it, else from the screen; false when nothing could be read.
+bool pickfrom(int32_t x, int32_t y, bool usepointer, bool frombuffer, tbasiccontrol* window, int32_t& colour) {
   tbasicimage* one = nullptr;
-  int32_t colour = 0;
+  bool ok = false;
   try {
     if (usepointer) {
       tpoint p{};
@@ -333,16 +326,44 @@ int32_t gui__pickcolorfrom(int32_t x, int32_t y, bool usepointer, bool frombuffe
       twinbmp* b = s->backbuffer();
       int32_t bits = 0, bw = 0, bh = 0;
       if (rx >= 0 && ry >= 0 && rx < s->clientwidth && ry < s->clientheight && b && img__getinfo(b, bits, bw, bh) &&
-          rx < bw && ry < bh)
-        return static_cast<int32_t>(img__pixela(b, ry, rx) & 0xFFFFFF);
+          rx < bw && ry < bh) {
+        colour = static_cast<int32_t>(img__pixela(b, ry, rx) & 0xFFFFFF);
+        return true;
+      }
     }
     one = img__new32(1, 1);
-    if (one && gui__capturescreen(x, y, 1, 1, one)) colour = static_cast<int32_t>(img__pixela(one, 0, 0) & 0xFFFFFF);
+    if (one && gui__capturescreen(x, y, 1, 1, one)) {
+      colour = static_cast<int32_t>(img__pixela(one, 0, 0) & 0xFFFFFF);
+      ok = true;
+    }
   } catch (...) {
-    colour = 0;
+    ok = false;
   }
   obj__freeandnil(one);
-  return colour;
+  return ok;
+}
+
+}  // namespace
+
+bool gui__trypickcolorat(int32_t x, int32_t y, bool usepointer, int32_t& colour) {
+  try {
+    tbasicsystem* s = gui__mainsystem();
+    if (gui__syssetting("wine") == "1" && s && s->hasmainwindow())
+      return pickfrom(x, y, usepointer, true, s->mainwindow(), colour);
+    return pickfrom(x, y, usepointer, false, nullptr, colour);
+  } catch (...) {
+    return false;
+  }
+}
+
+int32_t gui__pickcolorat(int32_t x, int32_t y, bool usepointer) {
+  int32_t colour = 0;
+  return gui__trypickcolorat(x, y, usepointer, colour) ? colour : 0;
+}
+
+int32_t gui__pickcolorfrom(int32_t x, int32_t y, bool usepointer, bool frombuffer, tbasiccontrol* window) {
+  int32_t colour = 0;
+  return pickfrom(x, y, usepointer, frombuffer, window, colour) ? colour : 0;
 }
 
 // ---- Relays ----------------------------------------------------------------------------------------

@@ -52,6 +52,9 @@ bool gui__capturescreen(int32_t left, int32_t top, int32_t width, int32_t height
 bool gui__capturescreenarea(int32_t left, int32_t top, int32_t width, int32_t height, tobjectex* image);
 int32_t gui__pickcolorat(int32_t x, int32_t y, bool usepointer);
 int32_t gui__pickcolorfrom(int32_t x, int32_t y, bool usepointer, bool frombuffer, tbasiccontrol* window);
+// gui__pickcolorat that tells whether anything was read: false (the colour unchanged) where neither
+// a back buffer nor the screen holds the point.
+bool gui__trypickcolorat(int32_t x, int32_t y, bool usepointer, int32_t& colour);
 
 // Relays to the application's window system.
 bool gui__showmessage(const std::string& title, const std::string& message);
