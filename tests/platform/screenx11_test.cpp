@@ -30,14 +30,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-bool g_xup = false;
-
-class X11Env : public ::testing::Environment {
- public:
-  void SetUp() override { g_xup = tw__startxvfb(); }
-  void TearDown() override { tw__stopxvfb(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new X11Env);
+const bool g_x = tw__xvfbforprogram();
 
 // A 32-bit top-down DIB section selected into a memory DC.
 struct canvas {
@@ -96,7 +89,7 @@ bool waitfor(int x, int y, uint32_t colour, bool present) {
 }
 
 TEST(ScreenX11, TheScreenDcCopiesWhatOtherProgramsShow) {
-  if (!g_xup) GTEST_SKIP() << "no X server (Xvfb) could start";
+  if (!tw__xvfbup()) GTEST_SKIP() << "no X server (Xvfb) could start";
   ASSERT_TRUE(plat__sdlvideo());
   const uint32_t green = 0x3C8A5F;  // 0xRRGGBB as the DIB holds it
   const pid_t viewer = spawn({"display", "-geometry", "+200+150", "-size", "80x60", "xc:#3C8A5F"});

@@ -1,5 +1,7 @@
 #include "support/xvfb.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -77,6 +79,22 @@ void tw__stopxvfb() {
   waitpid(g_xvfb, nullptr, 0);
   g_xvfb = 0;
 }
+
+namespace {
+bool g_programxup = false;
+class programxvfb : public ::testing::Environment {
+ public:
+  void SetUp() override { g_programxup = tw__startxvfb(); }
+  void TearDown() override { tw__stopxvfb(); }
+};
+}  // namespace
+
+bool tw__xvfbforprogram() {
+  ::testing::AddGlobalTestEnvironment(new programxvfb);
+  return true;
+}
+
+bool tw__xvfbup() { return g_programxup; }
 
 void tw__pumponce() {
   MSG m;

@@ -10,6 +10,11 @@
 bool tw__startxvfb();
 // Ends the server started by tw__startxvfb.
 void tw__stopxvfb();
+// A private X server for a whole test program: registers a googletest environment that starts it
+// before the first test and ends it after the last (call once, at static initialisation).
+// tw__xvfbup tells the tests whether it runs.
+bool tw__xvfbforprogram();
+bool tw__xvfbup();
 
 // Milliseconds of a steady clock.
 uint64_t tw__nowms();

@@ -16,18 +16,12 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
-bool g_xup = false;
-class X11Env : public ::testing::Environment {
- public:
-  void SetUp() override { g_xup = tw__startxvfb(); }
-  void TearDown() override { tw__stopxvfb(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new X11Env);
+const bool g_x = tw__xvfbforprogram();
 
 class ClipX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_xup) GTEST_SKIP() << "no X server (Xvfb) could start";
+    if (!tw__xvfbup()) GTEST_SKIP() << "no X server (Xvfb) could start";
     win__apistart();
     img__start();
     clip__registerformats();

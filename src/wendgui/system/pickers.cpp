@@ -10,37 +10,34 @@ gui__pickerseam g_pickers;
 void gui__setpickerseam(const gui__pickerseam& p) { g_pickers = p; }
 const gui__pickerseam& gui__pickers() { return g_pickers; }
 
-bool tbasicsystem::pickcolorex(int32_t& colour, bool alphamode) {
+namespace {
+
+// Asks a colour dialog; the colour changes only when the user confirmed.
+template <class F>
+bool askcolour(int32_t& colour, F dialog) {
   try {
     int32_t c = colour;
-    if (!g_pickers.pickcolor || !g_pickers.pickcolor(this, c, alphamode)) return false;
+    if (!dialog(c)) return false;
     colour = c;
     return true;
   } catch (...) {
     return false;
   }
+}
+
+}  // namespace
+
+bool tbasicsystem::pickcolorex(int32_t& colour, bool alphamode) {
+  return askcolour(colour, [&](int32_t& c) { return g_pickers.pickcolor && g_pickers.pickcolor(this, c, alphamode); });
 }
 
 bool tbasicsystem::staticcolors(int32_t& colour) {
-  try {
-    int32_t c = colour;
-    if (!g_pickers.staticcolors || !g_pickers.staticcolors(this, c)) return false;
-    colour = c;
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return askcolour(colour, [&](int32_t& c) { return g_pickers.staticcolors && g_pickers.staticcolors(this, c); });
 }
 
 bool tbasicsystem::colorhistory(int32_t& colour, bool alphamode) {
-  try {
-    int32_t c = colour;
-    if (!g_pickers.colorhistory || !g_pickers.colorhistory(this, c, alphamode)) return false;
-    colour = c;
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return askcolour(colour,
+                   [&](int32_t& c) { return g_pickers.colorhistory && g_pickers.colorhistory(this, c, alphamode); });
 }
 
 bool tbasicsystem::openimage(std::string& filename, int32_t& formatindex, const std::string& folder) {
