@@ -319,4 +319,6 @@ void ctl__registerclasses() {
   ctl__installdialogs();
   // The colour controls and the small-image editor.
   ctl__registercolourclasses();
+  // The seek bar, option sets, choice lists and sliders.
+  ctl__registervaluecontrols();
 }

@@ -7,6 +7,7 @@
 #include "wendctl/edit.h"
 #include "wendctl/help.h"
 #include "wendctl/imgview.h"
+#include "wendctl/jump.h"
 #include "wendctl/look.h"
 #include "wendctl/menu.h"
 #include "wendctl/momentum.h"
@@ -25,3 +26,6 @@
 void ctl__registerclasses();
 // The colour controls and the small-image editor (called by ctl__registerclasses).
 void ctl__registercolourclasses();
+// Registers the seek bar, option set, choice list and slider with the control factories, and links
+// the background manager's sliders (part of ctl__registerclasses).
+void ctl__registervaluecontrols();

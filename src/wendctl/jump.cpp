@@ -1,0 +1,253 @@
+// The seek bar: position and length, picking by pointer and keys, the markers and the read-out.
+#include "wendctl/jump.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+#include "wendctl/look.h"
+#include "wendfast/wendfast.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/system.h"
+#include "wendgui/system/utils.h"
+#include "wendimg/colours.h"
+#include "wendroot/clock.h"
+#include "wendroot/num.h"
+#include "wendroot/track.h"
+
+tbasiccontrol* tbasicjump::createex(tobjectex* p, bool finish) { return createwithex(p, "", finish); }
+
+tbasicjump* tbasicjump::createwith(tobjectex* p, const std::string& cap) { return createwithex(p, cap, true); }
+
+tbasicjump* tbasicjump::createwithex(tobjectex* p, const std::string& cap, bool finish) {
+  tbasiccontrol::createex(p, false);
+  if (typeid(*this) == typeid(tbasicjump)) track__add(118, 1);
+  caption = cap;
+  const int64_t now = time__ms64cached();
+  repaintdue = readoutdue = now;
+  jumpdue = activeuntil = 0;
+  speed = 100;
+  pointerx = nopointer;
+  jumpseen = jumpposition = position = total = 0;
+  statusmode = 0;
+  large = largeseen = false;
+  showms = true;
+  zoom = 1.0f;
+  font = fd__newfont();
+  bordersize = 0;
+  if (finish) finishcreate();
+  return this;
+}
+
+void tbasicjump::destroy() {
+  const bool exact = typeid(*this) == typeid(tbasicjump);
+  if (font) font = fd__free(font);
+  tbasiccontrol::destroy();
+  if (exact) track__add(118, -1);
+}
+
+int32_t tbasicjump::wantedheight(int32_t) {
+  const double f = large ? 1.3 : 0.8;
+  return std::max((int32_t)std::nearbyint(f * zoom * 65.0 * gui__scale()), 1);
+}
+
+void tbasicjump::setposition(int32_t pos, int32_t tot, int32_t spd) {
+  try {
+    tot = std::max(tot, 0);
+    pos = std::clamp(pos, 0, std::max(tot - 1, 0));
+    spd = std::clamp(spd, 10, 1000);
+    if (pos == position && tot == total && spd == speed) return;
+    position = pos;
+    total = tot;
+    speed = spd;
+    positionpercent = gui__percentof(position, total);
+    if (hasfocus()) pointerjump();
+    // A change made by the program never counts as the user's pick.
+    jumpseen = jumpposition;
+    repaintflag = true;
+  } catch (...) {
+  }
+}
+
+void tbasicjump::setstatusmode(int32_t mode) {
+  mode = std::clamp(mode, 0, 2);
+  if (mode == statusmode) return;
+  statusmode = mode;
+  repaint();
+}
+
+void tbasicjump::pointerjump() {
+  if (pointerx == nopointer) return;
+  const int32_t w = std::max(width(), 1);
+  jumpposition = std::clamp(num__roundtoint((long double)pointerx / w * total), 0, std::max(total - 1, 0));
+  // Clamped to 0..100: a drag left or right of the bar picks the start or the end.
+  jumppercent = std::clamp(gui__percentof(pointerx, w), 0.0, 100.0);
+}
+
+void tbasicjump::fire() {
+  // The jump event runs inside the window system's busy bracket; a failure in it stays there.
+  tbasicsystem* s = system;
+  if (s) s->beginbusy();
+  try {
+    onjump(this);
+  } catch (...) {
+  }
+  if (s) s->endbusy();
+}
+
+bool tbasicjump::mouse() {
+  bool handled = false;
+  try {
+    tbasicsystem* s = system;
+    if (!s) return false;
+    const int64_t now = time__ms64cached();
+    if (s->keycode != 100000 && enabled) {
+      const int64_t base = jumpdue != 0 ? jumpposition : position;
+      const int64_t step = s->shiftdown ? 2000 : 500;
+      int64_t to = base;
+      bool known = true;
+      switch (s->keycode) {
+        case 100020: case 100022: to = base - step; break;
+        case 100021: case 100023: to = base + step; break;
+        case 100030: to = 0; break;
+        case 100031: to = total; break;
+        case 100032: to = base - 10000; break;
+        case 100033: to = base + 10000; break;
+        default: known = false;
+      }
+      if (known) {
+        handled = true;
+        pointerx = nopointer;
+        jumpposition = (int32_t)std::clamp<int64_t>(to, 0, std::max(total - 1, 0));
+        jumppercent = gui__percentof(jumpposition, total);
+        jumpdue = now + 500;
+        activeuntil = now + 2000;
+        repaint();
+      }
+    }
+    if (s->buttondown && s->moved) {
+      pointerx = s->pointerx - area.left;
+      pointerjump();
+    }
+    if (s->isdown() || s->clicked() || (s->buttondown && s->inmove)) {
+      handled = true;
+      jumpdue = 0;
+      pointerx = s->pointerx - area.left;
+      pointerjump();
+      fire();
+    }
+  } catch (...) {
+  }
+  return handled;
+}
+
+int64_t tbasicjump::timerdue(int64_t now) {
+  int64_t due = tbasiccontrol::timerdue(now);
+  if (jumpseen != jumpposition) return now;
+  if (repaintflag) due = std::min(due, repaintdue);
+  if (jumpdue != 0) due = std::min(due, jumpdue);
+  // The 250 ms look: a changed large flag, and the read-out coming back once the markers' time is over.
+  const bool isactive = active(now);
+  if (large != largeseen || (isactive ? "1" : "0") != statustext) due = std::min(due, readoutdue);
+  if (isactive) due = std::min(due, std::max(activeuntil + 1, readoutdue));
+  return due;
+}
+
+void tbasicjump::timer() {
+  try {
+    const int64_t now = time__ms64cached();
+    const bool keyjump = jumpdue != 0 && now >= jumpdue;
+    if (keyjump) jumpdue = 0;
+    if (jumpseen != jumpposition || (hasfocus() && system && system->buttondown)) {
+      jumpseen = jumpposition;
+      activeuntil = std::max(activeuntil, now + 1000);
+      repaintflag = true;
+    }
+    if (now >= readoutdue) {
+      readoutdue = now + 250;
+      const std::string st = active(now) ? "1" : "0";
+      if (st != statustext) {
+        statustext = st;
+        repaintflag = true;
+      }
+      if (large != largeseen) {
+        largeseen = large;
+        repaintflag = false;
+        relayoutparent();
+        relayoutall();
+        repaintall();
+      }
+    }
+    if (now >= repaintdue) {
+      repaintdue = now + 50;
+      if (repaintflag) {
+        repaintflag = false;
+        repaint();
+      }
+    }
+    if (keyjump) fire();  // last: the owner's handler may free the bar
+  } catch (...) {
+  }
+}
+
+int64_t tbasicjump::realtotal() const {
+  const int64_t t = std::max(total, 1);
+  return std::max<int64_t>((int64_t)(100.0 / speed * (double)t), 1);
+}
+
+int64_t tbasicjump::realtime(int32_t at) const {
+  const double t = std::max(total, 1);
+  return (int64_t)((double)at / t * (double)realtotal());
+}
+
+std::string tbasicjump::timetext(int64_t ms) const {
+  const int64_t m = realtotal();
+  return time__durationtext(m > 3599999, m > 59999, m > 999, ms, true, showms, " ");
+}
+
+void tbasicjump::paint() {
+  tpaintinfo pi;
+  getpaintinfo(pi);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
+  const int64_t now = time__ms64cached();
+  const int32_t t = std::max(total, 1);
+  const int32_t w = std::max(pi.width - 2 * pi.border, 1);
+  const int32_t fh = std::max((int32_t)(pi.height * 0.7), 5);
+  const std::string key = pi.fontname + "|" + std::to_string(fh);
+  if (key != fontkey && font) {
+    fontkey = key;
+    if (tresfont* f = fd__font(font)) f->setfont(pi.fontname, -fh, true, false, false);
+  }
+  const int64_t m = realtotal();
+  const int64_t p = realtime(position), j = realtime(jumpposition);
+  const bool isactive = active(now);
+  const int32_t dark = rgb__mix(pi.back, 0, 0.12), light = rgb__mix(pi.back, 0xFFFFFF, 0.12);
+  const int32_t marker = rgb__mix(light, lk.textcolor, 0.9);
+  const tarea& ca = pi.clientarea;
+  auto ramp = [&](const tarea& r, int32_t from, int32_t to) {
+    drawgradientex(r, from, rgb__mix(from, to, 0.5), rgb__mix(from, to, 0.5), to, 50, 255, 0);
+  };
+  ramp(pi.local, dark, light);
+  if (statusmode > 0 && t > 1 && !isactive) {
+    const std::string text = timetext(statusmode == 2 ? m - p - 1 : p + 1);
+    const int32_t tw = fd__textwidth(font, text), th = fd__fontheight(font);
+    drawtext(light, ca, ca.left + (ca.right - ca.left + 1 - tw) / 2, ca.top + (ca.bottom - ca.top + 1 - th) / 2,
+             lk.textcolor, "", text, font, 1);
+  }
+  const int32_t mw = (large ? 5 : 3) * pi.intscale;
+  auto drawmarker = [&](int32_t at) {
+    const int32_t x = num__roundtoint((long double)at / t * w) + ca.left;
+    ramp(tarea{x, ca.top, x + mw - 1, ca.bottom}, dark, marker);
+    return x;
+  };
+  drawmarker(position);
+  if (isactive) {
+    const int32_t x = drawmarker(jumpposition);
+    const std::string text = "  " + timetext(statusmode == 2 ? m - j - 1 : j + 1);
+    const int32_t tw = fd__textwidth(font, text), th = fd__fontheight(font);
+    const int32_t tx = x > pi.width / 2 ? x - 10 - tw : x + mw + 10;
+    drawtext(gui__nocolor, ca, tx, ca.top + (ca.bottom - ca.top + 1 - th) / 2, lk.textcolor, "", text, font, 1);
+  }
+  if (pi.border >= 1) drawframe(pi.local, pi.border, pi.bordercolor, pi.back, false);
+}

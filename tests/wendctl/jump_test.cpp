@@ -1,0 +1,190 @@
+// The seek bar through window messages and the fake clock: a press, each drag move and the
+// release report at once (a drag past either end picks the start or the end); keys report once,
+// 500 ms after the last; the read-out follows the speed; the marker sits where the position says;
+// the large bar relayouts the window within a quarter second.
+#include "msgtest.h"
+#include "wendgui/system/utils.h"
+#include "wendimg/colours.h"
+
+namespace {
+
+struct jumpevent {
+  int64_t at;
+  double percent;
+  int32_t position;
+};
+
+class Jump : public MsgCtlTest {
+ protected:
+  tbasicjump* bar = nullptr;
+  std::vector<jumpevent> events;
+  void SetUp() override {
+    MsgCtlTest::SetUp();
+    bar = dynamic_cast<tbasicjump*>(main->newjump("Seek", "Position", 0, 0));
+    ASSERT_NE(bar, nullptr);
+    bar->onjump = tnotifyevent::bindfn<&Jump::onjumpfn>(this);
+    bar->setposition(12000, 60000, 100);
+    beatfor(100);  // laid out and painted
+    ASSERT_GT(bar->width(), 100);
+  }
+  static void onjumpfn(void* d, tobjectex* sender) {
+    auto* t = static_cast<Jump*>(d);
+    auto* b = static_cast<tbasicjump*>(sender);
+    t->events.push_back({time__ms64cached(), b->jumppercent, b->jumpposition});
+  }
+};
+
+TEST_F(Jump, FactoryMakesTheBar) {
+  EXPECT_EQ(bar->hint, "Position");
+  EXPECT_EQ(bar->caption, "Seek");
+  EXPECT_EQ(bar->bordersize, 0);
+  EXPECT_EQ(bar->height(), 52);  // 0.8 x 65
+  EXPECT_EQ(bar->position, 12000);
+  EXPECT_DOUBLE_EQ(bar->positionpercent, gui__percentof(12000, 60000));
+}
+
+TEST_F(Jump, PressDragAndReleaseReportAtOnce) {
+  const tpoint m = middle(bar);
+  const int32_t x = m.x - bar->area.left;  // the pixel under the pointer, relative to the bar
+  mouse(WM_LBUTTONDOWN, m.x, m.y);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(events[0].percent, 50.0, 0.5);
+  EXPECT_DOUBLE_EQ(events[0].percent, gui__percentof(x, bar->width()));
+  EXPECT_EQ(events[0].position, (int32_t)std::nearbyint((double)x / bar->width() * 60000));
+  mouse(WM_MOUSEMOVE, m.x + 40, m.y);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_GT(events[1].percent, events[0].percent);
+  mouse(WM_LBUTTONUP, m.x + 40, m.y);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_DOUBLE_EQ(events[2].percent, events[1].percent);
+  // A drag past either end of the bar picks the start or the end, never a place outside.
+  events.clear();
+  mouse(WM_LBUTTONDOWN, m.x, m.y);
+  mouse(WM_MOUSEMOVE, bar->area.left - 60, m.y);
+  mouse(WM_MOUSEMOVE, bar->area.right + 60, m.y);
+  mouse(WM_LBUTTONUP, bar->area.right + 60, m.y);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[1].percent, 0.0);
+  EXPECT_EQ(events[1].position, 0);
+  EXPECT_EQ(events[2].percent, 100.0);
+  EXPECT_EQ(events[3].position, 59999);
+  // The bar's own position never moves for the user's pick: the owner seeks and sets it.
+  EXPECT_EQ(bar->position, 12000);
+}
+
+TEST_F(Jump, KeysReportOnceHalfASecondAfterTheLast) {
+  sys->setfocus(bar);
+  struct row {
+    std::vector<WPARAM> keys;
+    bool shift;
+    int32_t want;
+  } rows[] = {
+      {{VK_RIGHT, VK_RIGHT, VK_RIGHT}, false, 13500},
+      {{VK_LEFT, VK_UP}, true, 8000},
+      {{VK_NEXT, VK_DOWN}, false, 22500},
+      {{VK_PRIOR, VK_PRIOR}, false, 0},
+      {{VK_HOME}, false, 0},
+      {{VK_END}, false, 59999},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.want);
+    events.clear();
+    if (r.shift) win____SendMessageA(sys->handle, WM_KEYDOWN, VK_SHIFT, 1);
+    int64_t last = 0;
+    for (WPARAM k : r.keys) {
+      keypress(k);
+      last = clockms;
+      beatfor(90);  // 100 ms apart
+    }
+    if (r.shift) win____SendMessageA(sys->handle, WM_KEYUP, VK_SHIFT, (LPARAM)0xC0000001u);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(bar->active(clockms));
+    beatfor(600);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_GE(events[0].at - last, 500);
+    EXPECT_LE(events[0].at - last, 560);
+    EXPECT_EQ(events[0].position, r.want);
+    EXPECT_DOUBLE_EQ(events[0].percent, gui__percentof(r.want, 60000));
+    beatfor(2000);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_FALSE(bar->active(clockms));
+  }
+  // A key while a report is pending starts from the picked place, not from the position.
+  keypress(VK_HOME);
+  keypress(VK_RIGHT);
+  beatfor(600);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().position, 500);
+  // A disabled bar ignores keys.
+  events.clear();
+  bar->setenabled(false);
+  keypress(VK_RIGHT);
+  beatfor(600);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Jump, ReadOutFollowsTheSpeedAndHidesWithoutALength) {
+  bar->setstatusmode(2);
+  struct row {
+    int32_t speed;
+    int64_t real;
+    const char* remaining;
+  } rows[] = {{100, 60000, "00m 59s 999ms"}, {200, 30000, "29s 999ms"}, {50, 120000, "01m 59s 999ms"}};
+  for (const row& r : rows) {
+    bar->setposition(0, 60000, r.speed);
+    EXPECT_EQ(bar->realtotal(), r.real);
+    EXPECT_EQ(bar->timetext(bar->realtotal() - bar->realtime(bar->position) - 1), r.remaining);
+  }
+  EXPECT_EQ(bar->timetext(bar->realtime(0) + 1), "00m 00s 001ms");  // elapsed at the start, speed 50
+  bar->setposition(1, 1, 5000);
+  EXPECT_EQ(bar->speed, 1000);
+  // Pixels: with no length the read-out is not drawn, so modes 0 and 2 paint alike; with a length
+  // mode 2 draws text.
+  auto pixels = [&] {
+    paint();
+    std::vector<uint32_t> v;
+    for (int32_t y = bar->area.top; y <= bar->area.bottom; ++y)
+      for (int32_t x = bar->area.left; x <= bar->area.right; ++x) v.push_back(back(x, y));
+    return v;
+  };
+  bar->setposition(7, 0, 100);
+  EXPECT_EQ(bar->position, 0);
+  EXPECT_EQ(bar->total, 0);
+  bar->setstatusmode(0);
+  const auto none = pixels();
+  bar->setstatusmode(2);
+  EXPECT_EQ(pixels(), none);
+  bar->setposition(0, 60000, 100);
+  bar->setstatusmode(0);
+  const auto plain = pixels();
+  bar->setstatusmode(2);
+  EXPECT_NE(pixels(), plain);
+}
+
+TEST_F(Jump, MarkerSitsAtThePosition) {
+  bar->setposition(45000, 60000, 100);
+  paint();
+  tpaintinfo pi;
+  bar->getpaintinfo(pi);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
+  const int32_t w = pi.width - 2 * pi.border;
+  const int32_t x = bar->area.left + pi.clientarea.left + (int32_t)std::nearbyint(45000.0 / 60000 * w);
+  const int32_t bottom = bar->area.bottom - pi.border;
+  const int32_t light = rgb__mix(pi.back, 0xFFFFFF, 0.12);
+  const uint32_t marker = rgb(rgb__mix(light, lk.textcolor, 0.9));
+  // The marker's ramp ends in the marker colour at the bottom; 3 pixels wide.
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(back(x + i, bottom), marker) << i;
+  EXPECT_NE(back(x - 1, bottom), marker);
+  EXPECT_NE(back(x + 3, bottom), marker);
+}
+
+TEST_F(Jump, LargeBarRelayoutsWithinAQuarterSecond) {
+  EXPECT_EQ(bar->wantedheight(100), 52);
+  bar->large = true;
+  EXPECT_EQ(bar->wantedheight(100), 84);  // 1.3 x 65 = 84.5, rounded half to even
+  beatfor(260);
+  EXPECT_EQ(bar->height(), 84);
+}
+
+}  // namespace
