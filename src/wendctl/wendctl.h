@@ -1,5 +1,6 @@
 // The controls unit.
 #pragma once
+#include "wendctl/choices.h"
 #include "wendctl/cols.h"
 #include "wendctl/colourgrid.h"
 #include "wendctl/decor.h"
