@@ -2,8 +2,21 @@
 // manager's link to its sliders.
 #include "wendctl/choices.h"
 #include "wendctl/jump.h"
+#include "wendctl/slider.h"
 #include "wendctl/wendctl.h"
+#include "wendgui/system/backmanager.h"
 #include "wendgui/system/factories.h"
+
+namespace {
+
+void backvalue(void* manager, tobjectex* sender, int32_t& value, bool set) {
+  static_cast<tbackgroundmanager*>(manager)->slidervalue(dynamic_cast<tbasiccontrol*>(sender), value, set);
+}
+void backdefault(void* manager, tobjectex* sender, int32_t& value) {
+  static_cast<tbackgroundmanager*>(manager)->sliderdefault(dynamic_cast<tbasiccontrol*>(sender), value);
+}
+
+}  // namespace
 
 void ctl__registervaluecontrols() {
   gui__registercontrolclass("tbasicjump", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
@@ -32,4 +45,31 @@ void ctl__registervaluecontrols() {
       s->setmodeindex(a.mode, 0);
     return s;
   });
+  gui__registercontrolclass("tsimpleint", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {
+    auto* s = new tsimpleint();
+    s->createwith(parent);
+    if (a.factory == "newwavevolume") {
+      s->aswavevolume();
+      if (a.hascaption) s->caption = a.caption;
+      if (a.hashelp) s->defaulthint = s->sliderhint = a.help1;
+      return s;
+    }
+    s->caption = a.caption;
+    s->defaulthint = a.help1;
+    s->sliderhint = a.help2;
+    s->tintname = a.tintname;
+    s->setrangeex(a.minimum, a.maximum, a.defaultvalue, a.value, a.settingname);
+    return s;
+  });
+  gui__backhooks.linkslider = [](tbasiccontrol* c, int32_t tag, tbackgroundmanager* manager) {
+    auto* s = dynamic_cast<tsimpleint*>(c);
+    if (!s) return;
+    s->tag = tag;
+    s->onvalue = tintaccessevent::bindfn<&backvalue>(manager);
+    s->ondefault = tintdefaultevent::bindfn<&backdefault>(manager);
+  };
+  gui__backhooks.slidertag = [](tbasiccontrol* c) {
+    auto* s = dynamic_cast<tsimpleint*>(c);
+    return s ? s->tag : 0;
+  };
 }

@@ -17,6 +17,7 @@
 #include "wendctl/scrollbar.h"
 #include "wendctl/schemeeditor.h"
 #include "wendctl/scroll.h"
+#include "wendctl/slider.h"
 #include "wendctl/splash.h"
 #include "wendctl/swatch.h"
 #include "wendctl/tea.h"
