@@ -1,4 +1,4 @@
-// The panel, header toolbar, help strip and splash page, and their registration with the GUI.
+// The panel, header toolbar and help strip, and the registration of the classes with the GUI.
 #include <algorithm>
 #include <typeinfo>
 
@@ -142,35 +142,6 @@ void tbasichelp::paint() {
   drawtext(gui__nocolor, pi.local, x, (pi.height - fd__fontheight(font)) / 2, lk.textcolor, "", text, font, 1);
 }
 
-// ---- tbasicsplash ---------------------------------------------------------------------------------------
-
-tbasicscroll* tbasicsplash::createwithex(tobjectex* p, bool, bool finish) {
-  tbasicscroll::createwithex(p, false, false);
-  shownat = 0;
-  if (finish) finishcreate();
-  return this;
-}
-
-void tbasicsplash::showsplash() {
-  isabout = false;
-  shownat = time__ms64cached();
-  setvisible(true);
-  if (system) system->raisewindow(this);
-}
-
-void tbasicsplash::showabout() {
-  isabout = true;
-  shownat = time__ms64cached();
-  setvisible(true);
-  if (system) system->raisewindow(this);
-}
-
-bool tbasicsplash::splashdone() {
-  if (time__ms64cached() >= shownat + 2000) return true;
-  if (!system || system->stackcount == 0) return true;
-  return system->stack[system->stackcount - 1] != index;
-}
-
 // ---- registration ---------------------------------------------------------------------------------------
 
 void ctl__registerclasses() {
@@ -214,11 +185,14 @@ void ctl__registerclasses() {
   };
   k.newsplash = [](tbasicsystem* s) -> tbasiccontrol* {
     auto* p = new tbasicsplash();
-    p->createwithex(s, false, true);
+    p->create(s);
     return p;
   };
   k.showsplash = [](tbasiccontrol* c) {
     if (auto* p = dynamic_cast<tbasicsplash*>(c)) p->showsplash();
+  };
+  k.showabout = [](tbasiccontrol* c) {
+    if (auto* p = dynamic_cast<tbasicsplash*>(c)) p->showabout();
   };
   k.splashdone = [](tbasiccontrol* c) {
     auto* p = dynamic_cast<tbasicsplash*>(c);

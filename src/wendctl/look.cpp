@@ -24,9 +24,8 @@ namespace {
 ctl__hooktable hooks;
 bool hooksfilled = false;
 
-// The GUI system's own services behind the hooks. The Options window, the about page and the app
-// menu are not part of this GUI yet: their entries stay empty and the buttons that ask for them do
-// nothing.
+// The GUI system's own services behind the hooks. The Options window and the app menu are not part
+// of this GUI yet: their entries stay empty and the buttons that ask for them do nothing.
 void guitogglehelp(tbasicsystem*) { gui__showhelppanel(gui__syssettingint("help.show") == 0); }
 bool guicloseapp(tbasicsystem* s) {
   gui__closeapp(s);
@@ -34,6 +33,9 @@ bool guicloseapp(tbasicsystem* s) {
 }
 void guisplash(tbasicsystem* s) {
   if (s) s->showsplash();
+}
+void guiabout(tbasicsystem* s) {
+  if (s) s->showabout();
 }
 // The heartbeat serves the request ("find.pop" opens the Find dialog); "find" is the document's.
 void guifindrequest(tbasicsystem*, const std::string& request) { gui__setfindrequest(request); }
@@ -59,6 +61,7 @@ void ctl__sethooks(const ctl__hooktable& t) {
   fill(hooks.closeapp, &guicloseapp);
   fill(hooks.toggleontop, &guitoggleontop);
   fill(hooks.splash, &guisplash);
+  fill(hooks.about, &guiabout);
   fill(hooks.findrequest, &guifindrequest);
   fill(hooks.accessactive, &gui__accessactive);
   hooksfilled = true;

@@ -1,16 +1,46 @@
-// The splash and about page: a panel shown over the main window while the program starts.
+// The page that presents the application: its name drawn large as a picture in the top third and
+// the about rows (version, licence, type, codebase, an extra line, the rights notice) below it as a
+// two-column table. Shown bare for two seconds as the start-up splash (or until another window
+// takes the focus), or as the modal about dialog with a header and the buttons "App Website", "Web
+// Portal" and "OK".
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "wendctl/scroll.h"
+
+class tbasicimage;
 
 class tbasicsplash : public tbasicscroll {
  public:
-  int64_t shownat = 0;
-  bool isabout = false;
+  int32_t picturewidth = 1;  // the name picture's width chosen by `wantedarea`
+  int32_t margin = 1;        // the page margin chosen by `wantedarea`, unscaled
+  tbasicimage* picture = nullptr;
+  tbasiccontrol* picturecontrol = nullptr;
+  int32_t savedfocus = -1;
+  int64_t endtime = 0;  // 0: not shown
+  std::string renderkey;
 
   const char* classname() const override { return "tbasicsplash"; }
+  tbasiccontrol* create(tobjectex* system) override;
   tbasicscroll* createwithex(tobjectex* parent, bool scrolling, bool finish) override;
+  virtual tbasicsplash* createpanelex(tobjectex* parent, bool scrolling, bool finish);
+  void destroy() override;
+
   void showsplash();
   void showabout();
-  // The splash time (2 s) is over, or the page is no longer the top window.
   bool splashdone();
+  void wantedarea(tarea& out);
+  void renderlogo(int32_t width, int32_t height);
+  void paintpage();
+  bool ignoremouse() { return false; }
+
+ private:
+  // Centres the page in the client area, shrunk to fit.
+  void centre();
+  static int32_t textheight();
 };
+
+// Opens a web address of the program's information with the desktop's opener: only a plain
+// "https://" address (no blanks, quotes or control characters) is handed over, as one argument.
+bool ctl__openweblink(const std::string& url);

@@ -10,6 +10,7 @@
 #include "wendctl/look.h"
 #include "wendctl/scroll.h"
 #include "wendgui/system/access.h"
+#include "wendctl/splash.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/syssettings.h"
@@ -776,9 +777,7 @@ void tbasictoolbar::clickitem(int32_t n) {
     } else if ((k == "visit.portal" || k == "visit.program") && [&] {
                  std::string url;
                  gui__infovalue(k == "visit.portal" ? "url.portal" : "url.software", url);
-                 if (url.empty()) return false;
-                 sys__shellopen(url, "");
-                 return true;
+                 return !url.empty() && ctl__openweblink(url);
                }()) {
     } else if (k == "sys:ontop") {
       if (ctl__hooks().toggleontop) ctl__hooks().toggleontop();

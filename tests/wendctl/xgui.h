@@ -15,8 +15,10 @@
 #include "support/testutil.h"
 #include "wendfast/frame.h"
 #include "wendctl/wendctl.h"
+#include "wendgui/system/syssettings.h"
 #include "wendgui/system/wendgui.h"
 #include "wendimg/image.h"
+#include "wendroot/vars8.h"
 #include "wendshell/hooks.h"
 #include "wendshell/monitors.h"
 #include "wendshell/pacer.h"
@@ -43,6 +45,9 @@ struct xgui__started {
     mon__scan();
     gui__start();
     if (icons && !teps__started()) teps__start();
+    // No start-up splash: it would lie over the controls the tests drive for its first two seconds.
+    if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
+    gui__applysettings();
     sys = obj__make<tbasicsystem>(w, h);
   }
   ~xgui__started() {

@@ -32,9 +32,10 @@ struct gui__controlclasses {
   // that is no scrolling panel.
   tbasiccontrol* (*asdialog)(tbasiccontrol* scroll, const tarea& area, int32_t icon, const std::string& caption,
                              bool header, bool fit, int32_t canceltime, int32_t oktime) = nullptr;
-  // `tbasicsplash.create` on a window system, `showsplash`, `splashdone`.
+  // `tbasicsplash.create` on a window system, `showsplash`, `showabout`, `splashdone`.
   tbasiccontrol* (*newsplash)(tbasicsystem* system) = nullptr;
   void (*showsplash)(tbasiccontrol* splash) = nullptr;
+  void (*showabout)(tbasiccontrol* splash) = nullptr;
   bool (*splashdone)(tbasiccontrol* splash) = nullptr;
 };
 void gui__setcontrolclasses(const gui__controlclasses& c);

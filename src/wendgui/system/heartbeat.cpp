@@ -148,6 +148,12 @@ void tbasicsystem::showsplash() {
   if (splash && k.showsplash) k.showsplash(splash);
 }
 
+void tbasicsystem::showabout() {
+  const gui__controlclasses& k = gui__classes();
+  if (!splash && k.newsplash) splash = k.newsplash(this);
+  if (splash && k.showabout) k.showabout(splash);
+}
+
 void tbasicsystem::requestsnapshot() { duesnapshot = time__ms64cached() + 500; }
 
 void tbasicsystem::opacitystep() {

@@ -379,8 +379,10 @@ class tbasicsystem : public tobjectex {
   void rescale(double newscale, double oldscale);
   // One step of the opacity fade toward the focused or unfocused opacity.
   void opacitystep();
-  // Makes the splash page when there is none and shows it.
+  // Makes the splash page when there is none and shows it, as the start-up splash or as the modal
+  // about page.
   void showsplash();
+  void showabout();
   // The snapshot is taken by the heartbeat 500 ms from now.
   void requestsnapshot();
 
