@@ -252,10 +252,7 @@ int32_t tbasicset::count() const {
 
 int32_t tbasicset::rowcount() const { return columns > 0 ? (inuse + columns - 1) / columns : 1; }
 
-int32_t tbasicset::rowheight() {
-  const int32_t h = gui__standardheights().rowheight;
-  return h > 0 ? h : 20;
-}
+int32_t tbasicset::rowheight() { return ctl__rowheight(); }
 
 void tbasicset::syncsettings() {
   for (int32_t i = 0; i < ctl__cellcount; ++i)

@@ -107,6 +107,11 @@ int32_t ctl__font(int32_t which) {
   }
 }
 
+int32_t ctl__rowheight() {
+  const int32_t h = gui__standardheights().rowheight;
+  return h > 0 ? h : 20;
+}
+
 bool ctl__realtimehelp() { return gui__syssettingint("help") != 0 || gui__syssettingint("realtimehelp") != 0; }
 
 bool ctl__blinkphase() { return (time__ms64cached() / 700) % 2 == 1; }

@@ -31,6 +31,8 @@ int32_t ctl__tintcolor(const ttint& tint, int32_t index, int32_t colour);
 
 // The font handles: 0 normal, 1 bold, 2 title, 3 heading (large title), 4 small.
 int32_t ctl__font(int32_t which);
+// The GUI's standard row height (20 before the settings are first applied).
+int32_t ctl__rowheight();
 // The "Realtime Help" switch: the applied value goes by the key "help" (the stored key
 // "realtimehelp" answers only before the first apply).
 bool ctl__realtimehelp();

@@ -206,13 +206,12 @@ void tsimpleint::stepclick() {
 // ---- geometry and painting ----------------------------------------------------------------------------
 
 int32_t tsimpleint::wantedheight(int32_t) {
-  const int32_t rh = std::max(gui__standardheights().rowheight, 20);
-  return std::max(2 * std::max(borderwidth(), 1) + 2 * rh, gui__scaled(minheight));
+  return std::max(2 * std::max(borderwidth(), 1) + 2 * ctl__rowheight(), gui__scaled(minheight));
 }
 
 void tsimpleint::measure() {
   const int32_t b = std::max(borderwidth(), 1);
-  const int32_t rh = std::max(gui__standardheights().rowheight, 20);
+  const int32_t rh = ctl__rowheight();
   const int32_t w = width(), h = height();
   const int32_t top = b;
   captionline = displaytext();
