@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include "wendgui/system/syssettings.h"
 #include "wendshell/hooks.h"
+#include "wendroot/vars8.h"
 #include "wendshell/monitors.h"
 
 class CtlTest : public GuiTest {
@@ -31,6 +32,8 @@ class CtlTest : public GuiTest {
     if (!teps__started()) teps__start();
     ctl__registerclasses();
     ctl__sethooks({});
+    // No start-up splash: its window would come up over the controls during the first heartbeats.
+    if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
     mon__scan();
     sys = obj__make<tbasicsystem>(800, 600);
     main = dynamic_cast<tbasicscroll*>(sys->mainwindow());
