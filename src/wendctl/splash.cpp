@@ -93,8 +93,13 @@ tbasicsplash* tbasicsplash::createpanelex(tobjectex* p, bool scrolling, bool fin
 void tbasicsplash::destroy() {
   const bool exact = typeid(*this) == typeid(tbasicsplash);
   obj__freeandnil(picture);
-  // The focus goes back to where it was before the page showed.
-  if (savedfocus >= 0 && system) system->movefocus(savedfocus);
+  // The focus goes back to where it was before the page showed, unless the page has lost it
+  // meanwhile: a window that took the focus (a message at start-up, the user's click) keeps it.
+  if (savedfocus >= 0 && system) {
+    tbasiccontrol* f = system->focused();
+    tbasiccontrol* w = nullptr;
+    if (!f || (f->getwindow(w) && w == this)) system->movefocus(savedfocus);
+  }
   savedfocus = -1;
   tbasicscroll::destroy();
   if (exact) track__add(106, -1);
@@ -131,13 +136,6 @@ void tbasicsplash::wantedarea(tarea& out) {
   margin = std::max(f, 1);
 }
 
-void tbasicsplash::centre() {
-  if (!system) return;
-  const int32_t w = std::min(width(), system->clientwidth), h = std::min(height(), system->clientheight);
-  const int32_t l = (system->clientwidth - w) / 2, t = (system->clientheight - h) / 2;
-  setbounds(tarea{l, t, l + w - 1, t + h - 1});
-}
-
 void tbasicsplash::showsplash() {
   try {
     if (!system) return;
@@ -150,7 +148,7 @@ void tbasicsplash::showsplash() {
     tarea a;
     wantedarea(a);
     setbounds(a);
-    centre();
+    system->centrewindow(this);
     setvisible(true);
     system->raisewindow(this);
     system->setfocus(this);
@@ -191,7 +189,7 @@ void tbasicsplash::showabout() {
     tarea a;
     wantedarea(a);
     setbounds(a);
-    centre();
+    s->centrewindow(this);
     s->setfocus(this);
     const int32_t me = index;
     s->runmodal(this, before, activebefore);

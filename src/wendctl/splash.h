@@ -36,8 +36,6 @@ class tbasicsplash : public tbasicscroll {
   bool ignoremouse() { return false; }
 
  private:
-  // Centres the page in the client area, shrunk to fit.
-  void centre();
   static int32_t textheight();
 };
 

@@ -98,7 +98,7 @@ TEST_F(Splash, EndsAfterTwoSecondsAndGivesTheFocusBack) {
   EXPECT_EQ(sys->focused(), other);
 }
 
-TEST_F(Splash, EndsWhenAnotherWindowTakesTheFocus) {
+TEST_F(Splash, EndsWhenAnotherWindowTakesTheFocusAndLeavesItThere) {
   sys->showsplash();
   ASSERT_NE(page(), nullptr);
   beatfor(300);
@@ -110,7 +110,8 @@ TEST_F(Splash, EndsWhenAnotherWindowTakesTheFocus) {
   sys->setfocus(w);
   beatfor(300);
   EXPECT_EQ(page(), nullptr);
-  EXPECT_EQ(sys->focused(), other);
+  // The window that took the focus keeps it: the focus goes back only from the page itself.
+  EXPECT_EQ(sys->focused(), w);
 }
 
 TEST_F(Splash, NamePictureTakesTheTextColour) {
