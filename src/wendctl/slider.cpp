@@ -54,6 +54,13 @@ void tsimpleint::destroy() {
 void tsimpleint::setmode(int32_t m) {
   // 0 keeps a plain slider; any other mode but wave volume is the MIDI volume.
   if (m == 0) {
+    // A slider that was on a sound value keeps its value from here on, and the sound stays put.
+    if (mode != 0 && onvalue == tintaccessevent::bind<&tsimpleint::modeaccess>(this)) {
+      const int32_t v = value();
+      onvalue.clear();
+      value_ = v;
+      ++repaintcounter;
+    }
     mode = 0;
     return;
   }
@@ -274,7 +281,7 @@ void tsimpleint::paint() {
     const tarea inside{knob.left + 3 * b, knob.top + 3 * b, knob.right - 3 * b, knob.bottom - 3 * b};
     if (area__valid(inside)) drawfill(inside, lk.selection, false);
   }
-  if (pi.border >= 1) drawframe(pi.local, pi.border, pi.bordercolor, pi.back, false);
+  paintborder(pi);
 }
 
 // ---- pointer, keys and timer --------------------------------------------------------------------------

@@ -91,6 +91,12 @@ TEST_F(Slider, WaveVolumeOnTheSoundUnit) {
   t = trackpoint(s, 0);
   clickat(t.x, t.y);
   EXPECT_EQ(snd__wavevolume(), 50);
+  // Made a plain slider again, it keeps the value and leaves the volume alone.
+  s->setmode(0);
+  EXPECT_EQ(s->value(), 50);
+  s->setvalue(20);
+  EXPECT_EQ(s->value(), 20);
+  EXPECT_EQ(snd__wavevolume(), 50);
 }
 
 TEST_F(Slider, AVolumeChangedElsewhereShowsWithinAQuarterSecond) {
