@@ -8,6 +8,7 @@
 
 #include "wendctl/look.h"
 #include "wendfast/wendfast.h"
+#include "wendgui/system/access.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/syssettings.h"
@@ -78,6 +79,38 @@ bool ctl__cells::changepending() const {
 }
 
 bool ctl__cells::held(tbasiccontrol* c) { return c->hasfocus() && c->system && c->system->buttondown; }
+
+int32_t ctl__cells::cellsheight(tbasiccontrol* c, int32_t borderrows) const {
+  const int32_t b = std::max(c->borderwidth(), 1);
+  const int32_t h = ((showcaption ? 1 : 0) + rowcount()) * ctl__rowheight() + b * (borderrows + 2);
+  return std::max(h, gui__scaled(c->minheight));
+}
+
+int64_t ctl__cells::cellsdue(tbasiccontrol* c, int64_t now, bool tied, bool timed) const {
+  if (changepending()) return now;
+  if (tied && applycount != settingsseen) return now;
+  const int64_t base = c->tbasiccontrol::timerdue(now);
+  return timed ? std::min(base, due) : base;
+}
+
+bool ctl__cells::settingsmoved(tbasiccontrol* c, bool tied) {
+  if (!tied || applycount == settingsseen || applyrunning || held(c)) return false;
+  settingsseen = applycount;
+  return true;
+}
+
+bool ctl__cells::lookdue(int32_t period) {
+  const int64_t now = time__ms64cached();
+  if (now < due) return false;
+  due = now + period;
+  return true;
+}
+
+void ctl__cells::lookat(tbasiccontrol* c, bool hasowner, int64_t value) {
+  if (!hasowner || applyrunning || held(c) || value == callbackseen) return;
+  callbackseen = value;
+  c->repaint();
+}
 
 void ctl__cells::arrangecells(tbasiccontrol* c, int32_t cells, int32_t rows, ctl__cellgrid& g) const {
   const int32_t b = c->borderwidth();
@@ -150,7 +183,7 @@ void ctl__cells::paintcells(tbasiccontrol* c, const std::vector<int32_t>& slots,
                   accent ? lk.selection : lk.textcolor, "", c->caption, font, pi.enabled ? 1 : 0);
   }
   drawcells(c, pi, g, slots, captions, marked, hovered, held(c), hitareas);
-  if (pi.border >= 1) c->drawframe(pi.local, pi.border, pi.bordercolor, pi.back, false);
+  c->paintborder(pi);
 }
 
 tarea ctl__cellgrid::cell(int32_t n) const {
@@ -250,8 +283,6 @@ int32_t tbasicset::count() const {
   return n;
 }
 
-int32_t tbasicset::rowcount() const { return columns > 0 ? (inuse + columns - 1) / columns : 1; }
-
 int32_t tbasicset::rowheight() { return ctl__rowheight(); }
 
 void tbasicset::syncsettings() {
@@ -259,36 +290,14 @@ void tbasicset::syncsettings() {
     if (!settingnames[i].empty()) setchecked(i, gui__syssettingbool(settingnames[i]));
 }
 
-int32_t tbasicset::wantedheight(int32_t) {
-  const int32_t b = std::max(borderwidth(), 1);
-  const int32_t h = ((showcaption ? 1 : 0) + rowcount()) * rowheight() + b * (extrarows + 2);
-  return std::max(h, gui__scaled(minheight));
-}
+int32_t tbasicset::wantedheight(int32_t) { return cellsheight(this, extrarows); }
 
-int64_t tbasicset::timerdue(int64_t now) {
-  if (changepending()) return now;
-  if (tiesactive && applycount != settingsseen) return now;
-  return onaccess ? std::min(tbasiccontrol::timerdue(now), due) : tbasiccontrol::timerdue(now);
-}
+int64_t tbasicset::timerdue(int64_t now) { return cellsdue(this, now, tiesactive, onaccess.assigned()); }
 
 void tbasicset::timer() {
   try {
-    const int64_t now = time__ms64cached();
-    const bool busy = held(this) || applyrunning;
-    if (tiesactive && applycount != settingsseen && !busy) {
-      settingsseen = applycount;
-      syncsettings();
-    }
-    if (now >= due) {
-      due = now + 250;
-      if (onaccess && !busy) {
-        const uint32_t v = value();
-        if (v != callbackseen) {
-          callbackseen = v;
-          repaint();
-        }
-      }
-    }
+    if (settingsmoved(this, tiesactive)) syncsettings();
+    if (lookdue(250)) lookat(this, onaccess.assigned(), value());
     timertail(this);  // last: its click handler may free the set
   } catch (...) {
   }
@@ -443,36 +452,23 @@ void tbasicsel::setitemvalue(int32_t n, const std::string& text) {
   if (validcell(n)) valuetexts[n] = text;
 }
 
-int32_t tbasicsel::rowcount() const { return columns > 0 ? (inuse + columns - 1) / columns : 1; }
-
 void tbasicsel::seticon(int32_t n) {
   if (n == icon) return;
   icon = n;
   repaint();
 }
 
-int32_t tbasicsel::wantedheight(int32_t) {
-  const int32_t h = ((showcaption ? 1 : 0) + rowcount()) * rowheight() + 2 * std::max(borderwidth(), 1);
-  return std::max(h, gui__scaled(minheight));
-}
+int32_t tbasicsel::wantedheight(int32_t) { return cellsheight(this, 0); }
 
 int64_t tbasicsel::timerdue(int64_t now) {
-  if (changepending()) return now;
-  if (linked && applycount != settingsseen) return now;
   const bool modes = midipicker || wavepicker || winestatus || accessstatus;
-  return modes || onaccess ? std::min(tbasiccontrol::timerdue(now), due) : tbasiccontrol::timerdue(now);
+  return cellsdue(this, now, linked, modes || onaccess.assigned());
 }
 
 void tbasicsel::timer() {
   try {
-    const int64_t now = time__ms64cached();
-    const bool busy = held(this) || applyrunning;
-    if (linked && applycount != settingsseen && !busy) {
-      settingsseen = applycount;
-      syncsetting();
-    }
-    if (now >= due) {
-      due = now + 500;
+    if (settingsmoved(this, linked)) syncsetting();
+    if (lookdue(500)) {
       if (midipicker)
         syncmididevices(false);
       else if (wavepicker)
@@ -481,13 +477,7 @@ void tbasicsel::timer() {
         showwinestatus();
       else if (accessstatus)
         showaccessstatus();
-      if (onaccess && !busy) {
-        const int32_t v = itemindex();
-        if (v != callbackseen) {
-          callbackseen = v;
-          repaint();
-        }
-      }
+      lookat(this, onaccess.assigned(), itemindex());
     }
     timertail(this);  // last: its click handler may free the list
   } catch (...) {
@@ -565,8 +555,9 @@ void tbasicsel::showwinestatus() {
 }
 
 void tbasicsel::showaccessstatus() {
-  // This program is built without the accessibility bridge, whose status is then "Disabled".
-  setcaption("Accessibility ( Disabled )");
+  std::string status;
+  gui__accessstatus(false, status);
+  setcaption("Accessibility ( " + status + " )");
 }
 
 namespace {

@@ -37,12 +37,28 @@ struct ctl__cells {
   int32_t valuecounter = 0, layoutcounter = 0, valueseen = 0, layoutseen = 0;
   int32_t settingsseen = 0;
   int32_t columnsseen = -1, inuseseen = -1;
+  int64_t callbackseen = INT64_MIN;  // the owner's value when the timer last looked
   bool showcaption = true;
   int64_t due = 0;
 
   ctl__cells();
   // A change the timer has yet to act on (it then runs on the next beat).
   bool changepending() const;
+  // Cells in use divided by the columns, rounded up (one row for 0 columns).
+  int32_t rowcount() const { return columns > 0 ? (inuse + columns - 1) / columns : 1; }
+  // The caption row and the cell rows, and `borderrows` + 2 borders (a border at least 1).
+  int32_t cellsheight(tbasiccontrol* c, int32_t borderrows) const;
+  // When the timer runs: at once for a pending change or for applied settings the control
+  // follows (`tied`), else by the base rule, and at the next periodic look when it has `timed`
+  // work.
+  int64_t cellsdue(tbasiccontrol* c, int64_t now, bool tied, bool timed) const;
+  // True once after the system settings were applied, for a control that follows them (`tied`):
+  // not while they are being applied or the button is held on the control.
+  bool settingsmoved(tbasiccontrol* c, bool tied);
+  // True when the periodic look is due (the next one `period` ms on).
+  bool lookdue(int32_t period);
+  // The owner's value at the periodic look: a repaint when it changed since the last look.
+  void lookat(tbasiccontrol* c, bool hasowner, int64_t value);
   // The pointer's press and hover over the cells of the control; true for a press.
   bool pointer(tbasiccontrol* c);
   // The end of a timer run: a relayout for other columns or cells in use, a repaint for the
@@ -67,7 +83,6 @@ class tbasicset : public tbasiccontrol, public ctl__cells {
   int32_t modevalue = 0;
   bool tiesactive = false;
   tsetaccessevent onaccess;
-  uint32_t callbackseen = 0;
   int32_t extrarows = 0;
 
   const char* classname() const override { return "tbasicset"; }
@@ -99,7 +114,6 @@ class tbasicset : public tbasiccontrol, public ctl__cells {
   std::string captionof(int32_t n) const;
   std::string name(int32_t n) const;
   int32_t count() const;
-  int32_t rowcount() const;
   static int32_t rowheight();
   void syncsettings();
   void recount();
@@ -118,7 +132,6 @@ class tbasicsel : public tbasiccontrol, public ctl__cells {
   bool linked = false, clickfires = false;
   bool midipicker = false, wavepicker = false, winestatus = false, accessstatus = false;
   tselaccessevent onaccess;
-  int32_t callbackseen = 0;
   tnotifyevent onselected;
   bool captioncolor = false;
   // The device pickers: the device last stored in the settings (none yet at first).
@@ -157,7 +170,6 @@ class tbasicsel : public tbasiccontrol, public ctl__cells {
   std::string itemvalue(int32_t n) const;
   void setitemvalue(int32_t n, const std::string& text);
   void recount();
-  int32_t rowcount() const;
   static int32_t rowheight() { return tbasicset::rowheight(); }
   void clearrects();
   void seticon(int32_t n);

@@ -85,14 +85,8 @@ void tbasicjump::pointerjump() {
 }
 
 void tbasicjump::fire() {
-  // The jump event runs inside the window system's busy bracket; a failure in it stays there.
-  tbasicsystem* s = system;
-  if (s) s->beginbusy();
-  try {
-    onjump(this);
-  } catch (...) {
-  }
-  if (s) s->endbusy();
+  // Inside the window system's busy bracket; a failure in the handler stays there.
+  if (system) system->runevent(this, onjump);
 }
 
 bool tbasicjump::mouse() {
@@ -249,5 +243,5 @@ void tbasicjump::paint() {
     const int32_t tx = x > pi.width / 2 ? x - 10 - tw : x + mw + 10;
     drawtext(gui__nocolor, ca, tx, ca.top + (ca.bottom - ca.top + 1 - th) / 2, lk.textcolor, "", text, font, 1);
   }
-  if (pi.border >= 1) drawframe(pi.local, pi.border, pi.bordercolor, pi.back, false);
+  paintborder(pi);
 }
