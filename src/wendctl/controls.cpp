@@ -288,6 +288,7 @@ void ctl__registerclasses() {
   ctl__registernav();
   ctl__registeredit();
   ctl__registerimgview();
+  ctl__installplaystep();
 
   // The message windows.
   ctl__installdialogs();

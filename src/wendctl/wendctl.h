@@ -31,3 +31,5 @@ void ctl__registercolourclasses();
 // Registers the seek bar, option set, choice list and slider with the control factories, and links
 // the background manager's sliders (part of ctl__registerclasses).
 void ctl__registervaluecontrols();
+// Hands the playlist step the navigator, list and seek bar it drives (called by ctl__registerclasses).
+void ctl__installplaystep();

@@ -9,4 +9,5 @@
 #include "wendsnd/mci.h"
 #include "wendsnd/media.h"
 #include "wendsnd/midi.h"
+#include "wendsnd/playstep.h"
 #include "wendsnd/sound.h"

@@ -1,0 +1,18 @@
+// The controls the playlist step drives (the navigator, the list and the seek bar), handed to the
+// sound unit, which sits below the controls and cannot name them.
+#include "wendctl/menu.h"
+#include "wendctl/nav.h"
+#include "wendsnd/playstep.h"
+
+void ctl__installplaystep() {
+  snd__stepcontrols c;
+  c.isnav = [](tbasiccontrol* x) { return dynamic_cast<tbasicnav*>(x) != nullptr; };
+  c.navselname = [](tbasiccontrol* x) { return static_cast<tbasicnav*>(x)->selname(); };
+  c.navfilelist = [](tbasiccontrol* x) -> tbasiccontrol* { return static_cast<tbasicnav*>(x)->filelist(); };
+  c.islist = [](tbasiccontrol* x) { return dynamic_cast<tbasicmenu*>(x) != nullptr; };
+  c.listindex = [](tbasiccontrol* x) { return static_cast<tbasicmenu*>(x)->itemindex; };
+  c.listcount = [](tbasiccontrol* x) { return static_cast<tbasicmenu*>(x)->count; };
+  c.listvalue = [](tbasiccontrol* x, int32_t i) { return static_cast<tbasicmenu*>(x)->itemvalue(i); };
+  c.setlistindex = [](tbasiccontrol* x, int32_t i) { static_cast<tbasicmenu*>(x)->setitemindex(i); };
+  snd__setstepcontrols(c);
+}
