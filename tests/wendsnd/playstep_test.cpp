@@ -25,7 +25,8 @@ fakeengine& fe() {
 snd__stepengine fakestepengine() {
   snd__stepengine e;
   e.ready = [] { return fe().ready; };
-  e.length = [] { return fe().open ? fe().length : 0; };
+  // As the front end: the length of the last file opened, kept after a stop; 0 after a failed open.
+  e.length = [] { return fe().name.empty() ? 0 : fe().length; };
   e.speed = [] { return int32_t{100}; };
   e.canseek = [] { return true; };
   e.position = [] { return fe().position; };
@@ -242,18 +243,20 @@ TEST_F(Step, TheEndWaitsTwoSecondsAfterTheUsersLastInputInTheList) {
 }
 
 TEST_F(Step, StopResumesStartsAfreshAndPendingSeeks) {
-  mode = 2;
-  playitem(1);
   // Stop at 42 s and start again: the same file resumes there.
-  fe().position = 42000;
-  stopreq = true;
-  step();
-  EXPECT_EQ(saved, 42000);
-  EXPECT_FALSE(playing);
-  EXPECT_EQ(log(), "close");
-  startreq = true;
-  EXPECT_TRUE(step());
-  EXPECT_EQ(log(), "open /music/t1.mp3; seek 42000");
+  for (int32_t m : {0, 3, 2}) {
+    mode = m;
+    playitem(1);
+    fe().position = 42000;
+    stopreq = true;
+    step();
+    EXPECT_EQ(saved, 42000);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(log(), "close");
+    startreq = true;
+    EXPECT_TRUE(step());
+    EXPECT_EQ(log(), "open /music/t1.mp3; seek 42000");
+  }
   // Picking another item while it plays switches to it from its start, in the same call.
   list->setitemindex(2);
   EXPECT_TRUE(step());
