@@ -1,5 +1,6 @@
 // The controls the playlist step drives (the navigator, the list and the seek bar), handed to the
 // sound unit, which sits below the controls and cannot name them.
+#include "wendctl/jump.h"
 #include "wendctl/menu.h"
 #include "wendctl/nav.h"
 #include "wendsnd/playstep.h"
@@ -14,5 +15,9 @@ void ctl__installplaystep() {
   c.listcount = [](tbasiccontrol* x) { return static_cast<tbasicmenu*>(x)->count; };
   c.listvalue = [](tbasiccontrol* x, int32_t i) { return static_cast<tbasicmenu*>(x)->itemvalue(i); };
   c.setlistindex = [](tbasiccontrol* x, int32_t i) { static_cast<tbasicmenu*>(x)->setitemindex(i); };
+  c.isjump = [](tbasiccontrol* x) { return dynamic_cast<tbasicjump*>(x) != nullptr; };
+  c.setjump = [](tbasiccontrol* x, int32_t position, int32_t total, int32_t speed) {
+    static_cast<tbasicjump*>(x)->setposition(position, total, speed);
+  };
   snd__setstepcontrols(c);
 }

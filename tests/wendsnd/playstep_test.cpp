@@ -5,6 +5,7 @@
 #include <set>
 
 #include "../wendctl/ctltest.h"
+#include "wendctl/jump.h"
 #include "wendsnd/playstep.h"
 
 namespace {
@@ -287,6 +288,33 @@ TEST_F(Step, StopResumesStartsAfreshAndPendingSeeks) {
   step();
   EXPECT_EQ(log(), "seek 1234");
   EXPECT_EQ(pendingms, -1);
+}
+
+TEST_F(Step, TheSeekBarFollowsTheEngineButNotWhileItIsBusy) {
+  auto* bar = new tbasicjump();
+  bar->create(main);
+  auto barstep = [&] {
+    snd__playliststep("wav", mode, intro, stopreq, startreq, playing, started, percent, pendingms, saved, current,
+                      nullptr, list, "", bar);
+  };
+  list->setitemindex(1);
+  startreq = true;
+  barstep();
+  EXPECT_EQ(bar->total, 180000);
+  EXPECT_EQ(bar->position, 0);
+  fe().position = 61000;
+  barstep();
+  EXPECT_EQ(bar->position, 61000);
+  // A seek still pending: the step leaves everything, the bar included, as it was.
+  fe().pending = true;
+  fe().position = 90000;
+  barstep();
+  EXPECT_EQ(bar->position, 61000);
+  // A bar passed as the list is no list, and a list passed as the bar is no bar.
+  fe().pending = false;
+  snd__playliststep("wav", mode, intro, stopreq, startreq, playing, started, percent, pendingms, saved, current,
+                    nullptr, bar, "", list);
+  EXPECT_EQ(bar->position, 61000);
 }
 
 TEST_F(Step, NothingHappensWhileTheEngineIsBusyOrWithoutAList) {
