@@ -1,14 +1,19 @@
 // Loading an extended M3U text of 10,000 and 100,000 entries into the playlist: the import into
 // records, with every name checked against the masks of the 25 playable types, and the view built
 // through the same masks. The peer splits the same text into lines and keeps them as strings, the
-// least any reader must do. Goals: 10,000 entries under 0.2 s and 100,000 under 1.9 s.
+// least any reader must do; a second peer takes and fills fresh memory for the two record buffers,
+// the floor under the record layout itself. Goals: 10,000 entries under 0.2 s and 100,000 under
+// 1.9 s.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tunewick/playlist.h"
+#include "wendsnd/m3u.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 #include "../ratio.h"
@@ -73,10 +78,28 @@ void BM_Playlist_linesplit(benchmark::State& state) {
   }
 }
 
+// The floor under any loader that keeps the list and its view as 516-byte records: taking fresh
+// memory for both and writing every byte once. On a machine where a fresh page is costly this
+// alone can take longer than the line split.
+void BM_Playlist_recordmemory(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0)) * m3u__recordsize;
+  for (auto _ : state) {
+    std::unique_ptr<char[]> entries(new char[bytes]), view(new char[bytes]);
+    std::memset(entries.get(), 1, bytes);
+    std::memset(view.get(), 1, bytes);
+    benchmark::DoNotOptimize(entries.get());
+    benchmark::DoNotOptimize(view.get());
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Playlist_load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Playlist_linesplit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Playlist_recordmemory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCH_RATIO("BM_Playlist_load/10000", "BM_Playlist_linesplit/10000", 0);
 BENCH_RATIO("BM_Playlist_load/100000", "BM_Playlist_linesplit/100000", 0);
+BENCH_RATIO("BM_Playlist_load/10000", "BM_Playlist_recordmemory/10000", 0);
+BENCH_RATIO("BM_Playlist_load/100000", "BM_Playlist_recordmemory/100000", 0);
 BENCH_RATIO_MAIN()
