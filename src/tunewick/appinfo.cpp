@@ -1,6 +1,8 @@
 // The player's information answers and shell hooks.
 #include "tunewick/appinfo.h"
 
+#include "tunewick/player.h"
+
 #include "platform/core/pathmap.h"
 #include "wendfast/wendfast.h"
 #include "wendctl/wendctl.h"
@@ -135,32 +137,12 @@ bool app__savesettingssafe() {
   }
 }
 
-namespace {
-
-// The player's application object: its main window system at the design size the information
-// answers give. The player's own window content is built on it.
-class tapp : public tbasicapp {
- public:
-  const char* classname() const override { return "tapp"; }
-  tapp* createwith() {
-    std::string w, h;
-    app__askinfo("width", w);
-    app__askinfo("height", h);
-    createapp(num__texttoint(w), num__texttoint(h));
-    ready();
-    return this;
-  }
-};
-
-tapp* g_app = nullptr;
-
-}  // namespace
-
 void app__hookcreate() {
-  if (g_app) return;
+  if (tw__app()) return;
   try {
-    g_app = new tapp();
-    g_app->createwith();
+    tapp* a = new tapp();
+    tw__setapp(a);
+    a->createwith();
   } catch (...) {
   }
 }
@@ -172,7 +154,13 @@ void app__hookclose() {
     app__savesettingssafe();
   } catch (...) {
   }
-  if (g_app) obj__freeandnil(g_app);
+  try {
+    if (tapp* a = tw__app()) {
+      tw__setapp(nullptr);
+      obj__freeandnil(a);
+    }
+  } catch (...) {
+  }
 }
 
 void app__hooktimer() {

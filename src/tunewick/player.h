@@ -1,0 +1,147 @@
+// The player: the one application object. It builds the main window out of the framework's
+// controls (header with the transport buttons, navigator and playlist pages, playback mode,
+// information panel, file types, volume, seek bar and the two level columns), turns every click,
+// menu pick and drop into a command, drives playback from its tick through the playlist step and
+// keeps its settings and the auto-saved playlist in the settings folder.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "wendgui/system/app.h"
+
+class tbasiccontrol;
+class tbasictoolbar;
+class tbasicmenu;
+class tbasicnav;
+class tbasicjump;
+class tbasicset;
+class tbasicsel;
+class tbasicscroll;
+class tbasiccols;
+class tsimpleint;
+class tplaylist;
+class tstr8;
+struct tlistitem;
+
+class tapp : public tbasicapp {
+ public:
+  // ---- controls (owned by the window system)
+  tbasiccontrol *leftbars = nullptr, *rightbars = nullptr;
+  float leftlevel = 0, rightlevel = 0;
+  tsimpleint* volume = nullptr;
+  tplaylist* playlist = nullptr;  // owned
+  tbasicsel* playmode = nullptr;
+  tbasicset* filetypes = nullptr;
+  tbasicjump* jump = nullptr;
+  tbasictoolbar *infobar = nullptr, *progressbar = nullptr, *listbar = nullptr, *folderbar = nullptr;
+  tbasicnav* nav = nullptr;
+  tbasicmenu* list = nullptr;
+  tbasicmenu* infopanel = nullptr;
+  tbasiccontrol* settingspanel = nullptr;
+  tbasicscroll* col1 = nullptr;
+  tbasiccols* cols = nullptr;
+  // ---- settings and state
+  bool showbars = true, shownav = true, showsettings = true, showinfo = true, showlinks = false;
+  bool dropbatch = false;
+  bool largejumptitle = true, largejump = true, autoplay = true;
+  bool stoprequest = false, playrequest = false, playing = false;
+  bool building = false, settingsloaded = false;
+  int64_t stepdue = 0, buttonsdue = 0, savedue = 0, infodue = 0, barsdue = 0;
+  std::string playlistseen;
+  std::string progresscaption = "Playback Progress";
+  std::string infosignature;
+  std::string lastsaveas;
+  std::string currentfile_;
+  std::string settingssignature;
+  int32_t savedposition = 0;
+  int32_t pendingposition = -1;
+  double pendingpercent = -1.0;
+  int32_t jumpindex = 0, introindex = 0;
+  int32_t navfactscounter = 0;
+  int32_t navindex = 0, navcount = 0, navkind = 5;
+  int64_t navsize = 0;
+  bool navfileknown = false;
+  int32_t statusmode = 1;
+  // The list the playing file came from: 1 the playlist, 0 the navigator. Playback follows that
+  // list only, so showing the other page or adding from the folder page never switches the track.
+  int32_t playsource = 0;
+  // The auto-saved playlist could not be read (it exists): it is never overwritten this run.
+  bool playlistlocked = false;
+  // The load refused entries: the file as read is kept as "playlist.m3u.bak" before the first save.
+  bool keepbackup = false;
+  // Warnings kept for the first tick, when the window can show them.
+  std::string pendingwarning;
+  // Peak reads asked of the sound unit (diagnostics and tests).
+  int64_t peakreads = 0;
+
+  const char* classname() const override { return "tapp"; }
+  virtual tapp* createwith();
+  void destroy() override;
+  void tick(tobjectex* sender) override;
+  int64_t tickdue(int64_t now) override;
+  void savesettings() override;
+
+  // ---- window and facts
+  bool dropfiles(tobjectex* sender, const std::string& folder, const std::string& file, int32_t index,
+                 int32_t count);
+  bool showinglist();
+  void showlist(bool on);
+  bool canaddfile();
+  std::string currentfile();
+  bool hascurrentfile() { return !currentfile().empty(); }
+  static std::string alltypemasks();
+  std::string typemasks();
+  std::string typemasksex(bool all);
+  static void addtypemask(std::string& masks, const std::string& ext);
+  void syncnavmasks();
+  void syncnavinfo();
+  void addlistbutton(const std::string& name);
+  // The list control playback follows (see playsource), and the one the transport buttons move.
+  tbasicmenu* listinuse();
+
+  // ---- commands and menus
+  void onclick(tobjectex* sender);
+  bool menucommand(tobjectex* sender, const std::string& name, int32_t value, const std::string& code, int32_t value2);
+  void command(tobjectex* sender, const std::string& code);
+  void syncbuttons();
+  static bool listcmdinfo(const std::string& name, bool withdots, tplaylist* model, std::string& caption,
+                          bool& enabled, int32_t& image, std::string& hint, std::string& code);
+  void fillmenu(tobjectex* sender, const std::string& name, tstr8* data, int32_t& flag, std::string& key);
+  void addlistmenuitem(tstr8* data, const std::string& name);
+  static std::string intromenuhint(int32_t seconds);
+  static std::string jumpmenuhint(int32_t seconds);
+  bool canprev();
+  bool cannext();
+  void saveas();
+  // Copies the current file to `target` (the save prompt's answer); false with the error text.
+  bool saveasto(const std::string& target, std::string& error);
+  static int32_t jumpms(int32_t index);
+  int32_t jumpmilliseconds() { return jumpms(jumpindex); }
+
+  // ---- settings
+  void loadsettings();
+  void storesettings(bool saveplaylist);
+  void saveall() { storesettings(true); }
+  void autosave();
+  bool playlistchanged();
+  static std::string playlistfilename();
+  std::string settingssig();
+
+  // ---- tick, information and level bars
+  static int32_t intromilliseconds(int32_t index);
+  int32_t intromilliseconds() { return intromilliseconds(introindex); }
+  bool inforowtext(tobjectex* sender, int32_t n, tlistitem& item);
+  void paintlevels(tbasiccontrol* control);
+  void paintleft();
+  void paintright();
+  void playbackstep();
+  void showwarning(const std::string& text);
+
+ private:
+  void buildwindow();
+  void wire();
+};
+
+// The one player object while the program runs (nil before the create hook and after close).
+tapp* tw__app();
+void tw__setapp(tapp* a);

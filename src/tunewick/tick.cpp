@@ -1,0 +1,237 @@
+// The player's tick: five timed tasks (playback step, information panel, buttons, saving and masks,
+// level bars) and the quit hold; the information panel's rows and the level columns' painting.
+#include <algorithm>
+
+#include "tunewick/player.h"
+#include "tunewick/playlist.h"
+#include "wendctl/choices.h"
+#include "wendctl/jump.h"
+#include "wendctl/look.h"
+#include "wendctl/menu.h"
+#include "wendctl/nav.h"
+#include "wendctl/scroll.h"
+#include "wendctl/slider.h"
+#include "wendctl/toolbar.h"
+#include "wendgui/system/clipboard.h"
+#include "wendgui/system/system.h"
+#include "wendimg/colours.h"
+#include "wendio/paths.h"
+#include "wendroot/clock.h"
+#include "wendroot/num.h"
+#include "wendroot/numtext.h"
+#include "wendshell/shell.h"
+#include "wendsnd/devices.h"
+#include "wendsnd/sound.h"
+#include "wendsnd/playstep.h"
+
+namespace {
+
+bool intick = false;
+
+}  // namespace
+
+int32_t tapp::intromilliseconds(int32_t index) {
+  switch (index) {
+    case 1: return 2000;
+    case 2: return 5000;
+    case 3: return 10000;
+    case 4: return 30000;
+    default: return 0;
+  }
+}
+
+void tapp::playbackstep() {
+  bool started = false;
+  // A navigator still opening the folder or the file it was asked for has no selection to play yet.
+  if (!playing && !showinglist() && nav &&
+      (!nav->folderrequest.empty() || !nav->filerequest.empty() || nav->reloadrequest))
+    return;
+  // Playback follows the list its file came from; while stopped, the page shown is the source a
+  // start takes its file from.
+  if (!playing) playsource = showinglist() ? 1 : 0;
+  tbasiccontrol* navarg = playsource == 0 ? (tbasiccontrol*)nav : nullptr;
+  tbasiccontrol* listarg = playsource == 1 ? (tbasiccontrol*)list : nullptr;
+  std::string unused;
+  snd__playliststep("wav", playmode ? playmode->itemindex() : 0, intromilliseconds(), stoprequest, playrequest, playing,
+                    started, pendingpercent, pendingposition, savedposition, currentfile_, navarg, listarg, unused,
+                    jump);
+  if (started) syncnavinfo();
+}
+
+void tapp::tick(tobjectex*) {
+  if (intick) return;
+  intick = true;
+  try {
+    const int64_t now = time__ms64cached();
+    const bool busy = playing && snd__isplaying();
+    // 1. Playback.
+    if (settingsloaded && now >= stepdue) {
+      playbackstep();
+      stepdue = now + (snd__isplaying() ? 100 : 300);
+    }
+    // 2. Information panel.
+    if (now >= infodue) {
+      std::string sig;
+      sig += snd__deviceonline() ? "1" : "0";
+      sig += snd__ready() ? "1" : "0";
+      sig += snd__isplaying() ? "1" : "0";
+      sig += "|" + num__int64tothousands(navfactscounter) + "|" + num__int64tothousands(snd__position()) + "|" +
+             std::to_string(introindex) + "|" + num__int64tothousands(snd__length()) + "|" +
+             num__int64tothousands(intromilliseconds()) + "||" + currentfile_;
+      if (txt__setchanged(infosignature, sig) && infopanel) infopanel->repaint();
+      infodue = now + (busy ? 350 : 700);
+    }
+    // 3. Buttons.
+    if (now >= buttonsdue) {
+      syncbuttons();
+      if (nav && system)
+        if (auto* main = dynamic_cast<tbasicscroll*>(system->mainwindow()))
+          if (main->toolbar_) nav->linktoolbar(main->toolbar_);
+      buttonsdue = now + 350;
+    }
+    // 4. Clipboard, saving and masks.
+    if (now >= savedue) {
+      if (listbar) {
+        const bool text = clip__hastext();
+        listbar->setbuttonenabled("list.paste", text);
+        listbar->setbuttonenabled("list.replace", text);
+      }
+      autosave();
+      syncnavmasks();
+      if (playlist) playlist->setfilter(typemasks());
+      savedue = now + 500;
+    }
+    // 5. Level bars.
+    if (now >= barsdue) {
+      const bool sounding = playing && snd__isplaying();
+      if (showbars) {
+        double l = 0, r = 0;
+        if (sounding) {
+          app__keepbusy();
+          ++peakreads;
+          if (!snd__peaks(l, r)) l = r = 0;
+        }
+        const double v = volume ? volume->value() * 0.01 : 1.0;
+        if (l > 0) l *= v;
+        if (r > 0) r *= v;
+        if ((float)l != leftlevel || (float)r != rightlevel) {
+          leftlevel = (float)l;
+          rightlevel = (float)r;
+          if (leftbars) leftbars->repaint();
+          if (rightbars) rightbars->repaint();
+        }
+      }
+      barsdue = now + (sounding ? 33 : 500);
+    }
+    // 6. The quit hold goes once the MIDI engine is idle or absent.
+    if (appquitrequest && appquithold && snd__midiidle()) appquithold = false;
+    // A warning the constructor could not show yet.
+    if (!pendingwarning.empty() && system) {
+      const std::string w = pendingwarning;
+      pendingwarning.clear();
+      system->showinformation("", w);
+    }
+  } catch (...) {
+  }
+  intick = false;
+}
+
+int64_t tapp::tickdue(int64_t now) {
+  if (appquitrequest) return now;
+  int64_t due = std::min({infodue, buttonsdue, savedue, barsdue});
+  if (settingsloaded) due = std::min(due, stepdue);
+  return due;
+}
+
+// ---- information panel --------------------------------------------------------------------------------
+
+bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
+  try {
+    item.heading = false;
+    item.caption.clear();
+    const bool known = showinglist() ? !currentfile().empty() : navfileknown;
+    const std::string file = currentfile();
+    auto row = [&](const std::string& name, const std::string& value) { item.caption = name + "\t" + value; };
+    int64_t total = 1, pos = 0;
+    if (known) {
+      total = std::max<int64_t>(snd__length(), 1);
+      pos = snd__position();
+    }
+    auto duration = [&](int64_t ms) {
+      return time__durationtext(total > 3599999, total > 59999, true, ms, true, true, " ");
+    };
+    switch (n) {
+      case 0:
+        item.caption = "Technical";
+        item.heading = true;
+        break;
+      case 1: row("Device Status", snd__deviceonline() ? "Online" : "Offline"); break;
+      case 2: {
+        const std::string e = snd__enginename();
+        row("Device Type", e.empty() ? "-" : e);
+        break;
+      }
+      case 3: row("Name", known ? io__filename(file) : "-"); break;
+      case 4: row("Folder", known ? io__folderpart(file) : "-"); break;
+      case 5: {
+        const int64_t size = snd__filesize();
+        row("Size", known ? num__bytestextb(size, true) + "  ( " + num__bytestextmb(size, true) + " )" : "-");
+        break;
+      }
+      case 6: {
+        int32_t index = navindex, count = navcount;
+        if (showinglist() && list) {
+          index = list->itemindex;
+          count = list->count;
+        }
+        row("File", known ? num__int64tothousands(index + 1) + " / " + num__int64tothousands(count) : "-");
+        break;
+      }
+      case 8:
+        item.caption = "Playback";
+        item.heading = true;
+        break;
+      case 9: row("Elapsed", duration(pos)); break;
+      case 10: row("Remaining", duration(total - pos)); break;
+      case 11: row("Total", duration(total)); break;
+      case 12: {
+        const int32_t ms = intromilliseconds();
+        row("Intro Mode", ms > 0 ? "First " + num__int64tothousands(ms / 1000) + " seconds" : "Off");
+        break;
+      }
+      case 13: row("State", snd__isplaying() ? "Playing" : "Stopped"); break;
+      default: break;
+    }
+    item.enabled = true;
+  } catch (...) {
+  }
+  return true;
+}
+
+// ---- level bars ---------------------------------------------------------------------------------------
+
+void tapp::paintleft() { paintlevels(leftbars); }
+void tapp::paintright() { paintlevels(rightbars); }
+
+void tapp::paintlevels(tbasiccontrol* c) {
+  if (!c) return;
+  try {
+    tpaintinfo pi;
+    c->getpaintinfoex(pi, true);
+    const double level = c == leftbars ? leftlevel : c == rightbars ? rightlevel : 0.0;
+    const tarea& a = pi.local;
+    int32_t y = a.top + (int32_t)((1.0 - level) * (a.bottom - a.top + 1));
+    y = std::clamp(y, a.top, a.bottom);
+    c->drawfill(tarea{a.left, a.top, a.right, y}, pi.back, false);
+    if (y < a.bottom) {
+      // The bar's two shades: the selection colour at the top of a full column fading to a darker
+      // one at its foot.
+      ctl__colors lk;
+      ctl__colorsof(pi, lk);
+      const int32_t top = lk.selection, foot = rgb__mix(lk.selection, 0, 0.35);
+      c->drawgradientex(tarea{a.left, y, a.right, a.bottom}, top, rgb__mix(top, foot, 0.5), rgb__mix(top, foot, 0.5),
+                        foot, 50, 255, 0);
+    }
+  } catch (...) {
+  }
+}
