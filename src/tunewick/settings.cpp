@@ -19,7 +19,8 @@
 std::string tapp::playlistfilename() {
   std::string f;
   io__settingsfolder(f);
-  return f + "playlist.m3u";
+  // Without a settings folder there is no auto-saved playlist (never one in the current folder).
+  return f.empty() ? std::string() : f + "playlist.m3u";
 }
 
 bool tapp::playlistchanged() {
@@ -84,7 +85,7 @@ void tapp::loadsettings() {
     if (playlist) {
       playlist->setfilter(typemasks());
       const std::string file = playlistfilename();
-      if (io__fileexists(file)) {
+      if (!file.empty() && io__fileexists(file)) {
         std::string error;
         if (!playlist->loadfromfile(file, t->getint("playlist.index"), false, false, error)) {
           playlistlocked = true;
@@ -138,8 +139,8 @@ void tapp::storesettings(bool saveplaylist) {
     t->setint("playlist.index", list ? list->itemindex : 0);
     // The playlist: asked in both cases, so the change is always taken as seen.
     const bool changed = playlistchanged();
-    if ((saveplaylist || changed) && playlist && !playlistlocked) {
-      const std::string file = playlistfilename();
+    const std::string file = playlistfilename();
+    if ((saveplaylist || changed) && playlist && !playlistlocked && !file.empty()) {
       std::string error;
       if (keepbackup && io__fileexists(file)) {
         if (io__copyfile(file, file + ".bak", error)) keepbackup = false;

@@ -1,0 +1,507 @@
+// The player object in the test process on a headless window system with the fake clock: the window
+// it builds, its commands and menus, drops, its settings and the auto-saved playlist, the tick's
+// saving and the information rows. Playback itself is heard in the program's own tests
+// (playback_test.cpp).
+#include "tunewick/player.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/pathmap.h"
+#include "platform/core/testing_files.h"
+#include "tunewick/playlist.h"
+#include "wendctl/choices.h"
+#include "wendctl/cols.h"
+#include "wendctl/ctltest.h"
+#include "wendctl/jump.h"
+#include "wendctl/menu.h"
+#include "wendctl/nav.h"
+#include "wendctl/slider.h"
+#include "wendctl/toolbar.h"
+#include "wendgui/system/gui.h"
+#include "wendgui/system/menudata.h"
+#include "wendio/folders.h"
+#include "wendio/iohooks.h"
+#include "wendshell/storage.h"
+#include "wendroot/str.h"
+#include "wendroot/vars8.h"
+#include "wendsnd/devices.h"
+#include "wendsnd/playstep.h"
+#include "wendsnd/sound.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lx(const std::string& win) { return plat__pathtolinuxlexical(win); }
+
+void writefile(const fs::path& p, const std::string& text) {
+  std::ofstream f(p, std::ios::binary);
+  f << text;
+}
+
+class Player : public CtlTest {
+ protected:
+  tapp* app = nullptr;
+  fs::path music;  // three small files the tests add and drop
+  io__hooks savedio;
+
+  void SetUp() override {
+    CtlTest::SetUp();
+    snd__testreset();
+    snd__start();
+    // The settings folder as the shell names it: the storage folder's "settings".
+    savedio = io__gethooks();
+    io__hooks io = savedio;
+    io.storagefolder = [](const std::string& sub, std::string& path) { app__storagefolder(sub, path); };
+    io__sethooks(io);
+    music = fs::path(tw__testdir(std::string("player_") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) /
+            "music";
+    fs::create_directories(music);
+    for (const char* n : {"a.mp3", "b.ogg", "c.wav"}) writefile(music / n, "x");
+  }
+  void TearDown() override {
+    if (app) {
+      tw__setapp(nullptr);
+      obj__freeandnil(app);
+    }
+    plat__testfailreset();
+    io__sethooks(savedio);
+    snd__stop();
+    snd__testreset();
+    CtlTest::TearDown();
+  }
+  // The player as the create hook makes it; `keys` go into the program store first.
+  void start(const std::string& keys = "") {
+    if (!keys.empty()) {
+      tstr8* t = str__newtext(keys);
+      gui__prgstore()->fromtext(t);
+      str__free(t);
+    }
+    app = new tapp();
+    tw__setapp(app);
+    app->createwith();
+    ASSERT_NE(app->system, nullptr);
+  }
+  tbasictoolbar* header() { return dynamic_cast<tbasicscroll*>(app->system->mainwindow())->toolbar_; }
+  // Codes of the visible user items of a bar, in slot order.
+  static std::vector<std::string> codes(tbasictoolbar* b, bool visibleonly = true) {
+    std::vector<std::string> v;
+    for (int32_t i = ctl__firstuserslot; i < b->count; ++i)
+      if (b->isbuttonat(i) && (!visibleonly || b->visibleat(i))) v.push_back(b->codeat(i));
+    return v;
+  }
+  std::string win(const fs::path& p) { return plat__pathtowin(p.string()); }
+  std::string settingsfile() {
+    std::string f;
+    io__settingsfolder(f);
+    return lx(f + "prg-settings.ini");
+  }
+  std::string playlistfile() { return lx(tapp::playlistfilename()); }
+  // Runs the tick at the clock's steps for `ms`.
+  void ticks(int64_t ms, int64_t step = 50) {
+    for (int64_t t = 0; t <= ms; t += step) {
+      app->tick(nullptr);
+      advance(step);
+    }
+  }
+  void loadlist(int32_t n = 3) {
+    std::string text;
+    const char* names[] = {"a.mp3", "b.ogg", "c.wav"};
+    for (int32_t i = 0; i < n; ++i) text += win(music / names[i]) + "\r\n";
+    tstr8* t = str__newtext(text);
+    ASSERT_TRUE(app->playlist->loadm3u(t, 0, "", true));
+    str__free(t);
+  }
+};
+
+TEST_F(Player, BuildsTheWholeWindowWithItsButtonsAndCodes) {
+  start();
+  EXPECT_EQ(codes(header()),
+            (std::vector<std::string>{"nav.toggle", "show.folder", "show.list", "prev", "rewind", "stop", "play",
+                                      "fastforward", "next", "menu", "sys:mixer", "sys:options", "sys:help"}));
+  EXPECT_FALSE(header()->buttonenabled("stop"));  // until playback starts
+  EXPECT_EQ(codes(app->progressbar),
+            (std::vector<std::string>{"nav.toggle", "bars.toggle", "info.toggle", "settings.toggle", "jump.menu"}));
+  EXPECT_EQ(app->progressbar->caption, "Playback Progress");
+  EXPECT_EQ(codes(app->folderbar),
+            (std::vector<std::string>{"refresh", "nav.fav", "nav.prev", "nav.next", "list.addfile"}));
+  EXPECT_EQ(codes(app->infobar), (std::vector<std::string>{"vol.dn", "vol.100", "vol.up"}));
+  // With the links off the playlist bar shows Edit and Paste only; on, every command.
+  EXPECT_EQ(codes(app->listbar), (std::vector<std::string>{"list.edit", "list.paste"}));
+  app->command(nullptr, "list.showlinks");
+  EXPECT_EQ(codes(app->listbar),
+            (std::vector<std::string>{"list.edit", "list.new", "list.open", "list.saveas", "list.cut", "list.copy",
+                                      "list.copyall", "list.paste", "list.replace", "list.undo"}));
+  EXPECT_EQ(app->listbar->hintof(app->listbar->findcode("list.copyall")), "Playlist|Copy entire playlist to Clipboard");
+  // Playback modes and file types.
+  ASSERT_NE(app->playmode, nullptr);
+  EXPECT_EQ(app->playmode->itemcaption(3), "All Once");
+  EXPECT_EQ(app->playmode->itemindex(), 2);
+  ASSERT_NE(app->filetypes, nullptr);
+  EXPECT_EQ(app->filetypes->count(), snd__typecount);
+  std::string ext;
+  ASSERT_TRUE(snd__filetype(4, ext));
+  EXPECT_EQ(app->filetypes->captionof(4), ext);
+  EXPECT_EQ(app->filetypes->hints[4], "File Types|Include \"." + ext + "\" file type in play list");
+  EXPECT_TRUE(app->filetypes->checked(24));
+  // The information panel, the title icon's frames and the columns' weights.
+  EXPECT_EQ(app->infopanel->count, 19);
+  EXPECT_EQ(app->infopanel->tabcolumns, "L100;L500;");
+  EXPECT_EQ(header()->framecount, 2);
+  EXPECT_EQ(header()->frameicons[1], 501);
+  EXPECT_EQ(app->cols->colweight(0), 40);
+  EXPECT_EQ(app->cols->colweight(1), 600);
+  EXPECT_EQ(app->cols->colweight(2), 400);
+  EXPECT_EQ(app->nav->mode, 4);
+  EXPECT_EQ(app->nav->historyname, "tunewick");
+  EXPECT_FALSE(app->showinglist());
+  EXPECT_TRUE(appquithold);  // until the tick lets a quit through
+}
+
+TEST_F(Player, CommandsAreComparedWithoutCaseAndClamped) {
+  start("autoplay: 0\n");
+  EXPECT_FALSE(app->playrequest);
+  app->command(nullptr, "PLAY");
+  EXPECT_TRUE(app->playrequest);
+  struct row {
+    const char* code;
+    int32_t tapp::*field;
+    int32_t want;
+  };
+  const row rows[] = {
+      {"intro:9", &tapp::introindex, 4},       {"INTRO:2", &tapp::introindex, 2},
+      {"intro:-5", &tapp::introindex, 0},      {"ff:3", &tapp::jumpindex, 3},
+      {"ff:77", &tapp::jumpindex, 4},          {"jumpstatus.-1", &tapp::statusmode, 0},
+      {"jumpstatus.2", &tapp::statusmode, 2},  {"jumpstatus.9", &tapp::statusmode, 2},
+  };
+  for (const row& r : rows) {
+    app->command(nullptr, r.code);
+    EXPECT_EQ(app->*r.field, r.want) << r.code;
+  }
+  EXPECT_EQ(app->jumpmilliseconds(), 30000);
+  EXPECT_EQ(tapp::jumpms(0), 1000);
+  EXPECT_EQ(tapp::jumpms(2), 5000);
+  EXPECT_EQ(tapp::intromilliseconds(3), 10000);
+  EXPECT_EQ(tapp::intromilliseconds(7), 0);
+  // Toggles and pages.
+  app->command(nullptr, "show.list");
+  EXPECT_TRUE(app->showinglist());
+  EXPECT_TRUE(header()->markedat(header()->findcode("show.list")));
+  app->command(nullptr, "Show.Folder");
+  EXPECT_FALSE(app->showinglist());
+  app->command(nullptr, "bars.toggle");
+  EXPECT_FALSE(app->showbars);
+  EXPECT_FALSE(app->cols->colvisible(0));
+  EXPECT_FALSE(app->cols->colvisible(3));
+  // Column 1 stays whenever the information column is hidden.
+  app->command(nullptr, "nav.toggle");
+  EXPECT_FALSE(app->cols->colvisible(1));
+  app->command(nullptr, "info.toggle");
+  EXPECT_TRUE(app->cols->colvisible(1));
+  EXPECT_FALSE(app->cols->colvisible(2));
+  app->command(nullptr, "no.such.command");  // does nothing
+  app->command(nullptr, "stop");
+  EXPECT_TRUE(app->stoprequest);
+}
+
+TEST_F(Player, VolumeButtonsFollowTheSliderRange) {
+  start("autoplay: 0\n");
+  app->command(nullptr, "vol.100");
+  EXPECT_EQ(app->volume->value(), 100);
+  app->command(nullptr, "vol.up");
+  EXPECT_EQ(app->volume->value(), 100);
+  EXPECT_FALSE(app->infobar->buttonenabled("vol.up"));
+  EXPECT_FALSE(app->infobar->buttonenabled("vol.100"));
+  app->command(nullptr, "vol.100");
+}
+
+TEST_F(Player, PrevAndNextStayInsideTheList) {
+  start("autoplay: 0\n");
+  loadlist();
+  app->command(nullptr, "show.list");
+  app->list->setitemindex(0);
+  app->command(nullptr, "prev");
+  EXPECT_EQ(app->list->itemindex, 0);
+  EXPECT_FALSE(app->canprev());
+  for (int i = 0; i < 4; ++i) app->command(nullptr, "next");
+  EXPECT_EQ(app->list->itemindex, 2);
+  EXPECT_FALSE(app->cannext());
+  EXPECT_TRUE(app->canprev());
+  // The list counts as used by the user just now, so the playlist step holds its own move.
+  EXPECT_LT(app->list->idletime(), 2000);
+}
+
+TEST_F(Player, DoubleClickPlaysOnlyWhileStopped) {
+  start("autoplay: 0\n");
+  loadlist();
+  app->command(nullptr, "show.list");
+  app->system->doubleclick = true;
+  app->command(app->list, "");
+  EXPECT_TRUE(app->playrequest);
+  app->playrequest = false;
+  app->playing = true;
+  app->command(app->list, "");
+  EXPECT_FALSE(app->playrequest);
+  app->playing = false;
+  app->system->doubleclick = false;
+  app->command(app->list, "");
+  EXPECT_FALSE(app->playrequest);
+}
+
+TEST_F(Player, DropBatchCheckpointsOnceAndSkipsMissingFiles) {
+  start("autoplay: 0\n");
+  const int32_t rebuilds = app->playlist->changecounter;
+  const std::string a = win(music / "a.mp3"), gone = win(music / "gone.mp3"), c = win(music / "c.wav");
+  EXPECT_TRUE(app->dropfiles(nullptr, "", a, 0, 3));
+  EXPECT_TRUE(app->showinglist());
+  EXPECT_TRUE(app->dropfiles(nullptr, "", gone, 1, 3));
+  EXPECT_EQ(app->playlist->changecounter, rebuilds);  // not before the last file
+  EXPECT_TRUE(app->dropfiles(nullptr, "", c, 2, 3));
+  EXPECT_EQ(app->playlist->changecounter, rebuilds + 1);
+  EXPECT_EQ(app->playlist->count(), 2);
+  EXPECT_FALSE(app->dropbatch);
+  // One undo takes the whole batch away.
+  app->command(nullptr, "list.undo");
+  EXPECT_EQ(app->playlist->count(), 0);
+}
+
+TEST_F(Player, DroppedPlaylistIsAppendedAndUndoneInOneStep) {
+  start("autoplay: 0\n");
+  loadlist(1);
+  writefile(music / "two.m3u", "#EXTM3U\r\nb.ogg\r\nc.wav\r\n");
+  app->dropfiles(nullptr, "", win(music / "two.m3u"), 0, 1);
+  ASSERT_EQ(app->playlist->count(), 3);
+  int32_t len;
+  std::string title, name;
+  app->playlist->entry(2, len, title, name);
+  EXPECT_EQ(name, win(music / "c.wav"));
+  app->command(nullptr, "LIST.UNDO");
+  EXPECT_EQ(app->playlist->count(), 1);
+}
+
+TEST_F(Player, NoTickedTypeListsEveryType) {
+  start("autoplay: 0\n");
+  app->filetypes->setvalue(0);
+  EXPECT_EQ(app->typemasks(), tapp::alltypemasks());
+  app->filetypes->setvalue(1u << 4);
+  std::string ext;
+  snd__filetype(4, ext);
+  EXPECT_EQ(app->typemasks(), "*." + ext + ";");
+  app->syncnavmasks();
+  EXPECT_EQ(app->nav->masks, "*." + ext + ";");
+  // The tick hands the playlist's view the same filter.
+  ticks(600);
+  EXPECT_EQ(app->playlist->viewfilter, "*." + ext + ";");
+}
+
+TEST_F(Player, SettingsLoadWithDefaultsAndClamps) {
+  start("intro: 7\nmode: -3\nname: C:\\music\\deep\\song.mp3\nff: 2\njumpstatus: 5\nother: kept?\n");
+  EXPECT_EQ(app->introindex, 4);
+  EXPECT_EQ(app->playmode->itemindex(), 0);
+  EXPECT_EQ(app->jumpindex, 2);
+  EXPECT_EQ(app->statusmode, 2);
+  tvars8* store = gui__prgstore();
+  EXPECT_EQ(store->gettext("name"), "song.mp3");
+  EXPECT_FALSE(store->exists("other"));  // the store holds exactly the player's keys
+  EXPECT_TRUE(store->getbool("autoplay"));
+  EXPECT_EQ(store->getint("formats"), 2147483647);
+  EXPECT_EQ(store->gettext("folder"), "!:\\");
+  EXPECT_TRUE(app->playrequest);  // autoplay
+  app->storesettings(false);
+  const std::string text = tw__readall(settingsfile());
+  EXPECT_NE(text.find("intro: 4\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("mode: 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("nav.sort: 0\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("other"), std::string::npos) << text;
+}
+
+TEST_F(Player, TheSignatureSavesWithinHalfASecond) {
+  start("autoplay: 0\n");
+  ticks(100);  // the first autosave always writes
+  ASSERT_TRUE(fs::exists(settingsfile()));
+  fs::remove(settingsfile());
+  // The settings sub-panel alone is not in the signature: saved with the next change or at exit.
+  app->command(nullptr, "settings.toggle");
+  ticks(1000);
+  EXPECT_FALSE(fs::exists(settingsfile()));
+  app->command(nullptr, "info.toggle");
+  ticks(500);
+  ASSERT_TRUE(fs::exists(settingsfile()));
+  const std::string text = tw__readall(settingsfile());
+  EXPECT_NE(text.find("showinfo: 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("showsettings: 0\n"), std::string::npos) << text;
+}
+
+TEST_F(Player, TheAutoSavedPlaylistComesBack) {
+  start("autoplay: 0\n");
+  loadlist();
+  app->list->setitemindex(1);
+  tw__setapp(nullptr);
+  obj__freeandnil(app);  // saves settings and playlist
+  ASSERT_TRUE(fs::exists(playlistfile()));
+  const std::string saved = tw__readall(playlistfile());
+  EXPECT_EQ(saved.rfind("#EXTM3U\r\n", 0), 0u) << saved;
+  start();
+  EXPECT_EQ(app->playlist->count(), 3);
+  EXPECT_EQ(app->list->itemindex, 1);
+  // A removed file is written again at the next change (or at exit).
+  fs::remove(playlistfile());
+  app->command(nullptr, "show.list");
+  app->command(nullptr, "list.cut");
+  ticks(600);
+  EXPECT_TRUE(fs::exists(playlistfile()));
+  EXPECT_EQ(app->playlist->count(), 2);
+}
+
+TEST_F(Player, AnUnreadablePlaylistIsNeverOverwritten) {
+  fs::create_directories(fs::path(settingsfile()).parent_path());
+  const std::string original = "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\n";
+  writefile(playlistfile(), original);
+  plat__testfail("ReadFile", ERROR_ACCESS_DENIED, 1000, "playlist.m3u");
+  start("autoplay: 0\n");
+  plat__testfailreset();
+  EXPECT_TRUE(app->playlistlocked);
+  EXPECT_EQ(app->playlist->count(), 0);
+  loadlist(2);
+  ticks(600);
+  tw__setapp(nullptr);
+  obj__freeandnil(app);
+  EXPECT_EQ(tw__readall(playlistfile()), original);
+}
+
+TEST_F(Player, RefusedEntriesKeepTheFileAsABackup) {
+  fs::create_directories(fs::path(settingsfile()).parent_path());
+  // The second entry is a network name, which the playlist refuses.
+  const std::string original = "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\nhttp://example.invalid/x.mp3\r\n";
+  writefile(playlistfile(), original);
+  start("autoplay: 0\n");
+  EXPECT_TRUE(app->keepbackup);
+  EXPECT_EQ(app->playlist->count(), 1);
+  app->storesettings(true);
+  EXPECT_EQ(tw__readall(playlistfile() + ".bak"), original);
+  EXPECT_NE(tw__readall(playlistfile()), original);
+  EXPECT_FALSE(app->keepbackup);
+}
+
+TEST_F(Player, SaveAsCopiesAndNeverTruncatesTheSource) {
+  start("autoplay: 0\n");
+  writefile(music / "a.mp3", std::string(100000, 'm'));
+  loadlist(1);
+  app->command(nullptr, "show.list");
+  app->list->setitemindex(0);
+  std::string error;
+  ASSERT_TRUE(app->saveasto(win(music / "copy.mp3"), error)) << error;
+  EXPECT_EQ(fs::file_size(music / "copy.mp3"), 100000u);
+  // The same file under another spelling (a link) is refused and left whole.
+  fs::create_symlink(music / "a.mp3", music / "link.mp3");
+  EXPECT_FALSE(app->saveasto(win(music / "link.mp3"), error));
+  EXPECT_EQ(fs::file_size(music / "a.mp3"), 100000u);
+  EXPECT_TRUE(app->saveasto(win(music / "a.mp3"), error));
+  EXPECT_EQ(fs::file_size(music / "a.mp3"), 100000u);
+}
+
+TEST_F(Player, InformationRowsWithoutAFile) {
+  start("autoplay: 0\n");
+  tlistitem it;
+  auto row = [&](int32_t n) {
+    it = tlistitem();
+    app->inforowtext(app->infopanel, n, it);
+    return it.caption;
+  };
+  EXPECT_EQ(row(0), "Technical");
+  EXPECT_TRUE(it.heading);
+  EXPECT_EQ(row(3), "Name\t-");
+  EXPECT_EQ(row(4), "Folder\t-");
+  EXPECT_EQ(row(5), "Size\t-");
+  EXPECT_EQ(row(6), "File\t-");
+  EXPECT_EQ(row(9), "Elapsed\t00s 000ms");
+  EXPECT_EQ(row(10), "Remaining\t00s 001ms");
+  EXPECT_EQ(row(11), "Total\t00s 001ms");
+  EXPECT_EQ(row(12), "Intro Mode\tOff");
+  app->command(nullptr, "intro:4");
+  EXPECT_EQ(row(12), "Intro Mode\tFirst 30 seconds");
+  EXPECT_EQ(row(13), "State\tStopped");
+  EXPECT_EQ(row(18), "");
+  EXPECT_FALSE(it.heading);
+}
+
+TEST_F(Player, MenusHoldTheirListsByPage) {
+  start("autoplay: 0\n");
+  auto fill = [&](const std::string& name) {
+    tstr8* d = str__new();
+    gui__menustart(d);
+    int32_t flag = 0;
+    std::string key;
+    app->fillmenu(nullptr, name, d, flag, key);
+    gui__menufinish(d);
+    EXPECT_EQ(key, "history." + name);
+    std::vector<std::string> v;
+    for (int32_t i = 0; i < gui__menucount(d); ++i) {
+      tmenuitem m;
+      gui__menureaditem(d, i, m);
+      v.push_back(m.heading ? "#" + m.caption : m.code + "@" + std::to_string(m.image));
+      if (m.separator) v.push_back("-");  // a separator is drawn after its item
+    }
+    str__free(d);
+    return v;
+  };
+  auto has = [](const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  };
+  const auto folder = fill("");
+  EXPECT_EQ(folder.front(), "#Play Options");
+  EXPECT_TRUE(has(folder, "refresh@36"));
+  EXPECT_TRUE(has(folder, "intro:0@61"));  // the chosen intro
+  EXPECT_TRUE(has(folder, "intro:4@62"));
+  EXPECT_TRUE(has(folder, "autoplay@4"));  // off
+  EXPECT_FALSE(has(folder, "#Play List Options"));
+  const auto jumpmenu = fill("jump.menu");
+  EXPECT_EQ(jumpmenu.front(), "#Playback Progress Bar");
+  EXPECT_TRUE(has(jumpmenu, "largejump@5"));
+  EXPECT_TRUE(has(jumpmenu, "jumpstatus.1@61"));
+  EXPECT_FALSE(has(jumpmenu, "#Play Options"));
+  const auto edit = fill("playlist");
+  EXPECT_EQ(edit.front(), "#Play List Options");
+  EXPECT_TRUE(has(edit, "list.saveas@8")) << ::testing::PrintToString(edit);
+  app->command(nullptr, "show.list");
+  const auto listmenu = fill("");
+  EXPECT_FALSE(has(listmenu, "refresh@36"));
+  EXPECT_TRUE(has(listmenu, "#Play List Options"));
+  EXPECT_EQ(tapp::jumpmenuhint(1), "Select to rewind and fast forward by 1 second");
+  EXPECT_EQ(tapp::jumpmenuhint(30), "Select to rewind and fast forward by 30 seconds");
+  // A navigator code from a menu is the navigator's; any other runs here.
+  EXPECT_FALSE(app->menucommand(nullptr, "", 0, "NAV.fav", 0));
+  EXPECT_TRUE(app->menucommand(nullptr, "", 0, "intro:1", 0));
+  EXPECT_EQ(app->introindex, 1);
+}
+
+TEST_F(Player, FolderCommandOpensOnlyAFolderAsOneArgument) {
+  start("autoplay: 0\n");
+  std::vector<std::vector<std::string>> spawned;
+  plat__testshellspawn([&](const std::vector<std::string>& argv) {
+    spawned.push_back(argv);
+    return true;
+  });
+  app->nav->setfolder(win(music) + "\\");
+  run({app->nav}, 200);
+  app->command(nullptr, "folder");
+  plat__testshellspawn({});
+  ASSERT_EQ(spawned.size(), 1u);
+  EXPECT_EQ(spawned[0].size(), 2u);
+  EXPECT_EQ(spawned[0].back(), music.string());
+}
+
+TEST_F(Player, QuitWaitsForTheTick) {
+  start("autoplay: 0\n");
+  EXPECT_TRUE(appquithold);
+  appquitrequest = true;
+  EXPECT_EQ(app->tickdue(clockms), clockms);
+  app->tick(nullptr);
+  EXPECT_FALSE(appquithold);
+  appquitrequest = false;
+}
+
+}  // namespace
