@@ -45,7 +45,9 @@ struct stepstate {
   bool moveon = false;
   // The start request under way came from moving on after a failure (the run of failures goes on).
   bool startfrommoveon = false;
-  std::minstd_rand random{static_cast<uint32_t>(time__ms64() & 0x7fffffff) | 1u};
+  // A fixed start: the state is made when the controls register, before the clock may be read; the
+  // program seeds it from the clock once it runs (snd__stepseedrandom).
+  std::minstd_rand random{1u};
 };
 
 stepstate& st() {
