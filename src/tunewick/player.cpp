@@ -15,6 +15,7 @@
 #include "wendctl/toolbar.h"
 #include "wendgui/system/system.h"
 #include "wendio/files.h"
+#include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
 #include "wendroot/track.h"
@@ -62,6 +63,7 @@ tapp* tapp::createwith() {
   buttonsdue = savedue = infodue = barsdue = stepdue;
   stoprequest = playrequest = playing = false;
   snd__stepreset(stoprequest, playrequest, playing, pendingpercent, pendingposition, savedposition, currentfile_);
+  snd__stepseedrandom(static_cast<uint32_t>(time__ms64()));
   // 4. The playlist model: every playable type may be added; the view starts unfiltered.
   playlist = obj__make<tplaylist>();
   if (playlist) {
