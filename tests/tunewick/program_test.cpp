@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tunewick/appinfo.h"
+#include "tunewick/runplayer.h"
 #include "wendfast/frame.h"
 #include "wendshell/wendshell.h"
 
@@ -26,30 +27,21 @@ TEST(Program, CleanUpRunExitsZero) {
   EXPECT_TRUE(fs::exists(ini));  // the stop sequence saved the root settings
 }
 
-// A plain start makes the main window and runs the loop; the program only ends through its own
-// close commands, so the test stops it after a few seconds.
-TEST(Program, StartsWithItsMainWindowAndRuns) {
-  namespace fs = std::filesystem;
-  const fs::path exe = fs::path(TW_BUILD_DIR) / "src" / "tunewick" / "tunewick";
-  ASSERT_TRUE(fs::exists(exe)) << exe;
-  const fs::path storage = fs::path(TW_BUILD_DIR) / "src" / "tunewick" / "tunewick_storage";
-  const fs::path out = fs::path(TW_BUILD_DIR) / "program_start.txt";
-  std::error_code ec;
-  fs::remove_all(storage / "schemes", ec);
-  const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 4 '" + exe.string() +
-                          "' </dev/null >'" + out.string() + "' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 137) << "the program ended by itself";
-  std::string text;
-  if (FILE* f = std::fopen(out.string().c_str(), "rb")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-  }
+// A plain start shows the player, saves its settings once loaded, and closes in order when asked
+// (SIGTERM is a quit request): exit code 0, settings and the auto-saved playlist written.
+TEST(Program, StartsRunsAndClosesInOrder) {
+  tw__playerrun run("program_start");
+  ASSERT_TRUE(run.start("dummy"));
+  // The first autosave writes the player's keys.
+  ASSERT_TRUE(tw__waitfor([&] { return run.settingstext().find("showbars: 1") != std::string::npos; }, 120000))
+      << tw__readall(run.output().string());
+  EXPECT_TRUE(run.running());
+  EXPECT_EQ(run.stop(), 0);
+  const std::string text = tw__readall(run.output().string());
   EXPECT_EQ(text.find("Main form failed"), std::string::npos) << text;
-  EXPECT_TRUE(fs::is_directory(storage / "schemes"));  // the GUI unit started and made its folders
+  EXPECT_EQ(text.find("not initiated"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(run.settings() / "playlist.m3u"));
+  EXPECT_TRUE(fs::is_directory(run.dir / "tunewick_storage" / "schemes"));  // the GUI unit made its folders
 }
 
 TEST(Program, InformationAnswers) {

@@ -1,0 +1,185 @@
+// The built player run as a user runs it, in a folder of its own: a hard link to the program (its
+// storage folder sits beside the program file), a home folder, and the SDL disk driver's capture of
+// what it played. Tests wait on what the program writes, with generous ceilings, never on a fixed
+// time.
+#pragma once
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
+
+inline uint64_t tw__steadyms() {
+  using namespace std::chrono;
+  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Polls the condition every 50 ms; false after `ms` without it.
+inline bool tw__waitfor(const std::function<bool()>& done, uint64_t ms) {
+  const uint64_t end = tw__steadyms() + ms;
+  while (!done()) {
+    if (tw__steadyms() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The program's Windows-form name for a Linux path ("C:" is the root).
+inline std::string tw__winpath(const fs::path& p) {
+  std::string s = "C:" + p.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+struct tw__playerrun {
+  fs::path dir;
+  pid_t pid = -1;
+  int status = 0;
+
+  explicit tw__playerrun(const std::string& name) : dir(tw__testdir(name)) {
+    const fs::path exe = fs::path(TW_BUILD_DIR) / "src" / "tunewick" / "tunewick";
+    std::error_code ec;
+    fs::create_hard_link(exe, dir / "tunewick", ec);
+    if (ec) fs::copy_file(exe, dir / "tunewick", fs::copy_options::overwrite_existing, ec);
+    fs::create_directories(home());
+    fs::create_directories(settings());
+  }
+  ~tw__playerrun() { kill9(); }
+  tw__playerrun(const tw__playerrun&) = delete;
+  tw__playerrun& operator=(const tw__playerrun&) = delete;
+
+  fs::path home() const { return dir / "home"; }
+  fs::path settings() const { return dir / "tunewick_storage" / "settings"; }
+  fs::path capture() const { return dir / "capture.raw"; }
+  fs::path output() const { return dir / "output.txt"; }
+  void writesettings(const std::string& text) const { tw__writeall((settings() / "prg-settings.ini").string(), text); }
+
+  // Starts the program with the SDL disk driver capturing; `video` is "dummy" or "x11" (then
+  // DISPLAY must name the server).
+  bool start(const std::string& video, const std::vector<std::string>& extraenv = {}) {
+    std::error_code ec;
+    fs::remove(capture(), ec);
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      setenv("HOME", home().c_str(), 1);
+      setenv("SDL_VIDEODRIVER", video.c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_DISKAUDIOFILE", capture().c_str(), 1);
+      for (const std::string& e : extraenv) putenv(strdup(e.c_str()));
+      FILE* out = std::freopen(output().c_str(), "wb", stdout);
+      (void)out;
+      dup2(fileno(stdout), 2);
+      execl((dir / "tunewick").c_str(), "tunewick", (char*)nullptr);
+      _exit(127);
+    }
+    return true;
+  }
+  bool running() {
+    if (pid <= 0) return false;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      pid = -1;
+      return false;
+    }
+    return true;
+  }
+  // Asks the program to close (SIGTERM becomes its quit request) and waits for it to end; the exit
+  // code, or -1 when it had to be killed.
+  int stop(uint64_t ms = 60000) {
+    if (pid <= 0) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::kill(pid, SIGTERM);
+    if (!tw__waitfor([&] { return !running(); }, ms)) {
+      kill9();
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void kill9() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      pid = -1;
+    }
+  }
+  std::string settingstext() const { return tw__readall((settings() / "prg-settings.ini").string()); }
+};
+
+// What the capture holds: float32 stereo at 48 kHz, cut into windows of `ms`, each named by its
+// left channel's frequency (from zero crossings, rounded to 10 Hz) and level, with runs merged.
+struct tw__heard {
+  std::string label;  // "440", "660", ... or "-" for silence
+  double start = 0, seconds = 0, rms = 0;
+};
+
+inline std::vector<float> tw__captured(const fs::path& file) {
+  const std::string bytes = tw__readall(file.string());
+  std::vector<float> v(bytes.size() / sizeof(float));
+  if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+  return v;
+}
+
+inline std::vector<tw__heard> tw__listen(const std::vector<float>& samples, int32_t ms = 100) {
+  std::vector<tw__heard> out;
+  const int32_t rate = 48000, win = rate * ms / 1000;
+  const size_t frames = samples.size() / 2;
+  for (size_t s = 0; s + (size_t)win <= frames; s += (size_t)win) {
+    double sum = 0;
+    int32_t crossings = 0;
+    for (int32_t i = 0; i < win; ++i) {
+      const float x = samples[2 * (s + i)];
+      sum += (double)x * x;
+      if (i > 0 && (samples[2 * (s + i - 1)] < 0) != (x < 0)) ++crossings;
+    }
+    const double rms = std::sqrt(sum / win);
+    const double hz = crossings / 2.0 / (ms / 1000.0);
+    std::string label = rms < 0.005 ? "-" : std::to_string((int32_t)std::lround(hz / 10) * 10);
+    if (!out.empty() && out.back().label == label) {
+      out.back().seconds += ms / 1000.0;
+      out.back().rms = std::max(out.back().rms, rms);
+    } else {
+      out.push_back({label, (double)s / rate, ms / 1000.0, rms});
+    }
+  }
+  return out;
+}
+
+// The tones heard for at least `minseconds` in order, as a text such as "440 660 - 880".
+inline std::string tw__tones(const std::vector<tw__heard>& heard, double minseconds = 0.5) {
+  std::string s;
+  std::string last;
+  for (const tw__heard& h : heard) {
+    if (h.seconds < minseconds) continue;
+    if (h.label == last) continue;
+    if (!s.empty()) s += " ";
+    s += h.label;
+    last = h.label;
+  }
+  return s;
+}
+
+inline std::string tw__describe(const std::vector<tw__heard>& heard) {
+  std::string s;
+  char b[96];
+  for (const tw__heard& h : heard) {
+    std::snprintf(b, sizeof b, "%s@%.1fs(%.1fs,%.3f) ", h.label.c_str(), h.start, h.seconds, h.rms);
+    s += b;
+  }
+  return s;
+}
