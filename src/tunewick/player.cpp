@@ -183,7 +183,7 @@ void tapp::buildwindow() {
     list->pagename = "list";
     list->setliststyle();
     list->keeptop = false;
-    list->numberfrom = 1;
+    list->numberfrom = 0;  // rows read 1., 2., ...
     list->popupallowed = true;
     // A long playlist scrolls inside the room the page has.
     list->maxrows = 1;

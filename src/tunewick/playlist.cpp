@@ -98,6 +98,12 @@ void tplaylist::synclist() {
   const int32_t top = list->topindex;
   list->setcount(viewcount());  // clamps the current index
   list->settopindex(top);
+  // A virtual list measures none of its rows: without a width for the image column the captions
+  // would be drawn over the file icons every row has.
+  int32_t widest = 0, w = 0, h = 0;
+  for (int32_t icon : {96, teps__iconforfileex("a.mp3", 96)})
+    if (teps__size(icon, w, h)) widest = std::max(widest, w);
+  list->widestimage = widest;
 }
 
 int32_t tplaylist::currentindex() const { return list ? list->itemindex : 0; }

@@ -6,9 +6,13 @@
 //
 // Runs alone: the programs play in real time; every wait is on what the capture or the settings
 // hold, with ceilings of minutes.
+#include <fcntl.h>
+#include <poll.h>
+
 #include <map>
 #include <memory>
 
+#include "tunewick/appinfo.h"
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
 #include "tunewick/runplayer.h"
@@ -30,10 +34,9 @@ struct tones {
   bool ok = false;
 };
 
-const tones& tonefiles() {
-  static tones t = [] {
+tones maketones(const std::string& dirname, int seconds) {
     tones r;
-    r.dir = tw__testdir("playback_tones");
+    r.dir = tw__testdir(dirname);
     const struct {
       int hz;
       const char* name;
@@ -41,20 +44,28 @@ const tones& tonefiles() {
     r.ok = true;
     for (auto& row : rows) {
       const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=" + std::to_string(row.hz) +
-                              ":duration=3' -af volume=4 -ac 2 '" + (r.dir / row.name).string() + "' </dev/null";
+                              ":duration=" + std::to_string(seconds) + "' -af volume=4 -ac 2 '" + (r.dir / row.name).string() + "' </dev/null";
       if (std::system(cmd.c_str()) != 0) r.ok = false;
     }
     r.a = tw__winpath(r.dir / "a.mp3");
     r.b = tw__winpath(r.dir / "b.flac");
     r.c = tw__winpath(r.dir / "c.ogg");
     return r;
-  }();
+}
+
+const tones& tonefiles() {
+  static tones t = maketones("playback_tones", 3);
+  return t;
+}
+
+// Tones long enough that the clicks of the test under X land inside them.
+const tones& longtones() {
+  static tones t = maketones("playback_longtones", 8);
   return t;
 }
 
 // A run on the playlist page with the three tones as its auto-saved playlist.
-void preparelist(tw__playerrun& run, const std::string& keys) {
-  const tones& t = tonefiles();
+void preparelist(tw__playerrun& run, const std::string& keys, const tones& t = tonefiles()) {
   tw__writeall((run.settings() / "playlist.m3u").string(), "#EXTM3U\r\n" + t.a + "\r\n" + t.b + "\r\n" + t.c + "\r\n");
   run.writesettings("show.list: 1\nplaylist.index: 0\n" + keys);
   // No start-up splash over the controls.
@@ -133,17 +144,361 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
         break;
       case 4:
         for (const tw__heard& x : h) {
-          if (x.seconds >= 0.5) EXPECT_TRUE(x.label == "440" || x.label == "660" || x.label == "880" || x.label == "-") << x.label;
+          if (x.seconds >= 0.5) {
+            EXPECT_TRUE(x.label == "440" || x.label == "660" || x.label == "880" || x.label == "-") << x.label;
+          }
         }
         break;
       case 5:
         EXPECT_EQ(seq.rfind("440 660 880 440", 0), 0u);
         for (const tw__heard& x : h) {
-          if (x.label != "-" && x.seconds >= 0.5) EXPECT_LT(x.seconds, 2.6) << x.label;
+          if (x.label != "-" && x.seconds >= 0.5) {
+            EXPECT_LT(x.seconds, 2.6) << x.label;
+          }
         }
         break;
     }
   }
+}
+
+// ---- under a private X server ------------------------------------------------------------------------
+
+// Where the player's controls are, in window-client pixels: the same window laid out in this process
+// at the program's design size with the same settings and fonts.
+struct layout {
+  tpoint play, next, stop, undo;
+  tarea jump, volumetrack, leftbars, rightbars, list;
+};
+
+class PlayerX : public CtlTest {
+ protected:
+  layout measure() {
+    layout l;
+    // The player's window is the program's only window system, on a screen like the X server's
+    // (100 dots per inch), at the size the program's window has there.
+    obj__freeandnil(sys);
+    main = nullptr;
+    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 100}});
+    mon__scan();
+    gui__applysettings();
+    // The header's title is the program's name.
+    app__hooktable hooks = app__gethooks();
+    hooks.infoapp = &info__app;
+    app__sethooks(hooks);
+    tstr8* t = str__newtext("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
+    gui__prgstore()->fromtext(t);
+    str__free(t);
+    tapp* app = new tapp();
+    tw__setapp(app);
+    app->createwith();
+    app->system->setshowstate('n');
+    app->system->setboundsex(210, 50, 1500, 980, true);
+    for (int i = 0; i < 5; ++i) {
+      pump();
+      app->system->repaintall();
+      app->system->paintall();
+      advance(100);
+    }
+    tbasictoolbar* head = dynamic_cast<tbasicscroll*>(app->system->mainwindow())->toolbar_;
+    auto centre = [](tbasiccontrol* c, const tarea& r) {
+      return tpoint{c->area.left + (r.left + r.right) / 2, c->area.top + (r.top + r.bottom) / 2};
+    };
+    auto item = [&](tbasictoolbar* b, const char* code) { return centre(b, b->items[b->findcode(code)].itemrect); };
+    l.play = item(head, "play");
+    l.next = item(head, "next");
+    l.stop = item(head, "stop");
+    l.undo = item(app->listbar, "list.undo");
+    l.jump = app->jump->area;
+    const tarea& tr = app->volume->trackarea;
+    l.volumetrack = tarea{app->volume->area.left + tr.left, app->volume->area.top + tr.top,
+                          app->volume->area.left + tr.right, app->volume->area.top + tr.bottom};
+    l.leftbars = app->leftbars->area;
+    l.rightbars = app->rightbars->area;
+    l.list = app->list->area;
+    tw__setapp(nullptr);
+    obj__freeandnil(app);
+    return l;
+  }
+};
+
+// A private X server with a screen the player's window fits; its display number, or -1.
+struct xserver {
+  pid_t pid = -1;
+  int display = -1;
+  xserver() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      dup2(fds[1], 3);
+      int nul = open("/dev/null", O_WRONLY);
+      dup2(nul, 1);
+      dup2(nul, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1920x1080x24", (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string num;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    const uint64_t end = tw__steadyms() + 20000;
+    while (tw__steadyms() < end && poll(&p, 1, 200) >= 0) {
+      if (!(p.revents & (POLLIN | POLLHUP))) continue;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      num += c;
+    }
+    close(fds[0]);
+    if (!num.empty()) display = std::atoi(num.c_str());
+  }
+  ~xserver() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  std::string env() const { return "DISPLAY=:" + std::to_string(display); }
+};
+
+std::string xrun(const xserver& x, const std::string& cmd) { return tw__capture(x.env() + " " + cmd + " 2>/dev/null"); }
+
+// Pixels of a window-client area in a screenshot that differ from the area's top row (the empty
+// part of a level column), inside a margin that leaves its border out.
+int64_t levelpixels(const std::string& rgb, int32_t wx, int32_t wy, const tarea& a) {
+  const int32_t sw = 1920, m = 6;
+  if ((int64_t)rgb.size() < (int64_t)sw * 1080 * 3) return -1;
+  auto px = [&](int32_t x, int32_t y) {
+    const unsigned char* p = (const unsigned char*)rgb.data() + ((int64_t)(wy + y) * sw + wx + x) * 3;
+    return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+  };
+  const int32_t cx = (a.left + a.right) / 2;
+  const uint32_t empty = px(cx, a.top + m);
+  int64_t n = 0;
+  for (int32_t y = a.top + m; y <= a.bottom - m; ++y)
+    for (int32_t x = a.left + m; x <= a.right - m; ++x)
+      if (px(x, y) != empty) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The drag source sends its names through the X drag-and-drop protocol; X's names come last, after
+// every other header, so that its macros cannot reach them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// A small drag source: offers `uris` (text/uri-list) to the window at root point (x, y) through
+// XdndEnter, XdndPosition and XdndDrop, hands the data over when asked and waits for XdndFinished.
+bool xdnddrop(const std::string& display, unsigned long target, int x, int y, const std::string& uris) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  const Window root = DefaultRootWindow(d);
+  const Window src = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  auto atom = [&](const char* n) { return XInternAtom(d, n, False); };
+  const Atom aware = atom("XdndAware"), enter = atom("XdndEnter"), position = atom("XdndPosition"),
+             status = atom("XdndStatus"), drop = atom("XdndDrop"), finished = atom("XdndFinished"),
+             selection = atom("XdndSelection"), copy = atom("XdndActionCopy"), urilist = atom("text/uri-list");
+  XSetSelectionOwner(d, selection, src, CurrentTime);
+  auto send = [&](Atom type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = d;
+    e.xclient.window = target;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)src;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, target, False, NoEventMask, &e);
+    XFlush(d);
+  };
+  // The target's protocol version, at most 5.
+  long version = 5;
+  {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && n == 1)
+      version = std::min(version, *(long*)data);
+    if (data) XFree(data);
+  }
+  send(enter, version << 24, (long)urilist, 0, 0);
+  send(position, 0, ((long)x << 16) | y, CurrentTime, (long)copy);
+  bool accepted = false, done = false, dropped = false;
+  const uint64_t end = tw__steadyms() + 20000;
+  while (!done && tw__steadyms() < end) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == ClientMessage && e.xclient.message_type == status) {
+        accepted = (e.xclient.data.l[1] & 1) != 0;
+        if (accepted && !dropped) {
+          send(drop, 0, CurrentTime, 0, 0);
+          dropped = true;
+        }
+      } else if (e.type == ClientMessage && e.xclient.message_type == finished) {
+        done = true;
+      } else if (e.type == SelectionRequest) {
+        XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = d;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        if (r.target == urilist) {
+          XChangeProperty(d, r.requestor, r.property, urilist, 8, PropModeReplace,
+                          (const unsigned char*)uris.data(), (int)uris.size());
+          reply.xselection.property = r.property;
+        }
+        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XDestroyWindow(d, src);
+  XCloseDisplay(d);
+  return accepted && done;
+}
+
+int32_t entriesin(const fs::path& m3u) {
+  // Entry lines: neither empty nor a comment.
+  const std::string t = tw__readall(m3u.string());
+  int32_t n = 0;
+  size_t at = 0;
+  while (at < t.size()) {
+    size_t end = t.find('\n', at);
+    if (end == std::string::npos) end = t.size();
+    std::string line = t.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') ++n;
+    at = end + 1;
+  }
+  return n;
+}
+
+TEST_F(PlayerX, ClicksADropAndTheLevelColumnsAreHeardAndSeen) {
+  const tones& t = longtones();
+  ASSERT_TRUE(t.ok);
+  const layout l = measure();
+  xserver x;
+  ASSERT_GE(x.display, 0) << "no X server";
+  tw__playerrun run("playback_x");
+  preparelist(run, "autoplay: 0\nmode: 2\nlist.showlinks: 1\n", t);
+  ASSERT_TRUE(run.start("x11", {x.env()}));
+  // The window, then the first autosave: the player is up.
+  std::string win;
+  ASSERT_TRUE(tw__waitfor([&] { return !(win = xrun(x, "xdotool search --name '^Tunewick$'")).empty(); }, 120000));
+  win = win.substr(0, win.find('\n'));
+  ASSERT_TRUE(tw__waitfor([&] { return run.settingstext().find("showbars") != std::string::npos; }, 120000));
+  const std::string geo = xrun(x, "xdotool getwindowgeometry --shell " + win);
+  auto field = [&](const char* k) {
+    const size_t p = geo.find(std::string(k) + "=");
+    return p == std::string::npos ? -1 : std::atoi(geo.c_str() + p + std::strlen(k) + 1);
+  };
+  const int32_t wx = field("X"), wy = field("Y");
+  ASSERT_GE(wx, 0) << geo;
+  const fs::path shots = fs::path(TW_BUILD_DIR) / "testdata" / "player";
+  fs::create_directories(shots);
+  auto click = [&](int32_t cx, int32_t cy) {
+    xrun(x, "xdotool mousemove " + std::to_string(wx + cx) + " " + std::to_string(wy + cy) + " click 1");
+  };
+  auto screen = [&]() {
+    const fs::path raw = run.dir / "screen.rgb";
+    xrun(x, "import -window root -depth 8 rgb:" + raw.string());
+    return tw__readall(raw.string());
+  };
+  auto heardnow = [&] { return heard(run); };
+  auto lasttone = [&](const char* label, double seconds) {
+    const auto h = heardnow();
+    return !h.empty() && h.back().label == label && h.back().seconds >= seconds;
+  };
+
+  // The first frame on the screen: the header's pixels are no longer black.
+  ASSERT_TRUE(tw__waitfor(
+      [&] {
+        const std::string s = screen();
+        int32_t lit = 0;
+        for (int32_t xx = 0; xx < 1500 && (int64_t)s.size() >= 1920 * 1080 * 3; xx += 10) {
+          const size_t o = ((size_t)(wy + 20) * 1920 + wx + xx) * 3;
+          if (s[o] || s[o + 1] || s[o + 2]) ++lit;
+        }
+        return lit > 20;
+      },
+      60000));
+  std::printf("window %d,%d; play %d,%d next %d,%d stop %d,%d undo %d,%d\n", wx, wy, l.play.x, l.play.y, l.next.x,
+              l.next.y, l.stop.x, l.stop.y, l.undo.x, l.undo.y);
+  xrun(x, "import -window root " + (shots / "player_start.png").string());
+  // Play: A is heard; both level columns fill.
+  click(l.play.x, l.play.y);
+  ASSERT_TRUE(tw__waitfor([&] { return secondsof(heardnow(), "440") >= 1.0; }, 60000)) << tw__describe(heardnow());
+  const std::string playing = screen();
+  xrun(x, "import -window " + win + " " + (shots / "player_playing.png").string());
+  const int64_t leftfill = levelpixels(playing, wx, wy, l.leftbars), rightfill = levelpixels(playing, wx, wy, l.rightbars);
+  const int64_t columnpixels = (int64_t)(l.leftbars.right - l.leftbars.left - 11) * (l.leftbars.bottom - l.leftbars.top - 11);
+  EXPECT_GT(leftfill, columnpixels / 5) << "left column while playing";
+  EXPECT_GT(rightfill, columnpixels / 5) << "right column while playing";
+  std::printf("level pixels %lld / %lld of %lld; columns %d..%d and %d..%d\n", (long long)leftfill, (long long)rightfill,
+              (long long)columnpixels, l.leftbars.left, l.leftbars.right, l.rightbars.left, l.rightbars.right);
+
+  // Next: B, cutting A short.
+  click(l.next.x, l.next.y);
+  ASSERT_TRUE(tw__waitfor([&] { return lasttone("660", 0.5); }, 60000)) << tw__describe(heardnow());
+  EXPECT_LT(secondsof(heardnow(), "440"), 7.0) << tw__describe(heardnow());
+  // The seek bar at 80 %: B jumps to 6.4 s, ends 1.6 s later, and C follows (repeat all).
+  click(l.jump.left + (l.jump.right - l.jump.left) * 8 / 10, (l.jump.top + l.jump.bottom) / 2);
+  ASSERT_TRUE(tw__waitfor([&] { return lasttone("880", 0.5); }, 60000)) << tw__describe(heardnow());
+  EXPECT_LT(secondsof(heardnow(), "660"), 7.0) << tw__describe(heardnow());
+  // The volume slider at a quarter: C goes quieter.
+  const double loud = heardnow().back().rms;
+  {
+    // Drags the knob (at the right end for 100 %) to a quarter of the track.
+    const int32_t ty = wy + (l.volumetrack.top + l.volumetrack.bottom) / 2;
+    xrun(x, "xdotool mousemove " + std::to_string(wx + l.volumetrack.right - 3) + " " + std::to_string(ty) +
+                " mousedown 1 mousemove " + std::to_string(wx + l.volumetrack.right - 60) + " " + std::to_string(ty) +
+                " mousemove " + std::to_string(wx + l.volumetrack.left + (l.volumetrack.right - l.volumetrack.left) / 4) +
+                " " + std::to_string(ty) + " mouseup 1");
+  }
+  EXPECT_TRUE(tw__waitfor(
+      [&] {
+        const auto h = heardnow();
+        return h.size() >= 2 && h.back().label == "880" && h.back().seconds >= 0.3 && h.back().rms < loud * 0.5;
+      },
+      60000))
+      << tw__describe(heardnow());
+  xrun(x, "import -window " + win + " " + (shots / "player_volume.png").string());
+  // Stop: silence, and both columns empty.
+  click(l.stop.x, l.stop.y);
+  ASSERT_TRUE(tw__waitfor([&] { return lasttone("-", 1.0); }, 60000)) << tw__describe(heardnow());
+  EXPECT_TRUE(tw__waitfor(
+      [&] {
+        const std::string s = screen();
+        return levelpixels(s, wx, wy, l.leftbars) == 0 && levelpixels(s, wx, wy, l.rightbars) == 0;
+      },
+      20000))
+      << "level columns after Stop";
+  xrun(x, "import -window " + win + " " + (shots / "player_stopped.png").string());
+
+  // A drop of two files through the drag-and-drop protocol adds them; one undo removes them.
+  ASSERT_EQ(entriesin(run.settings() / "playlist.m3u"), 3);
+  const std::string uris = "file://" + (t.dir / "a.mp3").string() + "\r\nfile://" + (t.dir / "b.flac").string() + "\r\n";
+  EXPECT_TRUE(xdnddrop(":" + std::to_string(x.display), std::strtoul(win.c_str(), nullptr, 10), wx + (l.list.left + l.list.right) / 2,
+                       wy + (l.list.top + l.list.bottom) / 2, uris));
+  EXPECT_TRUE(tw__waitfor([&] { return entriesin(run.settings() / "playlist.m3u") == 5; }, 30000));
+  click(l.undo.x, l.undo.y);
+  EXPECT_TRUE(tw__waitfor([&] { return entriesin(run.settings() / "playlist.m3u") == 3; }, 30000));
+  EXPECT_EQ(run.stop(), 0);
+  std::printf("heard: %s\n", tw__describe(heardnow()).c_str());
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ struct tw__playerrun {
       setenv("SDL_VIDEODRIVER", video.c_str(), 1);
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", capture().c_str(), 1);
+      // The desktop bus library that SDL's X11 driver loads keeps a buffer to the end: not ours.
+      const fs::path supp = dir / "lsan.supp";
+      tw__writeall(supp.string(), "leak:libdbus-1.so\n");
+      setenv("LSAN_OPTIONS", ("suppressions=" + supp.string()).c_str(), 1);
       for (const std::string& e : extraenv) putenv(strdup(e.c_str()));
       FILE* out = std::freopen(output().c_str(), "wb", stdout);
       (void)out;
@@ -150,7 +154,9 @@ inline std::vector<tw__heard> tw__listen(const std::vector<float>& samples, int3
     const double rms = std::sqrt(sum / win);
     const double hz = crossings / 2.0 / (ms / 1000.0);
     std::string label = rms < 0.005 ? "-" : std::to_string((int32_t)std::lround(hz / 10) * 10);
-    if (!out.empty() && out.back().label == label) {
+    // A run goes on while the tone and its level stay (a level that halves starts another run).
+    const bool samelevel = out.empty() || label == "-" || (rms > out.back().rms * 0.6 && rms < out.back().rms * 1.6);
+    if (!out.empty() && out.back().label == label && samelevel) {
       out.back().seconds += ms / 1000.0;
       out.back().rms = std::max(out.back().rms, rms);
     } else {
