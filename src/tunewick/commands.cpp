@@ -13,6 +13,7 @@
 #include "wendctl/slider.h"
 #include "wendctl/toolbar.h"
 #include "wendgui/system/menudata.h"
+#include "wendgui/system/seams.h"
 #include "wendio/folders.h"
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
@@ -394,7 +395,13 @@ void tapp::saveas() {
     if (source.empty() || !system) return;
     std::string name = io__folderpart(lastsaveas.empty() ? source : lastsaveas) + io__filename(source);
     std::string options;
-    if (!system->savefile(name, io__extlower(source), options, "")) return;
+    const gui__filepromptseam& prompts = gui__fileprompts();
+    const int32_t r = prompts.savefile ? prompts.savefile(system, name, io__extlower(source), options, "") : -1;
+    if (r < 0) {
+      system->showinformation("", "File prompt not available");
+      return;
+    }
+    if (r == 0) return;  // cancelled
     lastsaveas = name;
     std::string error;
     if (!saveasto(name, error)) system->showinformation("", error);

@@ -8,11 +8,14 @@
 #include "wendctl/choices.h"
 #include "wendctl/cols.h"
 #include "wendctl/jump.h"
+#include "wendctl/look.h"
 #include "wendctl/menu.h"
 #include "wendctl/nav.h"
 #include "wendctl/scroll.h"
 #include "wendctl/slider.h"
 #include "wendctl/toolbar.h"
+#include "wendgui/system/seams.h"
+#include "wendgui/system/services.h"
 #include "wendgui/system/system.h"
 #include "wendio/files.h"
 #include "wendroot/clock.h"
@@ -80,6 +83,22 @@ tapp* tapp::createwith() {
       head->addiconframe(500, 500);
       head->addiconframe(501, 500);
     }
+  // The Options window and the help panel come later: until they exist their buttons say so.
+  {
+    ctl__hooktable h = ctl__hooks();
+    if (!h.options)
+      h.options = [](tbasicsystem* s) {
+        if (s) s->showinformation("", "Options are not available yet");
+      };
+    h.togglehelp = [](tbasicsystem* s) {
+      auto* m = s ? dynamic_cast<tbasicscroll*>(s->mainwindow()) : nullptr;
+      if (m && m->hashelppanel())
+        gui__showhelppanel(gui__syssettingint("help.show") == 0);
+      else if (s)
+        s->showinformation("", "Help is not available yet");
+    };
+    ctl__sethooks(h);
+  }
   // 8. Settings (with the auto-saved playlist), the navigator's facts, autoplay, then the tick.
   building = false;
   loadsettings();

@@ -56,6 +56,15 @@ void tapp::playbackstep() {
                     started, pendingpercent, pendingposition, savedposition, currentfile_, navarg, listarg, unused,
                     jump);
   if (started) syncnavinfo();
+  // A file that would not play says why on the progress bar's title until one plays.
+  if (progressbar) {
+    const std::string error = snd__steperror();
+    const std::string title = error.empty() ? progresscaption : "Cannot play " + io__filename(currentfile_) + ": " + error;
+    if (progressbar->caption != title) {
+      progressbar->caption = title;
+      progressbar->repaint();
+    }
+  }
 }
 
 void tapp::tick(tobjectex*) {
