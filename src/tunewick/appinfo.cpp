@@ -105,18 +105,10 @@ void info__app(const std::string& key, std::string& value) {
       value = portal;
     else if (k == "url.contact")
       value = ask("url.portal") + "/contact.html";
-    else if (k == "url.facebook")
-      value = "https://social.example/ardun.facebook";
-    else if (k == "url.mastodon")
-      value = "https://social.example/ardun.mastodon";
-    else if (k == "url.twitter")
-      value = "https://social.example/ardun.twitter";
-    else if (k == "url.instagram")
-      value = "https://social.example/ardun.instagram";
-    else if (k == "url.sourceforge")
-      value = "https://code.example/ardun.sourceforge";
-    else if (k == "url.github")
-      value = "https://code.example/ardun.github";
+    // The maker keeps no accounts on other services: those addresses stay empty.
+    else if (k == "url.facebook" || k == "url.mastodon" || k == "url.twitter" || k == "url.instagram" ||
+             k == "url.sourceforge" || k == "url.github")
+      value.clear();
     else if (k == "url.x")
       value = ask("url.twitter");
     else if (k == "splash.web") {

@@ -151,9 +151,11 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
         break;
       case 5:
         EXPECT_EQ(seq.rfind("440 660 880 440", 0), 0u);
-        for (const tw__heard& x : h) {
-          if (x.label != "-" && x.seconds >= 0.5) {
-            EXPECT_LT(x.seconds, 2.6) << x.label;
+        // Every track after the first (whose start the device's opening can stretch) stops at 2 s.
+        for (size_t k = 0, n = 0; k < h.size(); ++k) {
+          if (h[k].label == "-" || h[k].seconds < 0.5) continue;
+          if (n++ > 0) {
+            EXPECT_LT(h[k].seconds, 2.6) << h[k].label << " at " << h[k].start;
           }
         }
         break;

@@ -63,6 +63,14 @@ TEST(Program, InformationAnswers) {
   info__app("url.x", a);
   info__app("url.twitter", b);
   EXPECT_EQ(a, b);
+  // No address names another service.
+  for (const char* k : {"url.facebook", "url.mastodon", "url.twitter", "url.instagram", "url.sourceforge", "url.github"}) {
+    info__app(k, a);
+    EXPECT_EQ(a, "") << k;
+  }
+  info__app("SIZE", a);
+  EXPECT_EQ(a.substr(a.size() - 2), " b");
+  EXPECT_NE(a.find(','), std::string::npos) << a;  // a program of over a thousand bytes, grouped
   info__app("url.software", a);
   EXPECT_EQ(a.substr(a.size() - 14), "/tunewick.html");
   // Through the chain: the player's height wins over the shell's default, and unknown keys fall

@@ -6,7 +6,7 @@
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
 #include "tunewick/runplayer.h"
-#include "wendctl/ctltest.h"
+#include "wendgui/guitest.h"
 #include "wendgui/system/gui.h"
 #include "wendio/folders.h"
 #include "wendio/iohooks.h"
@@ -18,13 +18,15 @@
 
 namespace {
 
-class SaveKill : public CtlTest {
+// The player object without its window: its saving needs only its state, the program store and the
+// playlist model, and a small process forks fast.
+class SaveKill : public GuiTest {
  protected:
   tapp* app = nullptr;
   io__hooks savedio;
   std::string shm;
   void SetUp() override {
-    CtlTest::SetUp();
+    GuiTest::SetUp();
     // The files live in memory where the machine has such a folder: a kill tests the process's
     // writes and renames, and the disk's flushes would only make each round slow.
     if (fs::is_directory("/dev/shm")) {
@@ -40,14 +42,15 @@ class SaveKill : public CtlTest {
     gui__prgstore()->fromtext(t);
     str__free(t);
     app = new tapp();
-    tw__setapp(app);
-    app->createwith();
+    app->playlist = obj__make<tplaylist>();
+    app->playlist->setaddmasks("*.mp3;");
+    app->settingsloaded = true;
   }
   void TearDown() override {
-    tw__setapp(nullptr);
+    app->settingsloaded = false;  // nothing more to save
     obj__freeandnil(app);
     io__sethooks(savedio);
-    CtlTest::TearDown();
+    GuiTest::TearDown();
     std::error_code ec;
     if (!shm.empty()) fs::remove_all(shm, ec);
   }
