@@ -32,7 +32,13 @@ int main(int argc, char** argv) {
   Window root = DefaultRootWindow(d);
   double start = now();
   pid_t pid = fork();
-  if (pid == 0) { execv(argv[1], argv + 1); _exit(127); }
+  if (pid == 0) {
+    /* The program's output must not hold the caller's pipe open. */
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execv(argv[1], argv + 1);
+    _exit(127);
+  }
   /* The window is centred on a 1920 x 1080 screen: its header row is at y = 70. */
   for (;;) {
     XImage* im = XGetImage(d, root, 210, 70, 1500, 1, AllPlanes, ZPixmap);
@@ -115,7 +121,7 @@ for n in $(seq 300 399); do
   Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & xvfbpid=$!
   DISPLAY=:$n; sleep 1; break
 done
-trap 'kill $xvfbpid 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $xvfbpid 2>/dev/null; rm -rf "$work"' EXIT INT TERM
 
 for kind in first biglist idle playing stopped; do
   : > "$work/$kind.txt"
