@@ -103,6 +103,50 @@ TEST_F(Modal, AcceptanceAndHaltEndTheLoop) {
   EXPECT_EQ(sys->modaldepth, 0);
 }
 
+// A press outside the dialog ends it with false when it closes softly (the "softclose" setting or
+// its own close-when-deactivated flag), and a press taken by another window system always does.
+TEST_F(Modal, APressElsewhereEndsASoftDialogAndAnotherSystemsPressAnyDialog) {
+  struct row {
+    const char* softclose;
+    bool ondeactivate, othersystem, ends;
+  } rows[] = {
+      {"1", false, false, true},   // a press on the main window below the dialog
+      {"0", false, false, false},  // the same press leaves a plain dialog open
+      {"0", true, false, true},    // unless it closes when deactivated
+      {"0", false, true, true},    // a press in another window system
+  };
+  main->setbounds(tarea{0, 0, sys->clientwidth - 1, sys->clientheight - 1});
+  tbasicsystem* other = obj__make<tbasicsystem>(300, 200);
+  other->setshowstate('n');
+  for (const auto& r : rows) {
+    gui__setmapsettings({{"softclose", r.softclose}});
+    dialog->closeondeactivate = r.ondeactivate;
+    beats = 0;
+    gui__testtick() = [&] {
+      if (++beats == 3) {
+        tbasicsystem* at = r.othersystem ? other : sys;
+        tpoint screen;
+        gui__clienttoscreen(at, tpoint{10, 10}, screen);  // presses are taken where the pointer is
+        plat__testsetpointer(screen.x, screen.y);
+        HWND h = at->handle;
+        win____SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((10 << 16) | 10));
+        win____SendMessageA(h, WM_LBUTTONUP, 0, LPARAM((10 << 16) | 10));
+      }
+      advance(20);
+    };
+    EXPECT_FALSE(sys->runmodalex(dialog, nullptr, main->index, 1000)) << r.softclose << r.ondeactivate;
+    if (r.ends)
+      EXPECT_LE(beats, 5) << r.softclose << r.ondeactivate << r.othersystem;
+    else
+      EXPECT_GE(beats, 45) << r.softclose;  // it ran until its time-out
+    EXPECT_FALSE(dialog->visible);
+    EXPECT_EQ(sys->activewindow, main->index);
+    EXPECT_EQ(sys->modaldepth, 0);
+  }
+  dialog->closeondeactivate = false;
+  obj__freeandnil(other);
+}
+
 TEST_F(Modal, TimersAndPaintingGoOnWhileTheLoopRuns) {
   // A key handled inside a beat opens the loop, as a click on a button would. Another slot of the
   // timer table (a 50 ms engine) and a window that asks for a repaint on every beat both keep

@@ -240,10 +240,16 @@ void tbasicsystem::dispatchevents() {
         if (!windowat(first, second, index, position)) index = position = -1;
         windowunderpointer = index;
         windowpos = position;
-        if (kind == 'd' && index >= 0) {
+        if (kind == 'd') {
+          // A press where no window takes it (below a modal window, say) leaves no window active,
+          // which ends a dialog that closes when it loses the activation.
           activewindow = index;
-          tbasiccontrol* w = control(index);
-          if (w && (w->windowkind == 2 || w->windowkind == 3) && w->raiseonactivate) raisewindow(w);
+          activepos = position;
+          tbasiccontrol* w = index >= 0 ? control(index) : nullptr;
+          if (w && (w->windowkind == 2 || w->windowkind == 3) && w->raiseonactivate) {
+            raisewindow(w);
+            stackpos(index, activepos);
+          }
         }
       }
       // The screen position of a pointer event is the one the tracker gave when the message
