@@ -51,10 +51,6 @@ inline uint8_t fd__mixbyte(uint32_t d, uint32_t s, uint32_t w) {
 // they stand).
 void fd__blendbytes(uint8_t* d, const uint8_t* s, int64_t n, uint32_t o);
 
-// Adds `width` to the pixel counter `rows` times (the counter's wrap rule applied as often), in
-// constant time.
-void fd__addpixelrows(int64_t width, int64_t rows);
-
 namespace fdwalk {
 
 constexpr int pairindex(int d, int s) { return (d == 32 ? 2 : 0) + (s == 32 ? 1 : 0); }

@@ -116,6 +116,9 @@ const std::string& fd__fontname2();
 // ---- Statistics ---------------------------------------------------------------------------------
 void fd__framecount();
 int32_t fd__addpixels(int32_t count);
+// Adds `width` to the pixel counter `rows` times (the counter's wrap rule applied as often), in
+// constant time.
+void fd__addpixelrows(int64_t width, int64_t rows);
 int32_t fd__pixelcommit();
 int64_t fd__pixeltotal();
 double fd__framerate();

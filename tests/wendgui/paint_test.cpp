@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/core/testing_user.h"
+#include "wendfast/frame.h"
 #include "wendgui/guitest.h"
 #include "wendimg/image.h"
 #include "wendshell/monitors.h"
@@ -102,6 +103,41 @@ TEST_F(Paint, BrightnessIsAppliedToWhatIsPresentedOnly) {
         ASSERT_EQ(at(f, x, y), want) << x << "," << y << " bits " << bits;
       }
     EXPECT_EQ(back(100, 100), rgb(0x204060));  // the back buffer keeps the plain colour
+  }
+}
+
+// Composition counts its pixels in the drawing engine's rate: a full repaint under brightness
+// costs the whole client more than one without.
+TEST_F(Paint, ComposedPixelsCountInTheEnginesPixelTotal) {
+  auto repaintcost = [this](const char* brightness) {
+    settings()["brightness"] = brightness;
+    sys->repaintall();
+    cycle();  // the change of setting may relayout: the second frame is the steady one
+    fd__pixelcommit();
+    const int64_t before = fd__pixeltotal();
+    sys->repaintall();
+    cycle();
+    fd__pixelcommit();
+    return fd__pixeltotal() - before;
+  };
+  const int64_t plain = repaintcost("100");
+  const int64_t composed = repaintcost("130");
+  EXPECT_EQ(composed - plain, int64_t(sys->clientwidth) * sys->clientheight);
+}
+
+// A paint request for part of the window paints nothing and asks for the whole window; the
+// eleventh partial request in a row is painted as it is.
+TEST_F(Paint, TheEleventhPartialRequestInARowPaints) {
+  for (int32_t n = 1; n <= 12; ++n) {
+    const int32_t before = sys->paints;
+    RECT part{10, 10, 50, 50};
+    win____InvalidateRect(sys->handle, &part, FALSE);
+    sys->wmpaint();
+    EXPECT_EQ(sys->paints - before, n == 11 ? 1 : 0) << n;
+    // The whole window it asked for is taken away, so the next request is partial again.
+    PAINTSTRUCT ps{};
+    win____BeginPaint(sys->handle, &ps);
+    win____EndPaint(sys->handle, &ps);
   }
 }
 

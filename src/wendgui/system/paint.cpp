@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wendfast/frame.h"
 #include "wendgui/system/draw.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
@@ -174,16 +175,17 @@ void tbasicsystem::compose(const tarea& in) {
   compose_.bottom = a.bottom;
   if (layeron) {
     composelayer(brightnesson);
-    return;
-  }
-  if (brightnesson) {
+  } else if (brightnesson) {
     composebrightness();
-    return;
+  } else {
+    int32_t bpp = compose_.bits / 8;
+    for (int32_t y = a.top; y <= a.bottom; ++y)
+      std::memcpy(backbuffer2->rowat(y) + a.left * bpp, backbuffer1->rowat(y) + a.left * bpp,
+                  (size_t)(a.right - a.left + 1) * bpp);
   }
-  int32_t bpp = compose_.bits / 8;
-  for (int32_t y = a.top; y <= a.bottom; ++y)
-    std::memcpy(backbuffer2->rowat(y) + a.left * bpp, backbuffer1->rowat(y) + a.left * bpp,
-                (size_t)(a.right - a.left + 1) * bpp);
+  // Composed pixels count in the drawing engine's pixel rate like the ones its ops write.
+  fd__addpixelrows(int64_t(a.right) - a.left + 1, int64_t(a.bottom) - a.top + 1);
+  fd__pixelcommit();
 }
 
 // Every colour byte through the brightness table; the alpha bytes of 32-bit pixels are kept.

@@ -492,7 +492,8 @@ void tbasicsystem::wmpaint() {
   }
   HDC dc = win____BeginPaint(handle, &ps);
   const RECT& r = ps.rcPaint;
-  bool complete = (r.left <= 0 && r.top <= 0 && r.right >= clientwidth && r.bottom >= clientheight) || partialcount > 10;
+  // The eleventh partial request in a row (ten came before it) is painted as it is.
+  bool complete = (r.left <= 0 && r.top <= 0 && r.right >= clientwidth && r.bottom >= clientheight) || partialcount >= 10;
   if (complete) {
     paintdc = dc;
     try {
