@@ -55,6 +55,16 @@ TEST_F(MainWindow, HitZonesOverTheHeaderDragTheWindow) {
     plat__testsetpointer(r.x, r.y);
     EXPECT_EQ(win____SendMessageA(sys->handle, WM_NCHITTEST, 0, 0), r.want) << r.x << "," << r.y;
   }
+  // A button on the header is client area: a press there clicks it instead of dragging.
+  const int32_t slot = bar->addbutton("Play", 1, 0, "play", "Play");
+  ASSERT_GE(slot, ctl__firstuserslot);
+  bar->wantedheight(bar->width());  // lays the items out as a paint would
+  const tarea& ir = bar->items[slot].itemrect;
+  ASSERT_TRUE(bar->items[slot].laidout);
+  tpoint on;
+  gui__clienttoscreen(sys, tpoint{bar->area.left + (ir.left + ir.right) / 2, bar->area.top + (ir.top + ir.bottom) / 2}, on);
+  plat__testsetpointer(on.x, on.y);
+  EXPECT_EQ(win____SendMessageA(sys->handle, WM_NCHITTEST, 0, 0), HTCLIENT);
   // While a button is captured everything is client area.
   sys->capturebutton = 1;
   plat__testsetpointer(w.left, w.top);

@@ -97,6 +97,47 @@ TEST_F(Momentum, FlickNeedsTwelvePercentOfTheSpeedCeiling) {
   EXPECT_EQ(c->momentum, 0);
 }
 
+// Without follow the flick starts only from a completed left-button drag, and keeps the amount's
+// sign whichever way the pointer moved.
+TEST_F(Momentum, WithoutFollowOnlyACompletedLeftDragFlicks) {
+  struct row {
+    bool done, dragging;
+    int32_t button, want;
+  } rows[] = {
+      {true, true, 1, 200},   // round(1000 x 1000 / 5000), not negated for an upward move
+      {true, true, 3, 0},     // the right button
+      {true, false, 1, 0},    // a click that never left the drag box
+      {false, true, 1, 0},    // the button is still down
+  };
+  g_speed = -1000;
+  for (const auto& r : rows) {
+    c->momentum = 0;
+    sys->pressdone = r.done;
+    sys->buttondown = !r.done;
+    sys->dragging = r.dragging;
+    sys->button = r.button;
+    ctl__startmomentumaxis(c, 1000, false, false, true);
+    EXPECT_EQ(c->momentum, r.want) << r.done << r.dragging << r.button;
+  }
+  sys->pressdone = sys->dragging = false;
+  sys->button = 0;
+}
+
+TEST_F(Momentum, TheLimitStopsOnlyAMovementTowardsIt) {
+  struct row {
+    int32_t position, direction;
+    bool stops;
+  } rows[] = {
+      {100, 1, true}, {120, 1, true}, {99, 1, false},  {0, -1, true},
+      {-5, -1, true}, {1, -1, false}, {100, 0, false}, {0, 0, false},  // direction 0 never stops
+  };
+  for (const auto& r : rows) {
+    c->momentum = 90;
+    ctl__stopmomentumatlimit(c, r.position, r.direction, 0, 100);
+    EXPECT_EQ(c->momentum == 0, r.stops) << r.position << " " << r.direction;
+  }
+}
+
 // Before the settings are first applied there is no kinetic scrolling at all.
 class MomentumBeforeApply : public Momentum {
  protected:

@@ -117,6 +117,12 @@ TEST_F(Timers, CapacityKeyAndIntervalChanges) {
   o.fired.clear();
   run(300);
   EXPECT_TRUE(o.fired.empty());
+  // A slot already due stays due when its interval grows: the next poll fires it.
+  gui__timerset(&o, 10, cb);
+  advance(50);
+  gui__timerset(&o, 5000, cb);
+  gui__runtimers();
+  EXPECT_EQ(o.fired.size(), 1u);
   gui__timerremove(&o, cb);
 }
 

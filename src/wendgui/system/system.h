@@ -347,6 +347,7 @@ class tbasicsystem : public tobjectex {
   void deliverchain(tbasiccontrol* c);
   void delivershortcut(tbasiccontrol* c);
   bool draggedoutside(int32_t dx, int32_t dy, const tarea& a, bool check, bool small);
+  bool draggedoutside(const tarea& a, bool check, bool small) { return draggedoutside(0, 0, a, check, small); }
   bool draggedoutsidecontrol(tbasiccontrol* c, bool check, bool small);
   void resetpress();
   void clearkey() { keycode = 100000; }
