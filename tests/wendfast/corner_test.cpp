@@ -1,5 +1,6 @@
 // Corner shapes and the corner stack (ops 100 to 104).
 #include "wendfast/fastutil.h"
+#include "wendfast/rle.h"
 
 namespace {
 
@@ -135,6 +136,37 @@ TEST_F(corner, a_push_without_a_shape_or_area_is_inactive) {
   EXPECT_FALSE(c().cornerstack[0].active);
   fd__op(104);
   EXPECT_EQ(d.bytes(), std::vector<uint8_t>(400, 0));
+}
+
+// A level that was active before is cleared by the next push: a push that saves nothing (no
+// shape, or a destination that is not an image) must not restore the corners saved earlier.
+TEST_F(corner, a_push_that_saves_nothing_forgets_what_the_level_held) {
+  tguarded d(32, 10, 10);
+  fd__setsurface(90, d.img);
+  fd__mode(61);
+  fd__setrect(40, area__make(0, 0, 9, 9));
+  fd__op(100);  // saves the corners of the blank surface
+  EXPECT_TRUE(c().cornerstack[0].active);
+  fd__op(104);
+  d.fill(7);
+  fd__mode(60);  // no shape
+  fd__op(100);
+  EXPECT_FALSE(c().cornerstack[0].active);
+  fd__op(104);
+  EXPECT_EQ(d.bytes(), std::vector<uint8_t>(400, 7));
+  // The same after a push onto a run-length destination.
+  d.fill(0);
+  fd__mode(61);
+  fd__op(100);
+  fd__op(104);
+  d.fill(7);
+  tbasicrle8 rle;
+  fd__setsurface(90, &rle);
+  fd__op(100);
+  EXPECT_FALSE(c().cornerstack[0].active);
+  fd__setsurface(90, d.img);
+  fd__op(104);
+  EXPECT_EQ(d.bytes(), std::vector<uint8_t>(400, 7));
 }
 
 TEST_F(corner, the_edge_band) {

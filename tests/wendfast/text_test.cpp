@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "platform/core/testing_clock.h"
 #include "wendfast/fastutil.h"
+#include "wendroot/clock.h"
 #include "wendwin/binder.h"
 
 namespace {
@@ -113,6 +115,33 @@ TEST_F(text, a_repeated_string_draws_from_the_cache) {
   d.fill(0);
   fd__drawglyph(300, 5, 5, 0, 0, 0, 0x1FFFFFFF);
   EXPECT_EQ(d.bytes(), std::vector<uint8_t>(d.bytes().size(), 0));
+}
+
+// The shared glyph bitmap keeps its largest recent size for 10 seconds, then takes what is needed.
+TEST_F(text, the_glyph_bitmap_keeps_its_size_for_ten_seconds) {
+  // A day after now, so that no earlier glyph's deadline is still running.
+  plat__testsetcounter((time__ms64() + 86400000) * 10000);
+  time__ms64();
+  fd__glyphbitmapsize(300, 40);
+  twinbmp* b = fd__glyphbitmap();
+  EXPECT_EQ(b->width, 400);
+  EXPECT_EQ(b->height, 140);
+  plat__testadvancecounter(int64_t(9999) * 10000);
+  time__ms64();
+  fd__glyphbitmapsize(20, 20);  // within 10 s of the last: kept
+  EXPECT_EQ(b->width, 400);
+  EXPECT_EQ(b->height, 140);
+  plat__testadvancecounter(int64_t(9999) * 10000);
+  time__ms64();
+  fd__glyphbitmapsize(30, 200);  // still kept; a taller need resizes it to the larger of each side + 100
+  EXPECT_EQ(b->width, 500);
+  EXPECT_EQ(b->height, 300);
+  plat__testadvancecounter(int64_t(10001) * 10000);
+  time__ms64();
+  fd__glyphbitmapsize(20, 20);  // more than 10 s without a glyph: back to what is needed
+  EXPECT_EQ(fd__glyphbitmap()->width, 120);
+  EXPECT_EQ(fd__glyphbitmap()->height, 120);
+  plat__testclearcounter();
 }
 
 TEST_F(text, font_names) {
@@ -289,6 +318,30 @@ TEST_F(text, textout_draws_the_shadow_up_and_left) {
   for (uint8_t b : d.bytes()) top = std::max<int>(top, b);
   EXPECT_EQ(top, 255 * (v * 128 / 256) / 256);
   EXPECT_EQ(c().cornerlevel, -1);
+}
+
+// With columns the shadow leaves the area at its last cell; the text is laid out again from the
+// whole area, so its cells land where they land without a shadow.
+TEST_F(text, a_shadowed_text_in_columns_keeps_its_cells) {
+  const tarea all{0, 0, 199, 29};
+  const std::string spec = "L60;R120;";
+  // The leftmost and rightmost x of strong red ink with no blue in it: the text, not its shadow.
+  auto extent = [](tguarded& d) {
+    int lo = 1000, hi = -1;
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x)
+        if (d.px(x, y)[2] >= 200 && d.px(x, y)[0] == 0) lo = std::min(lo, x), hi = std::max(hi, x);
+    return std::make_pair(lo, hi);
+  };
+  tguarded plain(24, 200, 30), shadowed(24, 200, 30);
+  fd__setsurface(90, plain.img);
+  fd__textout(0x1FFFFFFF, all, all, 10, 10, 0x0000FF, spec, "HI\tHI", font, 0, 0);
+  fd__setsurface(90, shadowed.img);
+  fd__textout(0xFFFFFF, all, all, 10, 10, 0x0000FF, spec, "HI\tHI", font, 0, 0);
+  const auto want = extent(plain), got = extent(shadowed);
+  ASSERT_LT(want.first, want.second);
+  EXPECT_NEAR(got.first, want.first, 1);
+  EXPECT_NEAR(got.second, want.second, 1);
 }
 
 }  // namespace

@@ -185,6 +185,14 @@ TEST_F(Settings, TheApplyHandsScaleFeatherAndFontNamesToTheDrawingEngine) {
   EXPECT_EQ(name, "DejaVu Sans");
   fd__resolvefont("$FONTNAME2", name);
   EXPECT_EQ(name, "Liberation Mono");
+  // The getter gives the effective names, the raw ones under their own keys, and the applied
+  // "realtimehelp" only as "help".
+  EXPECT_EQ(gui__syssetting("fontname2"), "Liberation Mono");
+  EXPECT_EQ(gui__syssetting("fontnameraw2"), "*");
+  EXPECT_EQ(gui__syssetting("fontnameraw"), "DejaVu Sans");
+  EXPECT_EQ(gui__syssetting("fontname2.c"), "");
+  EXPECT_EQ(gui__syssetting("help"), store()->getbool("realtimehelp") ? "1" : "0");
+  EXPECT_EQ(gui__syssetting("realtimehelp"), "");
   // A later change reaches the engine with the next apply.
   store()->put("scalemode", "3");
   store()->put("fontfeather", "0");
