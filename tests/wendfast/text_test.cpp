@@ -7,6 +7,7 @@
 
 #include "platform/core/testing_clock.h"
 #include "wendfast/fastutil.h"
+#include "wendfast/rledraw.h"
 #include "wendroot/clock.h"
 #include "wendwin/binder.h"
 
@@ -115,6 +116,24 @@ TEST_F(text, a_repeated_string_draws_from_the_cache) {
   d.fill(0);
   fd__drawglyph(300, 5, 5, 0, 0, 0, 0x1FFFFFFF);
   EXPECT_EQ(d.bytes(), std::vector<uint8_t>(d.bytes().size(), 0));
+}
+
+// Glyphs placed at the far ends of the coordinate range draw nothing and overflow nothing: the
+// sanitizer stops on a signed overflow in their edges, underline or strike-through rows.
+TEST_F(text, glyphs_at_the_ends_of_the_coordinate_range) {
+  tguarded d(24, 20, 20);
+  fd__setsurface(90, d.img);
+  fd__setcolorparts(25, 255, 255, 255, 0);
+  fd__setint(31, 1 | 2);  // underline and strike-through
+  const int32_t far = 2147483647 - 2, near = -2147483647 - 1;
+  for (int32_t x : {far, near})
+    for (int32_t y : {far, near}) {
+      fd__drawglyph('n', x, y, 0, 0, 0, 0x1FFFFFFF);
+      fd__drawglyph('n', x, y, y, 2147483647, 0, 0x1FFFFFFF);
+      fd__drawrle8at(f()->glyph('n'), x, y);
+    }
+  EXPECT_EQ(d.bytes(), std::vector<uint8_t>(d.bytes().size(), 0));
+  EXPECT_TRUE(d.guardsok());
 }
 
 // The shared glyph bitmap keeps its largest recent size for 10 seconds, then takes what is needed.
