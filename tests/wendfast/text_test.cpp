@@ -118,8 +118,8 @@ TEST_F(text, a_repeated_string_draws_from_the_cache) {
   EXPECT_EQ(d.bytes(), std::vector<uint8_t>(d.bytes().size(), 0));
 }
 
-// Glyphs placed at the far ends of the coordinate range draw nothing and overflow nothing: the
-// sanitizer stops on a signed overflow in their edges, underline or strike-through rows.
+// Glyphs placed at the far ends of the coordinate range draw nothing and stay inside the surface:
+// their edges, underline and strike-through rows saturate instead of wrapping round into view.
 TEST_F(text, glyphs_at_the_ends_of_the_coordinate_range) {
   tguarded d(24, 20, 20);
   fd__setsurface(90, d.img);
