@@ -289,6 +289,7 @@ void ctl__registerclasses() {
   ctl__registeredit();
   ctl__registerimgview();
   ctl__installplaystep();
+  ctl__registerimageexts();
 
   // The message windows.
   ctl__installdialogs();

@@ -8,6 +8,7 @@
 
 #include "wendctl/decor.h"
 #include "wendctl/edit.h"
+#include "wendctl/imageexts.h"
 #include "wendctl/imgview.h"
 #include "wendctl/menu.h"
 #include "wendctl/scroll.h"
@@ -206,7 +207,7 @@ tbasictoolbar* tbasicnav::buttonbar() {
 }
 
 // The file-name box, the format box (a list-mode box whose button picks the format) and the
-// preview. The option chooser comes from a class made elsewhere: made only when it is registered.
+// preview, and the save prompt's option chooser.
 tbasicedit* tbasicnav::namebox() {
   if (!namebox_) namebox_ = dynamic_cast<tbasicedit*>(newedit("", "Type a filename"));
   return namebox_;
@@ -224,8 +225,15 @@ tbasicedit* tbasicnav::formatbox() {
   return formatbox_;
 }
 
-tbasiccontrol* tbasicnav::optionchooser() {
-  if (!optionchooser_ && gui__hascontrolclass("tbasicimageexts")) optionchooser_ = newimageexts("Options", "");
+tbasicimageexts* tbasicnav::optionchooser() {
+  if (optionchooser_) return optionchooser_;
+  optionchooser_ = dynamic_cast<tbasicimageexts*>(newimageexts("Options", "Select a format specific option"));
+  if (optionchooser_) {
+    optionchooser_->hidewhenempty = true;
+    optionchooser_->altcaption = true;
+    optionchooser_->setoptioncolumns(6);
+    optionchooser_->hint = "Select option";
+  }
   return optionchooser_;
 }
 

@@ -17,6 +17,7 @@
 #include "wendgui/system/control.h"
 
 class tbasicedit;
+class tbasicimageexts;
 class tbasicimgview;
 class tbasicmenu;
 class tbasictoolbar;
@@ -79,7 +80,7 @@ class tbasicnav : public tbasiccontrol {
   tbasicmenu* filelist_ = nullptr;
   tbasicedit* namebox_ = nullptr;
   tbasicedit* formatbox_ = nullptr;         // an edit box in list mode
-  tbasiccontrol* optionchooser_ = nullptr;  // the image-format option chooser, when that class is available
+  tbasicimageexts* optionchooser_ = nullptr;  // the save options of the chosen format
   tbasicimgview* preview_ = nullptr;
   tmenutitle* previewtitle_ = nullptr;
   tmenutitle* nametitle_ = nullptr;
@@ -160,7 +161,7 @@ class tbasicnav : public tbasiccontrol {
   tbasictoolbar* buttonbar();
   tbasicedit* namebox();
   tbasicedit* formatbox();
-  tbasiccontrol* optionchooser();
+  tbasicimageexts* optionchooser();
   tbasicimgview* preview();
   tmenutitle* previewtitle();
   tmenutitle* nametitle();

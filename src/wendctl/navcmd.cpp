@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "wendctl/edit.h"
+#include "wendctl/imageexts.h"
 #include "wendctl/imgview.h"
 #include "wendctl/menu.h"
 #include "wendctl/nav.h"
@@ -95,10 +96,6 @@ const struct {
 void openfolder(const std::string& f) {
   if (!f.empty() && io__folderexists(f)) sys__shellopen(f, "");
 }
-
-// The option chooser's format and chosen option.
-void chooserformat(tbasiccontrol*, const std::string&) {}
-std::string chosenoption(tbasiccontrol*) { return ""; }
 
 // Running a program by its bare name with a file as its option text has no safe counterpart here.
 void notavailable(const std::string& what) { app__showerror(what + " not available"); }
@@ -498,7 +495,7 @@ void tbasicnav::applyformat() {
     if (!txt__equalnocase(masks, f.masks)) masks = f.masks;
     if (formatbox_ && !txt__equalnocase(formatbox_->text, f.description)) {
       formatbox_->settext(f.description);
-      if (optionchooser_ && optionchooser_->visible) chooserformat(optionchooser_, f.key);
+      if (optionchooser_ && optionchooser_->visible) optionchooser_->setformat(f.key);
     }
   } catch (...) {
   }
@@ -527,7 +524,7 @@ void tbasicnav::pickformat(tobjectex*) {
 }
 
 std::string tbasicnav::formatoption(const std::string& given) {
-  if (optionchooser_ && optionchooser_->visible) return chosenoption(optionchooser_);
+  if (optionchooser_ && optionchooser_->visible) return optionchooser_->chosenoption;
   return given;
 }
 

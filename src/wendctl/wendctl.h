@@ -7,6 +7,7 @@
 #include "wendctl/dialogs.h"
 #include "wendctl/edit.h"
 #include "wendctl/help.h"
+#include "wendctl/imageexts.h"
 #include "wendctl/imgview.h"
 #include "wendctl/jump.h"
 #include "wendctl/look.h"

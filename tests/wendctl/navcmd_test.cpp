@@ -595,4 +595,32 @@ TEST_F(NavPrompt, ThePreviewFollowsTheCurrentRowWithinATenthOfASecond) {
   EXPECT_EQ(nav->preview_->source, "1");
 }
 
+TEST_F(NavPrompt, TheSavePromptsChooserFollowsTheFormatAndGivesItsOption) {
+  nav->assaveprompt();
+  nav->setformats("jpg;png");
+  nav->setfolder(musicwin);
+  settle();
+  ASSERT_NE(nav->optionchooser_, nullptr);
+  EXPECT_EQ(nav->optionchooser_->optioncolumns, 6);
+  EXPECT_TRUE(nav->optionchooser_->hidewhenempty);
+  const int32_t jpg = nav->formats[0].key == "jpg" ? 0 : 1;
+  nav->setformatindex(jpg);
+  settle();
+  EXPECT_EQ(nav->optionchooser_->formatkey, "jpg");
+  EXPECT_TRUE(nav->optionchooser_->optionlist->visible);
+  nav->optionchooser_->optionlist->setitemindex(3);
+  advance(10);
+  nav->optionchooser_->optionlist->runtimer();
+  EXPECT_EQ(nav->formatoption("given"), "quality:good");
+  // A format without options hides the list.
+  nav->setformatindex(1 - jpg);
+  settle();
+  EXPECT_EQ(nav->optionchooser_->formatkey, "png");
+  EXPECT_FALSE(nav->optionchooser_->optionlist->visible);
+  // Outside the save prompt the chooser is hidden and the given option stands.
+  nav->asopenprompt();
+  settle();
+  EXPECT_EQ(nav->formatoption("given"), "given");
+}
+
 }  // namespace
