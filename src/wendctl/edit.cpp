@@ -464,14 +464,7 @@ bool tbasicedit::keyboard() {
 // ---- input ----------------------------------------------------------------------------------------------
 
 void tbasicedit::runhandler(const tnotifyevent& handler) {
-  if (!handler) return;
-  tbasicsystem* s = system;
-  if (s) s->beginbusy();
-  try {
-    handler(this);
-  } catch (...) {
-  }
-  if (s) s->endbusy();
+  if (system) system->runevent(this, handler);
 }
 
 bool tbasicedit::mouse() {

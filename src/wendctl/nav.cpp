@@ -792,15 +792,8 @@ void tbasicnav::navclick(tobjectex* sender) {
   } catch (...) {
   }
   // Last: the owner's handler may change anything, the navigator included.
-  tbasicsystem* s = system;
   const tnotifyevent ev = onnavclick;
-  if (!ev) return;
-  if (s) s->beginbusy();
-  try {
-    ev(this);
-  } catch (...) {
-  }
-  if (s) s->endbusy();
+  if (system) system->runevent(this, ev);
 }
 
 // ---- settings -----------------------------------------------------------------------------------------
