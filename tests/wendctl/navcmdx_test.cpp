@@ -13,80 +13,25 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <functional>
 
 #include "platform/core/testing_files.h"
 #include "wendgui/system/syssettings.h"
 #include "wendio/paths.h"
-#include "xgui.h"
-
-// Last: the X11 headers behind it define short macro names.
-#include <SDL.h>
-#include <SDL_syswm.h>
+#include "navxtest.h"
 
 namespace {
-
-uint64_t nowms() {
-  using namespace std::chrono;
-  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Run on every turn of the loop (the owner's own toolbar states).
 std::function<void()> g_eachturn;
 
-// Turns the loop until the condition holds; false after 20 s without it.
 bool until(const std::function<bool()>& done) {
-  const uint64_t end = nowms() + 20000;
-  while (!done()) {
-    if (nowms() > end) return false;
-    xgui__turn();
+  return xgui__until([&] {
     if (g_eachturn) g_eachturn();
-  }
-  return true;
+    return done();
+  });
 }
 
-bool xdo(const std::string& args) {
-  const std::string cmd = "xdotool " + args;
-  if (std::system(cmd.c_str()) == 0) return true;
-  std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-  return false;
-}
-
-std::string winpath(const std::string& linux) {
-  std::string w = "C:" + linux;
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w;
-}
-
-std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
-
-// Keys and clicks go to the window holding the X input focus; without a window manager the test
-// hands it over.
-bool takefocus(tbasicsystem* sys) {
-  SDL_Window* win = SDL_GetWindowFromID(plat__testsdlwindowid(sys->handle));
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  return xdo("windowfocus --sync " + std::to_string((unsigned long)info.info.x11.window));
-}
-
-// Clicks (count times) at a window-client point.
-bool clickat(tbasicsystem* sys, int32_t x, int32_t y, int count) {
-  tpoint origin;
-  gui__clienttoscreen(sys, tpoint{0, 0}, origin);
-  return xdo("mousemove --sync " + xy(origin.x + x, origin.y + y) + " click --repeat " + std::to_string(count) +
-             " --delay 40 1");
-}
-
-// The window-client point in the middle of a drawn row of a list, or (-1, -1).
-tpoint rowpoint(tbasicmenu* l, int32_t item) {
-  for (int32_t r = 0; r < l->rowtablecount; ++r)
-    if (l->rowtable[(size_t)r * 3] == item)
-      return tpoint{l->area.left + 60, l->area.top + (l->rowtable[(size_t)r * 3 + 1] + l->rowtable[(size_t)r * 3 + 2]) / 2};
-  return tpoint{-1, -1};
-}
 
 bool clickrow(tbasicsystem* sys, tbasicmenu* l, const std::string& value, int count) {
   int32_t row = -1;
@@ -94,12 +39,12 @@ bool clickrow(tbasicsystem* sys, tbasicmenu* l, const std::string& value, int co
     std::fprintf(stderr, "no row %s\n", value.c_str());
     return false;
   }
-  const tpoint p = rowpoint(l, row);
+  const tpoint p = rowpoint(l, row, 60);
   if (p.x < 0) {
     std::fprintf(stderr, "row %d is not drawn\n", row);
     return false;
   }
-  return clickat(sys, p.x, p.y, count);
+  return clickat(sys, p, count);
 }
 
 // Clicks the button of that code on a toolbar.
@@ -107,7 +52,7 @@ bool clickbutton(tbasicsystem* sys, tbasictoolbar* bar, const std::string& code)
   int32_t slot = -1;
   if (!bar->hascode(code, slot)) return false;
   const tarea& r = bar->items[slot].itemrect;
-  return clickat(sys, bar->area.left + (r.left + r.right) / 2, bar->area.top + (r.top + r.bottom) / 2, 1);
+  return clickat(sys, tpoint{bar->area.left + (r.left + r.right) / 2, bar->area.top + (r.top + r.bottom) / 2}, 1);
 }
 
 bool buttonenabled(tbasictoolbar* bar, const std::string& code) {
@@ -244,7 +189,7 @@ int promptchild(const std::string& dir) {
 
   // A name typed into the name box.
   tbasicedit* box = nav->namebox_;
-  if (!clickat(sys, (box->area.left + box->area.right) / 2, (box->area.top + box->area.bottom) / 2, 1) ||
+  if (!clickat(sys, tpoint{(box->area.left + box->area.right) / 2, (box->area.top + box->area.bottom) / 2}, 1) ||
       !until([&] { return box->hasfocus(); }))
     return 5;
   if (!xdo("type --delay 30 holiday") || !until([&] { return box->text == "holiday"; })) {

@@ -10,48 +10,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <functional>
 
 #include "wendgui/system/syssettings.h"
-#include "xgui.h"
-
-// Last: the X11 headers behind it define short macro names.
-#include <SDL.h>
-#include <SDL_syswm.h>
+#include "navxtest.h"
 
 namespace {
 
 constexpr int kfiles = 2000;
 
-uint64_t nowms() {
-  using namespace std::chrono;
-  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+bool until(const std::function<bool()>& done) { return xgui__until(done); }
 
-// Turns the loop until the condition holds; false after 20 s without it.
-bool until(const std::function<bool()>& done) {
-  uint64_t end = nowms() + 20000;
-  while (!done()) {
-    if (nowms() > end) return false;
-    xgui__turn();
-  }
-  return true;
-}
-
-bool xdo(const std::string& args) {
-  std::string cmd = "xdotool " + args;
-  if (std::system(cmd.c_str()) == 0) return true;
-  std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-  return false;
-}
-
-std::string winpath(const std::string& linux) {
-  std::string w = "C:" + linux;
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w;
-}
 
 // Accented words in UTF-8, each of which Windows-1252 holds.
 const char* const kwords[] = {"Chanson d'\xC3\xA9t\xC3\xA9", "No\xC3\xABl \xC3\xA0 Paris", "\xC3\x87" "a ira",
@@ -69,15 +38,6 @@ void makefolder(const std::string& root, const std::string& sub) {
   for (int i = 0; i < 3; ++i) tw__writeall(root + "/" + sub + "/" + kwords[i] + ".mp3", "x");
 }
 
-// The window-client point in the middle of a drawn row of the list, or (-1, -1).
-tpoint rowpoint(tbasicmenu* l, int32_t item) {
-  for (int32_t r = 0; r < l->rowtablecount; ++r)
-    if (l->rowtable[(size_t)r * 3] == item)
-      return tpoint{l->area.left + 80, l->area.top + (l->rowtable[(size_t)r * 3 + 1] + l->rowtable[(size_t)r * 3 + 2]) / 2};
-  return tpoint{-1, -1};
-}
-
-std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // Double-clicks a row of the navigator's list and waits until the navigator lists the folder.
 bool opensrow(tbasicsystem* sys, tbasicnav* nav, const std::string& value, const std::string& want) {
@@ -86,14 +46,13 @@ bool opensrow(tbasicsystem* sys, tbasicnav* nav, const std::string& value, const
     std::fprintf(stderr, "no row %s\n", value.c_str());
     return false;
   }
-  tpoint p = rowpoint(nav->filelist_, row), origin;
+  const tpoint p = rowpoint(nav->filelist_, row, 80);
   if (p.x < 0) {
     std::fprintf(stderr, "row %d is not drawn\n", row);
     return false;
   }
-  gui__clienttoscreen(sys, tpoint{0, 0}, origin);
   const int32_t listed = nav->listings;
-  if (!xdo("mousemove --sync " + xy(origin.x + p.x, origin.y + p.y) + " click --repeat 2 --delay 40 1")) return false;
+  if (!clickat(sys, p, 2)) return false;
   if (!until([&] { return nav->folder() == want && nav->listings > listed && sys->painted; })) {
     std::fprintf(stderr, "folder %s after a double click on %s (row %d), not %s\n", nav->folder().c_str(),
                  value.c_str(), row, want.c_str());
@@ -128,13 +87,7 @@ int child(const std::string& dir) {
     std::fprintf(stderr, "listed %d files, %d rows drawn\n", nav->filecount, nav->filelist_->rowtablecount);
     return 3;
   }
-  // Keys and clicks go to the window holding the X input focus; without a window manager the test
-  // hands it over.
-  SDL_Window* win = SDL_GetWindowFromID(plat__testsdlwindowid(sys->handle));
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return 4;
-  if (!xdo("windowfocus --sync " + std::to_string((unsigned long)info.info.x11.window))) return 4;
+  if (!takefocus(sys)) return 4;
 
   if (!opensrow(sys, nav, "Sous-dossier \xE9t\xE9", subwin)) return 5;
   if (nav->filecount != 3) {

@@ -1,0 +1,54 @@
+// The navigator in a real window on an X server, driven by xdotool: names of the made folders as
+// the navigator writes them, points of drawn rows, and clicks at window-client points.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "xgui.h"
+
+// Last: the X11 headers behind it define short macro names.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace {
+
+bool xdo(const std::string& args) { return xgui__tool("xdotool " + args); }
+
+// The navigator's name of a Linux path: drive C: and backslashes.
+std::string winpath(const std::string& linux) {
+  std::string w = "C:" + linux;
+  for (char& c : w)
+    if (c == '/') c = '\\';
+  return w;
+}
+
+std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// The window-client point in the middle of a drawn row of a list (x from the list's left), or
+// (-1, -1).
+tpoint rowpoint(tbasicmenu* l, int32_t item, int32_t x) {
+  for (int32_t r = 0; r < l->rowtablecount; ++r)
+    if (l->rowtable[(size_t)r * 3] == item)
+      return tpoint{l->area.left + x, l->area.top + (l->rowtable[(size_t)r * 3 + 1] + l->rowtable[(size_t)r * 3 + 2]) / 2};
+  return tpoint{-1, -1};
+}
+
+// Clicks (count times, 40 ms apart) at a window-client point.
+bool clickat(tbasicsystem* sys, tpoint p, int count) {
+  tpoint origin;
+  gui__clienttoscreen(sys, tpoint{0, 0}, origin);
+  return xdo("mousemove --sync " + xy(origin.x + p.x, origin.y + p.y) + " click --repeat " + std::to_string(count) +
+             " --delay 40 1");
+}
+
+// Keys and clicks go to the window holding the X input focus; without a window manager the test
+// hands it over.
+bool takefocus(tbasicsystem* sys) {
+  SDL_Window* win = SDL_GetWindowFromID(plat__testsdlwindowid(sys->handle));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  return xdo("windowfocus --sync " + std::to_string((unsigned long)info.info.x11.window));
+}
+
+}  // namespace
