@@ -44,6 +44,10 @@ std::string lowerascii(std::string s) {
 
 bool issep(char c) { return c == '\\' || c == '/'; }
 
+// A folder with its trailing separator; one that ends in "/" keeps it (io__asfolder would add a
+// second one).
+std::string withslash(const std::string& f) { return !f.empty() && issep(f.back()) ? f : io__asfolder(f); }
+
 std::vector<std::string> splitplus(const std::string& key) {
   std::vector<std::string> out;
   size_t from = 0;
@@ -371,7 +375,7 @@ void tbasicnav::gonext() {
 
 std::string tbasicnav::favouritecandidate() {
   if (mode == 1 || mode == 2) return startname;
-  if (mode >= 3 && mode <= 9) return folder_.empty() ? std::string() : io__asfolder(folder_);
+  if (mode >= 3 && mode <= 9) return folder_.empty() ? std::string() : withslash(folder_);
   return "";
 }
 
@@ -415,7 +419,7 @@ void tbasicnav::addfavourite(const std::string& name) {
       }
     }
     if (f.empty()) return;
-    f = io__toportablepath(io__asfolder(f));
+    f = io__toportablepath(withslash(f));
     std::string old, error;
     if (!io__readtextfile(favouritesfile(), old, error)) old.clear();
     const std::string all = old.empty() ? f : f + "\r\n" + old;

@@ -144,6 +144,9 @@ TEST_F(NavCmd, FavouritesNewestFirstUniquePortableAndAtMostAHundred) {
   nav->favlist_->select(1, 1);
   nav->navclick(nav->favlist_);
   EXPECT_EQ(nav->folderrequest, "C:\\B\\");
+  // A folder ending in "/" keeps its one separator.
+  nav->addfavourite("D:/Slashed/");
+  EXPECT_EQ(nav->favourites->getitem(0), "D:/Slashed/");
 }
 
 TEST_F(NavCmd, EditingTheFavouritesGoesThroughTheTextEditor) {
