@@ -33,12 +33,16 @@ tpoint rowpoint(tbasicmenu* l, int32_t item, int32_t x) {
   return tpoint{-1, -1};
 }
 
-// Clicks (count times, 40 ms apart) at a window-client point.
+// Clicks (count times, 40 ms apart) at a window-client point. A move to where the pointer already
+// is would wait for a motion that never comes: the pointer then stays.
 bool clickat(tbasicsystem* sys, tpoint p, int count) {
+  static std::string last;
   tpoint origin;
   gui__clienttoscreen(sys, tpoint{0, 0}, origin);
-  return xdo("mousemove --sync " + xy(origin.x + p.x, origin.y + p.y) + " click --repeat " + std::to_string(count) +
-             " --delay 40 1");
+  const std::string at = xy(origin.x + p.x, origin.y + p.y);
+  const std::string move = at == last ? std::string() : "mousemove --sync " + at + " ";
+  last = at;
+  return xdo(move + "click --repeat " + std::to_string(count) + " --delay 40 1");
 }
 
 // Keys and clicks go to the window holding the X input focus; without a window manager the test
