@@ -6,17 +6,30 @@
 #include "wendctl/choices.h"
 #include "wendctl/imageexts.h"
 #include "wendimg/saveoptions.h"
+#include "wendio/iohooks.h"
+#include "wendshell/storage.h"
 
 namespace {
 
 class Exts : public CtlTest {
  protected:
   tbasicimageexts* x = nullptr;
+  io__hooks saved;
   void SetUp() override {
     CtlTest::SetUp();
+    // The image library keeps the remembered choices in the program's settings folder, as the
+    // shell gives it (here below the test's own program folder).
+    saved = io__gethooks();
+    io__hooks h = saved;
+    h.storagefolder = [](const std::string& sub, std::string& path) { app__storagefolder(sub, path); };
+    io__sethooks(h);
     x = make();
     ASSERT_NE(x, nullptr);
     ASSERT_NE(x->optionlist, nullptr);
+  }
+  void TearDown() override {
+    CtlTest::TearDown();
+    io__sethooks(saved);
   }
   tbasicimageexts* make() {
     auto* c = dynamic_cast<tbasicimageexts*>(main->newimageexts("Options", "Select a format specific option"));

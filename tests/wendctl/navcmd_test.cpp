@@ -321,8 +321,8 @@ TEST_F(NavCmd, FormatsTypedNamesAndTheFormatBox) {
   nav->filelist_->select(rowof("b.txt"), 1);
   nav->navclick(nav->filelist_);
   EXPECT_EQ(nav->namebox_->text, "b");
-  // Without an option chooser the given option stays.
-  EXPECT_EQ(nav->formatoption("keep"), "keep");
+  // The save prompt's option chooser answers: a type without options has none.
+  EXPECT_EQ(nav->formatoption("keep"), "");
   EXPECT_TRUE(nav->focusfilename());
   EXPECT_EQ(sys->focused(), nav->namebox_);
 }
@@ -608,6 +608,7 @@ TEST_F(NavPrompt, TheSavePromptsChooserFollowsTheFormatAndGivesItsOption) {
   EXPECT_TRUE(nav->optionchooser_->hidewhenempty);
   const int32_t jpg = nav->formats[0].key == "jpg" ? 0 : 1;
   nav->setformatindex(jpg);
+  advance(300);  // the format is applied by the periodic check
   settle();
   EXPECT_EQ(nav->optionchooser_->formatkey, "jpg");
   EXPECT_TRUE(nav->optionchooser_->optionlist->visible);
@@ -617,6 +618,7 @@ TEST_F(NavPrompt, TheSavePromptsChooserFollowsTheFormatAndGivesItsOption) {
   EXPECT_EQ(nav->formatoption("given"), "quality:good");
   // A format without options hides the list.
   nav->setformatindex(1 - jpg);
+  advance(300);
   settle();
   EXPECT_EQ(nav->optionchooser_->formatkey, "png");
   EXPECT_FALSE(nav->optionchooser_->optionlist->visible);

@@ -97,6 +97,8 @@ int playerchild(const std::string& dir) {
 
   xgui__started g(900, 600);
   gui__loadsyssettings();
+  // No start-up splash over the controls the test drives (loading brought the setting back).
+  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
   gui__applysettings();
   tbasicsystem* sys = g.sys;
   auto* m = dynamic_cast<tbasicscroll*>(sys->mainwindow());
@@ -164,6 +166,8 @@ int promptchild(const std::string& dir) {
 
   xgui__started g(900, 640);
   gui__loadsyssettings();
+  // No start-up splash over the controls the test drives (loading brought the setting back).
+  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
   gui__applysettings();
   const std::string favfile = linuxname(tbasicnav::favouritesfile());
   tw__writeall(favfile, picswin + "\r\n" + otherwin + "\r\n");

@@ -68,6 +68,8 @@ int child(const std::string& dir) {
 
   xgui__started g(1000, 800);
   gui__loadsyssettings();
+  // No start-up splash over the rows the test clicks (loading brought the setting back).
+  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
   gui__applysettings();
   tbasicsystem* sys = g.sys;
   auto* m = dynamic_cast<tbasicscroll*>(sys->mainwindow());
