@@ -1,0 +1,124 @@
+// The image viewer composing a 640 x 480 picture stretched over a 1920 x 1080 surface (nearest
+// pixel, the picture at full strength) against SDL's own scaled blit of the same picture onto a
+// surface of the same size: goal within 3 times. And the same while a cross-fade is half way, two
+// pictures laid over each other, against two scaled blits with blending.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "../ratio.h"
+#include "ctlbench.h"
+#include "wendroot/clock.h"
+
+namespace {
+
+constexpr int32_t kw = 1920, kh = 1080, pw = 640, ph = 480;
+
+SDL_Surface* makepicture(int32_t shift) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_XRGB8888);
+  for (int32_t y = 0; y < ph; ++y) {
+    auto* row = (uint32_t*)((uint8_t*)s->pixels + (size_t)y * s->pitch);
+    for (int32_t x = 0; x < pw; ++x)
+      row[x] = (uint32_t)((x * 255 / pw) << 16 | (y * 255 / ph) << 8 | ((x + y + shift) & 255));
+  }
+  return s;
+}
+
+struct window : ctl__benchwindow {
+  tbasicimgview* view = nullptr;
+  SDL_Surface* first = nullptr;
+  SDL_Surface* second = nullptr;
+  SDL_Surface* target = nullptr;
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t*> rows;
+  std::string a, b;
+  window() : ctl__benchwindow(800, 600) {
+    first = makepicture(0);
+    second = makepicture(128);
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    a = dir + "/bench_imgview_a.bmp";
+    b = dir + "/bench_imgview_b.bmp";
+    SDL_SaveBMP(first, a.c_str());
+    SDL_SaveBMP(second, b.c_str());
+    target = SDL_CreateRGBSurfaceWithFormat(0, kw, kh, 32, SDL_PIXELFORMAT_XRGB8888);
+    pixels.assign((size_t)kw * kh * 4, 0);
+    for (int32_t y = 0; y < kh; ++y) rows.push_back(pixels.data() + (size_t)y * kw * 4);
+    view = dynamic_cast<tbasicimgview*>(main->newimgview());
+    view->fitmode = 3;
+    show();
+  }
+  ~window() override {
+    SDL_FreeSurface(first);
+    SDL_FreeSurface(second);
+    SDL_FreeSurface(target);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+  }
+  // Loads a picture and runs the viewer's timer until its fade has ended (or, with half, until it
+  // is half way).
+  bool load(const std::string& linuxname, bool half) {
+    std::string file = "C:" + linuxname;
+    for (char& c : file)
+      if (c == '/') c = '\\';
+    view->setsource(file, false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      time__ms64();
+      view->runtimer();
+      if (view->loadedsource == "0" + file && view->fadelevel >= (half ? 255 : 510)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+};
+
+window& w() { return ctl__bench<window>(); }
+
+void BM_ViewerStretch(benchmark::State& state) {
+  window& g = w();
+  if (!g.load(g.a, false)) state.SkipWithError("not loaded");
+  for (auto _ : state) g.view->render(g.rows.data(), kw, kh, 32);
+}
+
+void BM_SdlBlitScaled(benchmark::State& state) {
+  window& g = w();
+  SDL_Rect to{0, 0, kw, kh};
+  SDL_SetSurfaceBlendMode(g.first, SDL_BLENDMODE_NONE);
+  for (auto _ : state) SDL_BlitScaled(g.first, nullptr, g.target, &to);
+}
+
+void BM_ViewerHalfFade(benchmark::State& state) {
+  window& g = w();
+  if (!g.load(g.a, false) || !g.load(g.b, true)) state.SkipWithError("not loaded");
+  for (auto _ : state) g.view->render(g.rows.data(), kw, kh, 32);
+}
+
+void BM_SdlTwoBlendedBlits(benchmark::State& state) {
+  window& g = w();
+  SDL_Rect to{0, 0, kw, kh};
+  SDL_SetSurfaceBlendMode(g.first, SDL_BLENDMODE_NONE);
+  SDL_SetSurfaceBlendMode(g.second, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceAlphaMod(g.second, 128);
+  for (auto _ : state) {
+    SDL_BlitScaled(g.first, nullptr, g.target, &to);
+    SDL_BlitScaled(g.second, nullptr, g.target, &to);
+  }
+}
+
+BENCHMARK(BM_ViewerStretch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlBlitScaled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerHalfFade)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlTwoBlendedBlits)->Unit(benchmark::kMillisecond);
+BENCH_RATIO("BM_ViewerStretch", "BM_SdlBlitScaled", 3);
+BENCH_RATIO("BM_ViewerHalfFade", "BM_SdlTwoBlendedBlits", 3);
+BENCH_RATIO_FINALLY(ctl__benchfinish<window>);
+
+}  // namespace
+
+BENCH_RATIO_MAIN();
