@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "wendctl/look.h"
@@ -117,6 +118,40 @@ bool placelayer(timagebase* p, int32_t cell, int32_t fitmode, bool backdrop, int
   return true;
 }
 
+// One row of a layer: Bits is the picture's depth when it is 24 or 32 (its pixels read in place),
+// 0 for any other (read through pixelat).
+template <int Bits>
+void layerrow(const tlayer& l, int32_t sy, uint8_t* d, uint8_t* a, int32_t x0, int32_t x1, int32_t bpp) {
+  const int32_t s = l.strength;
+  const uint8_t* row = l.picture->rowat(sy);
+  const int32_t* column = l.columns.data() - l.left;
+  uint8_t px[4];
+  for (int32_t x = x0; x < x1; ++x) {
+    if constexpr (Bits == 32) {
+      const uint8_t* q = row + (size_t)column[x] * 4;
+      px[0] = q[0], px[1] = q[1], px[2] = q[2], px[3] = q[3];
+    } else if constexpr (Bits == 24) {
+      const uint8_t* q = row + (size_t)column[x] * 3;
+      px[0] = q[0], px[1] = q[1], px[2] = q[2], px[3] = 255;
+    } else {
+      pixelat(l.picture, column[x], sy, px);
+    }
+    if (l.keyed && px[0] == l.key[0] && px[1] == l.key[1] && px[2] == l.key[2]) continue;
+    const int32_t sa = s * px[3];
+    // Full strength over a fully opaque pixel is a whole copy: its colours land exactly.
+    const int32_t k = sa == 255 * 255 ? 255 : sa / 256;
+    uint8_t* q = d + (size_t)x * bpp;
+    if (k > a[x]) a[x] = (uint8_t)k;
+    if (k == 255) {
+      q[0] = px[0];
+      q[1] = px[1];
+      q[2] = px[2];
+    } else if (sa > 255) {
+      for (int c = 0; c < 3; ++c) q[c] = (uint8_t)((q[c] * (255 - k) + k * px[c]) / 256);
+    }
+  }
+}
+
 // Lays one layer over the surface row by row.
 void applylayer(const tlayer& l, uint8_t* const* rows, int32_t width, int32_t height, int32_t bpp,
                 std::vector<uint8_t>& alpha) {
@@ -124,27 +159,14 @@ void applylayer(const tlayer& l, uint8_t* const* rows, int32_t width, int32_t he
   const int32_t sh = l.source.bottom - l.source.top + 1;
   const int32_t x0 = std::max(l.left, 0), x1 = std::min(l.left + l.width, width);
   const int32_t y0 = std::max(l.top, 0), y1 = std::min(l.top + l.height, height);
-  const int32_t s = l.strength;
-  uint8_t px[4];
   for (int32_t y = y0; y < y1; ++y) {
     const int32_t sy = l.source.top + (int32_t)((int64_t)(y - l.top) * sh / l.height);
     uint8_t* d = rows[y];
     uint8_t* a = alpha.data() + (size_t)y * width;
-    for (int32_t x = x0; x < x1; ++x) {
-      pixelat(l.picture, l.columns[(size_t)(x - l.left)], sy, px);
-      if (l.keyed && px[0] == l.key[0] && px[1] == l.key[1] && px[2] == l.key[2]) continue;
-      const int32_t sa = s * px[3];
-      // Full strength over a fully opaque pixel is a whole copy: its colours land exactly.
-      const int32_t k = sa == 255 * 255 ? 255 : sa / 256;
-      uint8_t* q = d + (size_t)x * bpp;
-      if (k > a[x]) a[x] = (uint8_t)k;
-      if (k == 255) {
-        q[0] = px[0];
-        q[1] = px[1];
-        q[2] = px[2];
-      } else if (sa > 255) {
-        for (int c = 0; c < 3; ++c) q[c] = (uint8_t)((q[c] * (255 - k) + k * px[c]) / 256);
-      }
+    switch (l.picture->bits) {
+      case 32: layerrow<32>(l, sy, d, a, x0, x1, bpp); break;
+      case 24: layerrow<24>(l, sy, d, a, x0, x1, bpp); break;
+      default: layerrow<0>(l, sy, d, a, x0, x1, bpp); break;
     }
   }
 }
@@ -392,14 +414,14 @@ void tbasicimgview::compose(uint8_t* const* rows, int32_t width, int32_t height,
   const int32_t bpp = bpp8 / 8;
   std::vector<uint8_t> alpha((size_t)width * height, 0);
   const uint8_t b = (uint8_t)((back >> 16) & 0xFF), g = (uint8_t)((back >> 8) & 0xFF), r = (uint8_t)(back & 0xFF);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* d = rows[y];
-    for (int32_t x = 0; x < width; ++x) {
-      d[(size_t)x * bpp] = b;
-      d[(size_t)x * bpp + 1] = g;
-      d[(size_t)x * bpp + 2] = r;
-    }
+  // The background: the first row pixel by pixel, the others copied from it.
+  for (int32_t x = 0; x < width && height > 0; ++x) {
+    uint8_t* q = rows[0] + (size_t)x * bpp;
+    q[0] = b;
+    q[1] = g;
+    q[2] = r;
   }
+  for (int32_t y = 1; y < height; ++y) std::memcpy(rows[y], rows[0], (size_t)width * bpp);
   // The layers by fade state: first (below) and second, each with its strength.
   timagebase* first = nullptr;
   timagebase* second = nullptr;
