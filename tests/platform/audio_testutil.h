@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -171,6 +172,14 @@ struct tw__notify final : IMFMediaEngineNotify {
   }
 };
 
+// Processor time this thread has used, in seconds: what a piece of work cost, whatever else the
+// machine is busy with.
+inline double tw__threadcpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
 // A media engine made the way the system makes one: start-up, attributes with the callback,
 // class factory, audio-only engine.
 struct tw__engine {
@@ -203,7 +212,7 @@ struct tw__engine {
     oleaut32::SysFreeString(b);
     return hr;
   }
-  // Waits until `done` holds or `seconds` pass.
+    // Waits until `done` holds or `seconds` pass.
   template <class F>
   static bool waitfor(F done, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -216,12 +225,12 @@ struct tw__engine {
 };
 
 // Returns once the device has written `seconds` more of audio to the capture file `path` (it writes
-// silence while nothing plays), so whatever its buffers held before the call is in the file; ten
+// silence while nothing plays), so whatever its buffers held before the call is in the file; thirty
 // seconds at most. Waiting on the device's own progress holds on a loaded machine, where a fixed
 // sleep may pass before the device thread ran at all.
 inline void tw__capturefurther(const std::string& path, double seconds) {
   const int64_t want = tw__filesize(path) + (int64_t)(seconds * audio::rate()) * 2 * (int64_t)sizeof(float);
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (tw__filesize(path) < want && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

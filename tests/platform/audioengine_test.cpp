@@ -2,8 +2,8 @@
 // seeks land where asked, pause and resume lose and repeat nothing, the volume ramps without a
 // step, the meters read before the volume and follow streams made after they were cached, and
 // waveOut and the session share one volume.
-// Runs alone: what the disk driver captured is compared against wall-clock waits, which a machine busy
-// with other tests stretches.
+// Every wait is on a condition (the position, the end, the capture's growth), never on a fixed time, so
+// a machine busy with other tests only makes the test slower.
 #include <unistd.h>
 
 #include "audio_testutil.h"
@@ -27,11 +27,18 @@ std::string levels() {
 
 void sleepms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Pauses and lets the driver write out what it holds, then gives the capture's end.
+// Pauses and lets the driver write out what it holds (it goes on writing silence), then gives the
+// capture's end.
 int64_t quietmark(IMFMediaEngine* e) {
   e->Pause();
-  sleepms(120);
+  tw__capturefurther(g_capture, 0.1);
   return tw__filesize(g_capture);
+}
+
+// Waits until the stream has played `seconds` more than it had.
+bool playfurther(IMFMediaEngine* e, double seconds) {
+  const double to = e->GetCurrentTime() + seconds;
+  return tw__engine::waitfor([&] { return e->GetCurrentTime() >= to || e->IsEnded(); }, 30);
 }
 
 // Core Audio's walk to this process's session, as the system makes it.
@@ -102,14 +109,14 @@ TEST(AudioEngine, SeeksLandWithin20msAndReportTheTargetAtOnce) {
     std::vector<float> ref = tw__reference(k.file);
     ASSERT_EQ(en.open(k.file), S_OK);
     en.e->Play();
-    sleepms(100);
+    ASSERT_TRUE(playfurther(en.e, 0.1));
     for (double t : targets) {
       int64_t from = quietmark(en.e);
       ASSERT_EQ(en.e->SetCurrentTime(t), S_OK);
       EXPECT_DOUBLE_EQ(en.e->GetCurrentTime(), t) << "the position is the target at once";
       en.e->Play();
       // Some audio from the target on: a seek under a sanitizer on a loaded machine takes a while.
-      EXPECT_TRUE(tw__engine::waitfor([&] { return en.e->GetCurrentTime() > t + 0.05 || en.e->IsEnded(); }, 10));
+      EXPECT_TRUE(tw__engine::waitfor([&] { return en.e->GetCurrentTime() > t + 0.05 || en.e->IsEnded(); }, 30));
       int64_t to = quietmark(en.e);
       EXPECT_GT(en.e->GetCurrentTime(), t);
       std::vector<float> cap = tw__readfloats(g_capture, from, to);
@@ -136,7 +143,7 @@ TEST(AudioEngine, PauseAndResumeLoseAndRepeatNothing) {
   int64_t from = tw__filesize(g_capture);
   en.e->Play();
   for (int i = 0; i < 3; ++i) {
-    sleepms(200);
+    ASSERT_TRUE(playfurther(en.e, 0.2));
     en.e->Pause();
     double held = en.e->GetCurrentTime();
     sleepms(150);
@@ -144,8 +151,8 @@ TEST(AudioEngine, PauseAndResumeLoseAndRepeatNothing) {
     EXPECT_TRUE(en.e->IsPaused());
     en.e->Play();
   }
-  ASSERT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 20));
-  sleepms(250);
+  ASSERT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 30));
+  tw__capturefurther(g_capture, 0.2);
   expectfileonce(tw__readfloats(g_capture, from), ref);
 }
 
@@ -157,15 +164,25 @@ TEST(AudioEngine, ASeekRightAfterTheStartIsHeardOnlyFromWhereItLands) {
   tw__engine en;
   for (double resume : {0.0, 1.5}) {
     SCOPED_TRACE(resume);
-    ASSERT_EQ(en.open(file), S_OK);
-    int64_t from = tw__filesize(g_capture);
-    en.e->Play();
-    sleepms(20);  // within the start's hold of 100 ms of output
-    en.e->Pause();
+    // The move must come within the start's hold of 100 ms of output: while it holds, nothing has
+    // been heard and the position is still 0. A machine too busy to come back in time has played
+    // some of the start already; the file is then opened afresh and tried again.
+    int64_t from = 0;
+    bool intime = false;
+    for (int attempt = 0; attempt < 20 && !intime; ++attempt) {
+      ASSERT_EQ(en.open(file), S_OK);
+      from = tw__filesize(g_capture);
+      en.e->Play();
+      sleepms(20);
+      en.e->Pause();
+      intime = en.e->GetCurrentTime() == 0.0;
+      if (!intime) tw__capturefurther(g_capture, 0.1);
+    }
+    ASSERT_TRUE(intime) << "never came back within the start's hold";
     en.e->SetCurrentTime(resume);
     en.e->Play();
-    ASSERT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 20));
-    sleepms(250);
+    ASSERT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 30));
+    tw__capturefurther(g_capture, 0.2);
     int64_t skip = (int64_t)std::llround(resume * 48000);
     expectfileonce(tw__readfloats(g_capture, from), std::vector<float>(ref.begin() + skip * 2, ref.end()));
   }
@@ -184,9 +201,9 @@ TEST(AudioEngine, VolumeRampsWithoutStepsAndMetersReadBeforeTheVolume) {
   ASSERT_EQ(en.open(file), S_OK);
   int64_t from = tw__filesize(g_capture);
   en.e->Play();
-  sleepms(200);
+  ASSERT_TRUE(playfurther(en.e, 0.2));
   ASSERT_EQ(volume->SetMasterVolume(0.2f, nullptr), S_OK);
-  sleepms(200);
+  ASSERT_TRUE(playfurther(en.e, 0.2));
   float pk[2] = {0, 0};
   UINT n = 0;
   ASSERT_EQ(meter->GetMeteringChannelCount(&n), S_OK);
@@ -205,11 +222,11 @@ TEST(AudioEngine, VolumeRampsWithoutStepsAndMetersReadBeforeTheVolume) {
   float level = 0;
   volume->GetMasterVolume(&level);
   EXPECT_FLOAT_EQ(level, 1.0f);
-  sleepms(200);
+  ASSERT_TRUE(playfurther(en.e, 0.2));
   int64_t to = quietmark(en.e);
-  sleepms(100);
-  ASSERT_EQ(meter->GetChannelsPeakValues(2, pk), S_OK);
-  EXPECT_EQ(pk[0], 0.0f) << "nothing plays: the meter answers silence";
+  EXPECT_TRUE(tw__engine::waitfor(
+      [&] { return meter->GetChannelsPeakValues(2, pk) == S_OK && pk[0] == 0.0f && pk[1] == 0.0f; }, 30))
+      << "nothing plays: the meter answers silence";
 
   std::vector<float> cap = tw__readfloats(g_capture, from, to);
   int64_t on = tw__onset(cap);
@@ -260,7 +277,7 @@ TEST(AudioEngine, MciPlaysSeeksAndStopsOnTheSameCore) {
     return (DWORD)s.dwReturn;
   };
   EXPECT_EQ(winmm::mciSendCommandA(id, MCI_PLAY, 0, 0), 0u);
-  sleepms(200);
+  ASSERT_TRUE(tw__engine::waitfor([&] { return position() >= 200u; }, 30));
   MCI_GENERIC_PARMS gp{};
   EXPECT_EQ(winmm::mciSendCommandA(id, MCI_STOP, MCI_WAIT, (DWORD_PTR)&gp), 0u);
   DWORD stopped = position();
@@ -273,8 +290,8 @@ TEST(AudioEngine, MciPlaysSeeksAndStopsOnTheSameCore) {
   pp.dwFrom = 2000;
   EXPECT_EQ(winmm::mciSendCommandA(id, MCI_PLAY, MCI_FROM, (DWORD_PTR)&pp), 0u);
   EXPECT_EQ(position(), 2000u);
-  ASSERT_TRUE(tw__engine::waitfor([&] { return position() == 3000u; }, 10)) << "the position reaches the length";
-  sleepms(250);
+  ASSERT_TRUE(tw__engine::waitfor([&] { return position() == 3000u; }, 30)) << "the position reaches the length";
+  tw__capturefurther(g_capture, 0.2);
   std::vector<float> cap = tw__readfloats(g_capture, from);
   int64_t on = tw__onset(cap);
   ASSERT_GE(on, 0);

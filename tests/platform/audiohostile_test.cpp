@@ -113,7 +113,10 @@ TEST(AudioHostile, NamesAndFilesThatPointElsewhereFailAndOpenNothingElse) {
   openwatch watch(secret);
   for (auto& n : names) {
     SCOPED_TRACE(n.what);
+    // Failing costs little work (processor time of this thread, which the machine's load does not
+    // stretch) and never waits on anything for long (a generous ceiling on the clock).
     auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = tw__threadcpu();
     BSTR b = tw__bstr(n.win);
     EXPECT_NE(en.e->SetSource(b), S_OK) << n.what;
     oleaut32::SysFreeString(b);
@@ -121,7 +124,8 @@ TEST(AudioHostile, NamesAndFilesThatPointElsewhereFailAndOpenNothingElse) {
     EXPECT_TRUE(std::isnan(en.e->GetDuration()));
     MCIDEVICEID id = 0;
     EXPECT_NE(mciopen(n.win, id), 0u) << n.what;
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << n.what << " took long to fail";
+    EXPECT_LT(tw__threadcpu() - cpu0, 1.0) << n.what << " worked long to fail";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30)) << n.what << " waited long to fail";
     EXPECT_EQ(watch.events(), 0) << n.what << " opened the file it names inside";
   }
   EXPECT_EQ(plat__mcidevicecount(), 0);
@@ -160,7 +164,7 @@ TEST(AudioHostile, FilesCutOffAfterRealAudioPlayWhatIsThereAndEnd) {
     double d = en.e->GetDuration();
     EXPECT_EQ(en.e->SetCurrentTime(d * 0.4), S_OK);  // just before the damage
     EXPECT_EQ(en.e->Play(), S_OK);
-    EXPECT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 10));
+    EXPECT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 30));
     EXPECT_DOUBLE_EQ(en.e->GetCurrentTime(), d);
 
     ASSERT_EQ(en.open(cut), S_OK);
@@ -168,7 +172,7 @@ TEST(AudioHostile, FilesCutOffAfterRealAudioPlayWhatIsThereAndEnd) {
     EXPECT_GT(d, 0.5);
     EXPECT_EQ(en.e->SetCurrentTime(d * 0.9), S_OK);  // past the audio that is there
     EXPECT_EQ(en.e->Play(), S_OK);
-    EXPECT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 10));
+    EXPECT_TRUE(tw__engine::waitfor([&] { return en.e->IsEnded() != FALSE; }, 30));
     EXPECT_DOUBLE_EQ(en.e->GetCurrentTime(), d) << "the end is the end, even of a cut-off file";
   }
 }

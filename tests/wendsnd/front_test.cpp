@@ -101,7 +101,7 @@ TEST_F(Front, EngineChoicePositionAndSeeks) {
   }
   const size_t before = f.sent.size();
   // The engine's timer: stop, then play from the target.
-  ASSERT_TRUE(waitfor([] { return !snd__seekpending(); }, 10));
+  ASSERT_TRUE(waitfor([] { return !snd__seekpending(); }, 30));
   ASSERT_GE(f.sent.size(), before + 2);
   EXPECT_EQ(f.sent[f.sent.size() - 2].msg, MCI_STOP);
   EXPECT_EQ(f.sent.back().msg, MCI_PLAY);
@@ -111,11 +111,11 @@ TEST_F(Front, EngineChoicePositionAndSeeks) {
   // A seek past the end plays from the last millisecond.
   ASSERT_TRUE(snd__seek(250000));
   EXPECT_EQ(snd__position(), 200000) << "the kept position, within the length";
-  ASSERT_TRUE(waitfor([] { return !snd__seekpending(); }, 10));
+  ASSERT_TRUE(waitfor([] { return !snd__seekpending(); }, 30));
   EXPECT_EQ(f.sent.back().from, 199999u);
   ASSERT_TRUE(snd__seek(-5));
   EXPECT_EQ(snd__position(), 0);
-  ASSERT_TRUE(waitfor([] { return !snd__seekpending(); }, 10));
+  ASSERT_TRUE(waitfor([] { return !snd__seekpending(); }, 30));
 
   // The live position, then the position at the moment of closing.
   f.position = 1234;

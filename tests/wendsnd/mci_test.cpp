@@ -50,7 +50,7 @@ TEST_F(Mci, CdTracksOpenTheCdDeviceForTheirTrackAndCountFromItsStart) {
 
   // A seek to the length plays from its last millisecond, counted from the track's start.
   engine()->seek(123450);
-  ASSERT_TRUE(waitfor([&] { return !engine()->seekpending(); }, 10));
+  ASSERT_TRUE(waitfor([&] { return !engine()->seekpending(); }, 30));
   EXPECT_EQ(f.sent.back().from, 60000u + 123449u);
   EXPECT_EQ(f.sent[f.sent.size() - 2].msg, MCI_STOP);
 
@@ -112,7 +112,7 @@ TEST_F(Mci, ALengthThatNeverComesFailsAfterFiveSecondsWithoutSpinning) {
 TEST_F(Mci, ASeekMadeWhileClosedIsDropped) {
   engine()->seek(400);
   EXPECT_TRUE(engine()->seekpending());
-  ASSERT_TRUE(waitfor([&] { return !engine()->seekpending(); }, 10));
+  ASSERT_TRUE(waitfor([&] { return !engine()->seekpending(); }, 30));
   EXPECT_TRUE(snd__fake().sent.empty()) << "nothing was sent for it";
   engine()->seek(-5);
   EXPECT_FALSE(engine()->seekpending());

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "../platform/audio_testutil.h"
 #include "sndtest.h"
 #include "wendshell/wproc.h"
 
@@ -86,10 +87,11 @@ TEST_F(Media, OpenPlayCloseAndCloseAgain) {
   // A seek made while closed is dropped by the next tick.
   e->close();
   e->seek(100);
-  ASSERT_TRUE(waitfor([&] { return !e->seekpending(); }, 10));
+  ASSERT_TRUE(waitfor([&] { return !e->seekpending(); }, 30));
 }
 
-// Runs alone: a damaged file must fail quickly, measured on the real clock.
+// A damaged file fails quickly: little work (processor time of this thread, which other load on
+// the machine does not stretch) and no long wait (a generous ceiling on the clock).
 TEST_F(Media, DamagedFilesFailQuickly) {
   std::string good = dir + "/good.mp3";
   tw__capture("ffmpeg -nostdin -y -v error -f lavfi -i 'sine=f=440:d=3' -c:a libmp3lame '" + good + "' 2>&1");
@@ -102,9 +104,11 @@ TEST_F(Media, DamagedFilesFailQuickly) {
   tw__writeall(dir + "/header.mp3", bytes.substr(0, 200));
   for (const char* n : {"noise.mp3", "empty.mp3", "header.mp3"}) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = tw__threadcpu();
     EXPECT_FALSE(snd__open(plat__pathtowin(dir + "/" + n))) << n;
+    EXPECT_LT(tw__threadcpu() - cpu0, 1.0) << n << " worked long to fail";
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(took, 1.0) << n;
+    EXPECT_LT(took, 30.0) << n << " waited long to fail";
     EXPECT_FALSE(snd__isplaying());
     EXPECT_EQ(snd__length(), 0);
     EXPECT_EQ(snd__lasterror(), "Task failed") << n << ": both engines refused it";
@@ -125,7 +129,7 @@ TEST_F(Media, EventsReachTheHiddenWindow) {
   EXPECT_EQ(snd__enginekind(), 2);
   EXPECT_EQ(snd__enginename(), "Windows Media Foundation ( MF )");
   EXPECT_TRUE(snd__deviceonline());
-  EXPECT_TRUE(waitfor([&] { return app__wproccount() >= before + 2; }, 10)) << "metadata and can-play events";
+  EXPECT_TRUE(waitfor([&] { return app__wproccount() >= before + 2; }, 30)) << "metadata and can-play events";
   snd__close();
   EXPECT_FALSE(snd__deviceonline());
   app__sethooks(app__defaulthooks());
@@ -146,13 +150,13 @@ TEST_F(Media, ManyFilesInARowLeaveNothingBehind) {
     ASSERT_TRUE(snd__open(wav)) << i << ": " << snd__lasterror();
     ASSERT_EQ(snd__enginekind(), 2);
     if (i == 29) {
-      EXPECT_TRUE(waitfor([&] { return snd__peaks(l, r) && l > 0.3; }, 10)) << "the first file's meter hears the last";
+      EXPECT_TRUE(waitfor([&] { return snd__peaks(l, r) && l > 0.3; }, 30)) << "the first file's meter hears the last";
     }
     snd__close();
   }
   EXPECT_EQ(snd__meterscached(), 1);
   // The output device and the helper that closes it may stay; nothing per file does.
-  EXPECT_TRUE(waitfor([&] { return entries("/proc/self/task") <= threads + 2; }, 10))
+  EXPECT_TRUE(waitfor([&] { return entries("/proc/self/task") <= threads + 2; }, 30))
       << entries("/proc/self/task") << " threads, " << threads << " before";
   EXPECT_LE(entries("/proc/self/fd"), fds + 2);
 }

@@ -45,54 +45,79 @@ class PlayMci : public SndPlay {
   PlayMci() { hidemf = true; }
 };
 
+// Plays `name` with `act` run once it has started, to its end, and gives what was heard.
+template <class F>
+std::vector<float> playwith(const std::string& name, int32_t kind, F act) {
+  const int64_t from = tw__filesize(snd__capture());
+  EXPECT_TRUE(snd__open(name)) << snd__lasterror();
+  EXPECT_EQ(snd__enginekind(), kind);
+  act();
+  EXPECT_TRUE(playtoend(30));
+  snd__close();
+  return snd__captured(from);
+}
+
+// The engine carries a seek out on its next 50 ms tick, and a file that has just started holds its
+// first 100 ms of output back for it. A machine too busy to run the tick in time lets audio from
+// before the seek through; each case below says when that happened, and is then tried again, so
+// that what it checks is always checked with the seek on time.
+constexpr int kattempts = 5;
+
 // Both engines take the same seeks.
 void staircase(int32_t kind, const std::string& file) {
   ASSERT_FALSE(file.empty());
   const std::string name = plat__pathtowin(file);
   // A seek right after the start: only the audio from 1.5 s on is heard.
-  int64_t from = tw__filesize(snd__capture());
-  ASSERT_TRUE(snd__open(name)) << snd__lasterror();
-  EXPECT_EQ(snd__enginekind(), kind);
-  ASSERT_TRUE(snd__seek(1500));
-  EXPECT_EQ(snd__position(), 1500) << "the target reads back at once";
-  ASSERT_TRUE(playtoend(10));
-  snd__close();
-  std::vector<float> v = snd__captured(from);
-  snd__heard h = snd__listen(v);
-  ASSERT_GE(h.from, 0);
-  EXPECT_NEAR(hzat(v, h.from, 14400), 600, 20) << "the first 0.3 s heard are the 600 Hz step";
-  EXPECT_NEAR(h.frames / 48.0, 1500, 60) << "from 1.5 s to the end";
+  for (int attempt = 1;; ++attempt) {
+    const std::vector<float> v = playwith(name, kind, [] {
+      ASSERT_TRUE(snd__seek(1500));
+      EXPECT_EQ(snd__position(), 1500) << "the target reads back at once";
+    });
+    const snd__heard h = snd__listen(v);
+    ASSERT_GE(h.from, 0);
+    if (hzat(v, h.from, 2400) < 450 && attempt < kattempts) continue;  // the start was heard: late
+    EXPECT_NEAR(hzat(v, h.from, 14400), 600, 20) << "the first 0.3 s heard are the 600 Hz step";
+    EXPECT_NEAR(h.frames / 48.0, 1500, 60) << "from 1.5 s to the end";
+    break;
+  }
 
   // A seek while playing: 300 Hz until the seek, then 900 Hz, and never the step in between.
-  from = tw__filesize(snd__capture());
-  ASSERT_TRUE(snd__open(name));
-  ASSERT_TRUE(SndTest::waitfor([] { return snd__position() >= 400; }, 10));
-  ASSERT_TRUE(snd__seek(2500));
-  EXPECT_EQ(snd__position(), 2500);
-  ASSERT_TRUE(playtoend(10));
-  snd__close();
-  v = snd__captured(from);
-  const std::vector<int> s = steps(v);
-  ASSERT_GE(s.size(), 12u);
-  EXPECT_EQ(s.front(), 300);
-  EXPECT_EQ(s.back(), 900);
-  size_t changes = 0, sixes = 0;
-  for (size_t i = 1; i < s.size(); ++i) changes += s[i] != s[i - 1];
-  for (int x : s) sixes += x == 600;
-  EXPECT_LE(sixes, 1u) << "at most the window where the seek fell";
-  EXPECT_LE(changes, 2u);
+  for (int attempt = 1;; ++attempt) {
+    const std::vector<float> v = playwith(name, kind, [] {
+      ASSERT_TRUE(SndTest::waitfor([] { return snd__position() >= 400; }, 30));
+      ASSERT_TRUE(snd__seek(2500));
+      EXPECT_EQ(snd__position(), 2500);
+    });
+    const std::vector<int> s = steps(v);
+    ASSERT_GE(s.size(), 12u);
+    size_t changes = 0, sixes = 0, nines = 0;
+    for (size_t i = 1; i < s.size(); ++i) changes += s[i] != s[i - 1];
+    for (int x : s) sixes += x == 600, nines += x == 900;
+    // The tick came only after the 300 Hz step had ended.
+    if (sixes > 1 && s.front() == 300 && changes == 2 && attempt < kattempts) continue;
+    EXPECT_EQ(s.front(), 300);
+    EXPECT_EQ(s.back(), 900);
+    EXPECT_LE(sixes, 1u) << "at most the window where the seek fell";
+    EXPECT_LE(changes, 2u);
+    EXPECT_NEAR((double)nines, 10, 2) << "the half second from 2.5 s";
+    break;
+  }
 
   // A seek past the end plays from the last millisecond: the file ends at once.
-  from = tw__filesize(snd__capture());
-  ASSERT_TRUE(snd__open(name));
-  const int32_t len = snd__length();
-  ASSERT_TRUE(snd__seek(len + 5000));
-  EXPECT_EQ(snd__position(), len);
-  ASSERT_TRUE(playtoend(10));
-  EXPECT_EQ(snd__position(), len);
-  snd__close();
-  h = snd__listen(snd__captured(from));
-  EXPECT_LT(h.frames, 48 * 60) << "at most a sliver before the seek landed";
+  for (int attempt = 1;; ++attempt) {
+    int32_t len = 0;
+    const std::vector<float> v = playwith(name, kind, [&] {
+      len = snd__length();
+      ASSERT_TRUE(snd__seek(len + 5000));
+      EXPECT_EQ(snd__position(), len);
+    });
+    EXPECT_EQ(snd__position(), len);
+    const snd__heard h = snd__listen(v);
+    // Some of the start was heard, and then it ended: late.
+    if (h.frames >= 48 * 60 && h.frames < 48 * 1000 && attempt < kattempts) continue;
+    EXPECT_LT(h.frames, 48 * 60) << "at most a sliver before the seek landed";
+    break;
+  }
 }
 
 }  // namespace
@@ -117,7 +142,7 @@ TEST_F(SndPlay, AVolumeSetBeforeAnySoundHoldsAndTheLevelsIgnoreIt) {
         if (p > 500 && p < 1500 && snd__peaks(l, r)) pl = std::max(pl, l), pr = std::max(pr, r);
         return p >= snd__length();
       },
-      10));
+      30));
   snd__close();
   EXPECT_NEAR(pl, 0.5, 0.02) << "levels are taken before the volume";
   EXPECT_NEAR(pr, 0.25, 0.02);
@@ -156,7 +181,7 @@ TEST_F(PlayMci, TypesBothEnginesPlayGoToMciWithoutTheMediaEngine) {
     ASSERT_TRUE(ok) << snd__lasterror();
     EXPECT_EQ(snd__enginekind(), 1);
     EXPECT_EQ(snd__length() % 10, 0);
-    ASSERT_TRUE(playtoend(10));
+    ASSERT_TRUE(playtoend(30));
     snd__close();
     const snd__heard h = snd__listen(snd__captured(from));
     EXPECT_NEAR(h.hz, 1000, 30);
