@@ -105,7 +105,7 @@ void BM_IdleWindow(benchmark::State& state) {
 
 void BM_IdleWindowAfterSound(benchmark::State& state) {
   window w;
-  const std::string file = snd__benchfile("idle.wav", "ffmpeg -nostdin -y -v error -f lavfi -i 'sine=f=440:d=1' {out}");
+  const std::string file = snd__benchfile("idle.wav", "ffmpeg -nostdin -y -v error -f lavfi -i 'sine=f=440:d=1' -f wav {out}");
   snd__wavevolume();
   double l, r;
   snd__peaks(l, r);
