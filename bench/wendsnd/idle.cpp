@@ -7,7 +7,6 @@
 //   xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_VIDEODRIVER=x11 build/b_wendsnd_idle
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <sys/resource.h>
 
 #include "../ratio.h"
 #include "../wendgui/guibench.h"
@@ -17,12 +16,6 @@
 #include "wendshell/shell.h"
 
 namespace {
-
-double cpuseconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double idleseconds() {
   const char* s = std::getenv("TW_IDLE_SECONDS");
@@ -80,7 +73,7 @@ void idle(benchmark::State& state) {
   const double secs = idleseconds();
   while (app__isbusy()) app__waitturn();
   for (auto _ : state) {
-    const double c0 = cpuseconds();
+    const double c0 = bench__cpuself();
     const auto t0 = std::chrono::steady_clock::now();
     int64_t turns = 0;
     double elapsed = 0;
@@ -89,7 +82,7 @@ void idle(benchmark::State& state) {
       ++turns;
       elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    const double used = cpuseconds() - c0;
+    const double used = bench__cpuself() - c0;
     state.SetIterationTime(used);  // the ratio compares processor time
     state.counters["idle_s"] = elapsed;
     state.counters["cpu_pct"] = used / elapsed * 100.0;

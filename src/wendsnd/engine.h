@@ -16,11 +16,13 @@ class tsndengine : public tobjectex {
   enum : uint8_t { closed = 0, opening = 1, loaded = 2, playingstate = 3 };
 
   // Opens `name` and plays it; on failure `error` says why and the engine is closed.
-  virtual bool open(const std::string& name, std::string& error) = 0;
+  bool open(const std::string& name, std::string& error);
   // False when there was nothing to close (or a close is running).
-  virtual bool close() = 0;
+  bool close();
   // Milliseconds played.
   virtual int32_t position() = 0;
+  // The 50 ms timer: carries out a pending seek, and the loop and close-at-end options.
+  void tick(tobjectex* sender);
 
   bool isopen() const { return state != closed; }
   bool canopen() const { return state == closed || state == playingstate; }
@@ -49,10 +51,17 @@ class tsndengine : public tobjectex {
   int32_t pendingseek = -1;
   int32_t len = 0;
 
-  // Keeps the busy-opening flag raised for one open, on every way out.
-  struct busyguard {
-    bool& flag;
-    explicit busyguard(bool& f) : flag(f) { flag = true; }
-    ~busyguard() { flag = false; }
-  };
+  // The timer in the GUI's timer table, from the engine's create to its destroy.
+  void starttimer();
+  void stoptimer();
+
+  // Loads the file named (it exists; the state is opening), learns its length and plays it: true
+  // with the state playing, or false with `error` saying why.
+  virtual bool load(std::string& error) = 0;
+  // Stops the sound and lets go of what the platform holds for the file (every close).
+  virtual void unload() = 0;
+  // The engine can carry out a seek now.
+  virtual bool active() = 0;
+  // Plays from `ms` (0..length) at once.
+  virtual void seeknow(int32_t ms) = 0;
 };

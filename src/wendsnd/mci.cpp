@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "wendgui/system/timers.h"
-#include "wendio/files.h"
 #include "wendio/paths.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
@@ -17,9 +15,6 @@
 namespace {
 
 constexpr int64_t kwaitms = 5000;
-constexpr int64_t krestms = 86400000;
-
-gui__timerproc tickof(tmm* e) { return gui__timerproc::bind<&tmm::tick>(e); }
 
 // A status answer as milliseconds: never below 0, never beyond the 32-bit range.
 int32_t asms(DWORD_PTR v) { return (int32_t)std::min<DWORD_PTR>(v, 2147483647); }
@@ -65,13 +60,13 @@ void tmm::create() {
   cdtrack = false;
   std::memset(&playparams, 0, sizeof playparams);
   std::memset(&seekparams, 0, sizeof seekparams);
-  gui__timeradd(this, 50, tickof(this));
+  starttimer();
   if (classis("tmm")) track__add(snd__trackengine, 1);
 }
 
 void tmm::destroy() {
   try {
-    gui__timerremove(this, tickof(this));
+    stoptimer();
     close();
     if (classis("tmm")) track__add(snd__trackengine, -1);
   } catch (...) {
@@ -121,68 +116,50 @@ bool tmm::play(std::string& error) {
   return snd__mcisend(device, MCI_PLAY, 0, &playparams) == 0;
 }
 
-bool tmm::open(const std::string& filename, std::string& error) {
-  error = "Unexpected error";
-  busyguard guard(busy);
-  if (!canopen()) return false;
-  bool ok = false;
-  try {
-    close();
-    state = opening;
-    name = filename;
-    if (!io__fileexists(filename)) {
-      error = "File not found";
-    } else if (opendevice(error)) {
-      state = loaded;
-      // The device knows the length once open; the wait covers one that learns it later, and
-      // sleeps between looks so it never spins a core.
-      const int64_t until = time__ms64() + kwaitms;
-      int32_t got = 0;
-      for (;;) {
-        got = snd__mcilength(device, track);
-        if (got >= 1 || time__ms64() > until) break;
-        win____Sleep(1);
-      }
-      len = got - got % 10;
-      if (len > 0) {
-        MCI_STATUS_PARMS p;
-        snd__mcizero(p);
-        p.dwItem = MCI_STATUS_POSITION;
-        p.dwTrack = (DWORD)track;
-        trackstart = snd__mcisend(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK | MCI_WAIT, &p) == 0 ? asms(p.dwReturn) : 0;
-        if (play(error)) {
-          state = playingstate;
-          playing = true;
-          ok = true;
-        }
-      }
-    }
-  } catch (...) {
-    ok = false;
+bool tmm::load(std::string& error) {
+  if (!opendevice(error)) return false;
+  state = loaded;
+  // The device knows the length once open; the wait covers one that learns it later, and sleeps
+  // between looks so it never spins a core.
+  const int64_t until = time__ms64() + kwaitms;
+  int32_t got = 0;
+  for (;;) {
+    got = snd__mcilength(device, track);
+    if (got >= 1 || time__ms64() > until) break;
+    win____Sleep(1);
   }
-  pendingseek = -1;
-  if (!ok) close();
-  return ok;
+  len = got - got % 10;
+  if (len <= 0) return false;
+  MCI_STATUS_PARMS p;
+  snd__mcizero(p);
+  p.dwItem = MCI_STATUS_POSITION;
+  p.dwTrack = (DWORD)track;
+  trackstart = snd__mcisend(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK | MCI_WAIT, &p) == 0 ? asms(p.dwReturn) : 0;
+  if (!play(error)) return false;
+  state = playingstate;
+  playing = true;
+  return true;
 }
 
-bool tmm::close() {
-  if (state == closed || closing) return false;
-  closing = true;
-  playing = false;
-  state = closed;
+void tmm::unload() {
   const MCIDEVICEID id = device;
   device = 0;
-  len = 0;
-  pendingseek = -1;
   cdtrack = false;
   trackstart = 0;
   if (id != 0) {
     snd__mcisend(id, MCI_STOP, MCI_WAIT, nullptr);
     snd__mcisend(id, MCI_CLOSE, MCI_WAIT, nullptr);
   }
-  obj__callnotify(this, onclose);
-  closing = false;
-  return true;
+}
+
+bool tmm::active() { return playing; }
+
+void tmm::seeknow(int32_t ms) {
+  MCI_GENERIC_PARMS g;
+  std::memset(&g, 0, sizeof g);
+  snd__mcisend(device, MCI_STOP, MCI_WAIT, &g);
+  seekparams.dwFrom = (DWORD)(ms + trackstart);
+  snd__mcisend(device, MCI_PLAY, MCI_FROM, &seekparams);
 }
 
 int32_t tmm::position() {
@@ -192,29 +169,4 @@ int32_t tmm::position() {
   p.dwItem = MCI_STATUS_POSITION;
   const int32_t at = snd__mcisend(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &p) == 0 ? asms(p.dwReturn) : 0;
   return std::clamp(at - trackstart, 0, std::max(len, 0));
-}
-
-void tmm::tick(tobjectex*) {
-  try {
-    if (state == closed && pendingseek >= 0) pendingseek = -1;
-    if (playing && state == playingstate && pendingseek >= len) pendingseek = std::max(len - 1, -1);
-    if (playing && state == playingstate && len >= 0 && pendingseek >= 0) {
-      MCI_GENERIC_PARMS g;
-      std::memset(&g, 0, sizeof g);
-      snd__mcisend(device, MCI_STOP, MCI_WAIT, &g);
-      const int32_t to = std::clamp(std::clamp(pendingseek, 0, std::max(len - 1, 0)), 0, len);
-      seekparams.dwFrom = (DWORD)(to + trackstart);
-      snd__mcisend(device, MCI_PLAY, MCI_FROM, &seekparams);
-      pendingseek = -1;
-    }
-    if ((loop || closeatend) && playing && state == playingstate && position() >= len) {
-      if (loop)
-        pendingseek = 0;
-      else
-        close();
-    }
-    if (pendingseek < 0 && !((loop || closeatend) && playing))
-      gui__timerrest(this, tickof(this), time__ms64cached() + krestms);
-  } catch (...) {
-  }
 }

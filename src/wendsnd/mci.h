@@ -16,14 +16,10 @@ class tmm : public tsndengine {
   void create();
   void destroy() override;
 
-  bool open(const std::string& filename, std::string& error) override;
-  bool close() override;
   int32_t position() override;
 
   bool opendevice(std::string& error);
   bool play(std::string& error);
-  // The 50 ms timer: carries out a pending seek.
-  void tick(tobjectex* sender);
 
   MCIDEVICEID deviceid() const { return device; }
   int32_t tracknumber() const { return track; }
@@ -37,6 +33,10 @@ class tmm : public tsndengine {
   MCI_PLAY_PARMS playparams{};
   MCI_PLAY_PARMS seekparams{};
   bool cdtrack = false;
+  bool load(std::string& error) override;
+  void unload() override;
+  bool active() override;
+  void seeknow(int32_t ms) override;
 };
 
 // One MCI command; 0 is success.

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "wendgui/system/timers.h"
-#include "wendio/files.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/track.h"
@@ -25,11 +23,6 @@ constexpr UINT32 kcategorymedia = 11;
 // Waits for a duration: 5 s, or 20 s while the engine says it is seeking.
 constexpr int64_t kwaitms = 5000;
 constexpr int64_t kwaitseekingms = 20000;
-// A resting timer wakes at the latest after this long (activity wakes it at once).
-constexpr int64_t krestms = 86400000;
-
-gui__timerproc tickof(tme* e) { return gui__timerproc::bind<&tme::tick>(e); }
-
 }  // namespace
 
 // ---- Notification object
@@ -77,13 +70,13 @@ void tme::create() {
   startstate = notstarted;
   state = closed;
   pendingseek = -1;
-  gui__timeradd(this, 50, tickof(this));
+  starttimer();
   if (classis("tme")) track__add(snd__trackengine, 1);
 }
 
 void tme::destroy() {
   try {
-    gui__timerremove(this, tickof(this));
+    stoptimer();
     close();
     wnd = nullptr;
     havewindow = false;
@@ -184,69 +177,42 @@ bool tme::play(std::string& error) {
   return engine->Play() == S_OK;
 }
 
-bool tme::open(const std::string& filename, std::string& error) {
+bool tme::load(std::string& error) {
+  if (!setsource(name, error)) return false;
   error = "Unexpected error";
-  busyguard guard(busy);
-  if (!canopen()) return false;
-  bool ok = false;
-  try {
-    close();
-    state = opening;
-    playing = false;
-    name = filename;
-    if (!io__fileexists(filename)) {
-      error = "File not found";
-    } else if (setsource(filename, error)) {
-      error = "Unexpected error";
-      state = loaded;
-      // The platform engine knows the duration once the source is set; the wait covers an engine
-      // that learns it later. It sleeps between looks, so it never spins a core.
-      const int64_t start = time__ms64();
-      const int64_t until = start + kwaitms, untilseeking = start + kwaitseekingms;
-      len = 0;
-      for (;;) {
-        if (!hasengine()) break;
-        const double d = engine->GetDuration();
-        if (engine->GetReadyState() >= MF_MEDIA_ENGINE_READY_HAVE_METADATA && !num__floatextreme(d) &&
-            std::isfinite(d)) {
-          len = snd__secondstoms(d);
-          break;
-        }
-        const int64_t now = time__ms64();
-        if (now > (engine->IsSeeking() ? untilseeking : until)) break;
-        win____Sleep(1);
-      }
-      if (len >= 1) {
-        snd__setsessionvolume(snd__wavevolume());
-        if (play(error)) {
-          state = playingstate;
-          playing = true;
-          ok = true;
-        }
-      }
+  state = loaded;
+  // The platform engine knows the duration once the source is set; the wait covers an engine that
+  // learns it later. It sleeps between looks, so it never spins a core.
+  const int64_t start = time__ms64();
+  const int64_t until = start + kwaitms, untilseeking = start + kwaitseekingms;
+  len = 0;
+  for (;;) {
+    if (!hasengine()) break;
+    const double d = engine->GetDuration();
+    if (engine->GetReadyState() >= MF_MEDIA_ENGINE_READY_HAVE_METADATA && !num__floatextreme(d) && std::isfinite(d)) {
+      len = snd__secondstoms(d);
+      break;
     }
-  } catch (...) {
-    ok = false;
+    const int64_t now = time__ms64();
+    if (now > (engine->IsSeeking() ? untilseeking : until)) break;
+    win____Sleep(1);
   }
-  pendingseek = -1;
-  if (!ok) close();
-  return ok;
+  if (len < 1) return false;
+  snd__setsessionvolume(snd__wavevolume());
+  if (!play(error)) return false;
+  state = playingstate;
+  playing = true;
+  return true;
 }
 
-bool tme::close() {
-  if (state == closed || closing) return false;
-  closing = true;
-  try {
-    stopengine();
-  } catch (...) {
-  }
-  len = 0;
-  pendingseek = -1;
-  playing = false;
-  state = closed;
-  obj__callnotify(this, onclose);
-  closing = false;
-  return true;
+void tme::unload() { stopengine(); }
+
+bool tme::active() { return playing && hasengine(); }
+
+void tme::seeknow(int32_t ms) {
+  engine->Pause();
+  engine->SetCurrentTime(snd__mstoseconds(ms));
+  engine->Play();
 }
 
 int32_t tme::position() {
@@ -255,31 +221,5 @@ int32_t tme::position() {
     return snd__secondstoms(engine->GetCurrentTime());
   } catch (...) {
     return 0;
-  }
-}
-
-void tme::tick(tobjectex*) {
-  try {
-    const bool active = playing && hasengine();
-    if (state == closed && pendingseek >= 0) pendingseek = -1;
-    if (active && state == playingstate && pendingseek >= len) pendingseek = std::max(len - 1, -1);
-    if (active && state == playingstate && len >= 0 && pendingseek >= 0) {
-      const int32_t to = std::clamp(std::clamp(pendingseek, 0, std::max(len - 1, 0)), 0, len);
-      engine->Pause();
-      engine->SetCurrentTime(snd__mstoseconds(to));
-      engine->Play();
-      pendingseek = -1;
-    }
-    const bool watchend = (loop || closeatend) && active && state == playingstate;
-    if (watchend && position() >= len) {
-      if (loop)
-        pendingseek = 0;
-      else
-        close();
-    }
-    // Nothing to carry out until something changes: let the idle loop sleep.
-    if (pendingseek < 0 && !((loop || closeatend) && playing))
-      gui__timerrest(this, tickof(this), time__ms64cached() + krestms);
-  } catch (...) {
   }
 }

@@ -41,8 +41,6 @@ class tme : public tsndengine {
   void create();
   void destroy() override;
 
-  bool open(const std::string& filename, std::string& error) override;
-  bool close() override;
   int32_t position() override;
   bool hasengine() const { return startstate == started && engine != nullptr; }
   // The hidden message window, fetched on first use and kept.
@@ -54,8 +52,6 @@ class tme : public tsndengine {
   void shutdown();
   bool setsource(const std::string& filename, std::string& error);
   bool play(std::string& error);
-  // The 50 ms timer: carries out a pending seek.
-  void tick(tobjectex* sender);
 
   // The platform objects (tests look at them).
   IMFMediaEngine* mediaengine() const { return engine; }
@@ -72,6 +68,10 @@ class tme : public tsndengine {
   bool mfstarted = false;  // the platform's start-up succeeded and awaits its shut-down
 
   void releaseall();
+  bool load(std::string& error) override;
+  void unload() override;
+  bool active() override;
+  void seeknow(int32_t ms) override;
 };
 
 // Seconds to milliseconds: below 0 or not a number 0; beyond 2,147,483 s 2,147,483,000; else

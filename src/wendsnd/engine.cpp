@@ -1,0 +1,88 @@
+// What both file engines share: the frame of an open, the close, and the timer that carries out
+// pending seeks.
+#include "wendsnd/engine.h"
+
+#include <algorithm>
+
+#include "wendgui/system/timers.h"
+#include "wendio/files.h"
+#include "wendroot/clock.h"
+
+namespace {
+
+// A resting timer wakes at the latest after this long (activity wakes it at once).
+constexpr int64_t krestms = 86400000;
+
+gui__timerproc tickof(tsndengine* e) { return gui__timerproc::bind<&tsndengine::tick>(e); }
+
+// Keeps the busy-opening flag raised for one open, on every way out.
+struct busyguard {
+  bool& flag;
+  explicit busyguard(bool& f) : flag(f) { flag = true; }
+  ~busyguard() { flag = false; }
+};
+
+}  // namespace
+
+void tsndengine::starttimer() { gui__timeradd(this, 50, tickof(this)); }
+void tsndengine::stoptimer() { gui__timerremove(this, tickof(this)); }
+
+bool tsndengine::open(const std::string& filename, std::string& error) {
+  error = "Unexpected error";
+  busyguard guard(busy);
+  if (!canopen()) return false;
+  bool ok = false;
+  try {
+    close();
+    state = opening;
+    playing = false;
+    name = filename;
+    if (!io__fileexists(filename))
+      error = "File not found";
+    else
+      ok = load(error);
+  } catch (...) {
+    ok = false;
+  }
+  pendingseek = -1;
+  if (!ok) close();
+  return ok;
+}
+
+bool tsndengine::close() {
+  if (state == closed || closing) return false;
+  closing = true;
+  try {
+    unload();
+  } catch (...) {
+  }
+  len = 0;
+  pendingseek = -1;
+  playing = false;
+  state = closed;
+  obj__callnotify(this, onclose);
+  closing = false;
+  return true;
+}
+
+void tsndengine::tick(tobjectex*) {
+  try {
+    const bool on = active() && state == playingstate;
+    if (state == closed && pendingseek >= 0) pendingseek = -1;
+    if (on && pendingseek >= len) pendingseek = std::max(len - 1, -1);
+    if (on && len >= 0 && pendingseek >= 0) {
+      seeknow(std::clamp(std::clamp(pendingseek, 0, std::max(len - 1, 0)), 0, len));
+      pendingseek = -1;
+    }
+    if ((loop || closeatend) && on && position() >= len) {
+      if (loop)
+        pendingseek = 0;
+      else
+        close();
+    }
+    // Nothing to carry out until something changes: let the idle loop sleep.
+    if (pendingseek < 0 && !((loop || closeatend) && playing))
+      gui__timerrest(this, tickof(this), time__ms64cached() + krestms);
+  } catch (...) {
+  }
+}
