@@ -641,6 +641,9 @@ bool stream::mixinto(float* out, int frames) {
     return true;
   }
   if (w - r < (uint64_t)frames && testwaitingforstreams()) {
+    // Wake the decoder at once rather than at its next look.
+    hungry_.store(true, std::memory_order_release);
+    wake_.notify_all();
     for (int i = 0; i < 2000 && w - r < (uint64_t)frames && !eof_.load(std::memory_order_acquire); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       w = write_.load(std::memory_order_acquire);
@@ -733,7 +736,10 @@ void stream::run() {
       std::unique_lock<std::mutex> lk(lock_);
       // The ring holds 250 ms: looking again every 20 ms keeps it nearly full at little cost.
       wake_.wait_for(lk, std::chrono::milliseconds(20),
-                     [&] { return quit_ || seekgen_.load(std::memory_order_acquire) != handled; });
+                     [&] {
+                       return quit_ || seekgen_.load(std::memory_order_acquire) != handled ||
+                              hungry_.exchange(false, std::memory_order_acq_rel);
+                     });
     }
   }
 }

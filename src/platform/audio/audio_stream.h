@@ -111,6 +111,7 @@ class stream {
   std::atomic<uint64_t> donegen_{0};  // seeks carried out (decoder thread)
   std::atomic<double> seektarget_{0.0};
   std::atomic<bool> eof_{false};
+  std::atomic<bool> hungry_{false};  // the mixer waits for audio (only while it waits for streams)
   std::atomic<uint64_t> endgen_{UINT64_MAX};  // the generation whose audio has all been played
 
   std::mutex lock_;
