@@ -10,7 +10,8 @@
 
 namespace {
 
-// A resting timer wakes at the latest after this long (activity wakes it at once).
+constexpr int64_t ktickms = 50;
+// The interval of a timer with nothing to carry out: a seek sets it back to the tick.
 constexpr int64_t krestms = 86400000;
 
 gui__timerproc tickof(tsndengine* e) { return gui__timerproc::bind<&tsndengine::tick>(e); }
@@ -24,8 +25,15 @@ struct busyguard {
 
 }  // namespace
 
-void tsndengine::starttimer() { gui__timeradd(this, 50, tickof(this)); }
+void tsndengine::starttimer() { gui__timeradd(this, ktickms, tickof(this)); }
 void tsndengine::stoptimer() { gui__timerremove(this, tickof(this)); }
+void tsndengine::waketimer() { gui__timerset(this, ktickms, tickof(this)); }
+
+void tsndengine::seek(int32_t ms) {
+  if (ms < 0) return;
+  pendingseek = ms;
+  waketimer();
+}
 
 bool tsndengine::open(const std::string& filename, std::string& error) {
   error = "Unexpected error";
@@ -46,6 +54,7 @@ bool tsndengine::open(const std::string& filename, std::string& error) {
   }
   pendingseek = -1;
   if (!ok) close();
+  if (ok && (loop || closeatend)) waketimer();
   return ok;
 }
 
@@ -80,9 +89,13 @@ void tsndengine::tick(tobjectex*) {
       else
         close();
     }
-    // Nothing to carry out until something changes: let the idle loop sleep.
-    if (pendingseek < 0 && !((loop || closeatend) && playing))
+    // Nothing to carry out until a seek comes: let the idle loop sleep. A rest alone would end at
+    // any activity of the program and give this timer a turn of its own each time, so the
+    // interval grows too (a seek sets it back).
+    if (pendingseek < 0 && !((loop || closeatend) && playing)) {
+      gui__timerset(this, krestms, tickof(this));
       gui__timerrest(this, tickof(this), time__ms64cached() + krestms);
+    }
   } catch (...) {
   }
 }

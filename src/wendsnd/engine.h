@@ -29,9 +29,8 @@ class tsndengine : public tobjectex {
   bool canclose() const { return state != closed && !closing; }
   bool busyopening() const { return busy; }
   // A value of 0 or more becomes the pending seek; a negative one is ignored.
-  void seek(int32_t ms) {
-    if (ms >= 0) pendingseek = ms;
-  }
+  // The engine's timer carries it out on its next turn.
+  void seek(int32_t ms);
   bool seekpending() const { return pendingseek >= 0; }
   int32_t length() const { return len; }
   uint8_t playstate() const { return state; }
@@ -51,9 +50,11 @@ class tsndengine : public tobjectex {
   int32_t pendingseek = -1;
   int32_t len = 0;
 
-  // The timer in the GUI's timer table, from the engine's create to its destroy.
+  // The timer in the GUI's timer table, from the engine's create to its destroy. It ticks every
+  // 50 ms while there is something to carry out, and otherwise waits for a seek to wake it.
   void starttimer();
   void stoptimer();
+  void waketimer();
 
   // Loads the file named (it exists; the state is opening), learns its length and plays it: true
   // with the state playing, or false with `error` saying why.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "wendgui/system/timers.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
 #include "wendroot/num.h"
@@ -297,8 +296,6 @@ bool snd__seek(int32_t ms) {
   const int32_t v = std::max(ms, 0);
   if (tsndengine* e = inuse()) e->seek(v);
   snd__unit().keptposition = v;
-  // The engines' timers rest while they have nothing to do: wake them.
-  gui__noteactivity();
   return true;
 }
 
@@ -316,7 +313,6 @@ bool snd__seekpercent(double percent) {
   target = std::max(target, 0);
   if (tsndengine* e = inuse()) e->seek(target);
   u.keptposition = target;
-  gui__noteactivity();
   return true;
 }
 
