@@ -1,6 +1,7 @@
-// The colour controls and the small-image editor: their registration with the GUI's class registry.
+// The colour controls, the colour editing page and the small-image editor: their registration with the GUI's class registry.
 #include "wendctl/colourgrid.h"
 #include "wendctl/schemeeditor.h"
+#include "wendctl/setcolor.h"
 #include "wendctl/swatch.h"
 #include "wendctl/tea.h"
 #include "wendctl/wendctl.h"
@@ -42,4 +43,5 @@ void ctl__registercolourclasses() {
     t->finishcreate();
     return t;
   });
+  ctl__registersetcolor();
 }

@@ -18,6 +18,7 @@
 #include "wendctl/scrollbar.h"
 #include "wendctl/schemeeditor.h"
 #include "wendctl/scroll.h"
+#include "wendctl/setcolor.h"
 #include "wendctl/slider.h"
 #include "wendctl/splash.h"
 #include "wendctl/swatch.h"

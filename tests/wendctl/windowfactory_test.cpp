@@ -48,6 +48,8 @@ struct colorpage : tbasicscroll {
 };
 
 TEST_F(WindowFactory, TheColourWindowIsTheColourPageAsADialog) {
+  // Without the page's class there is no colour window.
+  gui__registercontrolclass("tbasicsetcolor", nullptr);
   EXPECT_EQ(sys->newcolorwindow(tarea{10, 10, 609, 709}, true, false), nullptr);
   ASSERT_EQ(gui__testerrors().size(), 1u);
   EXPECT_EQ(gui__testerrors()[0], "Control class not available: \"tbasicsetcolor\"");
