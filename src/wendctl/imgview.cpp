@@ -119,12 +119,16 @@ bool placelayer(timagebase* p, int32_t cell, int32_t fitmode, bool backdrop, int
 }
 
 // One row of a layer: Bits is the picture's depth when it is 24 or 32 (its pixels read in place),
-// 0 for any other (read through pixelat).
-template <int Bits>
-void layerrow(const tlayer& l, int32_t sy, uint8_t* d, uint8_t* a, int32_t x0, int32_t x1, int32_t bpp) {
+// 0 for any other (read through pixelat); Bpp is the surface's bytes per pixel, whose fourth byte
+// (with 4) keeps the strongest coverage laid on the pixel. True when every pixel of the span was
+// copied whole (full strength over an opaque, unkeyed pixel), so the span no longer depends on
+// what lay under it.
+template <int Bits, int Bpp>
+bool layerrow(const tlayer& l, int32_t sy, uint8_t* d, int32_t x0, int32_t x1) {
   const int32_t s = l.strength;
   const uint8_t* row = l.picture->rowat(sy);
   const int32_t* column = l.columns.data() - l.left;
+  bool whole = true;
   uint8_t px[4];
   for (int32_t x = x0; x < x1; ++x) {
     if constexpr (Bits == 32) {
@@ -136,38 +140,57 @@ void layerrow(const tlayer& l, int32_t sy, uint8_t* d, uint8_t* a, int32_t x0, i
     } else {
       pixelat(l.picture, column[x], sy, px);
     }
-    if (l.keyed && px[0] == l.key[0] && px[1] == l.key[1] && px[2] == l.key[2]) continue;
+    if (l.keyed && px[0] == l.key[0] && px[1] == l.key[1] && px[2] == l.key[2]) {
+      whole = false;
+      continue;
+    }
     const int32_t sa = s * px[3];
     // Full strength over a fully opaque pixel is a whole copy: its colours land exactly.
     const int32_t k = sa == 255 * 255 ? 255 : sa / 256;
-    uint8_t* q = d + (size_t)x * bpp;
-    if (k > a[x]) a[x] = (uint8_t)k;
+    uint8_t* q = d + (size_t)x * Bpp;
+    if constexpr (Bpp == 4)
+      if (k > q[3]) q[3] = (uint8_t)k;
     if (k == 255) {
       q[0] = px[0];
       q[1] = px[1];
       q[2] = px[2];
-    } else if (sa > 255) {
-      for (int c = 0; c < 3; ++c) q[c] = (uint8_t)((q[c] * (255 - k) + k * px[c]) / 256);
+    } else {
+      whole = false;
+      if (sa > 255)
+        for (int c = 0; c < 3; ++c) q[c] = (uint8_t)((q[c] * (255 - k) + k * px[c]) / 256);
     }
+  }
+  return whole;
+}
+
+template <int Bpp>
+bool layerrowof(const tlayer& l, int32_t sy, uint8_t* d, int32_t x0, int32_t x1) {
+  switch (l.picture->bits) {
+    case 32: return layerrow<32, Bpp>(l, sy, d, x0, x1);
+    case 24: return layerrow<24, Bpp>(l, sy, d, x0, x1);
+    default: return layerrow<0, Bpp>(l, sy, d, x0, x1);
   }
 }
 
-// Lays one layer over the surface row by row.
-void applylayer(const tlayer& l, uint8_t* const* rows, int32_t width, int32_t height, int32_t bpp,
-                std::vector<uint8_t>& alpha) {
+// Lays one layer over the surface row by row. A stretched picture repeats source rows: when the
+// row above took the same source row and was copied whole, this row's span is that one's bytes.
+void applylayer(const tlayer& l, uint8_t* const* rows, int32_t width, int32_t height, int32_t bpp) {
   if (l.strength <= 0 || !l.picture) return;
   const int32_t sh = l.source.bottom - l.source.top + 1;
   const int32_t x0 = std::max(l.left, 0), x1 = std::min(l.left + l.width, width);
   const int32_t y0 = std::max(l.top, 0), y1 = std::min(l.top + l.height, height);
+  if (x1 <= x0) return;
+  int32_t lastsy = -1;
+  bool lastwhole = false;
   for (int32_t y = y0; y < y1; ++y) {
     const int32_t sy = l.source.top + (int32_t)((int64_t)(y - l.top) * sh / l.height);
     uint8_t* d = rows[y];
-    uint8_t* a = alpha.data() + (size_t)y * width;
-    switch (l.picture->bits) {
-      case 32: layerrow<32>(l, sy, d, a, x0, x1, bpp); break;
-      case 24: layerrow<24>(l, sy, d, a, x0, x1, bpp); break;
-      default: layerrow<0>(l, sy, d, a, x0, x1, bpp); break;
+    if (lastwhole && sy == lastsy) {
+      std::memcpy(d + (size_t)x0 * bpp, rows[y - 1] + (size_t)x0 * bpp, (size_t)(x1 - x0) * bpp);
+      continue;
     }
+    lastsy = sy;
+    lastwhole = (bpp == 4 ? layerrowof<4>(l, sy, d, x0, x1) : layerrowof<3>(l, sy, d, x0, x1));
   }
 }
 
@@ -412,14 +435,15 @@ bool tbasicimgview::mouse() {
 
 void tbasicimgview::compose(uint8_t* const* rows, int32_t width, int32_t height, int32_t bpp8, int32_t back) {
   const int32_t bpp = bpp8 / 8;
-  std::vector<uint8_t> alpha((size_t)width * height, 0);
   const uint8_t b = (uint8_t)((back >> 16) & 0xFF), g = (uint8_t)((back >> 8) & 0xFF), r = (uint8_t)(back & 0xFF);
-  // The background: the first row pixel by pixel, the others copied from it.
+  // The background: the first row pixel by pixel, the others copied from it. On a 32-bit surface
+  // the fourth byte is the coverage the layers lay on, none yet.
   for (int32_t x = 0; x < width && height > 0; ++x) {
     uint8_t* q = rows[0] + (size_t)x * bpp;
     q[0] = b;
     q[1] = g;
     q[2] = r;
+    if (bpp == 4) q[3] = 0;
   }
   for (int32_t y = 1; y < height; ++y) std::memcpy(rows[y], rows[0], (size_t)width * bpp);
   // The layers by fade state: first (below) and second, each with its strength.
@@ -459,13 +483,10 @@ void tbasicimgview::compose(uint8_t* const* rows, int32_t width, int32_t height,
       backdrops[i].strength =
           fitmode == 4 ? strengths[i] : std::max((int32_t)std::nearbyint(strengths[i] * 0.75), 1);
   }
-  applylayer(backdrops[0], rows, width, height, bpp, alpha);
-  applylayer(backdrops[1], rows, width, height, bpp, alpha);
-  applylayer(layers[0], rows, width, height, bpp, alpha);
-  applylayer(layers[1], rows, width, height, bpp, alpha);
-  if (bpp == 4)
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x) rows[y][(size_t)x * 4 + 3] = alpha[(size_t)y * width + x];
+  applylayer(backdrops[0], rows, width, height, bpp);
+  applylayer(backdrops[1], rows, width, height, bpp);
+  applylayer(layers[0], rows, width, height, bpp);
+  applylayer(layers[1], rows, width, height, bpp);
 }
 
 // The override unless the GUI is showing its plain default appearance, else the paint colours'.

@@ -160,6 +160,52 @@ TEST_F(View, AnOpaquePictureIsDrawnWithItsExactColours) {
   EXPECT_EQ(back(left + 64, top + 40), rgb(pi.back));
 }
 
+// A stretched picture at full strength against the composition written pixel by pixel: nearest
+// source pixel for each destination pixel, a whole copy where the pixel is opaque, a blend by its
+// coverage elsewhere, and on a 32-bit surface the coverage in the fourth byte.
+TEST_F(View, StretchedCompositionMatchesThePixelRule) {
+  view->fadespeed = 0;
+  view->fitmode = 3;
+  const uint8_t bb = 0x21, bg = 0x43, br = 0x65;
+  for (const char* name : {"big.bmp", "alpha.png", "bands.bmp"}) {
+    show(name);
+    trawimage* pic = view->image;
+    ASSERT_NE(pic, nullptr);
+    const int32_t sw = pic->width, sh = pic->height;
+    for (int32_t bits : {24, 32})
+      for (auto [w, h] : {std::pair<int32_t, int32_t>{97, 71}, {1500, 1100}, {30, 20}}) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(bits) + " bits " + std::to_string(w) + "x" +
+                     std::to_string(h));
+        const int32_t bpp = bits / 8;
+        std::vector<uint8_t> px((size_t)w * h * bpp, 0xEE);
+        std::vector<uint8_t*> rows;
+        for (int32_t y = 0; y < h; ++y) rows.push_back(px.data() + (size_t)y * w * bpp);
+        view->backoverride = (int32_t)(br | bg << 8 | bb << 16);
+        ASSERT_TRUE(view->render(rows.data(), w, h, bits));
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < h && wrong < 5; ++y)
+          for (int32_t x = 0; x < w && wrong < 5; ++x) {
+            const uint32_t p = img__pixel32(pic, (int32_t)((int64_t)y * sh / h), (int32_t)((int64_t)x * sw / w));
+            const int32_t a = (int32_t)(p >> 24), sa = 255 * a;
+            const int32_t k = sa == 255 * 255 ? 255 : sa / 256;
+            const uint8_t src[3] = {(uint8_t)p, (uint8_t)(p >> 8), (uint8_t)(p >> 16)}, under[3] = {bb, bg, br};
+            uint8_t want[4] = {bb, bg, br, (uint8_t)k};
+            for (int c = 0; c < 3; ++c)
+              if (k == 255)
+                want[c] = src[c];
+              else if (sa > 255)
+                want[c] = (uint8_t)((under[c] * (255 - k) + k * src[c]) / 256);
+            const uint8_t* got = rows[y] + (size_t)x * bpp;
+            if (std::memcmp(got, want, (size_t)bpp) != 0) {
+              ++wrong;
+              ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+  }
+}
+
 TEST_F(View, GifCellsStepByTheirDelayOrStayOnTheFirst) {
   show("anim.gif");
   ASSERT_EQ(view->cellcount, 3);
