@@ -47,31 +47,10 @@ bool clickrow(tbasicsystem* sys, tbasicmenu* l, const std::string& value, int co
   return clickat(sys, p, count);
 }
 
-// Clicks the button of that code on a toolbar.
-bool clickbutton(tbasicsystem* sys, tbasictoolbar* bar, const std::string& code) {
-  int32_t slot = -1;
-  if (!bar->hascode(code, slot)) return false;
-  const tarea& r = bar->items[slot].itemrect;
-  return clickat(sys, tpoint{bar->area.left + (r.left + r.right) / 2, bar->area.top + (r.top + r.bottom) / 2}, 1);
-}
-
-bool buttonenabled(tbasictoolbar* bar, const std::string& code) {
-  int32_t slot = -1;
-  return bar->hascode(code, slot) && bar->enabledat(slot);
-}
-
 bool waitfolder(tbasicsystem* sys, tbasicnav* nav, const std::string& want, int32_t listed) {
   if (until([&] { return nav->folder() == want && nav->listings > listed && sys->painted; })) return true;
   std::fprintf(stderr, "in %s, not %s\n", nav->folder().c_str(), want.c_str());
   return false;
-}
-
-// The Linux name of a "C:\..." name.
-std::string linuxname(const std::string& w) {
-  std::string l = w.substr(2);
-  for (char& c : l)
-    if (c == '\\') c = '/';
-  return l;
 }
 
 // Every repaint asked for is done, then the screen must hold the presented frame.

@@ -45,6 +45,27 @@ bool clickat(tbasicsystem* sys, tpoint p, int count) {
   return xdo(move + "click --repeat " + std::to_string(count) + " --delay 40 1");
 }
 
+// Clicks the button of that code on a toolbar.
+[[maybe_unused]] bool clickbutton(tbasicsystem* sys, tbasictoolbar* bar, const std::string& code) {
+  int32_t slot = -1;
+  if (!bar->hascode(code, slot)) return false;
+  const tarea& r = bar->items[slot].itemrect;
+  return clickat(sys, tpoint{bar->area.left + (r.left + r.right) / 2, bar->area.top + (r.top + r.bottom) / 2}, 1);
+}
+
+[[maybe_unused]] bool buttonenabled(tbasictoolbar* bar, const std::string& code) {
+  int32_t slot = -1;
+  return bar->hascode(code, slot) && bar->enabledat(slot);
+}
+
+// The Linux name of a "C:\\..." name.
+[[maybe_unused]] std::string linuxname(const std::string& w) {
+  std::string l = w.substr(2);
+  for (char& c : l)
+    if (c == '\\') c = '/';
+  return l;
+}
+
 // Keys and clicks go to the window holding the X input focus; without a window manager the test
 // hands it over.
 bool takefocus(tbasicsystem* sys) {
