@@ -12,8 +12,6 @@
 #include "wendtext/undofiles.h"
 #include "wendzip/zip.h"
 
-doc__formathooks doc__formats;
-
 namespace {
 
 bool g_started = false;
@@ -49,6 +47,7 @@ constexpr int64_t kMergeInflateCap = int64_t(256) * 1024 * 1024;
 
 void doc__textstart() {
   g_started = true;
+  doc__installengine();
   undo__sweepstale();
 }
 
@@ -149,7 +148,6 @@ bool doc__merge(tstr8* first, tstr8* second, tstr8* third, tstr8* output, const 
                 const std::string& separator2, const std::string& separator3) {
   if (!output || output == first || output == second || output == third) return false;
   if (!first && !second && !third) return false;
-  if (!doc__formats.loadx || !doc__formats.savetobuffer) return false;
   ttextcore* core = nullptr;
   tstr8* work = nullptr;
   bool ok = false;
@@ -167,7 +165,7 @@ bool doc__merge(tstr8* first, tstr8* second, tstr8* third, tstr8* output, const 
       if (!in || in->len64() <= 1) continue;
       if (i > 0 && core->len() > 1 && !separators[i]->empty()) {
         work->settext(*separators[i]);
-        doc__formats.loadx(core, work, "", 2);
+        core->loadx(work, "", 2);
       }
       work->clear();
       work->addstr8(in);
@@ -175,9 +173,9 @@ bool doc__merge(tstr8* first, tstr8* second, tstr8* third, tstr8* output, const 
       io__sniff(work, code);
       if (code == "ZIP" && !zip__decompress(work, kMergeInflateCap)) continue;
       core->setcaret(core->len());
-      doc__formats.loadx(core, work, "", 2);
+      core->loadx(work, "", 2);
     }
-    ok = doc__formats.savetobuffer(core, output, fmt);
+    ok = core->savetobuffer(output, fmt);
   } catch (...) {
     ok = false;
   }

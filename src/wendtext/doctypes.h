@@ -27,19 +27,13 @@ bool doc__doctypetable(int32_t row, std::string& extension, bool& supported, int
 bool doc__doctype(const std::string& extension, bool& supported, int32_t& level);
 bool doc__isdoctype(const std::string& extension);
 
-// The document loaders and savers, filled by the unit that reads and writes the formats; until then
-// the routines that need them answer false.
-struct doc__formathooks {
-  // Loads a document of the format ("" = taken from the content) in mode 0 replace, 1 paste, 2 insert.
-  bool (*loadx)(ttextcore* core, tstr8* source, const std::string& format, int32_t mode) = nullptr;
-  // Saves the whole document in the format into the target (replacing it).
-  bool (*savetobuffer)(ttextcore* core, tstr8* target, const std::string& format) = nullptr;
-};
-extern doc__formathooks doc__formats;
+// Fills the document unit's hooks with the engine's side (called at unit start and by every engine
+// made, so the universal document can reach engines whichever comes first).
+void doc__installengine();
 
 // Joins up to three documents into the output in the format ("ywd" for an unknown one), with the
 // separators before the second and the third. False when the output is missing or is one of the
-// inputs, when no input can be held, or when no loader and saver are available.
+// inputs, or when no input can be held.
 bool doc__merge(tstr8* first, tstr8* second, tstr8* third, tstr8* output, const std::string& format,
                 const std::string& separator2, const std::string& separator3);
 bool doc__merge2(tstr8* first, tstr8* second, tstr8* output, const std::string& format,

@@ -80,6 +80,7 @@ void ttextcore::createwith(bool isheadless) {
   setlinecapacity(1000);
   resetstyle();
   id = gui__nextid();
+  doc__installengine();
 }
 
 void ttextcore::destroy() {

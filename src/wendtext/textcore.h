@@ -15,6 +15,8 @@
 #include "wendtext/undostore.h"
 
 class tbasicimage;
+class ttextio;
+class tunidoc;
 
 inline constexpr int32_t text__nocolor = 0x1FFFFFFF;  // no colour
 inline constexpr int32_t text__slots = 1000;          // style slots, font entries and image slots
@@ -323,6 +325,64 @@ class ttextcore : public tobjectex {
   // The full path of a slot's record file (empty when the slot has no name).
   std::string undofile(int32_t slot) const;
 
+  // ---- Loading and saving ----------------------------------------------------------------------
+  // Formats: "txt" (UTF-8), "yrd", "ywd", "dic" (word list), "rtf" (read only), "udoc", "htm" and
+  // "html" (written as HTML, read as plain text); an empty format is taken from the content.
+  // Mode 0 replaces the document, 1 pastes at the caret with an undo record, 2 inserts at the caret
+  // without one. False, with nothing changed, when the source cannot be held, the mode is invalid or
+  // no reader accepts the source's header; true otherwise, whatever the reader found.
+  bool loadx(tstr8* source, const std::string& format, int32_t mode);
+  bool load(tstr8* source, const std::string& format) { return loadx(source, format, 0); }
+  // Any byte string (a paged one through a copy), replacing the document.
+  bool loadfromx(tstrvar source, const std::string& format);
+  bool loadfrom(tstrvar source) { return loadfromx(source, ""); }
+  bool pastedata(tstr8* source) { return loadx(source, "", 1); }
+  bool insertdata(tstr8* source) { return loadx(source, "", 2); }
+  // Replaces the target with the range from..to (1-based, clamped) in the format ("txt" for one that
+  // is not a document type); true when the target holds at least one byte.
+  bool save(tstr8* target, const std::string& format, int32_t from, int32_t to);
+  bool savetobuffer(tstr8* target, const std::string& format) { return save(target, format, 1, len()); }
+  bool savetox(tstrvar target, const std::string& format, int32_t from, int32_t to);
+  bool saveto(tstrvar target, const std::string& format) { return savetox(target, format, 1, len()); }
+  // The buffer set of a save of the range (clamped: from to 1..len, to to from..len).
+  ttextio* newio(int32_t from, int32_t to, tstr8* target);
+  // The font name and size a styled-text document records for a slot's name and size (the forced
+  // name and the font-size mode win; "$fontname" is resolved).
+  void docfont(std::string& name, int32_t& size);
+  // A UTF-8 text becomes a sorted UTF-8 word list (one word a line, CR LF), in place.
+  static bool sortwords(tstr8* buffer);
+
+  // Readers and writers of one load or save.
+  void readtxt(ttextio* io);
+  void readhtml(ttextio* io) { readtxt(io); }
+  void readdic(ttextio* io);
+  void readyrd(ttextio* io);
+  void readywd(ttextio* io);
+  void readunidoc(ttextio* io);
+  void writetxt(ttextio* io);
+  void writedic(ttextio* io);
+  void writeyrd(ttextio* io);
+  void writeywd(ttextio* io);
+  void writeudoc(ttextio* io);
+  void writertf(ttextio* io);
+  // An HTML page, and the text of the clipboard's HTML format, of the range.
+  void writehtml(ttextio* io);
+  void writecfhtml(ttextio* io);
+
+  // Chunks of the binary documents: a 4-byte name (space padded), a signed 32-bit length (low byte
+  // first) and the data. putchunk appends one; getchunk reads the one whose header is at the 1-based
+  // position (below 1 counts as 1) and moves past it, and is false when no whole chunk is there.
+  static bool putchunk(tstr8* buffer, const std::string& name, tstr8* data);
+  static bool putchunktext(tstr8* buffer, const std::string& name, const std::string& text);
+  static bool putchunkint(tstr8* buffer, const std::string& name, int32_t value);
+  static bool getchunk(int64_t& pos, tstr8* buffer, std::string& name, tstr8* data);
+  static bool getchunktext(int64_t& pos, tstr8* buffer, std::string& name, std::string& text);
+
+  // Replaces the document with a universal document's characters first..last (0-based, clamped);
+  // clear kind 1 clears the history too, 0 keeps it. False when the object is not a universal document.
+  bool fromunidoc(tobjectex* doc, int32_t first, int32_t last, int32_t clearkind);
+  bool fromunidoc2(tobjectex* doc, int32_t first, int32_t last) { return fromunidoc(doc, first, last, 1); }
+
   // ---- Document types (the full list lives with the loaders) ------------------------------------
   static bool isdoctype(const std::string& extension);
 
@@ -333,6 +393,11 @@ class ttextcore : public tobjectex {
   bool wordoverflows(tcharcache& cache, int32_t p, int32_t to, int32_t x, int32_t w, int32_t& lookahead);
   void writeline(int32_t line, int32_t xoffset, int32_t top, int32_t height, int32_t base, int32_t first);
   int32_t undoslotindex(int32_t slot) const { return slot + 1; }
+  bool acceptsheader(tstr8* source, const std::string& format);
+  void readtxtfrom(ttextio* io, tstr8* source);
+  bool unidocplanes(tunidoc* doc, int32_t first, int32_t last, ttextio* io);
+  void applyunidocpage(tunidoc* doc);
+  int32_t udoctextcolor(int32_t color) const;
 };
 
 // A headless engine made by create; nil when it cannot be made.

@@ -1,9 +1,8 @@
 #include "wendtext/textio.h"
 
+#include "wenddoc/unidoc.h"
 #include "wendfast/frame.h"
 #include "wendroot/fastvars.h"
-
-tobjectex* (*doc__newunidochook)() = nullptr;
 
 void ttextio::create() {
   tobjectex::create();
@@ -13,12 +12,12 @@ void ttextio::create() {
   worka = fd__bufferfrompool();
   workb = fd__bufferfrompool();
   workc = fd__bufferfrompool();
-  unidoc = doc__newunidochook ? doc__newunidochook() : nullptr;
+  unidoc = doc__newunidoc();
   info = obj__make<tfastvars>();
   data = nullptr;
   replace = false;
   replaced = 0;
-  if (!chars || !lo || !hi || !worka || !workb || !workc || !info) throw std::bad_alloc();
+  if (!chars || !lo || !hi || !worka || !workb || !workc || !unidoc || !info) throw std::bad_alloc();
 }
 
 void ttextio::destroy() {

@@ -1,6 +1,6 @@
 // The buffer set of one document load or save: the three plane buffers and three work buffers from
-// the drawing engine's pool, the universal document (once its unit provides one; nil until then),
-// the information store, and the caller's data buffer (not owned).
+// the drawing engine's pool, the universal document, the information store, and the caller's data
+// buffer (not owned).
 #pragma once
 #include <cstdint>
 
@@ -8,14 +8,14 @@
 #include "wendroot/str8.h"
 
 class tfastvars;
-class tobjectex;
+class tunidoc;
 
 class ttextio : public tobjectex {
  public:
   tstr8* chars = nullptr;
   tstr8* lo = nullptr;
   tstr8* hi = nullptr;
-  tobjectex* unidoc = nullptr;
+  tunidoc* unidoc = nullptr;
   tstr8* worka = nullptr;
   tstr8* workb = nullptr;
   tstr8* workc = nullptr;
@@ -29,6 +29,3 @@ class ttextio : public tobjectex {
   void create();
   void destroy() override;
 };
-
-// Makes the universal document of a buffer set; filled by the unit that provides it.
-extern tobjectex* (*doc__newunidochook)();

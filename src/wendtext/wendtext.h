@@ -1,6 +1,7 @@
 // The text engine unit.
 #pragma once
 #include "wendtext/doctypes.h"
+#include "wendtext/html.h"
 #include "wendtext/spell.h"
 #include "wendtext/textcore.h"
 #include "wendtext/textio.h"

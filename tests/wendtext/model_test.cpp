@@ -242,10 +242,11 @@ TEST_F(Model, UnitAnswersAndMerge) {
   EXPECT_EQ(v, "");
   tstr8* a = str__newtext("one");
   tstr8* out = str__newtext("keep");
-  // Joining needs the document loaders: without them it is not available.
-  EXPECT_FALSE(doc__merge2(a, a, out, "txt", "-"));
-  EXPECT_EQ(out->text(), "keep");
+  EXPECT_TRUE(doc__merge2(a, a, out, "txt", "-"));
+  EXPECT_EQ(out->text(), "one-one\n");
+  // The output may not be one of the inputs.
   EXPECT_FALSE(doc__merge2(a, nullptr, a, "txt", "-"));
+  EXPECT_EQ(a->text(), "one");
   obj__freeandnil(a);
   obj__freeandnil(out);
 }
