@@ -129,7 +129,12 @@ class trtfreader {
       return;
     }
     if (c == '\'') {
-      const uint8_t v = num__hextobyte(std::string{char(pos_ + 2 < n_ ? p_[pos_ + 2] : 0), char(pos_ + 3 < n_ ? p_[pos_ + 3] : 0)});
+      // An escape cut off by the end of the data stands for nothing.
+      if (pos_ + 3 >= n_) {
+        pos_ = n_;
+        return;
+      }
+      const uint8_t v = num__hextobyte(std::string{char(p_[pos_ + 2]), char(p_[pos_ + 3])});
       pos_ += 4;
       if (ucskip_ > 0) {
         --ucskip_;
