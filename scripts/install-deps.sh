@@ -17,6 +17,7 @@ pkgs=(
   desktop-file-utils
   wamerican hunspell-en-us libhunspell-dev libpango1.0-dev
   mpd mpc python3-m3u8 dos2unix
+  libreoffice-writer-nogui unrtf python3-html5lib pngcheck libxml2-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -223,20 +223,23 @@ void ttextcore::writecfhtml(ttextio* io) {
     tcharinfo ci;
     for (int32_t p = io->first; p <= io->last; ++p) {
       if (!charinfo(cache, p, 1, ci)) break;
-      // A paragraph whose alignment differs starts a block of its own, which puts it on a new line.
-      const bool newblock = ci.kind == 1 && ci.c == 10 && setalignment(alignat(p + 1));
       if (ci.kind != 2) {
         const ttextinfo& s = styles[ci.slot];
         const bool want[3] = {s.bold != 0, s.italic != 0, s.underline != 0};
         settags(want);
       }
       if (ci.kind == 1) {
-        if (ci.c == 9)
+        if (ci.c == 9) {
           frag += "&nbsp; &nbsp; &nbsp;";
-        else if (ci.c == 10)
-          frag += newblock ? "\r\n" : "<br>\r\n";
-        else
+        } else if (ci.c == 10) {
+          // A paragraph whose alignment differs starts a block of its own, which puts it on a new
+          // line; within a block a break does.
+          const int32_t next = alignat(p + 1);
+          frag += next != align ? "\r\n" : "<br>\r\n";
+          setalignment(next);
+        } else {
           addentity(frag, ci.c, afterspace);
+        }
         afterspace = ci.c == 32;
       } else {
         afterspace = false;

@@ -1,0 +1,197 @@
+// RTF written by an outside word processor (LibreOffice Writer, headless) from documents of our own:
+// the text read equals that program's own plain-text export of the same documents, and every run's
+// flags, size and colours and every paragraph's alignment come through. All documents are converted
+// in one call per output format (the program is slow to start); both calls run at once.
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "wenddoc/codepage.h"
+#include "wendtext/texttest.h"
+
+namespace {
+
+// A run of text in one style; a paragraph of runs in one alignment.
+struct trun {
+  std::string text;  // UTF-8
+  const char* style = "";
+};
+struct tpara {
+  const char* align = "";  // "", "center", "end", "justify"
+  std::vector<trun> runs;
+};
+struct tsample {
+  const char* name;
+  std::vector<tpara> paras;
+};
+
+// The character styles the documents use, with what the engine should show for them.
+struct tstyle {
+  const char* name;
+  const char* properties;
+  bool bold, italic, underline, strike;
+  int32_t size, color, highlight;
+};
+const tstyle kStyles[] = {
+    {"B", "fo:font-weight=\"bold\"", true, false, false, false, 12, 0, text__nocolor},
+    {"I", "fo:font-style=\"italic\"", false, true, false, false, 12, 0, text__nocolor},
+    {"U", "style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" style:text-underline-color=\"font-color\"",
+     false, false, true, false, 12, 0, text__nocolor},
+    {"S", "style:text-line-through-style=\"solid\"", false, false, false, true, 12, 0, text__nocolor},
+    {"BI", "fo:font-weight=\"bold\" fo:font-style=\"italic\"", true, true, false, false, 12, 0, text__nocolor},
+    {"Small", "fo:font-size=\"8pt\"", false, false, false, false, 8, 0, text__nocolor},
+    {"Big", "fo:font-size=\"30pt\"", false, false, false, false, 30, 0, text__nocolor},
+    {"Red", "fo:color=\"#ff0000\"", false, false, false, false, 12, 0x0000FF, text__nocolor},
+    {"Blue", "fo:color=\"#0000ff\" fo:font-weight=\"bold\"", true, false, false, false, 12, 0xFF0000, text__nocolor},
+    {"Lit", "fo:background-color=\"#ffff00\"", false, false, false, false, 12, 0, 0x00FFFF},
+    {"", "", false, false, false, false, 12, 0, text__nocolor},
+};
+
+const tstyle& styleof(const char* name) {
+  for (const tstyle& s : kStyles)
+    if (std::string(s.name) == name) return s;
+  return kStyles[sizeof(kStyles) / sizeof(kStyles[0]) - 1];
+}
+
+std::vector<tsample> samples() {
+  return {
+      {"plain",
+       {{"", {{"A plain paragraph of words."}}},
+        {"", {{"Tab\tbetween and a break"}, {"\n"}, {"on the next line."}}},
+        {"", {{"Caf\xC3\xA9 na\xC3\xAFve \xC3\x86sop \xC3\xBF \xC3\x9F, 5 \xE2\x82\xAC, \xE2\x80\x9C" "double\xE2\x80\x9D "
+               "\xE2\x80\x98single\xE2\x80\x99 en\xE2\x80\x93" "dash em\xE2\x80\x94" "dash \xE2\x80\xA6"}}},
+        {"", {{"Last paragraph."}}}}},
+      {"runs",
+       {{"", {{"Start "}, {"bold", "B"}, {" then "}, {"italic", "I"}, {" then "}, {"under", "U"}, {" and "}, {"struck", "S"}}},
+        {"", {{"both", "BI"}, {" "}, {"small", "Small"}, {" "}, {"large", "Big"}, {" normal"}}},
+        {"", {{"colour "}, {"red", "Red"}, {" "}, {"bluebold", "Blue"}, {" "}, {"marked", "Lit"}, {" end"}}}}},
+      {"align",
+       {{"", {{"Left aligned."}}},
+        {"center", {{"Centred words."}}},
+        {"end", {{"Right words."}}},
+        {"justify", {{"Justified words."}}}}},
+  };
+}
+
+std::string xmltext(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '\t')
+      out += "<text:tab/>";
+    else if (c == '\n')
+      out += "<text:line-break/>";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string fodt(const tsample& s) {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.3\" "
+      "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n<office:automatic-styles>\n";
+  for (const tstyle& st : kStyles)
+    if (*st.name)
+      x += std::string("<style:style style:name=\"") + st.name + "\" style:family=\"text\"><style:text-properties " +
+           st.properties + "/></style:style>\n";
+  for (const char* a : {"center", "end", "justify"})
+    x += std::string("<style:style style:name=\"P") + a + "\" style:family=\"paragraph\"><style:paragraph-properties " +
+         "fo:text-align=\"" + a + "\"/></style:style>\n";
+  x += "</office:automatic-styles>\n<office:body><office:text>\n";
+  for (const tpara& p : s.paras) {
+    x += *p.align ? std::string("<text:p text:style-name=\"P") + p.align + "\">" : std::string("<text:p>");
+    for (const trun& r : p.runs)
+      x += *r.style ? std::string("<text:span text:style-name=\"") + r.style + "\">" + xmltext(r.text) + "</text:span>"
+                    : xmltext(r.text);
+    x += "</text:p>\n";
+  }
+  return x + "</office:text></office:body></office:document>\n";
+}
+
+// Runs the word processor over every document, once per output format, both at once.
+void convertall(const std::string& dir, const std::vector<std::string>& names) {
+  std::string files;
+  for (const std::string& n : names) files += " " + dir + "/" + n + ".fodt";
+  const auto run = [&](const std::string& format, const std::string& profile) {
+    const std::string cmd = "cd " + dir + " && HOME=" + dir + " timeout 500 soffice -env:UserInstallation=file://" + dir +
+                            "/" + profile + " --headless --norestore --convert-to '" + format + "' --outdir " + dir +
+                            "/" + profile + "-out" + files + " >/dev/null 2>&1";
+    (void)std::system(cmd.c_str());
+  };
+  std::thread rtf([&] { run("rtf", "lo-rtf"); });
+  run("txt:Text (encoded):UTF8", "lo-txt");
+  rtf.join();
+}
+
+std::string towin(const std::string& utf8) {
+  std::string out;
+  cp__utf8tocp1252text2(utf8, out);
+  return out;
+}
+
+TEST(RtfOffice, OfficeRtfReadsLikeItsOwnTextExport) {
+  win__apistart();
+  if (!fd__started()) fd__start();
+  doc__textstart();
+  const std::string dir = tw__testdir("rtfoffice");
+  std::vector<std::string> names;
+  for (const tsample& s : samples()) {
+    tw__writeall(dir + "/" + s.name + ".fodt", fodt(s));
+    names.push_back(s.name);
+  }
+  convertall(dir, names);
+  for (const tsample& s : samples()) {
+    SCOPED_TRACE(s.name);
+    const std::string rtf = tw__readall(dir + "/lo-rtf-out/" + s.name + ".rtf");
+    std::string txt = tw__readall(dir + "/lo-txt-out/" + s.name + ".txt");
+    ASSERT_EQ(rtf.compare(0, 6, "{\\rtf1"), 0) << "no RTF from the word processor";
+    ASSERT_FALSE(txt.empty()) << "no text export from the word processor";
+    if (txt.compare(0, 3, "\xEF\xBB\xBF") == 0) txt.erase(0, 3);
+    ttextcore* t = doc__newtextcore();
+    tstr8* b = str__newtext(rtf);
+    ASSERT_TRUE(t->load(b, ""));
+    obj__freeandnil(b);
+    b = str__new();
+    t->savetobuffer(b, "txt");
+    EXPECT_EQ(b->text(), txt);
+    obj__freeandnil(b);
+    // Every run keeps its looks; every paragraph its alignment (justified text reads as left).
+    const std::string doc = t->chars->text();
+    size_t from = 0;
+    for (const tpara& p : s.paras) {
+      const int32_t want = std::string(p.align) == "center" ? 1 : std::string(p.align) == "end" ? 2 : 0;
+      for (const trun& r : p.runs) {
+        const std::string text = towin(r.text);
+        const size_t at = doc.find(text, from);
+        ASSERT_NE(at, std::string::npos) << r.text;
+        from = at + text.size();
+        const tstyle& st = styleof(r.style);
+        for (size_t i = 0; i < text.size(); ++i) {
+          const int32_t pos = int32_t(at + i) + 1;
+          if (text[i] == '\n') continue;
+          const ttextinfo& si = t->styles[t->slotat(pos)];
+          SCOPED_TRACE(r.text + " at " + std::to_string(i));
+          EXPECT_EQ(si.bold != 0, st.bold);
+          EXPECT_EQ(si.italic != 0, st.italic);
+          EXPECT_EQ(si.underline != 0, st.underline);
+          EXPECT_EQ(si.strikeout != 0, st.strike);
+          EXPECT_EQ(si.size, st.size);
+          EXPECT_EQ(si.color, st.color);
+          EXPECT_EQ(si.highlight, st.highlight);
+          EXPECT_EQ(t->alignat(pos), want);
+        }
+      }
+    }
+    obj__freeandnil(t);
+  }
+}
+
+}  // namespace
