@@ -165,6 +165,13 @@ TEST_F(Unidoc, ImagesInTheTextForm) {
   EXPECT_EQ(r->imagedata(0)->text(), a);
   EXPECT_FALSE(r->imageused(3));
   EXPECT_EQ(r->imagedata(1), nullptr);
+  // Picture data beyond what the image library decodes gets no slot.
+  tstr8* huge = str__newtext(a);
+  ASSERT_TRUE(huge->setlen(unidoc__maximagebytes + 1));
+  EXPECT_EQ(r->findoraddimage(huge), -1);
+  huge->setlen(unidoc__maximagebytes);
+  EXPECT_GE(r->findoraddimage(huge), 0);
+  obj__freeandnil(huge);
   for (tstr8* s : {pa, same, po, notimage}) obj__freeandnil(s);
 }
 
