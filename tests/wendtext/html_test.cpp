@@ -126,6 +126,10 @@ TEST_F(Html, ClipboardExamples) {
   tengine w;
   put(w.t, "title\n", false, false, false, 1);
   EXPECT_EQ(fragment(clip(w.t)), "<div style=\"text-align: center;\">title\r\n</div><br>\r\n");
+  // A text too long for eight-digit offsets (each tab takes 20 bytes) is not written at all.
+  tengine big;
+  big->inserttext(std::string(5000000, '\t'));
+  EXPECT_EQ(clip(big.t), "");
 }
 
 TEST_F(Html, PagesCheckedByOutsideTools) {

@@ -1,7 +1,8 @@
-// RTF written by an outside word processor (LibreOffice Writer, headless) from documents of our own:
-// the text read equals that program's own plain-text export of the same documents, and every run's
-// flags, size and colours and every paragraph's alignment come through. All documents are converted
-// in one call per output format (the program is slow to start); both calls run at once.
+// An outside word processor (LibreOffice Writer, headless) as the peer for documents: RTF it writes
+// from documents of our own reads as the same text as its own plain-text export of them, with every
+// run's flags, size and colours and every paragraph's alignment; and HTML pages we write of the same
+// documents read in it as that same text. All documents are converted in one call per output format
+// (the program is slow to start); both calls run at once.
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -118,16 +119,16 @@ std::string fodt(const tsample& s) {
 
 // Runs the word processor over every document, once per output format, both at once.
 void convertall(const std::string& dir, const std::vector<std::string>& names) {
-  std::string files;
-  for (const std::string& n : names) files += " " + dir + "/" + n + ".fodt";
-  const auto run = [&](const std::string& format, const std::string& profile) {
+  std::string files, pages;
+  for (const std::string& n : names) files += " " + dir + "/" + n + ".fodt", pages += " " + dir + "/" + n + "-page.html";
+  const auto run = [&](const std::string& format, const std::string& profile, const std::string& inputs) {
     const std::string cmd = "cd " + dir + " && HOME=" + dir + " timeout 500 soffice -env:UserInstallation=file://" + dir +
                             "/" + profile + " --headless --norestore --convert-to '" + format + "' --outdir " + dir +
-                            "/" + profile + "-out" + files + " >/dev/null 2>&1";
+                            "/" + profile + "-out" + inputs + " >/dev/null 2>&1";
     (void)std::system(cmd.c_str());
   };
-  std::thread rtf([&] { run("rtf", "lo-rtf"); });
-  run("txt:Text (encoded):UTF8", "lo-txt");
+  std::thread rtf([&] { run("rtf", "lo-rtf", files); });
+  run("txt:Text (encoded):UTF8", "lo-txt", files + pages);
   rtf.join();
 }
 
@@ -135,6 +136,43 @@ std::string towin(const std::string& utf8) {
   std::string out;
   cp__utf8tocp1252text2(utf8, out);
   return out;
+}
+
+// The document as typed into the engine, written as an HTML page.
+std::string ourpage(const tsample& s) {
+  ttextcore* t = doc__newtextcore();
+  t->defaultstyle();
+  const ttextinfo plain = t->typing;
+  for (size_t i = 0; i < s.paras.size(); ++i) {
+    const tpara& p = s.paras[i];
+    const int32_t align = std::string(p.align) == "center" ? 1 : std::string(p.align) == "end" ? 2 : 0;
+    for (const trun& r : p.runs) {
+      const tstyle& st = styleof(r.style);
+      t->typing = plain;
+      t->typing.bold = st.bold;
+      t->typing.italic = st.italic;
+      t->typing.underline = st.underline;
+      t->typing.strikeout = st.strike;
+      t->typing.size = st.size;
+      t->typing.color = st.color;
+      t->typing.highlight = st.highlight;
+      t->typing.align = static_cast<uint8_t>(align);
+      t->inserttext(towin(r.text));
+    }
+    if (i + 1 < s.paras.size()) t->inserttext("\n");
+  }
+  tstr8* b = str__new();
+  EXPECT_TRUE(t->save(b, "html", 1, t->len()));
+  const std::string page = b->text();
+  obj__freeandnil(b);
+  obj__freeandnil(t);
+  return page;
+}
+
+std::string officetext(const std::string& path) {
+  std::string txt = tw__readall(path);
+  if (txt.compare(0, 3, "\xEF\xBB\xBF") == 0) txt.erase(0, 3);
+  return txt;
 }
 
 TEST(RtfOffice, OfficeRtfReadsLikeItsOwnTextExport) {
@@ -145,16 +183,18 @@ TEST(RtfOffice, OfficeRtfReadsLikeItsOwnTextExport) {
   std::vector<std::string> names;
   for (const tsample& s : samples()) {
     tw__writeall(dir + "/" + s.name + ".fodt", fodt(s));
+    tw__writeall(dir + "/" + s.name + "-page.html", ourpage(s));
     names.push_back(s.name);
   }
   convertall(dir, names);
   for (const tsample& s : samples()) {
     SCOPED_TRACE(s.name);
     const std::string rtf = tw__readall(dir + "/lo-rtf-out/" + s.name + ".rtf");
-    std::string txt = tw__readall(dir + "/lo-txt-out/" + s.name + ".txt");
+    const std::string txt = officetext(dir + "/lo-txt-out/" + s.name + ".txt");
     ASSERT_EQ(rtf.compare(0, 6, "{\\rtf1"), 0) << "no RTF from the word processor";
     ASSERT_FALSE(txt.empty()) << "no text export from the word processor";
-    if (txt.compare(0, 3, "\xEF\xBB\xBF") == 0) txt.erase(0, 3);
+    // Our page of the same document reads there as the very same text.
+    EXPECT_EQ(officetext(dir + "/lo-txt-out/" + s.name + "-page.txt"), txt);
     ttextcore* t = doc__newtextcore();
     tstr8* b = str__newtext(rtf);
     ASSERT_TRUE(t->load(b, ""));

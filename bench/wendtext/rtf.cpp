@@ -2,6 +2,7 @@
 // paragraphs of runs with their formatting words, hex and Unicode escapes) against `unrtf --text`
 // turning the same file into text in the same run. Ours reads into the universal document, and
 // once more all the way into a text engine. Goal: faster than the peer (ratio below 1).
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
