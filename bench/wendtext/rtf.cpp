@@ -70,9 +70,14 @@ void removefile() {
   if (!rtffile().empty()) std::remove(rtffile().c_str());
 }
 
-const int started = (win__apistart(), fd__start(), doc__textstart(), 0);
+// Started on first use: the layer's tables are complete only once static set-up is over.
+void start() {
+  static const int started = (win__apistart(), fd__start(), doc__textstart(), 0);
+  (void)started;
+}
 
 void BM_ours_rtf_to_unidoc(benchmark::State& state) {
+  start();
   tstr8* src = str__newtext(rtftext());
   tunidoc* d = doc__newunidoc();
   for (auto _ : state) {
@@ -86,6 +91,7 @@ void BM_ours_rtf_to_unidoc(benchmark::State& state) {
 }
 
 void BM_ours_rtf_to_engine(benchmark::State& state) {
+  start();
   tstr8* src = str__newtext(rtftext());
   ttextcore* t = doc__newtextcore();
   for (auto _ : state) {

@@ -1,5 +1,6 @@
 // The chunked binary documents: the chunk primitives, the styled-text document "YRD1" and the full
 // document "YWD1".
+#include <algorithm>
 #include <cstring>
 
 #include "wenddoc/unidoc.h"
@@ -297,9 +298,13 @@ void ttextcore::writeywd(ttextio* io) {
   bool stylewritten[text__slots] = {};
   bool imagewritten[text__slots] = {};
   const uint8_t* cp = chars->pbytes();
+  const uint8_t* lo = stylelo->pbytes();
+  const uint8_t* hi = stylehi->pbytes();
   for (int32_t p = io->first; p <= io->last; ++p) {
-    const int32_t kind = charkind(cp[p - 1]);
-    const int32_t slot = slotat(p);
+    // Read in place: this walks every character of the range.
+    const uint8_t c = cp[p - 1];
+    const int32_t kind = c == 0 ? 2 : (c == 9 || c == 10 || c >= 32) ? 1 : 0;
+    const int32_t slot = std::min(hi[p - 1] * 256 + lo[p - 1], text__slots - 1);
     if (kind == 1 && !stylewritten[slot]) {
       stylewritten[slot] = true;
       const ttextinfo& s = styles[slot];
@@ -427,7 +432,9 @@ void ttextcore::readywd(ttextio* io) {
   uint8_t* l = io->lo->pbytes();
   uint8_t* h = io->hi->pbytes();
   for (int64_t i = 0; i < n; ++i) {
-    const int32_t k = charkind(c[i]);
+    // Read in place: this walks every character.
+    const uint8_t ch = c[i];
+    const int32_t k = ch == 0 ? 2 : (ch == 9 || ch == 10 || ch >= 32) ? 1 : 0;
     if (k == 0) continue;
     const int32_t slot = num__min(l[i] + 256 * h[i], text__slots - 1);
     const int32_t mapped = k == 1 ? stylemap[slot] : imagemap[slot];
