@@ -269,6 +269,17 @@ TEST_F(DocIo, StyledTextDocument) {
   // A highlighted character shows the page colour on the first colour.
   EXPECT_EQ(u->styles[u->slotat(3)].color, 0xFFFFFF);
   EXPECT_EQ(u->styles[u->slotat(3)].highlight, 0);
+  // Round trip: every combination of the four flags (in one colour and the default font and size)
+  // comes back on its characters (the file names the font as resolved), and the document written again is the same file.
+  tengine r;
+  for (int32_t k = 0; k < 16; ++k)
+    put(r.t, "w" + std::to_string(k) + " ", k & 1, 0, text__nocolor, 0, 12, k & 2, k & 4, k & 8, "Arial");
+  put(r.t, "\n", false, 0, text__nocolor, 0, 12, false, false, false, "Arial");
+  const std::string yrd2 = saved(r.t, "yrd");
+  tengine back;
+  ASSERT_TRUE(loaded(back.t, yrd2));
+  EXPECT_EQ(look(back.t, false), look(r.t, false));
+  EXPECT_EQ(saved(back.t, "yrd"), yrd2);
   // A carriage return in "text" goes with its style byte; a short "styl" counts 0.
   tstr8* f = str__new();
   tstr8* e = str__new();
