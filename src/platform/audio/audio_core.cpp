@@ -12,7 +12,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio/audio_stream.h"
 
 namespace audio {
 namespace {
@@ -37,7 +36,7 @@ struct core {
   int idleclosems = kidleclosems;
   std::atomic<int64_t> lastsound{0};  // steady ms of the last mix pass in which a stream played
   std::atomic<int64_t> wanted{0};     // steady ms of the last request for the device
-  std::atomic<stream*> slots[kslots] = {};
+  std::atomic<source*> slots[kslots] = {};
   std::atomic<float> target{1.0f};
   float gain = 1.0f;  // owned by the mixer
   std::atomic<float> peakleft{0.0f};
@@ -187,7 +186,7 @@ void peaks(float& left, float& right) {
 
 int playingstreams() { return c().playing.load(std::memory_order_relaxed); }
 
-bool attach(stream* s) {
+bool attach(source* s) {
   bool ok = false;
   withmixerheld([&] {
     auto& k = c();
@@ -205,7 +204,7 @@ void settle() {
   withmixerheld([] {});
 }
 
-void detach(stream* s) {
+void detach(source* s) {
   withmixerheld([&] {
     for (auto& slot : c().slots)
       if (slot.load() == s) slot.store(nullptr);
@@ -219,7 +218,7 @@ void mix(float* out, int frames) {
   std::memset(out, 0, sizeof(float) * kchannels * (size_t)frames);
   int playing = 0;
   for (auto& slot : k.slots)
-    if (stream* s = slot.load(std::memory_order_acquire))
+    if (source* s = slot.load(std::memory_order_acquire))
       if (s->mixinto(out, frames)) ++playing;
   k.playing.store(playing, std::memory_order_relaxed);
   if (playing) k.lastsound.store(steadyms(), std::memory_order_relaxed);

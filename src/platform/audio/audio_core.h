@@ -13,7 +13,14 @@
 
 namespace audio {
 
-class stream;
+// Whatever the mixer sums: a playing file (audio_stream.h) or a synthesizer port (synth.h).
+class source {
+ public:
+  virtual ~source() = default;
+  // Mixer side: adds up to `frames` stereo frames to `out`; true when the source sounded (or is
+  // about to), which keeps the output device open. Never blocks or allocates.
+  virtual bool mixinto(float* out, int frames) = 0;
+};
 
 constexpr int kchannels = 2;
 constexpr int kpreferredrate = 48000;
@@ -48,8 +55,8 @@ void peaks(float& left, float& right);
 int playingstreams();
 
 // Streams join and leave the mix. attach fails when every slot is taken.
-bool attach(stream* s);
-void detach(stream* s);
+bool attach(source* s);
+void detach(source* s);
 // Returns once the mixer is outside a mix pass, so a change a caller made before is seen by every
 // later pass and no pass that began before it is still adding frames.
 void settle();

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/audio_core.h"
+
 namespace audio {
 
 enum class openresult { ok, notfound, denied, unsupported, nomemory };
@@ -31,7 +33,7 @@ void testsetscanbudget(int ms);
 
 class decoder;  // the container and codec state (audio_stream.cpp)
 
-class stream {
+class stream final : public source {
  public:
   // Opens a Linux path (only regular files). `outrate` is the rate the stream produces (the core's
   // rate once it runs).
@@ -72,7 +74,7 @@ class stream {
   bool buffered() const;
 
   // Mixer side: adds up to `frames` stereo frames to `out`; true when the stream played.
-  bool mixinto(float* out, int frames);
+  bool mixinto(float* out, int frames) override;
 
   // Decodes on the calling thread without the device (checks, fuzzing, benchmarks), from
   // `seekto` seconds when that is 0 or more, until the end or `maxframes` output frames: gives the

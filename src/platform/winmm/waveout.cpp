@@ -101,22 +101,6 @@ MMRESULT waveOutSetVolume(HWAVEOUT h, DWORD v) {
   return MMSYSERR_NOERROR;
 }
 
-// No MIDI synthesizer on this system.
-UINT midiOutGetNumDevs(void) { return 0; }
-MMRESULT midiOutGetDevCapsA(UINT_PTR, LPMIDIOUTCAPSA caps, UINT size) {
-  if (!caps || size == 0) return MMSYSERR_INVALPARAM;
-  return MMSYSERR_BADDEVICEID;
-}
-MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT, DWORD_PTR, DWORD_PTR, DWORD) {
-  if (!phmo) return MMSYSERR_INVALPARAM;
-  *phmo = nullptr;
-  return MMSYSERR_BADDEVICEID;
-}
-MMRESULT midiOutClose(HMIDIOUT) { return MMSYSERR_INVALHANDLE; }
-MMRESULT midiOutReset(HMIDIOUT) { return MMSYSERR_INVALHANDLE; }
-MMRESULT midiOutShortMsg(HMIDIOUT, DWORD) { return MMSYSERR_INVALHANDLE; }
-MMRESULT midiOutSetVolume(HMIDIOUT, DWORD) { return MMSYSERR_INVALHANDLE; }
-
 }  // namespace winmm
 
 namespace {
@@ -124,13 +108,6 @@ const int reg = (plat__registerexports("winmm", {PLAT_EXPORT(winmm, mciSendComma
                                                  PLAT_EXPORT(winmm, waveOutGetNumDevs),
                                                  PLAT_EXPORT(winmm, waveOutGetDevCapsA),
                                                  PLAT_EXPORT(winmm, waveOutGetVolume),
-                                                 PLAT_EXPORT(winmm, waveOutSetVolume),
-                                                 PLAT_EXPORT(winmm, midiOutGetNumDevs),
-                                                 PLAT_EXPORT(winmm, midiOutGetDevCapsA),
-                                                 PLAT_EXPORT(winmm, midiOutOpen),
-                                                 PLAT_EXPORT(winmm, midiOutClose),
-                                                 PLAT_EXPORT(winmm, midiOutReset),
-                                                 PLAT_EXPORT(winmm, midiOutShortMsg),
-                                                 PLAT_EXPORT(winmm, midiOutSetVolume)}),
+                                                 PLAT_EXPORT(winmm, waveOutSetVolume)}),
                  0);
 }  // namespace

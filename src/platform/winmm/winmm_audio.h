@@ -6,8 +6,11 @@
 // position; CLOSE ends the device. There is no CD audio device and no notification.
 //
 // Wave output reports the devices the audio system lists (at least the one in use) and reads and
-// writes the process volume, the same volume the audio session's ISimpleAudioVolume sets. There
-// is no MIDI synthesizer: MIDI output reports no devices.
+// writes the process volume, the same volume the audio session's ISimpleAudioVolume sets.
+//
+// MIDI output has one device, the software synthesizer of audio/synth.h, when its library and
+// sound font are installed, and none otherwise; the MIDI mapper stands for it. Ports open without
+// callbacks (CALLBACK_NULL); each open handle is a synthesizer of its own.
 #pragma once
 #include "platform/win32_api.h"
 
