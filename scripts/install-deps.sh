@@ -18,6 +18,7 @@ pkgs=(
   wamerican hunspell-en-us libhunspell-dev libpango1.0-dev
   mpd mpc python3-m3u8 dos2unix
   libreoffice-writer-nogui unrtf python3-html5lib pngcheck libxml2-utils
+  libfluidsynth-dev timgm6mb-soundfont midicsv abcmidi
 )
 missing=()
 for p in "${pkgs[@]}"; do

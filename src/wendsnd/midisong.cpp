@@ -224,6 +224,8 @@ void tbasicmidi::load(bool trimflag) {
           if (!r.skip(clen)) break;
           continue;
         }
+        // A chunk cut short by the end of the data is read as far as it goes, and ends the song.
+        const bool cut = r.pos + (int64_t)clen > r.end;
         const int64_t chunkend = std::min<int64_t>(r.end, r.pos + (int64_t)clen);
         reader c{r.d, r.pos, chunkend};
         r.pos = chunkend;
@@ -311,6 +313,7 @@ void tbasicmidi::load(bool trimflag) {
         counts[number] = snd__midieventcount(buf);
         trackcount = std::max(trackcount, number + 1);
         ++number;
+        if (cut) break;
         ++done;
       }
       if (done == (int32_t)hcount) complete = true;
