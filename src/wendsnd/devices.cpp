@@ -405,6 +405,8 @@ int32_t snd__midivolume() {
   }
 }
 
+int32_t snd__midivolumestored() { return ds().midivolume; }
+
 bool snd__setmidivolume(int32_t value) {
   if (!snd__isready()) return false;
   try {

@@ -64,6 +64,9 @@ int32_t snd__clampmididevice(int32_t index);
 // ---- MIDI volume (0..200) and transpose
 int32_t snd__midivolume();
 bool snd__setmidivolume(int32_t value);
+// The stored MIDI volume (0..200) as it is, without asking the device: the sequencer scales
+// velocities by it.
+int32_t snd__midivolumestored();
 // Sets one MIDI output (-1 the mapper) to `volume` on both channels when it has a volume.
 void snd__setmidiportvolume(int32_t device, uint16_t volume);
 int32_t snd__miditranspose();

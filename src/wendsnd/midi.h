@@ -1,6 +1,6 @@
-// The MIDI sequencer as the sound unit sees it. The sequencer itself is installed by its own code
-// through a provider: until one is installed there is no MIDI engine, and every routine that would
-// reach it answers as with none (no engine is made, nothing is faked).
+// The MIDI sequencer as the sound unit sees it. The unit makes it through a provider, which starts
+// as the unit's own sequencer (midiseq.h); with an empty provider there is no MIDI engine, and every
+// routine that would reach it answers as with none.
 #pragma once
 #include <cstdint>
 

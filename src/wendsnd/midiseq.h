@@ -19,6 +19,7 @@
 
 #include "platform/win32.h"
 #include "wendsnd/midi.h"
+#include "wendsnd/playstep.h"
 
 class tstr8;
 class tbasictimer2;
@@ -191,6 +192,7 @@ class tbasicmidi : public tsndmidi {
   int32_t transposevalue = 0, pendingtranspose = none;
   int32_t master1 = 100, master2 = 100, pendingmaster1 = -1, pendingmaster2 = -1;
   int32_t ramp = 100;
+  int32_t storedvolume = 100;  // the unit's stored MIDI volume, taken by the GUI tick
   std::atomic<bool> playing{false};
   bool playrequest = false, stoprequest = false;
   std::atomic<bool> unitstop{false};
@@ -201,7 +203,7 @@ class tbasicmidi : public tsndmidi {
   int64_t retryat = 0, idledeadline = 0, keepalivedeadline = 0;
   int64_t nextwork = 0, nextsecond = 0;
   bool intick = false;
-  bool paused = false;
+  bool paused = false;  // by the GUI tick, for the pass under way
   int32_t msgrate = 0;
   std::string devicelist;
   tbasictimer2* worker = nullptr;
@@ -228,3 +230,6 @@ bool snd__midicanseek();
 int32_t snd__miditempo();
 // The sequencer the unit holds (made on first use), as itself.
 tbasicmidi* snd__midiengine();
+// The sequencer as the sound unit makes it, and the playlist step's engine for the type "mid".
+snd__midiprovider snd__midibuiltin();
+snd__stepengine snd__midistepengine();

@@ -9,6 +9,7 @@
 #include "wendgui/system/control.h"
 #include "wendroot/clock.h"
 #include "wendroot/txt.h"
+#include "wendsnd/midiseq.h"
 #include "wendsnd/sound.h"
 
 namespace {
@@ -37,7 +38,7 @@ snd__stepengine mediaengine() {
 struct stepstate {
   snd__stepcontrols controls;
   snd__stepengine media = mediaengine();
-  snd__stepengine midi;
+  snd__stepengine midi = snd__midistepengine();
   // After a failed open: why, how many in a row, and whether to move on to another item once the
   // list is idle (modes 2 to 4).
   std::string error;
@@ -130,7 +131,7 @@ void snd__setstepengine(bool midi, const snd__stepengine& engine) { (midi ? st()
 
 void snd__clearstepengine(bool midi) {
   if (midi)
-    st().midi = snd__stepengine{};
+    st().midi = snd__midistepengine();
   else
     st().media = mediaengine();
 }

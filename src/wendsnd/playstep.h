@@ -8,8 +8,8 @@
 // The lists and the seek bar are controls of a unit above this one: the step reaches them through
 // `snd__stepcontrols`, which the controls unit fills when it registers its classes. Until it is
 // filled no control is recognised and the step does nothing. The engine is the media front end
-// (sound.h), or for the type "mid" the MIDI sequencer, which its own code installs through
-// `snd__setstepengine`; until it does, the MIDI branch answers "not ready" and the step waits.
+// (sound.h), or for the type "mid" the MIDI sequencer's front-end routines (midiseq.h); with an
+// empty engine in its place the MIDI branch answers "not ready" and the step waits.
 //
 // Main thread only.
 #pragma once
@@ -56,10 +56,10 @@ struct snd__stepengine {
   // Why the last open failed (empty: no reason known).
   std::string (*lasterror)() = nullptr;
 };
-// midi true: the engine of the type "mid" (the sequencer's code installs it); false: the media
-// engine, which is the front end unless a test puts another in its place.
+// midi true: the engine of the type "mid" (the sequencer's routines unless a test puts another in
+// their place); false: the media engine, the front end unless a test puts another in its place.
 void snd__setstepengine(bool midi, const snd__stepengine& engine);
-// Puts the default back: the front end for media, none for MIDI.
+// Puts the default back: the front end for media, the sequencer for MIDI.
 void snd__clearstepengine(bool midi);
 // The engine the step uses for a type text ("mid", any case, selects the MIDI engine).
 const snd__stepengine& snd__stepengineof(const std::string& type);

@@ -12,6 +12,7 @@
 #include "wendsnd/mci.h"
 #include "wendsnd/media.h"
 #include "wendsnd/midi.h"
+#include "wendsnd/midiseq.h"
 #include "wendsnd/unitstate.h"
 #include "wendwin/binder.h"
 
@@ -50,7 +51,7 @@ void closeengines() {
   if (u.mci) u.mci->close();
 }
 
-snd__midiprovider g_midiprovider;
+snd__midiprovider g_midiprovider = snd__midibuiltin();
 
 }  // namespace
 

@@ -134,13 +134,17 @@ TEST_F(Devices, MidiOutputsAndVolume) {
   EXPECT_EQ(snd__midivolume(), 40);
   f.wavevolume = 0xFFFFFFFFu;
   EXPECT_EQ(snd__midivolume(), 100);
-  // No sequencer: no port is asked, and no engine is made for it.
-  EXPECT_TRUE(f.midivolumes.empty());
+  // The sequencer is made on first use: the volume reached its chosen device (the mapper), and it
+  // takes device and transpose requests.
+  EXPECT_NE(snd__midiifany(), nullptr);
+  ASSERT_FALSE(f.midivolumes.empty());
+  EXPECT_EQ(f.midivolumes.back(), std::make_pair((UINT_PTR)MIDI_MAPPER, (DWORD)0xFFFFFFFFu));
   EXPECT_EQ(snd__mididevice(), -1);
-  EXPECT_FALSE(snd__setmididevice(3));
+  EXPECT_TRUE(snd__setmididevice(3));
   EXPECT_EQ(snd__miditranspose(), 0);
-  EXPECT_FALSE(snd__setmiditranspose(5));
-  EXPECT_EQ(snd__midiifany(), nullptr);
+  EXPECT_TRUE(snd__setmiditranspose(5));
+  EXPECT_EQ(snd__miditranspose(), 5);
+  f.midivolumes.clear();
   // The port step on its own, for the mapper and a device.
   f.midinames = {"A"};
   snd__setmidiportvolume(-1, 0x8000);

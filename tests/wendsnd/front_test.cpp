@@ -175,9 +175,11 @@ TEST_F(Front, HiddenWindowHooksAnswerNothing) {
   EXPECT_EQ(snd__onwavemessage(1027, 957, 0), 0);
   ASSERT_TRUE(snd__open(snd__placeholder(dir, "a.wav")));
   EXPECT_EQ(snd__onmcinotify(1026, 1, 0), 0);
-  EXPECT_TRUE(snd__midiidle()) << "no sequencer";
-  EXPECT_FALSE(snd__hasmidiengine());
-  EXPECT_EQ(snd__midi(), nullptr) << "nothing fakes a sequencer";
+  EXPECT_TRUE(snd__midiidle()) << "no sequencer yet";
+  EXPECT_FALSE(snd__hasmidiengine()) << "none is made by asking";
+  ASSERT_NE(snd__midi(), nullptr) << "made on first use";
+  EXPECT_TRUE(snd__hasmidiengine());
+  EXPECT_TRUE(snd__midiidle()) << "nothing plays: stopped and closed at once";
 }
 
 // Names from playlists, drops and the clipboard that point at other machines, devices or the

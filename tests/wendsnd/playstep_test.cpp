@@ -335,7 +335,7 @@ TEST_F(Step, NothingHappensWhileTheEngineIsBusyOrWithoutAList) {
   step(other);
   EXPECT_TRUE(stopreq);
   EXPECT_TRUE(playing);
-  // The MIDI branch waits while no sequencer is installed.
+  // The MIDI branch waits while the sequencer cannot be made (no sound unit runs here).
   snd__playliststep("MID", mode, intro, stopreq, startreq, playing, started, percent, pendingms, saved, current,
                     nullptr, list, "", nullptr);
   EXPECT_TRUE(stopreq);
