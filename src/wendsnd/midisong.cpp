@@ -2,6 +2,7 @@
 // reader.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "wendroot/str.h"
 #include "wendsnd/midiseq.h"
@@ -233,6 +234,18 @@ void tbasicmidi::load(bool trimflag) {
         if (!tracks[number]) tracks[number] = str__new();
         tstr8* buf = tracks[number];
         buf->clear();
+        // Records gather here (growing by doubling) and go to the track's buffer in one copy.
+        std::vector<uint8_t> recs;
+        auto add = [&recs](uint8_t st, uint8_t a, uint8_t b, int64_t at) {
+          const size_t n = recs.size();
+          recs.resize(n + snd__midieventbytes);
+          uint8_t* q = recs.data() + n;
+          for (int i = 0; i < 8; ++i) q[i] = (uint8_t)((uint64_t)at >> (8 * i));
+          q[8] = st;
+          q[9] = a;
+          q[10] = b;
+          q[11] = 0;
+        };
         int64_t tempo = 500000;
         int64_t tick = 0;
         int64_t time = 0;
@@ -270,12 +283,12 @@ void tbasicmidi::load(bool trimflag) {
           if ((status >= 0x80 && status <= 0xBF) || (status >= 0xE0 && status <= 0xEF)) {
             uint8_t a, b;
             if (!c.byte(a) || !c.byte(b)) break;
-            snd__midiaddevent(buf, status, a, b, time);
+            add(status, a, b, time);
             lastsounding = std::max(lastsounding, time);
           } else if (status >= 0xC0 && status <= 0xDF) {
             uint8_t a;
             if (!c.byte(a)) break;
-            snd__midiaddevent(buf, status, a, 0, time);
+            add(status, a, 0, time);
             if (status <= 0xCF) unit.programs[status] = std::min<int32_t>(a, 127);
           } else if (status == 0xF0 || status == 0xF7) {
             // A system-exclusive packet, or a continuation or escape packet: its length is read
@@ -302,7 +315,7 @@ void tbasicmidi::load(bool trimflag) {
             } else if (type == 0x2F) {
               // The end of the track lies where the last event was: trailing silence is no part
               // of the song.
-              snd__midiaddevent(buf, 0xFF, 0x2F, 0, before);
+              add(0xFF, 0x2F, 0, before);
               songtime = songbefore;
               break;
             }
@@ -310,6 +323,7 @@ void tbasicmidi::load(bool trimflag) {
           }
           if (status >= 0x80 && status <= 0xEF) running = status;
         }
+        if (!recs.empty() && buf->setlen((int64_t)recs.size())) std::memcpy(buf->pbytes(), recs.data(), recs.size());
         counts[number] = snd__midieventcount(buf);
         trackcount = std::max(trackcount, number + 1);
         ++number;

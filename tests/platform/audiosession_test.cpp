@@ -7,6 +7,7 @@
 
 #include "audio_testutil.h"
 #include "platform/audio/audio_core.h"
+#include "platform/audio/synth.h"
 #include "platform/user32/user32_message.h"
 #include "platform/user32/user32_window.h"
 #include "platform/winmm/winmm_audio.h"
@@ -88,7 +89,7 @@ TEST(AudioSession, VolumeIsOneValueForWaveOutAndTheSessionAndHoldsBeforeTheFirst
   for (IUnknown* u : std::initializer_list<IUnknown*>{meter, vol, ctl2, ctl, list, mgr, dev, en}) u->Release();
 }
 
-TEST(AudioSession, WaveOutListsTheMapperAndDevicesAndMidiOutHasNone) {
+TEST(AudioSession, WaveOutListsTheMapperAndDevicesAndMidiOutHasNoneWithoutTheSoundFont) {
   UINT n = winmm::waveOutGetNumDevs();
   ASSERT_GE(n, 1u);
   WAVEOUTCAPSA caps{};
@@ -100,6 +101,8 @@ TEST(AudioSession, WaveOutListsTheMapperAndDevicesAndMidiOutHasNone) {
   EXPECT_GT(std::strlen(caps.szPname), 0u);
   EXPECT_EQ(winmm::waveOutGetDevCapsA(n, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
 
+  // Without its sound font there is no MIDI synthesizer, and so no MIDI output at all.
+  audio::testsetsoundfont("/no/such/font.sf2");
   EXPECT_EQ(winmm::midiOutGetNumDevs(), 0u);
   MIDIOUTCAPSA mc{};
   EXPECT_EQ(winmm::midiOutGetDevCapsA(0, &mc, sizeof mc), MMSYSERR_BADDEVICEID);
@@ -109,6 +112,7 @@ TEST(AudioSession, WaveOutListsTheMapperAndDevicesAndMidiOutHasNone) {
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(winmm::midiOutShortMsg(h, 0x403C90), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(winmm::midiOutSetVolume(h, 0xFFFFFFFFu), MMSYSERR_INVALHANDLE);
+  audio::testsetsoundfont("");
 }
 
 TEST(AudioSession, StartUpEngineStatesAndAttributes) {

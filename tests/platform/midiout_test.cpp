@@ -149,10 +149,10 @@ TEST(MidiNoFont, NoSoundFontNoDevice) {
   EXPECT_EQ(winmm::midiOutGetNumDevs(), 0u);
   MIDIOUTCAPSA caps{};
   EXPECT_EQ(winmm::midiOutGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
-  EXPECT_EQ(winmm::midiOutGetDevCapsA(MIDI_MAPPER, &caps, sizeof caps), MMSYSERR_NODRIVER);
+  EXPECT_EQ(winmm::midiOutGetDevCapsA(MIDI_MAPPER, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
   HMIDIOUT h = reinterpret_cast<HMIDIOUT>(1);
   EXPECT_EQ(winmm::midiOutOpen(&h, 0, 0, 0, 0), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(h, nullptr);
-  EXPECT_EQ(winmm::midiOutOpen(&h, MIDI_MAPPER, 0, 0, 0), 68u) << "MIDIERR_NODEVICE";
+  EXPECT_EQ(winmm::midiOutOpen(&h, MIDI_MAPPER, 0, 0, 0), MMSYSERR_BADDEVICEID);
   audio::testsetsoundfont("");
 }

@@ -264,13 +264,14 @@ TEST_F(DevicePickers, WaveAndMidiOutputsAndStatusCaptions) {
   EXPECT_EQ(wave->itemvalue(1), output);
   EXPECT_EQ(wave->caption, "Playback Device: " + output);
   EXPECT_EQ(store->getint("wavedevice"), 1);
-  // The MIDI outputs start at the mapper (all devices at once is not offered); with no MIDI output
-  // nothing can be used and the choice stays.
+  // The MIDI outputs start at the mapper (all devices at once is not offered), then the one
+  // synthesizer when its sound font is installed; the choice stays.
   store->setint("mididevice", -1);
   tbasicsel* midi = newsel(0);
   midi->midipicker = true;
   beatfor(600);
-  EXPECT_EQ(cells(midi, 3), (std::vector<std::string>{"M", "-", "-"}));
+  const bool synth = win____midiOutGetNumDevs() > 0;
+  EXPECT_EQ(cells(midi, 3), (std::vector<std::string>{"M", synth ? "1" : "-", "-"}));
   EXPECT_EQ(midi->inuse, 11);
   EXPECT_EQ(midi->itemindex(), 0);
   EXPECT_EQ(midi->caption, "Playback Device: Midi Mapper");

@@ -37,7 +37,7 @@ MMRESULT midiOutGetDevCapsA(UINT_PTR id, LPMIDIOUTCAPSA caps, UINT size) {
   const bool mapper = ismapper(id);
   // An open handle may stand for its device.
   if (!mapper && id != 0 && !portof(reinterpret_cast<HMIDIOUT>(id))) return MMSYSERR_BADDEVICEID;
-  if (!audio::synthavailable()) return mapper ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+  if (!audio::synthavailable()) return MMSYSERR_BADDEVICEID;
   MIDIOUTCAPSA c{};
   c.wMid = MM_UNMAPPED;
   c.wPid = MM_PID_UNMAPPED;
@@ -59,7 +59,7 @@ MMRESULT midiOutOpen(LPHMIDIOUT phmo, UINT id, DWORD_PTR callback, DWORD_PTR, DW
   if (!mapper && id != 0) return MMSYSERR_BADDEVICEID;
   // Nothing here would ever call back (no long messages, no open or close notices).
   if ((flags & kcallbacktypemask) != 0 || callback != 0) return MMSYSERR_NOTSUPPORTED;
-  if (!audio::synthavailable()) return mapper ? kmidinodevice : MMSYSERR_BADDEVICEID;
+  if (!audio::synthavailable()) return MMSYSERR_BADDEVICEID;
   if (!audio::opendevice()) return MMSYSERR_ERROR;  // no audio output can be opened now
   auto obj = std::make_shared<midiport>();
   switch (audio::synthport::open(obj->port)) {
@@ -98,7 +98,7 @@ MMRESULT midiOutSetVolume(HMIDIOUT h, DWORD volume) {
   // A device number or the mapper may stand for a handle.
   const UINT_PTR id = reinterpret_cast<UINT_PTR>(h);
   if (!portof(h) && !ismapper(id) && id != 0) return MMSYSERR_INVALHANDLE;
-  if (!audio::synthavailable()) return MMSYSERR_NODRIVER;
+  if (!audio::synthavailable()) return MMSYSERR_INVALHANDLE;  // no device a number could name
   audio::setsynthvolume(volume);
   return MMSYSERR_NOERROR;
 }
