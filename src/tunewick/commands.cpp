@@ -395,13 +395,7 @@ void tapp::saveas() {
     if (source.empty() || !system) return;
     std::string name = io__folderpart(lastsaveas.empty() ? source : lastsaveas) + io__filename(source);
     std::string options;
-    const gui__filepromptseam& prompts = gui__fileprompts();
-    const int32_t r = prompts.savefile ? prompts.savefile(system, name, io__extlower(source), options, "") : -1;
-    if (r < 0) {
-      system->showinformation("", "File prompt not available");
-      return;
-    }
-    if (r == 0) return;  // cancelled
+    if (!system->savefile(name, io__extlower(source), options, "")) return;  // cancelled
     lastsaveas = name;
     std::string error;
     if (!saveasto(name, error)) system->showinformation("", error);

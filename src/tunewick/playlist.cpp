@@ -23,7 +23,6 @@
 namespace {
 
 constexpr const char* kfailed = "Task failed";
-constexpr const char* knoprompt = "File prompt not available";
 constexpr int32_t kfolder_music = 13;    // the shell's music folder
 constexpr int32_t kfolder_profile = 40;  // the user's home folder
 
@@ -359,15 +358,14 @@ bool tplaylist::loadm3u(tstr8* text, int32_t index, const std::string& basename,
   }
 }
 
-int32_t tplaylist::prompt(bool save, std::string& file, std::string& error) {
+int32_t tplaylist::prompt(bool save, std::string& file, std::string&) {
   tbasicsystem* g = gui();
   if (!g) return 0;
-  const gui__filepromptseam& p = gui__fileprompts();
   std::string options;
-  const int32_t r = save ? p.savefile(g, file, "m3u;", options, io__folderpart(file))
-                         : p.openfile(g, file, openformatindex, io__folderpart(file), "m3u;");
-  if (r < 0) error = knoprompt;
-  return r < 0 ? -1 : r > 0 ? 1 : 0;
+  return (save ? g->savefile(file, "m3u;", options, io__folderpart(file))
+               : g->openfile(file, openformatindex, io__folderpart(file), "m3u;"))
+             ? 1
+             : 0;
 }
 
 bool tplaylist::loadfromfile(const std::string& name, int32_t index, bool ask, bool checkpt, std::string& error) {

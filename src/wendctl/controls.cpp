@@ -295,6 +295,8 @@ void ctl__registerclasses() {
   ctl__installdialogs();
   // The colour controls and the small-image editor.
   ctl__registercolourclasses();
+  // The file and picker dialogs.
+  ctl__installpickers();
   // The seek bar, option sets, choice lists and sliders.
   ctl__registervaluecontrols();
 }

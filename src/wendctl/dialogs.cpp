@@ -33,14 +33,7 @@ std::string hintof(const std::string& text) {
   return out;
 }
 
-// The focused control and the active window before a dialog opens; the modal run restores them.
-// The focused control is held: it may be freed while the dialog runs.
-struct opener {
-  tcontrolhold focused;
-  int32_t active = -1;
-  explicit opener(tbasicsystem* s) : focused(s->focused()), active(s->activewindow) {}
-  tbasiccontrol* alive() const { return focused.alive(); }
-};
+using opener = ctl__opener;
 
 // The read-only text of a message window. The view stands in for the rich-text viewer.
 tbasictextview* addtext(tbasicscroll* w, const std::string& caption, const std::string& text) {
@@ -55,23 +48,7 @@ tbasictextview* addtext(tbasicscroll* w, const std::string& caption, const std::
 }
 
 bool runandfree(tbasicsystem* s, tbasicscroll*& w, const opener& o, int64_t timeout) {
-  bool result = false, freed = false;
-  {
-    tcontrolhold hold(w);  // a handler may free the window while it runs
-    try {
-      result = s->runmodalex(w, o.alive(), o.active, timeout);
-    } catch (...) {
-      result = false;
-    }
-    freed = hold.gone();
-  }
-  if (freed)
-    w = nullptr;  // destroyed as its hold ended
-  else
-    obj__freeandnil(w);
-  // Freeing the window may have moved the focus; the opener's control gets it back.
-  if (tbasiccontrol* f = o.alive(); f && s->focused() != f) s->setfocus(f);
-  return result;
+  return ctl__runandfree(s, w, o, timeout);
 }
 
 bool queryfull(tbasicsystem* s, const std::string& title, const std::string& text, int32_t okseconds,
@@ -168,6 +145,41 @@ bool editbuffer(tbasicsystem*, tstr8*, int32_t, int32_t, int32_t, const std::str
 bool finddialog(tbasicsystem*, tobjectex*, std::string&) { return notavailable("Find dialog"); }
 
 }  // namespace
+
+ctl__opener::ctl__opener(tbasicsystem* s) : focused(s->focused()), active(s->activewindow) {}
+
+bool ctl__runandfree(tbasicsystem* s, tbasicscroll*& w, const ctl__opener& o, int64_t timeout) {
+  return ctl__runandfreewith(s, w, o, timeout, nullptr);
+}
+
+bool ctl__runandfreewith(tbasicsystem* s, tbasicscroll*& w, const ctl__opener& o, int64_t timeout,
+                         const std::function<void(bool accepted)>& after) {
+  bool result = false, freed = false;
+  {
+    tcontrolhold hold(w);  // a handler may free the window while it runs
+    try {
+      result = s->runmodalex(w, o.alive(), o.active, timeout);
+    } catch (...) {
+      result = false;
+    }
+    // The window's controls are read before it is freed.
+    if (after && !hold.gone()) {
+      try {
+        after(result);
+      } catch (...) {
+        result = false;
+      }
+    }
+    freed = hold.gone();
+  }
+  if (freed)
+    w = nullptr;  // destroyed as its hold ended
+  else
+    obj__freeandnil(w);
+  // Freeing the window may have moved the focus; the opener's control gets it back.
+  if (tbasiccontrol* f = o.alive(); f && s->focused() != f) s->setfocus(f);
+  return result;
+}
 
 tbasicscroll* ctl__newstandarddialog(tbasicsystem* s, int32_t width, int32_t height, int32_t minwidth,
                                      int32_t minheight, double factor, const std::string& caption, int32_t icon) {

@@ -3,7 +3,10 @@
 // text, the timed notice, and the entries of the dialogs whose controls do not exist yet.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "wendgui/system/control.h"
 
 class tbasicsystem;
 class tbasicscroll;
@@ -15,3 +18,19 @@ void ctl__installdialogs();
 // caption and title icon; nil when the window cannot be made.
 tbasicscroll* ctl__newstandarddialog(tbasicsystem* s, int32_t width, int32_t height, int32_t minwidth,
                                      int32_t minheight, double factor, const std::string& caption, int32_t icon);
+
+// The focused control and the active window before a dialog opens; the modal run gives them back.
+// The focused control is held: it may be freed while the dialog runs.
+struct ctl__opener {
+  tcontrolhold focused;
+  int32_t active = -1;
+  explicit ctl__opener(tbasicsystem* s);
+  tbasiccontrol* alive() const { return focused.alive(); }
+};
+// Runs a dialog window modally and frees it (unless a handler freed it meanwhile); the opener's
+// control gets the focus back. True when the window was accepted.
+bool ctl__runandfree(tbasicsystem* s, tbasicscroll*& w, const ctl__opener& o, int64_t timeout);
+// The same, reading the window's controls before it is freed: `after` runs with the result while
+// the window is still alive (not when a handler freed it).
+bool ctl__runandfreewith(tbasicsystem* s, tbasicscroll*& w, const ctl__opener& o, int64_t timeout,
+                         const std::function<void(bool accepted)>& after);

@@ -13,7 +13,6 @@
 #include "wendctl/toolbar.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/menudata.h"
-#include "wendgui/system/navdialogs.h"
 #include "wendgui/system/services.h"
 #include "wendgui/system/system.h"
 #include "wendgui/system/timers.h"

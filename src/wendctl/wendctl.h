@@ -14,6 +14,7 @@
 #include "wendctl/menu.h"
 #include "wendctl/momentum.h"
 #include "wendctl/nav.h"
+#include "wendctl/pickerdialogs.h"
 #include "wendctl/popup.h"
 #include "wendctl/scrollbar.h"
 #include "wendctl/schemeeditor.h"

@@ -11,6 +11,7 @@
 #include "wendgui/system/app.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/dialogs.h"
+#include "wendgui/system/pickers.h"
 #include "wendgui/system/seams.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
@@ -290,40 +291,31 @@ TEST_F(Playlist, DroppedListsAddTheirEntriesAndOtherFilesWaitForTheRebuild) {
   EXPECT_EQ(items().back(), (item{12, "Dropped", "C:\\m\\c.wav"}));
 }
 
-TEST_F(Playlist, PromptsAnswerNotAvailableUntilTheyExist) {
+TEST_F(Playlist, PromptsOpenAndSaveThroughTheFileDialog) {
   load("C:\\m\\a.mp3\r\n");
   // No window system: nothing to prompt with, nothing happens.
   EXPECT_TRUE(pl->command("open", err));
   EXPECT_TRUE(pl->command("save", err));
   withgui();
-  EXPECT_FALSE(pl->command("open", err));
-  EXPECT_EQ(err, "File prompt not available");
-  EXPECT_FALSE(pl->command("save", err));
-  EXPECT_EQ(err, "File prompt not available");
-  EXPECT_EQ(pl->count(), 1);
 
   // A prompt that is cancelled changes nothing and counts as success; a chosen name is used.
   const std::string dir = plat__pathtowin(tw__testdir("playlist_prompt"));
   static std::string chosen;
   static std::string offered;
-  gui__filepromptseam f;
-  f.openfile = [](tbasicsystem*, std::string& file, int32_t& format, const std::string&, const std::string& formats) {
-    offered = file + "|" + formats;
-    format = 3;
-    if (chosen.empty()) return 0;
+  gui__pickerseam f = gui__pickers();
+  f.filedialog = [](tbasicsystem*, std::string& file, int32_t& format, int32_t, bool, std::string&,
+                    const std::string& caption, const std::string&, const std::string& mode, const std::string&,
+                    const std::string& formats) {
+    offered = file + "|" + formats + "|" + caption + "|" + mode;
+    if (mode == "open") format = 3;
+    if (chosen.empty()) return false;
     file = chosen;
-    return 1;
+    return true;
   };
-  f.savefile = [](tbasicsystem*, std::string& file, const std::string& formats, std::string&, const std::string&) {
-    offered = file + "|" + formats;
-    if (chosen.empty()) return 0;
-    file = chosen;
-    return 1;
-  };
-  gui__setfilepromptseam(f);
+  gui__setpickerseam(f);
   chosen.clear();
   EXPECT_TRUE(pl->command("save", err));
-  EXPECT_EQ(offered, pl->savename + "|m3u;");
+  EXPECT_EQ(offered, pl->savename + "|m3u;|Save|save");
   EXPECT_TRUE(pl->command("open", err));
   EXPECT_EQ(pl->openformatindex, 3);
   EXPECT_EQ(pl->count(), 1);

@@ -32,7 +32,7 @@ inline colourtest__messages& colourtest__msg() {
 }
 
 struct colourtest__dialogs {
-  int32_t pickruns = 0, staticruns = 0, historyruns = 0, openruns = 0, saveruns = 0, savefileruns = 0;
+  int32_t pickruns = 0, openruns = 0, saveruns = 0, savefileruns = 0;
   bool confirm = false;         // the picker dialogs confirm (else they cancel)
   int32_t colour = 0;           // the colour a confirming colour dialog answers
   bool alphaasked = false;      // the alpha flag the last colour dialog got
@@ -70,43 +70,24 @@ class ColourTest : public CtlTest {
       if (w->visible) w->setvisible(false);
       return w->modalresult;
     });
-    gui__pickerseam p;
-    p.pickcolor = [](tbasicsystem*, int32_t& c, bool alpha) {
+    gui__pickerseam p = gui__pickers();
+    p.pickcolor = [](tbasicsystem*, int32_t& c, bool alpha, std::string&) {
       auto& d = colourtest__dlg();
       ++d.pickruns;
       d.alphaasked = alpha;
       if (d.confirm) c = d.colour;
       return d.confirm;
     };
-    p.staticcolors = [](tbasicsystem*, int32_t& c) {
+    // Every file prompt is the navigator dialog: counted by mode and caption.
+    p.filedialog = [](tbasicsystem*, std::string& f, int32_t&, int32_t, bool, std::string&, const std::string& caption,
+                      const std::string&, const std::string& mode, const std::string&, const std::string& formats) {
       auto& d = colourtest__dlg();
-      ++d.staticruns;
-      if (d.confirm) c = d.colour;
-      return d.confirm;
-    };
-    p.colorhistory = [](tbasicsystem*, int32_t& c, bool alpha) {
-      auto& d = colourtest__dlg();
-      ++d.historyruns;
-      d.alphaasked = alpha;
-      if (d.confirm) c = d.colour;
-      return d.confirm;
-    };
-    p.openimage = [](tbasicsystem*, std::string& f, int32_t&, const std::string&) {
-      auto& d = colourtest__dlg();
-      ++d.openruns;
-      if (d.confirm) f = d.file;
-      return d.confirm;
-    };
-    p.saveimage = [](tbasicsystem*, std::string& f, const std::string&, std::string&) {
-      auto& d = colourtest__dlg();
-      ++d.saveruns;
-      if (d.confirm) f = d.file;
-      return d.confirm;
-    };
-    p.savefile = [](tbasicsystem*, std::string& f, const std::string& formats, std::string&, const std::string&) {
-      auto& d = colourtest__dlg();
-      ++d.savefileruns;
-      d.formats = formats;
+      if (mode == "open") ++d.openruns;
+      if (mode == "save" && caption.rfind("Save Image", 0) == 0) ++d.saveruns;
+      if (mode == "save" && caption.rfind("Save Image", 0) != 0) {
+        ++d.savefileruns;
+        d.formats = formats;
+      }
       if (d.confirm) f = d.file;
       return d.confirm;
     };
@@ -126,7 +107,7 @@ class ColourTest : public CtlTest {
     gui__setdialogseam(d);
   }
   void TearDown() override {
-    gui__setpickerseam({});
+    ctl__installpickers();
     ctl__setmodalproc(nullptr);
     ctl__popupforget();
     CtlTest::TearDown();

@@ -10,7 +10,7 @@
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/menudata.h"
-#include "wendgui/system/navdialogs.h"
+#include "wendgui/system/pickers.h"
 #include "wendio/filetypes.h"
 #include "wendio/paths.h"
 #include "wendroot/str.h"
@@ -441,34 +441,40 @@ TEST_F(NavCmd, ProgramsByBareNameAreNotAvailableAndFoldersOpenOnlyAsFolders) {
   plat__testshellspawn(nullptr);
 }
 
-TEST_F(NavCmd, DialogsNotBuiltYetSayTheyAreNotAvailable) {
+TEST_F(NavCmd, FavouritesNewFolderAndFolderImageAskTheWindowSystem) {
   browse(musicwin);
   gui__testerrors().clear();
   nav->filelist_->select(rowof("Rock"), 1);
-  for (const char* c : {"nav.fav", "nav.newfolder", "nav.folderimage"}) EXPECT_TRUE(nav->command(c));
-  EXPECT_EQ(gui__testerrors(),
-            std::vector<std::string>({"Favourites list not available", "New folder not available",
-                                      "Folder image not available"}));
-  EXPECT_EQ(nav->folderrequest, "");
-  // Once they exist their answers are used.
-  gui__navdialogseam d;
-  d.navigatefavourites = [](tbasicsystem*, std::string& f) {
+  static std::string asked;
+  gui__pickerseam p = gui__pickers();
+  p.filedialog = [](tbasicsystem*, std::string& f, int32_t&, int32_t, bool, std::string&, const std::string&,
+                    const std::string&, const std::string& mode, const std::string&, const std::string&) {
+    asked = mode;
     f = "C:\\Picked\\";
     return true;
   };
-  d.newfolder = [](tbasicsystem*, const std::string& in, std::string& made) {
-    made = in + "New\\";
+  p.editfolderimage = [](tbasicsystem*, const std::string& f) {
+    asked = f;
     return true;
   };
-  d.editfolderimage = [](tbasicsystem*, const std::string&) { return true; };
-  gui__setnavdialogseam(d);
+  gui__setpickerseam(p);
+  gui__dialogseam d = gui__dialogs();
+  d.querytextex = [](tbasicsystem*, std::string& text, int32_t, bool, int32_t, const std::string&, const std::string&,
+                     const std::string&, const std::string&, const std::string&) {
+    text = "New";
+    return true;
+  };
+  gui__setdialogseam(d);
   nav->command("nav.fav");
+  EXPECT_EQ(asked, "fav");
   EXPECT_EQ(nav->folderrequest, "C:\\Picked\\");
   nav->command("nav.newfolder");
   EXPECT_EQ(nav->folderrequest, musicwin + "New\\");
   nav->reloadrequest = false;
   nav->command("nav.folderimage");
+  EXPECT_EQ(asked, musicwin + "Rock\\");
   EXPECT_TRUE(nav->reloadrequest);
+  EXPECT_TRUE(gui__testerrors().empty());
 }
 
 class NavPrompt : public NavCmd {

@@ -1,10 +1,13 @@
 // The background manager: tint and weight arithmetic against a slow reference, the picture cache
 // keys, the animation sequences under the fake clock, the custom slots, and the presented frame
 // with a background under the controls.
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "platform/core/pathmap.h"
 #include "platform/core/testing_user.h"
 #include "wendgui/guitest.h"
 #include "wendgui/system/backmanager.h"
@@ -13,6 +16,7 @@
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/factories.h"
 #include "wendgui/system/looks.h"
+#include "wendgui/system/pickers.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/image.h"
@@ -803,15 +807,14 @@ TEST_F(Background, PasteSavesOnlyARealImageAndClearAsksFirst) {
   bm()->clearcustom();
   EXPECT_FALSE(bm()->hascustomfile());
   EXPECT_EQ(bm()->picturekey, "");
-  // Opening a file needs the file dialogs: the user is told and nothing changes; a style that is
-  // no custom slot takes no paste and opens nothing.
+  // Without a file dialog nothing opens; a style that is no custom slot takes no paste and opens
+  // nothing either.
   gui__testerrors().clear();
   EXPECT_FALSE(bm()->openimage());
-  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Open Image not available"}));
   select("Fuzz");
   EXPECT_FALSE(bm()->pasteimage());
   EXPECT_FALSE(bm()->openimage());
-  EXPECT_EQ(gui__testerrors().size(), 1u);
+  EXPECT_TRUE(gui__testerrors().empty());
   obj__freeandnil(before);
   obj__freeandnil(now);
   obj__freeandnil(im);
@@ -819,3 +822,59 @@ TEST_F(Background, PasteSavesOnlyARealImageAndClearAsksFirst) {
 }
 
 }  // namespace
+
+// A picture opened for the custom slot goes through the image readers and their caps: a picture
+// made by an outside tool becomes the slot's picture; one past the size cap, or no picture at all,
+// is refused with a message and the slot keeps what it had.
+TEST_F(Background, OpenImageReadsThePictureThroughTheImageReaders) {
+  const std::string dir = tw__testdir("backmanager_open");
+  const std::string good = dir + "/wide.png", huge = dir + "/huge.png", junk = dir + "/junk.png";
+  ASSERT_EQ(std::system(("convert -size 30x10 gradient:red-blue '" + good +
+                         "' && ffmpeg -v error -y -f lavfi -i color=red:s=16400x2 -frames:v 1 '" + huge + "'")
+                            .c_str()),
+            0);
+  std::ofstream(junk, std::ios::binary) << "not a picture at all";
+  static std::string chosen, startfolder;
+  gui__pickerseam p;
+  p.filedialog = [](tbasicsystem*, std::string& file, int32_t&, int32_t, bool, std::string&, const std::string&,
+                    const std::string&, const std::string&, const std::string& folder, const std::string&) {
+    startfolder = folder;
+    file = chosen;
+    return true;
+  };
+  gui__setpickerseam(p);
+  static std::vector<std::string> shown;
+  gui__dialogseam d;
+  d.showmessagefull = [](tbasicsystem*, const std::string&, const std::string& text, bool, int32_t, int32_t, int32_t,
+                         const std::string&, bool) {
+    shown.push_back(text);
+    return true;
+  };
+  gui__setdialogseam(d);
+  select("Custom 2");
+  writecustom(2, 5, 5, 1, [](int32_t, int32_t) { return px{1, 2, 3, 255}; });
+  tstr8* before = str__new();
+  std::string error;
+  ASSERT_TRUE(io__readfile(customfile(2), before, error));
+  for (const std::string& bad : {huge, junk}) {
+    chosen = plat__pathtowin(bad);
+    shown.clear();
+    EXPECT_FALSE(bm()->openimage()) << bad;
+    EXPECT_EQ(shown.size(), 1u) << bad;
+    tstr8* now = str__new();
+    ASSERT_TRUE(io__readfile(customfile(2), now, error));
+    EXPECT_EQ(str__text(now), str__text(before)) << bad;
+    obj__freeandnil(now);
+  }
+  std::string images;
+  app__imagesfolder(true, images);
+  chosen = plat__pathtowin(good);
+  bm()->picturekey = "Custom 2";
+  ASSERT_TRUE(bm()->openimage());
+  EXPECT_EQ(startfolder, images);
+  EXPECT_EQ(bm()->picturekey, "");
+  bm()->reload();
+  EXPECT_EQ(bm()->picturewidth, 30);
+  EXPECT_EQ(bm()->pictureheight, 10);
+  obj__freeandnil(before);
+}

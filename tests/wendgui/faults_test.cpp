@@ -5,10 +5,19 @@
 // reach the handlers except Alt+Space and Alt+F4; asking to choose a cursor file says that choosing
 // is not available and keeps the stored custom cursor.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "platform/core/pathmap.h"
 #include "platform/shell32/shell32_drop.h"
 #include "wendgui/guitest.h"
 #include "wendgui/system/cursors.h"
+#include "wendgui/system/dialogs.h"
+#include "wendgui/system/pickers.h"
+#include "wendgui/system/system.h"
+#include "wendshell/storage.h"
+#include "wendwin/wrappers_user32.h"
 #include "wendgui/system/syssettings.h"
 #include "wendimg/image.h"
 
@@ -205,17 +214,66 @@ TEST_F(Faults, SystemKeysReachTheHandlersExceptAltF4AndAltSpace) {
   }
 }
 
-TEST_F(Faults, ChoosingACursorFileIsNotAvailableAndKeepsTheCustomScheme) {
+// A file chosen for the custom cursor is read again at every start: a cursor file is copied only
+// when the cursor reader accepts it, and a picture is made into a cursor of our own.
+TEST_F(Faults, ChosenCursorFilesAreParsedBeforeTheyAreKept) {
   if (!img__started()) img__start();
   gui__cursorstestreset();
   gui__installcursors();
+  const std::string dir = tw__testdir("faults_cursorprompt");
+  const std::string png = dir + "/arrow.png", cur = dir + "/arrow.cur", bad = dir + "/bad.cur";
+  ASSERT_EQ(std::system(("convert -size 32x32 xc:none -fill red -draw 'polygon 0,0 0,24 16,16' '" + png +
+                         "' && convert '" + png + "' '" + cur + "'")
+                            .c_str()),
+            0);
+  std::ofstream(bad, std::ios::binary) << std::string("\0\0\2\0\1\0", 6) + std::string(16, '\xff');
+  static std::string chosen;
+  static std::vector<std::string> shown;
+  gui__pickerseam p;
+  p.filedialog = [](tbasicsystem*, std::string& file, int32_t&, int32_t, bool, std::string&, const std::string& caption,
+                    const std::string&, const std::string&, const std::string&, const std::string&) {
+    if (chosen.empty() || caption != "Open Cursor") return false;
+    file = chosen;
+    return true;
+  };
+  gui__setpickerseam(p);
+  gui__dialogseam d;
+  d.showmessagefull = [](tbasicsystem*, const std::string&, const std::string& text, bool, int32_t, int32_t, int32_t,
+                         const std::string&, bool) {
+    shown.push_back(text);
+    return true;
+  };
+  gui__setdialogseam(d);
+  std::string target;
+  app__settingsfile("prg-settings.cur", target);
+  const std::string kept = plat__pathtolinuxlexical(target);
+  std::filesystem::remove(kept);
+  auto keptbytes = [&] {
+    std::ifstream f(kept, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+
   gui__usecursor("custom.prompt", nullptr);  // without a window system nothing is asked
-  EXPECT_TRUE(gui__testerrors().empty());
+  chosen = plat__pathtowin(bad);
   gui__usecursor("custom.prompt", sys);
-  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Open Cursor not available"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Not a cursor file \"bad.cur\""}));
+  EXPECT_FALSE(std::filesystem::exists(kept));
   std::string name, file;
   gui__cursorscheme(name, file);
   EXPECT_EQ(name, "custom");
+
+  chosen = plat__pathtowin(cur);
+  gui__usecursor("custom.prompt", sys);
+  std::ifstream f(cur, std::ios::binary);
+  EXPECT_EQ(keptbytes(), std::string(std::istreambuf_iterator<char>(f), {}));
+
+  chosen = plat__pathtowin(png);
+  gui__usecursor("custom.prompt", sys);
+  const std::string made = keptbytes();
+  ASSERT_GE(made.size(), 6u);
+  EXPECT_EQ(made.substr(0, 4), std::string("\0\0\2\0", 4));  // a cursor file of our own
+  EXPECT_TRUE(win____LoadCursorFromFileA(target.c_str()) != nullptr);
+  EXPECT_EQ(shown.size(), 1u);
   gui__usecursor("default", sys);
 }
 

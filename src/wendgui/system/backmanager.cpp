@@ -537,12 +537,30 @@ bool tbackgroundmanager::pasteimage() {
   return ok;
 }
 
-// Choosing a picture needs the file dialogs, which this program does not have yet: the user is told,
-// and the slot keeps its picture.
+// The chosen picture goes through the image readers (with their size caps) and is kept in the
+// slot as img32; a picture that cannot be read leaves the slot as it was.
 bool tbackgroundmanager::openimage() {
-  if (!iscustom()) return false;
-  app__showerror("Open Image not available");
-  return false;
+  if (!iscustom() || !system) return false;
+  bool ok = false;
+  trawimage* image = nullptr;
+  try {
+    std::string file, folder;
+    int32_t format = 0;
+    app__imagesfolder(true, folder);
+    if (!system->openimage(file, format, folder)) return false;
+    image = obj__make<trawimage>();
+    std::string error;
+    ok = image && img__fromfile(image, file, error) && img__tofile(image, customfile(), "img32", error);
+    if (!ok) system->showerror("", error.empty() ? std::string("Task failed") : error);
+    if (ok) {
+      picturekey.clear();
+      system->repaintall();
+    }
+  } catch (...) {
+    ok = false;
+  }
+  obj__freeandnil(image);
+  return ok;
 }
 
 void tbackgroundmanager::clearcustom() {

@@ -9,7 +9,10 @@
 #include "wendgui/system/looks.h"
 #include "wendgui/system/seams.h"
 #include "wendgui/system/syssettings.h"
+#include "wendgui/system/system.h"
 #include "wendimg/access.h"
+#include "wendimg/alpha.h"
+#include "wendimg/ani.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/ico.h"
 #include "wendio/files.h"
@@ -133,14 +136,57 @@ void gui__cursorscheme(std::string& name, std::string& file) {
     file = settingsfile("sys-settings.cur");
 }
 
+namespace {
+
+// The cursor file chosen in the Open Cursor prompt becomes the custom cursor "prg-settings.cur":
+// pictures are made into a cursor (an animated one from an animation's cells), and a cursor file
+// is copied only once the cursor reader accepted it, since it is read again at every start.
+void importcursor(tbasicsystem* system) {
+  std::string file;
+  int32_t format = 0;
+  if (!system->opencursor(file, format, true, "")) return;
+  const std::string ext = io__extlower(file);
+  const std::string target = settingsfile("prg-settings.cur");
+  std::string error;
+  const bool picture = ext == "png" || ext == "gif" || ext == "san" || ext == "pic8" || ext == "tea" || ext == "img32";
+  if (!picture) {
+    if (!win____LoadCursorFromFileA(file.c_str())) {
+      system->showerror("", "Not a cursor file \"" + io__filename(file) + "\"");
+      return;
+    }
+    if (!io__copyfile(file, target, error)) system->showerror("", error);
+    return;
+  }
+  trawimage* image = obj__make<trawimage>();
+  tstr8* data = str__new();
+  try {
+    bool made = img__fromfile(image, file, error);
+    if (made && ext == "png") {
+      int32_t hx = 0, hy = 0, bits = 0;
+      made = ico__makecursor(image, true, false, 0, 0, -1, -1, hx, hy, bits, data, error);
+    } else if (made) {
+      if (img__animinfo(image).transparent) {
+        int32_t key = 0;
+        img__makemask(image, nullptr, 0, -1, key);
+      }
+      made = ico__makefile(image, "ani", false, nullptr, 0, img__animinfo(image).delay, -1, -1, false, data, error);
+    }
+    if (made) made = io__writefile(target, data, error);
+    if (!made) system->showerror("", error.empty() ? std::string("Task failed") : error);
+  } catch (...) {
+  }
+  obj__freeandnil(image);
+  str__free(data);
+}
+
+}  // namespace
+
 void gui__usecursor(const std::string& rawname, tbasicsystem* system) {
   try {
     std::string name = txt__lower(rawname);
     int32_t o = 0, f = 0;
     if (name == "custom" || name == "custom.prompt") {
-      // Choosing a file needs the file dialogs, which are not available yet: the stored custom
-      // cursor is used as it is, and a request to choose one says so.
-      if (name == "custom.prompt" && system) app__showerror("Open Cursor not available");
+      if (name == "custom.prompt" && system) importcursor(system);
       writename("custom");
       gui__loadcursor(true);
     } else if (name == "temp") {

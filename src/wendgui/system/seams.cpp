@@ -5,7 +5,6 @@
 #include "wendgui/system/dialogs.h"
 
 #include "wendgui/system/gui.h"
-#include "wendgui/system/navdialogs.h"
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendio/files.h"
@@ -87,7 +86,6 @@ gui__busyseam g_busy;
 gui__cursorseam g_cursor;
 gui__placementseam g_placement;
 gui__optionsseam g_options;
-gui__filepromptseam g_fileprompts;
 gui__accessseam g_access;
 
 template <class T>
@@ -198,23 +196,6 @@ const gui__optionsseam& gui__options() {
   return g_options;
 }
 
-namespace {
-
-int32_t noopenprompt(tbasicsystem*, std::string&, int32_t&, const std::string&, const std::string&) { return -1; }
-int32_t nosaveprompt(tbasicsystem*, std::string&, const std::string&, std::string&, const std::string&) { return -1; }
-
-}  // namespace
-
-void gui__setfilepromptseam(const gui__filepromptseam& s) {
-  g_fileprompts = s;
-  fill(g_fileprompts.openfile, &noopenprompt);
-  fill(g_fileprompts.savefile, &nosaveprompt);
-}
-const gui__filepromptseam& gui__fileprompts() {
-  if (!g_fileprompts.openfile) gui__setfilepromptseam({});
-  return g_fileprompts;
-}
-
 void gui__setaccessseam(const gui__accessseam& s) {
   g_access = s;
   fill(g_access.upkeep, &noupkeep);
@@ -241,7 +222,5 @@ void gui__resetseams() {
   gui__setplacementseam({});
   gui__setoptionsseam({});
   gui__setaccessseam({});
-  gui__setnavdialogseam({});
-  gui__setfilepromptseam({});
   gui__setpickerseam({});
 }

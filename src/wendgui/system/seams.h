@@ -111,17 +111,5 @@ void gui__accessupkeep();
 bool gui__accessupkeepidle();
 bool gui__accesskey(tbasicsystem* system, bool shortcut);
 
-// File prompts: open and save through the navigator dialog. Each answers 1 when the user chose a
-// file (its name in `file`), 0 when they cancelled, -1 when no prompt can be shown. Start: no
-// prompt, so callers say the prompt is not available.
-struct gui__filepromptseam {
-  int32_t (*openfile)(tbasicsystem* system, std::string& file, int32_t& formatindex, const std::string& folder,
-                      const std::string& formats) = nullptr;
-  int32_t (*savefile)(tbasicsystem* system, std::string& file, const std::string& formats, std::string& options,
-                      const std::string& folder) = nullptr;
-};
-void gui__setfilepromptseam(const gui__filepromptseam& s);
-const gui__filepromptseam& gui__fileprompts();
-
 // Tests and later parts: every seam back to its start form.
 void gui__resetseams();

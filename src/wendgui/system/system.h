@@ -396,15 +396,61 @@ class tbasicsystem : public tobjectex {
   // The colour-editing page as a dialog captioned "Color"; flag1 puts its commands in the header,
   // flag2 adds the alpha slider. Nil when the page class is not available.
   tbasiccontrol* newcolorwindow(const tarea& area, bool flag1, bool flag2);
-  // ---- picker dialogs (pickers.cpp): true when the user confirmed; false, nothing changed, when
-  // cancelled or when no dialog is available.
+  // ---- file dialogs (filedialogs.cpp): the navigator dialog in mode "open", "save" or "fav" and
+  // the prompts built on it. True when the user confirmed; false, the file unchanged, when
+  // cancelled. The format index is written back in every case.
+  bool filedialog(std::string& file, int32_t& formatindex, int32_t parseflag, bool preview, std::string& options,
+                  const std::string& caption, const std::string& historyname, const std::string& mode,
+                  const std::string& folder, const std::string& formats);
+  bool openimage(std::string& file, int32_t& formatindex, const std::string& folder);
+  bool saveimage(std::string& file, const std::string& folder, std::string& options) {
+    return saveimagetitled(file, folder, options, "");
+  }
+  bool saveimagetitled(std::string& file, const std::string& folder, std::string& options, const std::string& suffix) {
+    return saveimagefull(file, folder, options, false, false, suffix);
+  }
+  bool saveimagefull(std::string& file, const std::string& folder, std::string& options, bool alpha, bool animated,
+                     const std::string& suffix);
+  bool opencursor(std::string& file, int32_t& formatindex, bool withimages, const std::string& folder);
+  bool openfile(std::string& file, int32_t& formatindex, const std::string& folder, const std::string& formats) {
+    return openfiletitled(file, formatindex, folder, formats, "");
+  }
+  bool openfiletitled(std::string& file, int32_t& formatindex, const std::string& folder, const std::string& formats,
+                      const std::string& suffix) {
+    return openfilefull(file, formatindex, folder, formats, suffix, false);
+  }
+  bool openfilefull(std::string& file, int32_t& formatindex, const std::string& folder, const std::string& formats,
+                    const std::string& suffix, bool preview);
+  bool savefile(std::string& file, const std::string& formats, std::string& options, const std::string& folder) {
+    return savefiletitled(file, formats, options, folder, "");
+  }
+  bool savefiletitled(std::string& file, const std::string& formats, std::string& options, const std::string& folder,
+                      const std::string& suffix) {
+    return savefilefull(file, formats, options, folder, suffix, 0, false);
+  }
+  bool savefilefull(std::string& file, const std::string& formats, std::string& options, const std::string& folder,
+                    const std::string& suffix, int32_t parseflag, bool preview);
+  bool navigatefavourites(std::string& name);
+  bool navigate(std::string& name, const std::string& folder, std::string& options, const std::string& mode) {
+    return navigateex(name, folder, options, mode, "", "");
+  }
+  bool navigateex(std::string& name, const std::string& folder, std::string& options, const std::string& mode,
+                  const std::string& caption, const std::string& historyname);
+  // Asks for a name and makes the folder under the parent; true with the folder made.
+  bool newfolder(const std::string& parent, std::string& made);
+  // ---- picker dialogs (pickers.cpp): true when the user chose; false, nothing changed, when
+  // cancelled.
+  bool fontlist(std::string& fontname) { return fontlistex(fontname, true, false, true); }
+  bool fontlistex(std::string& fontname, bool screen, bool placeholders, bool printer);
   bool pickcolor(int32_t& colour) { return pickcolorex(colour, false); }
   bool pickcolorex(int32_t& colour, bool alphamode);
   bool staticcolors(int32_t& colour);
   bool colorhistory(int32_t& colour, bool alphamode);
-  bool openimage(std::string& filename, int32_t& formatindex, const std::string& folder);
-  bool saveimage(std::string& filename, const std::string& folder, std::string& options);
-  bool savefile(std::string& filename, const std::string& formats, std::string& options, const std::string& folder);
+  bool colorhistoryadd(int32_t colour, bool alphamode);
+  bool colorhistoryedit();
+  bool colorhistorylist(int32_t& colour, bool add, bool alphamode, bool edit);
+  // The folder picture editor; true when accepted and saved.
+  bool editfolderimage(const std::string& folder);
   void filloptionlists();
   void fitplacement(int32_t& left, int32_t& top, int32_t& width, int32_t& height, int32_t alternativetop);
   bool showwindowat(tbasiccontrol* window, tbasiccontrol* anchor, int32_t activeafter, int32_t width,
@@ -485,11 +531,6 @@ class tbasicsystem : public tobjectex {
                   const std::string& title, bool secondfont, bool readonly, int32_t extraflag);
   bool finddialog(tobjectex* target, std::string& text);
 
-  // ---- the navigator's dialogs (navdialogs.cpp): true when the user confirmed; false, nothing
-  // changed, when cancelled or when the dialog is not available.
-  bool navigatefavourites(std::string& folder);
-  bool newfolder(const std::string& folder, std::string& made);
-  bool editfolderimage(const std::string& folder);
 };
 
 // The pointer tracker (process-wide): action "d", "m", "u", "f.on", "f.off"; the point in client

@@ -10,7 +10,6 @@
 #include "wendgui/system/gui.h"
 #include "wendgui/system/keys.h"
 #include "wendgui/system/menudata.h"
-#include "wendgui/system/navdialogs.h"
 #include "wendgui/system/pickers.h"
 #include "wendgui/system/app.h"
 #include "wendgui/system/seams.h"

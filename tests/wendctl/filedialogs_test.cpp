@@ -1,0 +1,329 @@
+// The file and picker dialogs as real windows run through the modal loop under the fake clock: on
+// each heartbeat of the loop the test may act on the open window (choose a format, pick a
+// favourite, move the list, edit the colour) and then accept or cancel it. Checked: what each dialog
+// gives back, and that nothing it made is left behind. The colour page's own behaviour too.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "ctltest.h"
+#include "platform/core/pathmap.h"
+#include "wendgui/system/clipboard.h"
+#include "wendgui/system/menudata.h"
+#include "wendgui/system/pickers.h"
+#include "wendgui/system/syssettings.h"
+#include "wendimg/access.h"
+#include "wendroot/str.h"
+#include "wendshell/storage.h"
+#include "wendteps/teps.h"
+
+namespace {
+
+std::function<void()> g_beat;
+struct beater : tobjectex {
+  void tick(tobjectex*) {
+    if (g_beat) g_beat();
+  }
+} g_beater;
+
+template <class T>
+T* find(tbasicsystem* s) {
+  for (int32_t i = 0; i < s->controlcount; ++i)
+    if (auto* c = dynamic_cast<T*>(s->control(i)); c && !c->gone()) return c;
+  return nullptr;
+}
+
+class FileDialogs : public CtlTest {
+ protected:
+  std::function<void(tbasicscroll*)> act;  // runs once per heartbeat with the open window
+  int32_t beats = 0, controls = 0;
+  std::string settings;  // the settings folder (Linux form)
+  void SetUp() override {
+    CtlTest::SetUp();
+    sys->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
+    g_beat = [this] {
+      tbasiccontrol* w = nullptr;
+      if (sys->topmodal(w) && w && act) {
+        ++beats;
+        act(dynamic_cast<tbasicscroll*>(w));
+      }
+      advance(100);
+    };
+    std::string f;
+    app__settingsfolder(true, f);
+    settings = plat__pathtolinuxlexical(f);
+    std::filesystem::remove(settings + "/colhis.txt");
+    controls = live();
+  }
+  void TearDown() override {
+    g_beat = nullptr;
+    sys->tickhook = {};
+    CtlTest::TearDown();
+  }
+  static void accept(tbasicscroll* w) {
+    w->modalresult = 1;
+    w->setvisible(false);
+  }
+  static void cancel(tbasicscroll* w) {
+    w->modalresult = 0;
+    w->setvisible(false);
+  }
+  // Everything a dialog made is freed when it returns.
+  int32_t live() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < sys->controlcount; ++i)
+      if (tbasiccontrol* c = sys->control(i); c && !c->gone()) ++n;
+    return n;
+  }
+  void leftnothing() {
+    EXPECT_EQ(live(), controls);
+    EXPECT_EQ(sys->modaldepth, 0);
+    tbasiccontrol* w = nullptr;
+    EXPECT_FALSE(sys->topmodal(w));
+  }
+};
+
+TEST_F(FileDialogs, CancelledOpenStillGivesBackTheFormatLastChosen) {
+  const std::string dir = tw__testdir("filedialogs_open");
+  std::ofstream(dir + "/a.gif") << "x";
+  std::string file = plat__pathtowin(dir) + "\\", caption;
+  int32_t format = 0;
+  bool preview = false;
+  act = [&](tbasicscroll* w) {
+    auto* nav = find<tbasicnav>(sys);
+    ASSERT_NE(nav, nullptr);
+    if (beats == 1) {
+      caption = w->toolbar()->caption;
+      preview = nav->previewavailable;
+      EXPECT_EQ(nav->mode, 6);
+      EXPECT_EQ(nav->historyname, "opensave");
+      EXPECT_EQ(nav->formatcount, 27);
+      nav->setformatindex(2);
+      return;
+    }
+    cancel(w);
+  };
+  EXPECT_FALSE(sys->openimage(file, format, ""));
+  EXPECT_EQ(format, 2);
+  EXPECT_EQ(file, plat__pathtowin(dir) + "\\");
+  EXPECT_EQ(caption, "Open Image");
+  EXPECT_TRUE(preview);
+  leftnothing();
+  // The navigator's settings were written under "opensave" into the system settings.
+  EXPECT_TRUE(gui__sysstore()->exists("opensave.sort"));
+
+  // Accepted through the prompt's own Open button: the file typed in the name box.
+  act = [&](tbasicscroll*) {
+    auto* nav = find<tbasicnav>(sys);
+    if (beats < 3 || !nav->namebox_) return;
+    nav->namebox_->settext("a");
+    nav->command("nav.openprompt");
+  };
+  beats = 0;
+  format = 0;
+  std::string playlist = plat__pathtowin(dir) + "\\";
+  ASSERT_TRUE(sys->openfiletitled(playlist, format, "", "gif;", "Picture"));
+  EXPECT_EQ(playlist, plat__pathtowin(dir) + "\\a.gif");
+  leftnothing();
+}
+
+TEST_F(FileDialogs, SaveChoosesTheFormatByTheNamesExtension) {
+  const std::string dir = plat__pathtowin(tw__testdir("filedialogs_save"));
+  std::string file = dir + "\\x.gif", options;
+  std::string chosen, typed;
+  act = [&](tbasicscroll*) {
+    auto* nav = find<tbasicnav>(sys);
+    ASSERT_NE(nav, nullptr);
+    if (beats < 3) return;
+    chosen = nav->formats[nav->formatindex()].key;
+    typed = nav->selname();
+    nav->command("nav.saveprompt");
+  };
+  ASSERT_TRUE(sys->saveimage(file, "", options));
+  EXPECT_EQ(chosen, "gif");
+  EXPECT_EQ(typed, dir + "\\x.gif");
+  EXPECT_EQ(file, dir + "\\x.gif");
+  leftnothing();
+}
+
+TEST_F(FileDialogs, FavouritesCloseOnAPickAndGiveTheFolder) {
+  const std::string a = tw__testdir("filedialogs_fav_a"), b = tw__testdir("filedialogs_fav_b");
+  std::ofstream(settings + "/fav.txt", std::ios::binary)
+      << plat__pathtowin(a) + "\\\r\n" + plat__pathtowin(b) + "\\\r\n";
+  std::string folder = "C:\\";
+  std::string caption;
+  act = [&](tbasicscroll* w) {
+    auto* nav = find<tbasicnav>(sys);
+    ASSERT_NE(nav, nullptr);
+    caption = w->toolbar()->caption;
+    if (!nav->favlist_ || nav->favlist_->count < 2) return;
+    nav->favlist_->handleinput(nav->favlist_, 1);
+  };
+  ASSERT_TRUE(sys->navigatefavourites(folder));
+  EXPECT_EQ(folder, plat__pathtowin(b) + "\\");
+  EXPECT_EQ(caption, "Favourites");
+  leftnothing();
+}
+
+TEST_F(FileDialogs, FontListGivesTheChosenFontsName) {
+  std::string font = "liberation mono", current, second;
+  act = [&](tbasicscroll* w) {
+    auto* list = find<tbasicmenu>(sys);
+    ASSERT_NE(list, nullptr);
+    tmenuitem it;
+    gui__menureaditem(list->data, list->itemindex, it);
+    current = it.caption;
+    EXPECT_EQ(w->toolbar()->caption, "Font");
+    EXPECT_EQ(it.hint, "Select font");
+    // A pick moves the current item and leaves the window open; OK takes it.
+    list->handleinput(list, 1);
+    EXPECT_TRUE(w->visible);
+    gui__menureaditem(list->data, 1, it);
+    second = it.code;
+    accept(w);
+  };
+  ASSERT_TRUE(sys->fontlist(font));
+  EXPECT_EQ(current, "Liberation Mono");
+  EXPECT_EQ(font, second);
+  EXPECT_FALSE(font.empty());
+  EXPECT_NE(font, "1");
+  leftnothing();
+}
+
+TEST_F(FileDialogs, ColourPickerGivesTheEditedColourOrNothing) {
+  int32_t colour = 0x102030;
+  int32_t shown = -1;
+  act = [&](tbasicscroll* w) {
+    auto* page = dynamic_cast<tbasicsetcolor*>(w);
+    ASSERT_NE(page, nullptr);
+    shown = page->color;
+    page->setcolorvalue(0x405060);
+    cancel(w);
+  };
+  EXPECT_FALSE(sys->pickcolor(colour));
+  EXPECT_EQ(shown, 0x102030);
+  EXPECT_EQ(colour, 0x102030);
+  EXPECT_FALSE(std::filesystem::exists(settings + "/colhis.txt"));
+  leftnothing();
+  act = [&](tbasicscroll* w) {
+    auto* page = dynamic_cast<tbasicsetcolor*>(w);
+    ASSERT_NE(page, nullptr);
+    page->red->setvalue(0xAA);
+    accept(w);
+  };
+  ASSERT_TRUE(sys->pickcolor(colour));
+  EXPECT_EQ(colour, 0x1020AA);
+  std::ifstream f(settings + "/colhis.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "170,032,016,255\r\n");
+  leftnothing();
+}
+
+TEST_F(FileDialogs, FolderImageIsSavedOnlyWhenAccepted) {
+  const std::string dir = tw__testdir("filedialogs_folderimage");
+  const std::string folder = plat__pathtowin(dir) + "\\";
+  std::string companion;
+  teps__companionname(folder, companion);
+  const std::string kept = plat__pathtolinuxlexical(companion);
+  std::filesystem::remove(kept);
+  std::vector<std::string> buttons;
+  bool ok = false;
+  act = [&](tbasicscroll* w) {
+    auto* tea = find<tbasictea>(sys);
+    ASSERT_NE(tea, nullptr);
+    buttons.clear();
+    for (tbasictoolbar* b : {tea->toolbar1, tea->toolbar2})
+      for (int32_t i = ctl__firstuserslot; b && i < b->count; ++i)
+        if (!b->items[i].code.empty()) buttons.push_back(b->items[i].code);
+    EXPECT_EQ(tea->defaulttext, "( Default Image In Use )");
+    tea->runcommand(0, "tea.image.5");
+    if (ok)
+      accept(w);
+    else
+      cancel(w);
+  };
+  EXPECT_FALSE(sys->editfolderimage(folder));
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(buttons, (std::vector<std::string>{"tea.undo", "tea.default", "tea.images", "tea.open", "tea.save",
+                                               "tea.menu", "tea.copy", "tea.paste"}));
+  leftnothing();
+  ok = true;
+  ASSERT_TRUE(sys->editfolderimage(plat__pathtowin(dir)));  // a folder without its separator
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  leftnothing();
+}
+
+// ---- the colour page ----------------------------------------------------------------------------------
+
+class ColourPage : public CtlTest {
+ protected:
+  tbasicsetcolor* page = nullptr;
+  void make(bool alpha) {
+    if (page) obj__freeandnil(page);
+    page = dynamic_cast<tbasicsetcolor*>(sys->newcolorwindow(tarea{0, 0, 600, 560}, true, alpha));
+    ASSERT_NE(page, nullptr);
+    page->setvisible(true);
+    pump();
+  }
+  void TearDown() override {
+    if (page) obj__freeandnil(page);
+    CtlTest::TearDown();
+  }
+};
+
+TEST_F(ColourPage, UndoTakesBackAWholeDragAndASecondUndoRedoesIt) {
+  make(false);
+  page->setcolor(0x000010, 0x000010, "other");
+  int32_t c = 0, start = 0;
+  std::string name;
+  page->getcolor(c, start, name);
+  EXPECT_EQ(name, "matrix");
+  EXPECT_EQ(page->red->value(), 0x10);
+  // A completed click on the slider marks the start of a group; the drag's steps follow.
+  page->newundopoint = true;
+  for (int32_t v : {0x20, 0x30, 0x40}) page->red->setvalue(v);
+  EXPECT_EQ(page->color, 0x000040);
+  page->runcommand("undo");
+  EXPECT_EQ(page->color, 0x000010);
+  EXPECT_EQ(page->red->value(), 0x10);
+  page->runcommand("undo");
+  EXPECT_EQ(page->color, 0x000040);
+  page->runcommand("invert");
+  EXPECT_EQ(page->color, 0xFFFFBF);
+  page->runcommand("revert");
+  EXPECT_EQ(page->color, 0x000010);
+}
+
+TEST_F(ColourPage, WithoutAlphaModeTheAlphaByteNeverChanges) {
+  make(false);
+  EXPECT_FALSE(page->alpha->visible);
+  page->setcolor(0x00112233, 0x00112233, "static");
+  page->alpha->setvalue(200);
+  page->matrix->setcolor(0x00445566);
+  EXPECT_EQ(page->color, 0x00445566);
+  page->swatch->setcolor((int32_t)0xFF010203);
+  EXPECT_EQ(page->color, 0x00010203);
+  int32_t c = 0, start = 0;
+  std::string name;
+  page->getcolor(c, start, name);
+  EXPECT_EQ(name, "static");
+  EXPECT_EQ(start, 0x00112233);
+  make(true);
+  EXPECT_TRUE(page->alpha->visible);
+  page->setcolor(0x00112233, 0, "matrix");
+  page->alpha->setvalue(200);
+  EXPECT_EQ(page->color, (int32_t)0xC8112233);
+}
+
+TEST_F(ColourPage, AMixerPickKeepsTheMixersRows) {
+  make(false);
+  page->setcolor(0x0000FF, 0x00FF00, "matrix");
+  const int32_t cell = page->mixer->cell(1, 5).color;
+  page->mixer->picked = page->mixer->cell(0, 10).color;
+  page->mixer->onpick(page->mixer, page->mixer->picked);
+  EXPECT_EQ(page->color, page->mixer->cell(0, 10).color);
+  EXPECT_EQ(page->mixer->cell(1, 5).color, cell);
+  page->red->setvalue(7);  // any other control makes the colour the mixer's first colour
+  EXPECT_EQ(page->mixer->firstcolor, page->color);
+}
+
+}  // namespace
