@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "ctltest.h"
+#include "shot.h"
 #include "platform/core/pathmap.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/menudata.h"
@@ -249,6 +250,43 @@ TEST_F(FileDialogs, FolderImageIsSavedOnlyWhenAccepted) {
   ok = true;
   ASSERT_TRUE(sys->editfolderimage(plat__pathtowin(dir)));  // a folder without its separator
   EXPECT_TRUE(std::filesystem::exists(kept));
+  leftnothing();
+}
+
+// Screenshots for a person to look at: the open dialog with its preview, and the colour picker.
+TEST_F(FileDialogs, ScreenshotsOfTheOpenDialogAndTheColourPicker) {
+  const std::string dir = tw__testdir("filedialogs_shots");
+  ASSERT_EQ(std::system(("convert -size 120x80 gradient:orange-navy '" + dir + "/sunset.png' && convert -size 64x64 "
+                         "xc:teal '" + dir + "/teal.png' && mkdir -p '" + dir + "/Albums'")
+                            .c_str()),
+            0);
+  std::string file = plat__pathtowin(dir) + "\\sunset.png", shot;
+  int32_t format = 0;
+  act = [&](tbasicscroll* w) {
+    auto* nav = find<tbasicnav>(sys);
+    ASSERT_NE(nav, nullptr);
+    nav->previewon = true;
+    if (beats < 8) return;
+    sys->repaintall();
+    sys->paintall();
+    shot = ctl__shot(sys, w->area, "dialogs", "open_dialog");
+    cancel(w);
+  };
+  sys->openimage(file, format, "");
+  EXPECT_FALSE(shot.empty());
+  act = [&](tbasicscroll* w) {
+    auto* page = dynamic_cast<tbasicsetcolor*>(w);
+    ASSERT_NE(page, nullptr);
+    if (beats < 3) return;
+    sys->repaintall();
+    sys->paintall();
+    shot = ctl__shot(sys, w->area, "dialogs", "colour_picker");
+    cancel(w);
+  };
+  beats = 0;
+  int32_t colour = 0x3070C0;
+  sys->pickcolor(colour);
+  EXPECT_FALSE(shot.empty());
   leftnothing();
 }
 
