@@ -4,6 +4,7 @@
 #include "wendctl/pickerdialogs.h"
 
 #include "wendctl/dialogs.h"
+#include "wendctl/edit.h"
 #include "wendctl/menu.h"
 #include "wendctl/nav.h"
 #include "wendctl/scroll.h"
@@ -41,6 +42,17 @@ void addcancelok(tbasictoolbar* b, int32_t cancelseconds) {
 }
 
 // ---- the navigator dialog -------------------------------------------------------------------------------
+
+// Enter in the name box runs the prompt's own Open or Save, so a missing file is reported and an
+// existing one is replaced only when the user agrees, as with the buttons.
+struct promptenter {
+  tcontrolhold nav;
+  bool save = false;
+  promptenter(tbasicnav* n, bool s) : nav(n), save(s) {}
+  void enter(tobjectex*) {
+    if (auto* n = dynamic_cast<tbasicnav*>(nav.alive())) n->command(save ? "nav.saveprompt" : "nav.openprompt");
+  }
+};
 
 bool filedialog(tbasicsystem* s, std::string& file, int32_t& formatindex, int32_t parseflag, bool preview,
                 std::string& options, const std::string& caption, const std::string& historyname,
@@ -92,6 +104,7 @@ bool filedialog(tbasicsystem* s, std::string& file, int32_t& formatindex, int32_
       nav->setfile(file.empty() ? folder : file);
       nav->startname = file;
       nav->focusfilename();
+      w->closeonenter = false;
     } else {
       history.clear();
       if (title.empty()) title = "Favourites";
@@ -106,6 +119,8 @@ bool filedialog(tbasicsystem* s, std::string& file, int32_t& formatindex, int32_
     nav->sethistoryname(history);
     w->toolbar()->setcaption(captionof(title));
 
+    promptenter enter(nav, save);
+    if (!fav && nav->namebox()) nav->namebox()->onenter = tnotifyevent::bind<&promptenter::enter>(&enter);
     tcontrolhold holdnav(nav);
     return ctl__runandfreewith(s, w, o, 0, [&](bool accepted) {
       auto* n = dynamic_cast<tbasicnav*>(holdnav.alive());

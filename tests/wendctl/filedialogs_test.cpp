@@ -61,6 +61,10 @@ class FileDialogs : public CtlTest {
     sys->tickhook = {};
     CtlTest::TearDown();
   }
+  void enter() {
+    win____SendMessageA(sys->handle, WM_KEYDOWN, VK_RETURN, 1);
+    win____SendMessageA(sys->handle, WM_KEYUP, VK_RETURN, (LPARAM)0xC0000001u);
+  }
   static void accept(tbasicscroll* w) {
     w->modalresult = 1;
     w->setvisible(false);
@@ -113,17 +117,33 @@ TEST_F(FileDialogs, CancelledOpenStillGivesBackTheFormatLastChosen) {
   // The navigator's settings were written under "opensave" into the system settings.
   EXPECT_TRUE(gui__sysstore()->exists("opensave.sort"));
 
-  // Accepted through the prompt's own Open button: the file typed in the name box.
-  act = [&](tbasicscroll*) {
+  // Enter in the name box is the prompt's own Open: a name that is no file is reported and the
+  // dialog stays; an existing one is taken.
+  tbasicscroll* dialog = nullptr;
+  bool reported = false, retyped = false;
+  act = [&](tbasicscroll* w) {
     auto* nav = find<tbasicnav>(sys);
     if (beats < 3 || !nav->namebox_) return;
-    nav->namebox_->settext("a");
-    nav->command("nav.openprompt");
+    if (!dialog) {
+      dialog = w;
+      nav->namebox_->settext("missing");
+      sys->setfocus(nav->namebox_);
+      enter();
+    } else if (w != dialog) {
+      reported = true;  // the information window over the dialog
+      cancel(w);
+    } else if (reported && !retyped) {
+      retyped = true;
+      nav->namebox_->settext("a");
+      sys->setfocus(nav->namebox_);
+      enter();
+    }
   };
   beats = 0;
   format = 0;
   std::string playlist = plat__pathtowin(dir) + "\\";
   ASSERT_TRUE(sys->openfiletitled(playlist, format, "", "gif;", "Picture"));
+  EXPECT_TRUE(reported);
   EXPECT_EQ(playlist, plat__pathtowin(dir) + "\\a.gif");
   leftnothing();
 }
