@@ -33,7 +33,7 @@ uint64_t tw__nowms() {
   return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool tw__startxvfb() {
+bool tw__startxvfb(const char* screen) {
   if (g_xvfb > 0) return true;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -42,7 +42,7 @@ bool tw__startxvfb() {
   posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+  const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, nullptr};
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, (char* const*)argv, environ);
   posix_spawn_file_actions_destroy(&fa);

@@ -7,7 +7,7 @@
 
 // Starts Xvfb on a free display and points DISPLAY and SDL's video driver (x11) at it. Call before
 // anything starts SDL video. False when no server could start (the caller skips).
-bool tw__startxvfb();
+bool tw__startxvfb(const char* screen = "640x480x24");
 // Ends the server started by tw__startxvfb.
 void tw__stopxvfb();
 // A private X server for a whole test program: registers a googletest environment that starts it

@@ -15,6 +15,7 @@
 #include "tunewick/appinfo.h"
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
+#include "tunewick/playerlayout.h"
 #include "tunewick/runplayer.h"
 #include "wendctl/ctltest.h"
 #include "wendctl/jump.h"
@@ -172,40 +173,13 @@ struct layout {
   tarea jump, volumetrack, leftbars, rightbars, list;
 };
 
-class PlayerX : public CtlTest {
+class PlayerX : public PlayerLayoutTest {
  protected:
   layout measure() {
     layout l;
-    // The player's window is the program's only window system, on a screen like the X server's
-    // (100 dots per inch), at the size the program's window has there.
-    obj__freeandnil(sys);
-    main = nullptr;
-    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 100}});
-    mon__scan();
-    gui__applysettings();
-    // The header's title is the program's name.
-    app__hooktable hooks = app__gethooks();
-    hooks.infoapp = &info__app;
-    app__sethooks(hooks);
-    tstr8* t = str__newtext("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
-    gui__prgstore()->fromtext(t);
-    str__free(t);
-    tapp* app = new tapp();
-    tw__setapp(app);
-    app->createwith();
-    app->system->setshowstate('n');
-    app->system->setboundsex(210, 50, 1500, 980, true);
-    for (int i = 0; i < 5; ++i) {
-      pump();
-      app->system->repaintall();
-      app->system->paintall();
-      advance(100);
-    }
+    tapp* app = layoutplayer();
     tbasictoolbar* head = dynamic_cast<tbasicscroll*>(app->system->mainwindow())->toolbar_;
-    auto centre = [](tbasiccontrol* c, const tarea& r) {
-      return tpoint{c->area.left + (r.left + r.right) / 2, c->area.top + (r.top + r.bottom) / 2};
-    };
-    auto item = [&](tbasictoolbar* b, const char* code) { return centre(b, b->items[b->findcode(code)].itemrect); };
+    auto item = [](tbasictoolbar* b, const char* code) { return buttonat(b, code); };
     l.play = item(head, "play");
     l.next = item(head, "next");
     l.stop = item(head, "stop");
@@ -217,8 +191,7 @@ class PlayerX : public CtlTest {
     l.leftbars = app->leftbars->area;
     l.rightbars = app->rightbars->area;
     l.list = app->list->area;
-    tw__setapp(nullptr);
-    obj__freeandnil(app);
+    freeplayer(app);
     return l;
   }
 };
@@ -373,22 +346,6 @@ bool xdnddrop(const std::string& display, unsigned long target, int x, int y, co
   return accepted && done;
 }
 
-int32_t entriesin(const fs::path& m3u) {
-  // Entry lines: neither empty nor a comment.
-  const std::string t = tw__readall(m3u.string());
-  int32_t n = 0;
-  size_t at = 0;
-  while (at < t.size()) {
-    size_t end = t.find('\n', at);
-    if (end == std::string::npos) end = t.size();
-    std::string line = t.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] != '#') ++n;
-    at = end + 1;
-  }
-  return n;
-}
-
 TEST_F(PlayerX, ClicksADropAndTheLevelColumnsAreHeardAndSeen) {
   const tones& t = longtones();
   ASSERT_TRUE(t.ok);
@@ -492,13 +449,13 @@ TEST_F(PlayerX, ClicksADropAndTheLevelColumnsAreHeardAndSeen) {
   xrun(x, "import -window " + win + " " + (shots / "player_stopped.png").string());
 
   // A drop of two files through the drag-and-drop protocol adds them; one undo removes them.
-  ASSERT_EQ(entriesin(run.settings() / "playlist.m3u"), 3);
+  ASSERT_EQ(tw__entriesin(run.settings() / "playlist.m3u"), 3);
   const std::string uris = "file://" + (t.dir / "a.mp3").string() + "\r\nfile://" + (t.dir / "b.flac").string() + "\r\n";
   EXPECT_TRUE(xdnddrop(":" + std::to_string(x.display), std::strtoul(win.c_str(), nullptr, 10), wx + (l.list.left + l.list.right) / 2,
                        wy + (l.list.top + l.list.bottom) / 2, uris));
-  EXPECT_TRUE(tw__waitfor([&] { return entriesin(run.settings() / "playlist.m3u") == 5; }, 30000));
+  EXPECT_TRUE(tw__waitfor([&] { return tw__entriesin(run.settings() / "playlist.m3u") == 5; }, 30000));
   click(l.undo.x, l.undo.y);
-  EXPECT_TRUE(tw__waitfor([&] { return entriesin(run.settings() / "playlist.m3u") == 3; }, 30000));
+  EXPECT_TRUE(tw__waitfor([&] { return tw__entriesin(run.settings() / "playlist.m3u") == 3; }, 30000));
   EXPECT_EQ(run.stop(), 0);
   std::printf("heard: %s\n", tw__describe(heardnow()).c_str());
 }

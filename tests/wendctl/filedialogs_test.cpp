@@ -20,13 +20,6 @@
 
 namespace {
 
-std::function<void()> g_beat;
-struct beater : tobjectex {
-  void tick(tobjectex*) {
-    if (g_beat) g_beat();
-  }
-} g_beater;
-
 template <class T>
 T* find(tbasicsystem* s) {
   for (int32_t i = 0; i < s->controlcount; ++i)
@@ -41,8 +34,8 @@ class FileDialogs : public CtlTest {
   std::string settings;  // the settings folder (Linux form)
   void SetUp() override {
     CtlTest::SetUp();
-    sys->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
-    g_beat = [this] {
+    sys->tickhook = gui__testtickhook();
+    gui__testtick() = [this] {
       tbasiccontrol* w = nullptr;
       if (sys->topmodal(w) && w && act) {
         ++beats;
@@ -57,7 +50,7 @@ class FileDialogs : public CtlTest {
     controls = live();
   }
   void TearDown() override {
-    g_beat = nullptr;
+    gui__testtick() = nullptr;
     sys->tickhook = {};
     CtlTest::TearDown();
   }
