@@ -55,17 +55,26 @@ TEST_F(DialogsX, SaveAsTakesATypedNameAndOpenLoadsAnOutsidePlaylist) {
     tw__capture("import -window root -depth 8 rgb:" + raw.string());
     return tw__readall(raw.string());
   };
-  // A dialog is up when the middle of the window has changed a good deal since `before`.
-  auto changed = [&](const std::string& before) {
-    const std::string now = screen();
-    if (now.size() != before.size() || now.size() < (size_t)1920 * 1080 * 3) return false;
+  // The share of the window's middle band (in per cent) that differs between two screens.
+  auto differs = [&](const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.size() < (size_t)1920 * 1080 * 3) return 100;
     int64_t differ = 0, all = 0;
-    for (int32_t y = wy + 300; y < wy + 700; y += 4)
-      for (int32_t x = wx + 350; x < wx + 1150; x += 4, ++all) {
+    // The band where a centred dialog has its header: the list and the information panel below
+    // it are as dark as the dialog's own lists.
+    for (int32_t y = wy + 150; y < wy + 176; y += 2)
+      for (int32_t x = wx + 340; x < wx + 1160; x += 4, ++all) {
         const size_t o = ((size_t)y * 1920 + x) * 3;
-        if (now.compare(o, 3, before, o, 3) != 0) ++differ;
+        if (a.compare(o, 3, b, o, 3) != 0) ++differ;
       }
-    return differ * 4 > all;
+    return (int)(differ * 100 / all);
+  };
+  // A dialog is up when that band has changed a good deal since `before`.
+  auto changed = [&](const std::string& before) { return differs(screen(), before) > 25; };
+  // The screen once two looks in a row agree.
+  auto settled = [&] {
+    std::string last = screen(), now;
+    tw__waitfor([&] { return differs(now = screen(), last) < 1 || (last = now, false); }, 60000);
+    return now;
   };
   auto click = [&](tpoint p) {
     tw__capture("xdotool mousemove " + std::to_string(wx + p.x) + " " + std::to_string(wy + p.y) + " click 1");
@@ -80,7 +89,20 @@ TEST_F(DialogsX, SaveAsTakesATypedNameAndOpenLoadsAnOutsidePlaylist) {
 
   // Save As: the dialog comes up with the focus in the name box; a typed name and Enter save the
   // playlist in the dialog's folder (the folder of the last name, the home folder at first).
-  std::string before = screen();
+  // The first frame on the screen (the header's pixels are no longer black), then a steady one.
+  ASSERT_TRUE(tw__waitfor(
+      [&] {
+        const std::string sc = screen();
+        int32_t lit = 0;
+        for (int32_t xx = 0; xx < 1500 && sc.size() >= (size_t)1920 * 1080 * 3; xx += 10) {
+          const size_t o = ((size_t)(wy + 20) * 1920 + wx + xx) * 3;
+          if (sc[o] || sc[o + 1] || sc[o + 2]) ++lit;
+        }
+        return lit > 20;
+      },
+      60000));
+  const std::string start = settled();
+  std::string before = start;
   click(saveas);
   ASSERT_TRUE(tw__waitfor([&] { return changed(before); }, 60000)) << "no Save As dialog";
   tw__capture("import -window " + win + " " + (shots / "player_saveas.png").string());
@@ -96,8 +118,8 @@ TEST_F(DialogsX, SaveAsTakesATypedNameAndOpenLoadsAnOutsidePlaylist) {
   ASSERT_EQ(std::system(("cd '" + music.string() + "' && find \"$PWD\" -type f | sort > '" + outside.string() + "'")
                             .c_str()),
             0);
-  ASSERT_TRUE(tw__waitfor([&] { return !changed(before); }, 60000)) << "the Save As dialog stayed";
-  before = screen();
+  before = settled();
+  EXPECT_LT(differs(before, start), 25) << "the Save As dialog stayed";
   click(open);
   ASSERT_TRUE(tw__waitfor([&] { return changed(before); }, 60000)) << "no Open dialog";
   tw__capture("import -window " + win + " " + (shots / "player_open.png").string());
