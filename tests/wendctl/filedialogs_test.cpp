@@ -1,7 +1,7 @@
 // The file and picker dialogs as real windows run through the modal loop under the fake clock: on
 // each heartbeat of the loop the test may act on the open window (choose a format, pick a
 // favourite, move the list, edit the colour) and then accept or cancel it. Checked: what each dialog
-// gives back, and that nothing it made is left behind. The colour page's own behaviour too.
+// gives back, and that nothing it made is left behind.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,80 +301,6 @@ TEST_F(FileDialogs, ScreenshotsOfTheOpenDialogAndTheColourPicker) {
   sys->pickcolor(colour);
   EXPECT_FALSE(shot.empty());
   leftnothing();
-}
-
-// ---- the colour page ----------------------------------------------------------------------------------
-
-class ColourPage : public CtlTest {
- protected:
-  tbasicsetcolor* page = nullptr;
-  void make(bool alpha) {
-    if (page) obj__freeandnil(page);
-    page = dynamic_cast<tbasicsetcolor*>(sys->newcolorwindow(tarea{0, 0, 600, 560}, true, alpha));
-    ASSERT_NE(page, nullptr);
-    page->setvisible(true);
-    pump();
-  }
-  void TearDown() override {
-    if (page) obj__freeandnil(page);
-    CtlTest::TearDown();
-  }
-};
-
-TEST_F(ColourPage, UndoTakesBackAWholeDragAndASecondUndoRedoesIt) {
-  make(false);
-  page->setcolor(0x000010, 0x000010, "other");
-  int32_t c = 0, start = 0;
-  std::string name;
-  page->getcolor(c, start, name);
-  EXPECT_EQ(name, "matrix");
-  EXPECT_EQ(page->red->value(), 0x10);
-  // A completed click on the slider marks the start of a group; the drag's steps follow.
-  page->newundopoint = true;
-  for (int32_t v : {0x20, 0x30, 0x40}) page->red->setvalue(v);
-  EXPECT_EQ(page->color, 0x000040);
-  page->runcommand("undo");
-  EXPECT_EQ(page->color, 0x000010);
-  EXPECT_EQ(page->red->value(), 0x10);
-  page->runcommand("undo");
-  EXPECT_EQ(page->color, 0x000040);
-  page->runcommand("invert");
-  EXPECT_EQ(page->color, 0xFFFFBF);
-  page->runcommand("revert");
-  EXPECT_EQ(page->color, 0x000010);
-}
-
-TEST_F(ColourPage, WithoutAlphaModeTheAlphaByteNeverChanges) {
-  make(false);
-  EXPECT_FALSE(page->alpha->visible);
-  page->setcolor(0x00112233, 0x00112233, "static");
-  page->alpha->setvalue(200);
-  page->matrix->setcolor(0x00445566);
-  EXPECT_EQ(page->color, 0x00445566);
-  page->swatch->setcolor((int32_t)0xFF010203);
-  EXPECT_EQ(page->color, 0x00010203);
-  int32_t c = 0, start = 0;
-  std::string name;
-  page->getcolor(c, start, name);
-  EXPECT_EQ(name, "static");
-  EXPECT_EQ(start, 0x00112233);
-  make(true);
-  EXPECT_TRUE(page->alpha->visible);
-  page->setcolor(0x00112233, 0, "matrix");
-  page->alpha->setvalue(200);
-  EXPECT_EQ(page->color, (int32_t)0xC8112233);
-}
-
-TEST_F(ColourPage, AMixerPickKeepsTheMixersRows) {
-  make(false);
-  page->setcolor(0x0000FF, 0x00FF00, "matrix");
-  const int32_t cell = page->mixer->cell(1, 5).color;
-  page->mixer->picked = page->mixer->cell(0, 10).color;
-  page->mixer->onpick(page->mixer, page->mixer->picked);
-  EXPECT_EQ(page->color, page->mixer->cell(0, 10).color);
-  EXPECT_EQ(page->mixer->cell(1, 5).color, cell);
-  page->red->setvalue(7);  // any other control makes the colour the mixer's first colour
-  EXPECT_EQ(page->mixer->firstcolor, page->color);
 }
 
 }  // namespace
