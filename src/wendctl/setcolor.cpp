@@ -222,13 +222,11 @@ void tbasicsetcolor::runcommand(const std::string& code) {
     } else if (code == "static") {
       newundopoint = true;
       int32_t c = color;
-      const gui__pickerseam& p = gui__pickers();
-      if (p.staticcolors && p.staticcolors(s, c) && alive()) setcolorkeepalpha(c);
+      if (s && s->staticcolors(c) && alive()) setcolorkeepalpha(c);
     } else if (code == "history") {
       newundopoint = true;
       int32_t c = color;
-      const gui__pickerseam& p = gui__pickers();
-      if (p.colorhistory && p.colorhistory(s, c, alphamode != 0) && alive()) {
+      if (s && s->colorhistory(c, alphamode != 0) && alive()) {
         if (alphamode)
           setcolorvalue(c);
         else

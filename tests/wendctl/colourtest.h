@@ -1,9 +1,12 @@
 // Shared fixture of the colour-control tests: a board (a plain window of fixed place, so no page
 // flow moves what a test puts on it), the popup menus' modal run answered by the test (it picks an
 // item by code or cancels and records what was offered), and the picker dialogs answered by the
-// test (each records that it was asked and answers with a prepared colour or file, or cancels).
+// test (each records that it was asked and answers with a prepared colour or file, or cancels);
+// the static colours and the colour history are popups answered the same way.
 #pragma once
 #include "ctltest.h"
+#include "platform/core/pathmap.h"
+#include "wendshell/storage.h"
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/menudata.h"
 #include "wendgui/system/pickers.h"
@@ -32,7 +35,7 @@ inline colourtest__messages& colourtest__msg() {
 }
 
 struct colourtest__dialogs {
-  int32_t pickruns = 0, openruns = 0, saveruns = 0, savefileruns = 0;
+  int32_t pickruns = 0, staticruns = 0, historyruns = 0, openruns = 0, saveruns = 0, savefileruns = 0;
   bool confirm = false;         // the picker dialogs confirm (else they cancel)
   int32_t colour = 0;           // the colour a confirming colour dialog answers
   bool alphaasked = false;      // the alpha flag the last colour dialog got
@@ -51,6 +54,11 @@ class ColourTest : public CtlTest {
     ctl__popupforget();
     colourtest__lastmenu() = colourtest__menu{};
     colourtest__dlg() = colourtest__dialogs{};
+    {
+      std::string f;
+      app__settingsfolder(true, f);
+      tw__writeall(plat__pathtolinuxlexical(f) + "/colhis.txt", "001,002,003,255\r\n");
+    }
     ctl__setmodalproc([](tbasicsystem*, tbasiccontrol* w, tbasiccontrol* focus, tbasiccontrol*) -> int32_t {
       colourtest__menu& m = colourtest__lastmenu();
       ++m.runs;
@@ -59,6 +67,27 @@ class ColourTest : public CtlTest {
       if (!l) return 0;
       tstr8* data = l->data;
       const int32_t n = gui__menucount(data);
+      // The static colours and the colour history: counted, and a confirmed pick of the first
+      // colour gives the test's colour (the history holds one colour; its caption ends in the
+      // alpha part when the list was asked with alpha).
+      tmenuitem head, first;
+      gui__menureaditem(data, 0, head);
+      gui__menureaditem(data, 1, first);
+      if (head.heading && (head.caption == "Static Colors" || head.caption == "Color History")) {
+        auto& d = colourtest__dlg();
+        if (head.caption == "Static Colors") {
+          ++d.staticruns;
+        } else {
+          ++d.historyruns;
+          d.alphaasked = !first.caption.empty() && first.caption.back() == 'a';
+        }
+        if (d.confirm && first.code == "color") {
+          l->handleinput(l, 1);
+          l->clickcolor = d.colour;
+        }
+        if (w->visible) w->setvisible(false);
+        return w->modalresult;
+      }
       int32_t chosen = -1;
       for (int32_t i = 0; i < n; ++i) {
         tmenuitem it;
