@@ -82,7 +82,7 @@ std::string cleanname(const std::string& name) {
 // Appends a text to a target byte string in large pieces.
 class tappender {
  public:
-  explicit tappender(tstrbase* t) : t_(t) { buf_.reserve(kFlush + 1024); }
+  explicit tappender(tstrbase* t) : t_(t) {}
   ~tappender() { flush(); }
   void line(const std::string& s) {
     buf_ += s;
