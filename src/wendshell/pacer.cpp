@@ -49,12 +49,14 @@ void tstophere::setinterval(int32_t ms) {
     if (ms >= 1 && event && !closed) {
       const int32_t periods[4] = {ms, ms + 1, ms + 2, ms + 5};
       const DWORD_PTR user = reinterpret_cast<DWORD_PTR>(event);
+      // The timer sets the event itself (the callback's whole work): the system then need not
+      // run a callback on its timer thread every period.
       for (int32_t p : periods) {
         timer = win____timeSetEvent(static_cast<UINT>(p), static_cast<UINT>(p), &thread__timerproc, user,
-                                    TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+                                    TIME_PERIODIC | TIME_KILL_SYNCHRONOUS | TIME_CALLBACK_EVENT_SET);
         if (!timer)
           timer = win____timeSetEvent(static_cast<UINT>(p), static_cast<UINT>(p), &thread__timerproc, user,
-                                      TIME_PERIODIC);
+                                      TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
         if (timer) break;
       }
     }

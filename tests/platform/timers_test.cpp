@@ -89,6 +89,54 @@ TEST(Timers, PeriodicEventKeepsPaceWithoutDriftOrSpinning) {
   CloseHandle(ev);
 }
 
+// A periodic timer that only sets an event is kept by the event: what waiters see is what a timer
+// thread setting it on time would give.
+TEST(Timers, EventTimerWakesEveryWaiterDropsResetTicksAndStopsWhenKilled) {
+  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  // Waiters asleep before the timer starts are woken by its first tick.
+  std::atomic<int> woken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 2; ++i)
+    waiters.emplace_back([&] { woken += WaitForSingleObject(ev, INFINITE) == WAIT_OBJECT_0; });
+  Sleep(20);
+  UINT id = timeSetEvent(100, 100, nullptr, reinterpret_cast<DWORD_PTR>(ev), TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
+  ASSERT_NE(id, 0u);
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(woken.load(), 2);
+  // Ticks that passed before a reset are dropped: only the next one ends a wait. (Right after a
+  // tick, the next is 100 ms away.)
+  ResetEvent(ev);
+  ASSERT_EQ(WaitForSingleObject(ev, 2000), (DWORD)WAIT_OBJECT_0);
+  Sleep(130);
+  ResetEvent(ev);
+  EXPECT_EQ(WaitForSingleObject(ev, 0), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(ev, 2000), (DWORD)WAIT_OBJECT_0);
+  // A second event timer on the same event runs as any other timer and sets it too.
+  UINT second = timeSetEvent(7, 7, nullptr, reinterpret_cast<DWORD_PTR>(ev), TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(timeKillEvent(id), (MMRESULT)TIMERR_NOERROR);
+  ResetEvent(ev);
+  EXPECT_EQ(WaitForSingleObject(ev, 2000), (DWORD)WAIT_OBJECT_0);
+  EXPECT_EQ(timeKillEvent(second), (MMRESULT)TIMERR_NOERROR);
+  // Killed: nothing sets it any more, and the event works as a plain one.
+  ResetEvent(ev);
+  EXPECT_EQ(WaitForSingleObject(ev, 60), (DWORD)WAIT_TIMEOUT);
+  SetEvent(ev);
+  EXPECT_EQ(WaitForSingleObject(ev, 0), (DWORD)WAIT_OBJECT_0);
+
+  // An auto-reset event: each tick releases one wait, and a killed timer leaves it alone.
+  HANDLE one = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  id = timeSetEvent(40, 40, nullptr, reinterpret_cast<DWORD_PTR>(one), TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
+  ASSERT_NE(id, 0u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForSingleObject(one, 2000), (DWORD)WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(one, 0), (DWORD)WAIT_TIMEOUT);  // the wait took the tick
+  EXPECT_EQ(timeKillEvent(id), (MMRESULT)TIMERR_NOERROR);
+  WaitForSingleObject(one, 0);  // a tick that passed during the kill
+  EXPECT_EQ(WaitForSingleObject(one, 50), (DWORD)WAIT_TIMEOUT);
+  CloseHandle(one);
+  CloseHandle(ev);
+}
+
 TEST(Timers, MissedTicksAreSkippedNotBurst) {
   record r;
   r.stallon = 3;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include "platform/core/handles.h"
 #include "platform/win32.h"
@@ -27,6 +28,17 @@ inline bool plat__waituntil(std::unique_lock<std::mutex>& l, std::condition_vari
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   return cv.wait_until(l, deadline, ready);
 }
+
+// A periodic timer that only sets an event (the multimedia timer's TIME_CALLBACK_EVENT_SET), kept
+// by the event itself: from `first` on, every period boundary sets the event. The boundaries are
+// applied whenever the event is waited on, set, reset or pulsed, and a waiter's sleep ends at the
+// next boundary, so the event behaves as if a timer thread set it on time, yet no thread wakes only
+// to set it. Answers a token for plat__eventtickstop; an empty one when the handle is no event or
+// the event already has such a timer.
+std::weak_ptr<plat__waitable> plat__eventtickstart(HANDLE event, std::chrono::steady_clock::time_point first,
+                                                   std::chrono::steady_clock::duration period);
+// Stops the event's periodic setting; a boundary already passed still counts.
+void plat__eventtickstop(const std::weak_ptr<plat__waitable>& token);
 
 namespace kernel32 {
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName);

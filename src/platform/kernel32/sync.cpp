@@ -13,6 +13,8 @@
 
 namespace {
 
+using steady = std::chrono::steady_clock;
+
 struct eventobj : plat__waitable {
   std::mutex m;
   std::condition_variable cv;
@@ -21,12 +23,27 @@ struct eventobj : plat__waitable {
   uint64_t pulses = 0;  // manual reset: a pulse releases everyone waiting at that moment
   int waiters = 0;
   int pulsetokens = 0;  // auto reset: each pulse releases one waiting thread
+  // A periodic timer that sets this event (plat__eventtickstart): the next boundary and the period.
+  bool ticking = false;
+  steady::time_point nexttick;
+  steady::duration tickperiod{};
+
+  // Call with m held: a boundary that has passed sets the event; later ones keep their phase, and
+  // boundaries missed while nobody looked count once, as a timer skips ticks it missed.
+  void applyticks() {
+    if (!ticking) return;
+    const steady::time_point now = steady::now();
+    if (now < nexttick) return;
+    signalled = true;
+    nexttick += ((now - nexttick) / tickperiod + 1) * tickperiod;
+  }
 
   DWORD waitfor(DWORD ms) override {
     std::unique_lock<std::mutex> l(m);
     uint64_t seen = pulses;
     ++waiters;
-    bool got = plat__waituntil(l, cv, ms, [&] {
+    auto ready = [&] {
+      applyticks();
       if (signalled) {
         if (!manual) signalled = false;
         return true;
@@ -37,7 +54,28 @@ struct eventobj : plat__waitable {
         return true;
       }
       return false;
-    });
+    };
+    // The deadline is absolute; while a periodic timer sets the event, each sleep ends at its next
+    // boundary at the latest (a timer may also start or stop during the wait).
+    const bool forever = ms == INFINITE;
+    const steady::time_point deadline = steady::now() + std::chrono::milliseconds(forever ? 0 : ms);
+    bool got;
+    for (;;) {
+      if (ready()) {
+        got = true;
+        break;
+      }
+      if (!forever && steady::now() >= deadline) {
+        got = false;
+        break;
+      }
+      if (ticking)
+        cv.wait_until(l, forever ? nexttick : std::min(deadline, nexttick));
+      else if (forever)
+        cv.wait(l);
+      else
+        cv.wait_until(l, deadline);
+    }
     --waiters;
     if (pulsetokens > waiters) pulsetokens = waiters;
     return got ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
@@ -50,14 +88,31 @@ struct eventobj : plat__waitable {
   }
   void reset() {
     std::lock_guard<std::mutex> l(m);
+    applyticks();
     signalled = false;
   }
   void pulse() {
     std::lock_guard<std::mutex> l(m);
+    applyticks();
     signalled = false;
     if (waiters == 0) return;
     if (manual) ++pulses;
     else if (pulsetokens < waiters) ++pulsetokens;
+    cv.notify_all();
+  }
+  bool tickstart(steady::time_point first, steady::duration period) {
+    std::lock_guard<std::mutex> l(m);
+    if (ticking || period <= steady::duration::zero()) return false;
+    ticking = true;
+    nexttick = first;
+    tickperiod = period;
+    cv.notify_all();  // waiters already asleep learn of the boundaries
+    return true;
+  }
+  void tickstop() {
+    std::lock_guard<std::mutex> l(m);
+    applyticks();
+    ticking = false;
     cv.notify_all();
   }
 };
@@ -181,6 +236,21 @@ std::shared_ptr<T> lookup(HANDLE h) {
 }
 
 }  // namespace
+
+std::weak_ptr<plat__waitable> plat__eventtickstart(HANDLE event, std::chrono::steady_clock::time_point first,
+                                                   std::chrono::steady_clock::duration period) {
+  try {
+    auto e = plat__handleas<eventobj>(event);
+    if (!e || !e->tickstart(first, period)) return {};
+    return e;
+  } catch (...) {
+    return {};
+  }
+}
+
+void plat__eventtickstop(const std::weak_ptr<plat__waitable>& token) {
+  if (auto e = std::dynamic_pointer_cast<eventobj>(token.lock())) e->tickstop();
+}
 
 namespace kernel32 {
 

@@ -28,6 +28,10 @@ struct timerrec {
   LPTIMECALLBACK callback = nullptr;
   DWORD_PTR user = 0;
   monoclock::time_point due;
+  // A periodic timer that only sets an event is kept by the event itself (plat__eventtickstart):
+  // the timer thread never wakes for it.
+  bool onevent = false;
+  std::weak_ptr<plat__waitable> ticker;
 };
 
 struct timerstate {
@@ -67,13 +71,13 @@ void timerthread() {
   std::unique_lock<std::mutex> l(s.lock);
   for (;;) {
     if (s.stopping) return;
-    if (s.timers.empty()) {
+    auto next = s.timers.end();
+    for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
+      if (!it->second.onevent && (next == s.timers.end() || it->second.due < next->second.due)) next = it;
+    if (next == s.timers.end()) {
       s.wake.wait(l);
       continue;
     }
-    auto next = s.timers.begin();
-    for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
-      if (it->second.due < next->second.due) next = it;
     auto now = monoclock::now();
     if (now < next->second.due) {
       const monoclock::time_point due = next->second.due;  // a copy: the timer may go while we wait
@@ -105,6 +109,8 @@ void stoptimers() {
   auto& s = state();
   std::unique_lock<std::mutex> l(s.lock);
   s.stopping = true;
+  for (auto& [id, t] : s.timers)
+    if (t.onevent) plat__eventtickstop(t.ticker);
   s.timers.clear();
   s.wake.notify_all();
   if (std::this_thread::get_id() != s.thread) s.ended.wait(l, [&] { return s.running == 0; });
@@ -142,7 +148,11 @@ MMRESULT timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK fptc, DWORD_PTR dwUser, 
     t.callback = fptc;
     t.user = dwUser;
     t.due = monoclock::now() + std::chrono::milliseconds(uDelay);
-    s.wake.notify_one();
+    if (t.periodic && kind == TIME_CALLBACK_EVENT_SET) {
+      t.ticker = plat__eventtickstart(reinterpret_cast<HANDLE>(dwUser), t.due, std::chrono::milliseconds(uDelay));
+      t.onevent = !t.ticker.expired();
+    }
+    if (!t.onevent) s.wake.notify_one();
     return id;
   } catch (...) {
     return 0;
@@ -155,7 +165,10 @@ MMRESULT timeKillEvent(UINT uTimerID) {
   auto it = s.timers.find(uTimerID);
   bool running = uTimerID != 0 && s.running == uTimerID;
   if (it == s.timers.end() && !running) return MMSYSERR_INVALPARAM;
-  if (it != s.timers.end()) s.timers.erase(it);
+  if (it != s.timers.end()) {
+    if (it->second.onevent) plat__eventtickstop(it->second.ticker);
+    s.timers.erase(it);
+  }
   s.wake.notify_one();
   // From inside the timer's own callback the kill takes effect at once; from anywhere else it
   // returns only when the callback has ended, so nothing of the timer runs after the return.
