@@ -1,6 +1,7 @@
 // The GUI unit started once for a whole benchmark run, the way every GUI benchmark needs it.
 #pragma once
 #include <cstdlib>
+#include <string>
 
 #include "platform/core/testing.h"
 #include "wendfast/frame.h"
@@ -8,6 +9,7 @@
 #include "wendimg/image.h"
 #include "wendshell/hooks.h"
 #include "wendshell/monitors.h"
+#include "wendshell/shell.h"
 #include "wendwin/wendwin.h"
 
 struct gui__benchoptions {
@@ -39,6 +41,26 @@ inline void gui__benchstart(const gui__benchoptions& o = {}) {
     return 0;
   }();
   (void)done;
+}
+
+// The GUI started once for a main loop run as the program runs it: a GUI run, paced, in the running
+// state, stopped at exit. A run on a real display (SDL_VIDEODRIVER=x11) keeps that display's monitors;
+// any other run gets the test monitor.
+inline void gui__benchstartpaced(bool dummydrivers) {
+  gui__benchoptions o;
+  o.dummydrivers = dummydrivers;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  o.testmonitor = !driver || std::string(driver) != "x11";
+  o.beforegui = [] {
+    appmode = app__modegui;
+    apppaced = true;
+    apprunstate = app__staterunning;
+  };
+  o.atexit = [] {
+    gui__stop();
+    apprunstate = app__statenone;
+  };
+  gui__benchstart(o);
 }
 
 // Pumps the window messages until none is left (paints included).

@@ -45,25 +45,9 @@ double idleseconds() {
   return v > 0 ? v : 30.0;
 }
 
-// The GUI unit with the main loop's hooks, started once for the whole run.
-void startonce() {
-  gui__benchoptions o;
-  o.dummydrivers = false;
-  // Headless runs get a full-HD monitor, so the window keeps its size and a scale of 100 %.
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  o.testmonitor = !driver || std::string(driver) != "x11";
-  o.beforegui = [] {
-    // The loop as the player runs it: a GUI run, paced, in the running state.
-    appmode = app__modegui;
-    apppaced = true;
-    apprunstate = app__staterunning;
-  };
-  o.atexit = [] {
-    gui__stop();
-    apprunstate = app__statenone;
-  };
-  gui__benchstart(o);
-}
+// The GUI unit with the main loop's hooks, started once for the whole run on the drivers the
+// environment names.
+void startonce() { gui__benchstartpaced(false); }
 
 // A shown 1500 x 980 window whose main window is a plain control holding `count` plain controls
 // in a grid, painted once.

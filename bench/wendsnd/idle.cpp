@@ -33,19 +33,7 @@ int threads() {
 }
 
 void startonce() {
-  gui__benchoptions o;
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  o.testmonitor = !driver || std::string(driver) != "x11";
-  o.beforegui = [] {
-    appmode = app__modegui;
-    apppaced = true;
-    apprunstate = app__staterunning;
-  };
-  o.atexit = [] {
-    gui__stop();
-    apprunstate = app__statenone;
-  };
-  gui__benchstart(o);
+  gui__benchstartpaced(true);
   static const bool snd = (snd__benchstart(true), true);
   (void)snd;
 }
