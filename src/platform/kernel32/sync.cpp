@@ -1,6 +1,13 @@
 // Events, mutexes, single-object waits and CloseHandle.
 #include "platform/kernel32/kernel32_sync.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +34,32 @@ struct eventobj : plat__waitable {
   bool ticking = false;
   steady::time_point nexttick;
   steady::duration tickperiod{};
+  // While such a timer runs, waiters sleep on this word (changed by anything that may end a wait)
+  // rather than on the condition variable: a condition wait hands the mutex back marked contended,
+  // which costs a wake-up system call on every release, a thousand times a second for a loop pacer.
+  std::atomic<uint32_t> word{0};
+  int wordwaiters = 0;
+
+  // Call with m held: waiters on the word look again.
+  void notifyword() {
+    if (wordwaiters == 0) return;
+    word.fetch_add(1);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  }
+  // Sleeps with m released until the word changes or the monotonic clock reaches `until`.
+  void sleepword(std::unique_lock<std::mutex>& l, steady::time_point until) {
+    const uint32_t seen = word.load();
+    ++wordwaiters;
+    l.unlock();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    timespec ts{};
+    ts.tv_sec = ns / 1000000000;
+    ts.tv_nsec = ns % 1000000000;
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, seen, &ts, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
+    l.lock();
+    --wordwaiters;
+  }
 
   // Call with m held: a boundary that has passed sets the event; later ones keep their phase, and
   // boundaries missed while nobody looked count once, as a timer skips ticks it missed.
@@ -70,7 +103,7 @@ struct eventobj : plat__waitable {
         break;
       }
       if (ticking)
-        cv.wait_until(l, forever ? nexttick : std::min(deadline, nexttick));
+        sleepword(l, forever ? nexttick : std::min(deadline, nexttick));
       else if (forever)
         cv.wait(l);
       else
@@ -85,6 +118,7 @@ struct eventobj : plat__waitable {
     signalled = true;
     if (manual) cv.notify_all();
     else cv.notify_one();
+    notifyword();
   }
   void reset() {
     std::lock_guard<std::mutex> l(m);
@@ -99,6 +133,7 @@ struct eventobj : plat__waitable {
     if (manual) ++pulses;
     else if (pulsetokens < waiters) ++pulsetokens;
     cv.notify_all();
+    notifyword();
   }
   bool tickstart(steady::time_point first, steady::duration period) {
     std::lock_guard<std::mutex> l(m);
@@ -113,7 +148,7 @@ struct eventobj : plat__waitable {
     std::lock_guard<std::mutex> l(m);
     applyticks();
     ticking = false;
-    cv.notify_all();
+    notifyword();  // waiters asleep until the next boundary go back to the plain wait
   }
 };
 
