@@ -153,10 +153,22 @@ void displaychanged() {
   plat__broadcast(WM_SETTINGCHANGE, 0x002F /* SPI_SETWORKAREA */, 0);
 }
 
-// Moves pending SDL events into the input queue (main thread, SDL events up).
+bool x11driver();
+Display* sdldisplay();
+
+// Moves pending SDL events into the input queue (main thread, SDL events up). On x11 SDL reads its
+// display connection on every pump, a system call or two even when nothing came; a loop that looks
+// every millisecond has it read at most every 2 ms, while events that SDL or its connection
+// already hold are taken on every look.
 void pumpsdl() {
   auto& s = q();
-  SDL_PumpEvents();
+  static std::chrono::steady_clock::time_point lastread{};
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  Display* d = x11driver() ? sdldisplay() : nullptr;
+  if (!d || now - lastread >= std::chrono::milliseconds(2) || XEventsQueued(d, QueuedAlready) > 0) {
+    SDL_PumpEvents();
+    lastread = now;
+  }
   SDL_Event ev[64];
   std::vector<MSG> out;
   // At most 1,024 events a look, so a flood of input cannot hold the pump.
