@@ -19,7 +19,9 @@ uint32_t fd__mix4(uint32_t a, uint32_t b, long double t) {
   uint32_t out = 0;
   for (int i = 0; i < 4; ++i) {
     const long double x = (a >> (8 * i)) & 255, y = (b >> (8 * i)) & 255;
-    const long double v = std::nearbyintl(t * y + (1 - t) * x);
+    // rintl rounds as nearbyintl does (halves to even in the default mode) without saving and
+    // restoring the floating-point environment on every call.
+    const long double v = std::rintl(t * y + (1 - t) * x);
     out |= (uint32_t(v) & 255) << (8 * i);
   }
   return out;
