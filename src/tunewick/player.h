@@ -73,12 +73,16 @@ class tapp : public tbasicapp {
   std::string pendingwarning;
   // Peak reads asked of the sound unit (diagnostics and tests).
   int64_t peakreads = 0;
+  // The last tick changed something (playback, the information shown, a warning, the quit hold),
+  // rather than only looking; its other checks ask for the repaints they need themselves.
+  bool tickacted = true;
 
   const char* classname() const override { return "tapp"; }
   virtual tapp* createwith();
   void destroy() override;
   void tick(tobjectex* sender) override;
   int64_t tickdue(int64_t now) override;
+  bool tickchanged() override { return tickacted; }
   void savesettings() override;
 
   // ---- window and facts

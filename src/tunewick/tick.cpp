@@ -70,13 +70,18 @@ void tapp::playbackstep() {
 void tapp::tick(tobjectex*) {
   if (intick) return;
   intick = true;
+  tickacted = false;
   try {
     const int64_t now = time__ms64cached();
     const bool busy = playing && snd__isplaying();
     // 1. Playback.
     if (settingsloaded && now >= stepdue) {
+      const bool wasplaying = playing, requests = playrequest || stoprequest;
+      const std::string wasfile = currentfile_;
       playbackstep();
       stepdue = now + (snd__isplaying() ? 100 : 300);
+      if (playing || wasplaying || requests || playrequest || stoprequest || currentfile_ != wasfile)
+        tickacted = true;
     }
     // 2. Information panel.
     if (now >= infodue) {
@@ -87,7 +92,10 @@ void tapp::tick(tobjectex*) {
       sig += "|" + num__int64tothousands(navfactscounter) + "|" + num__int64tothousands(snd__position()) + "|" +
              std::to_string(introindex) + "|" + num__int64tothousands(snd__length()) + "|" +
              num__int64tothousands(intromilliseconds()) + "||" + currentfile_;
-      if (txt__setchanged(infosignature, sig) && infopanel) infopanel->repaint();
+      if (txt__setchanged(infosignature, sig)) {
+        tickacted = true;
+        if (infopanel) infopanel->repaint();
+      }
       infodue = now + (busy ? 350 : 700);
     }
     // 3. Buttons.
@@ -133,23 +141,35 @@ void tapp::tick(tobjectex*) {
       barsdue = now + (sounding ? 33 : 500);
     }
     // 6. The quit hold goes once the MIDI engine is idle or absent.
-    if (appquitrequest && appquithold && snd__midiidle()) appquithold = false;
+    if (appquitrequest && appquithold && snd__midiidle()) {
+      appquithold = false;
+      tickacted = true;
+    }
     // A warning the constructor could not show yet.
     if (!pendingwarning.empty() && system) {
       const std::string w = pendingwarning;
       pendingwarning.clear();
+      tickacted = true;
       system->showinformation("", w);
     }
   } catch (...) {
+    tickacted = true;
   }
   intick = false;
 }
 
 int64_t tapp::tickdue(int64_t now) {
   if (appquitrequest) return now;
-  int64_t due = std::min({infodue, buttonsdue, savedue, barsdue});
-  if (settingsloaded) due = std::min(due, stepdue);
-  return due;
+  int64_t dues[5] = {infodue, buttonsdue, savedue, barsdue, settingsloaded ? stepdue : INT64_MAX};
+  const int64_t first = *std::min_element(dues, dues + 5);
+  if (playing || first <= now) return first;
+  // A quiet, stopped player makes the checks due within 200 ms of the first together, at the last
+  // of them: it wakes two or three times a second rather than seven. Any activity brings the
+  // beats back, and each check still runs as soon as a beat finds it due.
+  int64_t until = first;
+  for (int64_t d : dues)
+    if (d > until && d <= first + 200) until = d;
+  return until;
 }
 
 // ---- information panel --------------------------------------------------------------------------------

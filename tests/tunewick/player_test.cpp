@@ -494,6 +494,46 @@ TEST_F(Player, FolderCommandOpensOnlyAFolderAsOneArgument) {
   EXPECT_EQ(spawned[0].back(), music.string());
 }
 
+// A quiet, stopped player is woken only when its tick names work, a few times a second, and a
+// tick that only looked does not count as activity; what it does still happens on time.
+TEST_F(Player, AStoppedPlayerGathersItsChecksAndSaysWhenItOnlyLooked) {
+  start("autoplay: 0\n");
+  ticks(2000);
+  int32_t wakes = 0, acted = 0;
+  const int64_t end = clockms + 10000;
+  bool toggled = false;
+  int64_t toggledat = 0;
+  while (clockms < end) {
+    const int64_t due = app->tickdue(clockms);
+    ASSERT_GT(due, clockms);
+    // Nothing waits more than the gathering's 200 ms past its own time.
+    for (int64_t d : {app->infodue, app->buttonsdue, app->savedue, app->barsdue, app->stepdue})
+      EXPECT_LE(due, d + 200);
+    advance(due - clockms);
+    app->tick(nullptr);
+    ++wakes;
+    acted += app->tickchanged();
+    if (!toggled && clockms > end - 5000) {
+      fs::remove(settingsfile());
+      app->command(nullptr, "info.toggle");
+      toggled = true;
+      toggledat = clockms;
+    }
+    if (toggled && toggledat > 0 && fs::exists(settingsfile())) {
+      EXPECT_LE(clockms - toggledat, 700);  // the signature's 500 ms, at most 200 late
+      toggledat = 0;
+    }
+  }
+  EXPECT_LE(wakes, 30);  // seven distinct times a second without the gathering
+  EXPECT_EQ(toggledat, 0) << "the changed settings were never saved";
+  EXPECT_LE(acted, 2);   // only the ticks that saw the information change
+  // A change the information panel shows is the tick's doing.
+  ++app->navfactscounter;
+  advance(app->infodue - clockms);
+  app->tick(nullptr);
+  EXPECT_TRUE(app->tickchanged());
+}
+
 TEST_F(Player, QuitWaitsForTheTick) {
   start("autoplay: 0\n");
   EXPECT_TRUE(appquithold);

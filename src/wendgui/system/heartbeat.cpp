@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "wendfast/frame.h"
+#include "wendgui/system/app.h"
 #include "wendgui/system/classes.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
@@ -338,7 +339,7 @@ void tbasicsystem::heartbeat() {
       duefive = now + 5000;
     }
     // The application's tick, never re-entered and not while the system is being made. A tick
-    // with work due may change anything.
+    // with work due may change anything, unless it says it changed nothing.
     if (!intick && lifestate != 1 && tickhook) {
       intick = true;
       const bool working = !tickduehook || tickduehook(now) <= now;
@@ -347,7 +348,8 @@ void tbasicsystem::heartbeat() {
       } catch (...) {
       }
       intick = false;
-      if (working) gui__noteactivity();
+      auto* app = dynamic_cast<tbasicapp*>(gui__app());
+      if (working && (!app || app->system != this || app->tickchanged())) gui__noteactivity();
     }
     if (optionsrefresh && !applying() && !g.scalechange) {
       optionsrefresh = false;
