@@ -1,10 +1,12 @@
 #include "platform/core/sdl.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -25,10 +27,27 @@ void sethints() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
+// Whether the environment names a D-Bus session bus: its address, or the per-user bus socket that
+// the library looks for without one.
+bool sessionbusknown() {
+  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return true;
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  return run && *run && stat((std::string(run) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 bool startevents() {
   if (g_events) return true;
   sethints();
-  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+  // SDL connects to the session bus when its events start. With no bus known, the D-Bus library
+  // would run a helper program to launch one (100 to 200 ms before the first window, for a new bus
+  // with none of the desktop's services on it); an address that cannot connect is refused at once.
+  // Programs started later get the environment as it was.
+  const bool nobus = !sessionbusknown();
+  if (nobus) setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/nobus", 1);
+  const bool started = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+  if (nobus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!started) return false;
   Uint32 t = SDL_RegisterEvents(1);
   g_wake = t == (Uint32)-1 ? 0 : t;
   g_events = true;
