@@ -82,7 +82,7 @@ class tapp : public tbasicapp {
   void destroy() override;
   void tick(tobjectex* sender) override;
   int64_t tickdue(int64_t now) override;
-  bool tickchanged() override { return tickacted; }
+  bool tickchanged() const { return tickacted; }
   void savesettings() override;
 
   // ---- window and facts

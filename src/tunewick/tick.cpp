@@ -14,6 +14,7 @@
 #include "wendctl/toolbar.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/system.h"
+#include "wendgui/system/tickrest.h"
 #include "wendimg/colours.h"
 #include "wendio/paths.h"
 #include "wendroot/clock.h"
@@ -155,6 +156,7 @@ void tapp::tick(tobjectex*) {
   } catch (...) {
     tickacted = true;
   }
+  gui__tickonlylooked = !tickacted;
   intick = false;
 }
 

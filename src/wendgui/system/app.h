@@ -27,9 +27,6 @@ class tbasicapp : public tobjectex {
     (void)now;
     return INT64_MAX;
   }
-  // Whether the tick just run, with work due, changed anything: a tick that only looked (and asked
-  // for the repaints it needs) lets an idle window rest. The base answers yes.
-  virtual bool tickchanged() { return true; }
   void destroy() override;
 
   void hooktick();

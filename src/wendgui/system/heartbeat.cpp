@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "wendfast/frame.h"
-#include "wendgui/system/app.h"
+#include "wendgui/system/tickrest.h"
 #include "wendgui/system/classes.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/seams.h"
@@ -343,13 +343,14 @@ void tbasicsystem::heartbeat() {
     if (!intick && lifestate != 1 && tickhook) {
       intick = true;
       const bool working = !tickduehook || tickduehook(now) <= now;
+      gui__tickonlylooked = false;
       try {
         tickhook(this);
       } catch (...) {
       }
       intick = false;
-      auto* app = dynamic_cast<tbasicapp*>(gui__app());
-      if (working && (!app || app->system != this || app->tickchanged())) gui__noteactivity();
+      if (working && !gui__tickonlylooked) gui__noteactivity();
+      gui__tickonlylooked = false;
     }
     if (optionsrefresh && !applying() && !g.scalechange) {
       optionsrefresh = false;
