@@ -107,8 +107,10 @@ void tapp::tick(tobjectex*) {
           if (main->toolbar_) nav->linktoolbar(main->toolbar_);
       buttonsdue = now + 350;
     }
-    // 4. Clipboard, saving and masks.
-    if (now >= savedue) {
+    // 4. Clipboard, saving and masks. The first save (it always writes, and waits for the disk)
+    // comes after the window's first frame, or a second late at most.
+    const bool firstframe = system && system->visible() && !system->painted && now < savedue + 1000;
+    if (now >= savedue && !firstframe) {
       if (listbar) {
         const bool text = clip__hastext();
         listbar->setbuttonenabled("list.paste", text);

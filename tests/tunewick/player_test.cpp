@@ -534,6 +534,29 @@ TEST_F(Player, AStoppedPlayerGathersItsChecksAndSaysWhenItOnlyLooked) {
   EXPECT_TRUE(app->tickchanged());
 }
 
+// The first save (it always writes, and waits for the disk) comes after the window's first frame,
+// and at most a second late when no frame comes.
+TEST_F(Player, TheFirstSaveWaitsForTheFirstFrame) {
+  start("autoplay: 0\n");
+  app->system->setshowstate('n');
+  ASSERT_TRUE(app->system->visible());
+  app->system->painted = false;
+  ticks(600);
+  EXPECT_FALSE(fs::exists(settingsfile()));
+  app->system->painted = true;
+  ticks(50);
+  EXPECT_TRUE(fs::exists(settingsfile()));
+  // A window that never shows its first frame still saves.
+  tw__setapp(nullptr);
+  obj__freeandnil(app);  // saves once more
+  fs::remove(settingsfile());
+  start("autoplay: 0\n");
+  app->system->setshowstate('n');
+  app->system->painted = false;
+  ticks(1100);
+  EXPECT_TRUE(fs::exists(settingsfile()));
+}
+
 TEST_F(Player, QuitWaitsForTheTick) {
   start("autoplay: 0\n");
   EXPECT_TRUE(appquithold);
