@@ -310,10 +310,13 @@ bool ttextcore::layoutqueued() {
     hi = num__max(hi, t);
   }
   if (!any) return false;
+  // One tick lays out a bounded stretch: what an edit needs and what the caret needs; the
+  // background continues the rest.
+  const int32_t reach = num__max(num__add64toint(lo, 300000), num__add64toint(caret, caretahead));
   if (lo == hi)
     laidpos = num__clamp(lo, 0, len());
   else
-    layout(lo, hi, num__add64toint(topline(), 1));
+    layout(lo, num__min(hi, reach), num__add64toint(topline(), 1));
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "wendroot/area.h"
+#include "wendroot/num.h"
 #include "wendroot/obj.h"
 #include "wendroot/str8.h"
 #include "wendtext/undostore.h"
@@ -17,6 +19,7 @@
 class tbasicimage;
 class ttextio;
 class tunidoc;
+class tdynamicstring;
 
 inline constexpr int32_t text__nocolor = 0x1FFFFFFF;  // no colour
 inline constexpr int32_t text__slots = 1000;          // style slots, font entries and image slots
@@ -113,7 +116,7 @@ class ttextcore : public tobjectex {
   tstr8* keyqueue = nullptr;
   tstr8* mousequeue = nullptr;
   // Update tick and painting state (the tick and painting fill these).
-  bool commandset1 = true, commandset2 = true;
+  bool standardcmds = true, formatcmds = true;  // shortcut switches: standard commands, formatting
   bool blinkphase = false, caretshown = true, caretdrawn = false;
   int32_t caretcolumn = 0;  // remembered x for moves up and down
   bool focused = true, flag56 = true, readonly = false;
@@ -141,8 +144,8 @@ class ttextcore : public tobjectex {
   int32_t deffontsize = 12, deffontcolor = 0;
   uint8_t links = 1;
   int32_t linespacing = 1;
-  bool key100107 = false;
-  uint8_t backup = 0;
+  bool spellon = false;  // the spell key and live marking may run
+  uint8_t backupson = 0;  // backups are written before destructive commands
   std::string filename;
   int32_t id = 0;
   tdelegate<int32_t(const std::string&, int32_t)> themecallback;  // name, default -> colour
@@ -382,6 +385,116 @@ class ttextcore : public tobjectex {
   // clear kind 1 clears the history too, 0 keeps it. False when the object is not a universal document.
   bool fromunidoc(tobjectex* doc, int32_t first, int32_t last, int32_t clearkind);
   bool fromunidoc2(tobjectex* doc, int32_t first, int32_t last) { return fromunidoc(doc, first, last, 1); }
+  // ---- Editing commands ------------------------------------------------------------------------------
+  // Queries: whether each command may run now (the owner greys its buttons and items by them).
+  bool editable() const { return !readonly; }
+  bool hassel() const { return sellen() > 0; }
+  bool canselectall() const { return true; }
+  bool cancopyall() const { return true; }
+  bool candeleteall() const { return editable() && len() >= 2; }
+  bool cancut() const { return editable() && hassel(); }
+  bool canpaste() { return editable() && clipboardready(); }
+  bool clipboardready();
+  bool imagesallowed() const { return level == 2; }
+  bool canalign() const { return editable() && level == 2; }
+  bool cmdallowed(int32_t code) const;
+
+  void selectall();
+  void copy();
+  void copyall();
+  bool cut();
+  bool paste();
+  bool pastereplace();
+  void deleteall();
+  void openlink();
+  void setboldx(bool force, bool value);
+  void setitalic(bool force, bool value);
+  void setunderline(bool force, bool value);
+  void setstrikeout(bool force, bool value);
+  void normal(bool force);
+  void togglehighlight(bool force);
+  void uppercase(bool force);
+  void lowercase(bool force);
+  void setalignx(bool force, int32_t alignment);
+  void alignleft(bool force) { setalignx(force, 0); }
+  void aligncenter(bool force) { setalignx(force, 1); }
+  void alignright(bool force) { setalignx(force, 2); }
+  void cyclealign();
+  void alignselection();
+  // Gives every line feed in from..to the typing style's alignment (no undo record).
+  void alignrange(int32_t from, int32_t to);
+  bool find(const std::string& text);
+  void shortcut(int32_t code);
+  std::string wordatcaret();
+  int32_t neededlevel();
+  void backup(const std::string& command);
+
+  // Clipboard: copy places the range's formats (nothing placed when the clipboard cannot be taken);
+  // paste reads the first usable format at the caret (mode 0) or in place of the document (mode 1).
+  // copyx answers whether at least one format reached the clipboard.
+  bool copyx(bool whole);
+  bool pastex(int32_t mode);
+  // The text characters of the 0-based range first..last (pictures and controls left out).
+  bool plaintext(tstr8* target, int32_t first, int32_t last);
+
+  // Theme colours and view size.
+  void setbackcolor(int32_t c);
+  void setoutsidecolor(int32_t c);
+  void setfontcolor(int32_t c);
+  void setsystemscheme(bool on);
+  void setselcolor(int32_t c);
+  void setcolor2(int32_t c);
+  void setbordercolor(int32_t c);
+  void setviewwidth(int32_t w);
+  void setviewheight(int32_t h);
+  void setlevel(int32_t l) { level = num__clamp(l, 0, 2); }
+  void setdefaults(const std::string& fontname, int32_t size, int32_t textcolor, int32_t pagecolour,
+                   int32_t selcolour, int32_t colour2, int32_t bordercolour);
+
+  // ---- Update tick, input and painting -----------------------------------------------------------
+  void queuekey(int32_t code);
+  void queuemouse(int32_t x, int32_t y, bool down, bool right);
+  bool layoutidle() const { return !layoutpending(); }
+  void update();
+  void runkey(int32_t key, bool ctrl, bool alt, bool vkey);
+  void movex(int32_t kind);
+  void deleteright();
+  void deleteleft();
+  void wheel(int32_t lines);
+  int32_t toplinex() const;
+  int32_t bottomline() const;
+  bool canlineup() const;
+  void lineup();
+  bool canlinedown() const;
+  void linedown();
+  bool paint(const tarea& docarea, const tarea& cliparea, int32_t opacity, int32_t bandcolour, int32_t background);
+  bool paintguard(bool enter);
+  void setfocused(bool on);
+  int32_t themecolor(const std::string& name, int32_t def);
+  bool refreshpictures();
+  void refreshfonts();
+  bool linkspan(int32_t pos, int32_t& first, int32_t& last);
+  int32_t caretwidth() const;
+
+  // ---- Help tags, word tests and the spell pass --------------------------------------------------
+  void loadhelp(bool webpictures, bool raw, tdynamicstring* topics) { helptext(webpictures, raw, "", "", 0, topics); }
+  void helptext(bool webpictures, bool raw, const std::string& version, const std::string& name, int32_t unused,
+                tdynamicstring* topics);
+  uint8_t charat(int32_t pos) const;
+  bool inwordx(int32_t pos, int32_t depth);
+  bool inword(int32_t pos) { return inwordx(pos, 0); }
+  bool wordbreakx(int32_t pos, int32_t depth, bool hyphenbreaks);
+  bool wordbreak(int32_t pos, bool hyphenbreaks) { return wordbreakx(pos, 0, hyphenbreaks); }
+  void wordspan(int32_t pos, bool hyphenbreaks, int32_t& first, int32_t& last, std::string& text);
+  void spellcheck();
+
+  // Commands and tick state.
+  std::string lastcaption;       // caption of the last shortcut run, or "Unable"
+  bool caretmode = true;         // arrows move the caret; off: they scroll the view
+  std::string fontsigseen, fontname1seen, fontname2seen;
+  int32_t caretmovesseen = 0;
+  bool updating = false;  // an update is running (a modal loop inside it must not start another)
+  int32_t spellkeyseen2 = 0;
 
   // ---- Document types (the full list lives with the loaders) ------------------------------------
   static bool isdoctype(const std::string& extension);

@@ -224,6 +224,19 @@ bool clip__openempty(bool& opened) {
   return false;
 }
 
+bool clip__place(UINT format, const void* bytes, int64_t count, bool zero) {
+  tstr8* g = nullptr;
+  bool ok = false;
+  try {
+    g = globalcopy(bytes, count < 0 ? 0 : count, zero);
+    ok = g && handover(format, g);
+  } catch (...) {
+    ok = false;
+  }
+  obj__freeandnil(g);
+  return ok;
+}
+
 bool clip__hasformat(UINT format) {
   try {
     return win____IsClipboardFormatAvailable(format);

@@ -33,6 +33,9 @@ UINT clip__cfworddoc();
 
 bool clip__open(bool& opened);
 bool clip__openempty(bool& opened);
+// Places one format's bytes (and a closing zero byte when asked) on the clipboard the caller has
+// opened and emptied; the clipboard owns the copy from then on. False when it was refused.
+bool clip__place(UINT format, const void* bytes, int64_t count, bool zero);
 bool clip__hasformat(UINT format);
 bool clip__available();
 bool clip__hastext();
