@@ -145,6 +145,7 @@ void tbasichelp::paint() {
 // ---- registration ---------------------------------------------------------------------------------------
 
 void ctl__registerclasses() {
+  ctl__registerywd();
   gui__controlclasses k;
   k.newscroll = [](tobjectex* parent) -> tbasiccontrol* {
     auto* s = new tbasicscroll();

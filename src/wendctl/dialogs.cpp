@@ -11,7 +11,7 @@
 #include "wendctl/help.h"
 #include "wendctl/look.h"
 #include "wendctl/scroll.h"
-#include "wendctl/textview.h"
+#include "wendctl/ywd.h"
 #include "wendctl/toolbar.h"
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/gui.h"
@@ -35,14 +35,19 @@ std::string hintof(const std::string& text) {
 
 using opener = ctl__opener;
 
-// The read-only text of a message window. The view stands in for the rich-text viewer.
-tbasictextview* addtext(tbasicscroll* w, const std::string& caption, const std::string& text) {
-  auto* v = new tbasictextview();
+// The read-only text of a message window: a rich-text viewer in the interface font.
+tbasicywd* addtext(tbasicscroll* w, const std::string& caption, const std::string& text) {
+  auto* v = new tbasicywd();
   v->create(w);
   v->caption = caption;
-  v->autoheight_ = true;
-  v->focusable = true;
-  v->settext(text);
+  v->makeviewer();
+  v->setfont(0, 1, true);
+  v->setsystemscheme(true);
+  if (v->engine) {
+    v->engine->inserttextex(text, true);
+    v->engine->setcaret(1);
+    v->engine->clearundo();
+  }
   if (w->system) w->system->setfocus(v);  // so the keys scroll a long text
   return v;
 }

@@ -25,6 +25,7 @@
 #include "wendctl/swatch.h"
 #include "wendctl/tea.h"
 #include "wendctl/textview.h"
+#include "wendctl/ywd.h"
 #include "wendctl/toolbar.h"
 
 // Hands the GUI system the classes it makes itself (panel, header, help strip, splash).

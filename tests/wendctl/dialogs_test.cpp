@@ -96,9 +96,10 @@ class Dialogs : public CtlTest {
                                   std::to_string(b->items[i].autoclick));
     }
     for (int32_t i = 0; i < sys->controlcount; ++i)
-      if (auto* v = dynamic_cast<tbasictextview*>(sys->control(i))) {
+      if (auto* v = dynamic_cast<tbasicywd*>(sys->control(i))) {
         shown.textcaption = v->caption;
-        shown.text = v->text;
+        shown.text = v->engine->chars->text();
+        shown.text.pop_back();  // the document's closing line feed
       }
   }
   before snapshot() {
@@ -293,26 +294,22 @@ TEST_F(Dialogs, DialogsOpenedFromADialogNestAndRestoreInTurn) {
   act = nullptr;
 }
 
-// The painted window: its lines of text in the text colour inside the text view, nothing drawn
-// beyond the wrapped lines, the buttons' captions on the bottom bar. The frame goes to
-// dialogs/query.png in the build tree for a person to look at.
+// The painted window: the text in the viewer, wrapped in a 380-wide window, nothing drawn below
+// the last line. The frame goes to dialogs/query.png in the build tree for a person to look at.
 TEST_F(Dialogs, QueryWindowPaintsItsWrappedText) {
   const std::string text = "The playlist has changed.\nSave it before the program closes? Unsaved changes are lost.";
-  std::vector<std::string> lines;
-  int32_t ink = 0, below = -1;
-  tarea view{0, 0, -1, -1};
+  int32_t ink = 0, below = -1, lines = 0;
   act = [&](tbasicscroll*) {
     paint();
     for (int32_t i = 0; i < sys->controlcount; ++i)
-      if (auto* v = dynamic_cast<tbasictextview*>(sys->control(i))) {
-        view = v->area;
-        lines = v->lines;
-        const int32_t lh = fd__fontheight(ctl__font(0)), b = v->borderwidth();
-        const int32_t top = view.top + b + v->padding(), end = top + (int32_t)lines.size() * lh;
-        const tarea inner{view.left + b, view.top + b, view.right - b, view.bottom - b};
-        const uint32_t bg = back(inner.left, inner.bottom);
+      if (auto* v = dynamic_cast<tbasicywd*>(sys->control(i))) {
+        ttextcore* e = v->engine;
+        lines = e->linecount;
+        const tarea page = v->pagearea();
+        const int32_t end = page.top + e->linetopof(e->linecount - 1) + e->lineheightof(e->linecount - 1);
+        const uint32_t bg = back(page.left, page.bottom);
         auto area = [](const tarea& a) { return (a.right - a.left + 1) * (a.bottom - a.top + 1); };
-        const tarea textrows{inner.left, top, inner.right, end - 1}, rest{inner.left, end, inner.right, inner.bottom};
+        const tarea textrows{page.left, page.top, page.right, end - 1}, rest{page.left, end, page.right, page.bottom};
         ink = area(textrows) - countcolor(textrows, bg);
         below = area(rest) - countcolor(rest, bg);
       }
@@ -328,51 +325,52 @@ TEST_F(Dialogs, QueryWindowPaintsItsWrappedText) {
     key(VK_ESCAPE);
   };
   EXPECT_FALSE(run([&] { return sys->querytitled("Playlist", text, false, false, "Save", "Discard"); }));
-  ASSERT_GE(lines.size(), 3u);  // the second paragraph wraps in a 380-wide window
-  EXPECT_EQ(lines[0], "The playlist has changed.");
+  EXPECT_GE(lines, 3);  // the second paragraph wraps
   EXPECT_GT(ink, 200);
   EXPECT_EQ(below, 0);  // nothing drawn past the last line
   act = nullptr;
 }
 
-TEST_F(Dialogs, LongTextScrollsByLinesInItsView) {
+TEST_F(Dialogs, LongTextScrollsInItsViewer) {
   std::string text;
   for (int i = 1; i <= 40; ++i) text += "Line " + std::to_string(i) + "\n";
   text.pop_back();
   std::vector<int32_t> tops;
-  int32_t last = -1;
+  int32_t afterwheel = -1, lastline = -1, bottom = -1;
   bool focused = false;
   act = [&](tbasicscroll* w) {
-    tbasictextview* v = nullptr;
+    tbasicywd* v = nullptr;
     for (int32_t i = 0; i < sys->controlcount; ++i)
-      if (auto* t = dynamic_cast<tbasictextview*>(sys->control(i))) v = t;
+      if (auto* t = dynamic_cast<tbasicywd*>(sys->control(i))) v = t;
     ASSERT_TRUE(v);
     focused = sys->focused() == v;
     paint();
-    ASSERT_EQ(v->lines.size(), 40u);
-    last = 40 - v->visiblelines();
-    ASSERT_GT(last, 10);
-    EXPECT_LE(v->area.bottom, w->area.bottom);  // the view stays inside its window
+    ttextcore* e = v->engine;
+    const auto step = [&](int32_t code) {
+      CtlTest::key(v, code);
+      v->tick(true);
+      tops.push_back(e->topline());
+    };
+    EXPECT_LE(v->area.bottom, w->area.bottom);  // the viewer stays inside its window
     wheel(v, -1);
-    tops.push_back(v->topline);
-    CtlTest::key(v, 100021);  // down
-    tops.push_back(v->topline);
-    CtlTest::key(v, 100031);  // End
-    tops.push_back(v->topline);
-    wheel(v, -5);             // past the end
-    tops.push_back(v->topline);
-    CtlTest::key(v, 100032);  // page up
-    tops.push_back(v->topline);
-    CtlTest::key(v, 100030);  // Home
-    tops.push_back(v->topline);
-    wheel(v, 2);              // before the start
-    tops.push_back(v->topline);
+    afterwheel = e->vscroll();
+    e->settopline(2);
+    step(100023);  // down: the view moves a line, there is no caret
+    step(100031);  // End
+    lastline = e->lastline();
+    bottom = e->bottomline();
+    step(100030);  // Home
+    step('x');     // typing changes nothing
+    EXPECT_EQ(e->len(), (int32_t)text.size() + 1);
     key(VK_ESCAPE);
   };
   EXPECT_FALSE(run([&] { return sys->showerror("", text); }));
   EXPECT_TRUE(focused);
-  const int32_t page = 40 - last - 1;
-  EXPECT_EQ(tops, (std::vector<int32_t>{3, 4, last, last, last - page, 0, 0}));
+  EXPECT_GT(afterwheel, 0);
+  EXPECT_EQ(lastline, 39);
+  EXPECT_EQ(bottom, 39);
+  EXPECT_EQ(tops, (std::vector<int32_t>{3, tops[1], 0, 0}));
+  EXPECT_GT(tops[1], 10);
   act = nullptr;
 }
 

@@ -268,10 +268,14 @@ TEST_F(Tick, PaintsSelectionCellsAndTheCaret) {
   };
   EXPECT_GT(differs(0), h / 2);
   for (int x = v->caretwidth(); x < 120; ++x) ASSERT_EQ(differs(x), 0) << x;
-  std::filesystem::create_directories("testdata/wendtext");
-  std::string error;
-  img__tofile(focused, "testdata/wendtext/paint-caret.png", "png", error);
-  img__tofile(im, "testdata/wendtext/paint-nocaret.png", "png", error);
+  const std::string dir = std::string(TW_BUILD_DIR) + "/testdata/wendtext";
+  std::filesystem::create_directories(dir);
+  for (auto [image, name] : {std::pair{focused, "paint-caret.png"}, std::pair{im, "paint-selection.png"}}) {
+    std::string error;
+    tstr8* b = str__new();
+    if (img__todata(image, b, "png", error)) tw__writeall(dir + "/" + name, b->text());
+    obj__freeandnil(b);
+  }
   obj__freeandnil(focused);
   fd__setsurface(90, nullptr);
   fd__free(ctx);
