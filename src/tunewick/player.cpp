@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "tunewick/appinfo.h"
+#include "tunewick/helpdoc.h"
 #include "tunewick/playlist.h"
 #include "wendctl/choices.h"
 #include "wendctl/cols.h"
 #include "wendctl/jump.h"
 #include "wendctl/look.h"
+#include "wendctl/mainhelp.h"
 #include "wendctl/menu.h"
 #include "wendctl/nav.h"
 #include "wendctl/scroll.h"
@@ -55,6 +57,7 @@ tapp* tapp::createwith() {
   // 1. The program keeps a quit request pending until the tick lets it go; no MIDI.
   appquithold = true;
   app__needmiditag(false);
+  ctl__sethelpdocument(tw__helpdoc, tw__helpdocsize);
   // 2. The main window at the design size.
   std::string w, h;
   app__askinfo("width", w);
@@ -83,20 +86,13 @@ tapp* tapp::createwith() {
       head->addiconframe(500, 500);
       head->addiconframe(501, 500);
     }
-  // The Options window and the help panel come later: until they exist their buttons say so.
+  // The Options window comes later: until it exists its button says so.
   {
     ctl__hooktable h = ctl__hooks();
     if (!h.options)
       h.options = [](tbasicsystem* s) {
         if (s) s->showinformation("", "Options are not available yet");
       };
-    h.togglehelp = [](tbasicsystem* s) {
-      auto* m = s ? dynamic_cast<tbasicscroll*>(s->mainwindow()) : nullptr;
-      if (m && m->hashelppanel())
-        gui__showhelppanel(gui__syssettingint("help.show") == 0);
-      else if (s)
-        s->showinformation("", "Help is not available yet");
-    };
     ctl__sethooks(h);
   }
   // 8. Settings (with the auto-saved playlist), the navigator's facts, autoplay, then the tick.

@@ -274,17 +274,8 @@ void ctl__registerclasses() {
     return t;
   });
 
-  // The main window's help-panel switch. The help panel control is not built yet, so the page
-  // container never has one and the switch has nothing to show or hide (the start form's apply):
-  // it stores and commits the choice.
-  gui__helppanelseam hp;
-  hp.available = [] {
-    auto* app = dynamic_cast<tbasicapp*>(gui__app());
-    return app && dynamic_cast<tbasicscroll*>(app->mainscroll()) != nullptr;
-  };
-  hp.settingsloaded = [] { return syssettingsloaded; };
-  hp.commit = [] { gui__commitsettingsifloaded(); };
-  gui__sethelppanelseam(hp);
+  // The main window's help panel.
+  ctl__installhelppanel();
 
   ctl__registernav();
   ctl__registeredit();

@@ -83,8 +83,8 @@ class tbasicscroll : public tbasiccontrol {
   tbasicscroll* sidepanel();
   bool hassidepanel() const { return sidepanel_ != nullptr; }
   bool sidepanelvisible() const;
-  // The help panel is a later part; until it exists there is none.
-  tbasiccontrol* helppanel() { return helppanel_; }
+  // The help panel (mainhelp.cpp), made in the side panel on first use.
+  tbasiccontrol* helppanel();
   bool hashelppanel() const { return helppanel_ != nullptr; }
   tbasiccols* cols();
   tbasiccols* autoheightcols();

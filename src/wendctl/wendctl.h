@@ -26,6 +26,7 @@
 #include "wendctl/tea.h"
 #include "wendctl/textview.h"
 #include "wendctl/ywd.h"
+#include "wendctl/mainhelp.h"
 #include "wendctl/toolbar.h"
 
 // Hands the GUI system the classes it makes itself (panel, header, help strip, splash).
