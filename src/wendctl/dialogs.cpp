@@ -1,13 +1,15 @@
 // The message windows: query, information and error windows and the timed notice. Each is made,
 // run modally and freed before the call returns; the focus and the active window are given back.
-// The text query, the text editor and the find dialog need the edit box and the rich-text control,
-// which this unit does not have yet: they report that they are not available.
+// The text query and the Find dialog ask for one line in an edit box; the text editor edits a
+// text in a rich-text box.
 #include "wendctl/dialogs.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "wendfast/text.h"
 #include "wendctl/decor.h"
+#include "wendctl/edit.h"
 #include "wendctl/help.h"
 #include "wendctl/look.h"
 #include "wendctl/scroll.h"
@@ -16,6 +18,7 @@
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/system.h"
+#include "wendroot/str.h"
 #include "wendroot/num.h"
 #include "wendshell/rootservices.h"
 
@@ -130,24 +133,126 @@ bool shownotice(tbasicsystem* s, const std::string& text, int32_t seconds) {
   }
 }
 
-// The text query needs the edit box, the editor and the find dialog the rich-text control; both
-// are not in this unit yet.
-bool notavailable(const std::string& what) {
-  app__showerror(what + " not available");
-  return false;
+void acceptsender(void* system, tobjectex* sender) {
+  static_cast<tbasicsystem*>(system)->acceptwindowof(dynamic_cast<tbasiccontrol*>(sender));
 }
 
-bool querytextex(tbasicsystem*, std::string&, int32_t, bool, int32_t, const std::string&, const std::string&,
-                 const std::string&, const std::string&, const std::string&) {
-  return notavailable("Text query");
+// Runs a dialog modally, reads what it holds while it still exists, then frees it.
+bool runreadfree(tbasicsystem* s, tbasicscroll*& w, const opener& o, const std::function<void()>& read) {
+  bool result = false, freed = false;
+  {
+    tcontrolhold hold(w);  // a handler may free the window while it runs
+    try {
+      result = s->runmodalex(w, o.alive(), o.active, 0);
+      if (!hold.gone()) read();
+    } catch (...) {
+      result = false;
+    }
+    freed = hold.gone();
+  }
+  if (freed)
+    w = nullptr;
+  else
+    obj__freeandnil(w);
+  if (tbasiccontrol* f = o.alive(); f && s->focused() != f) s->setfocus(f);
+  return result;
 }
 
-bool editbuffer(tbasicsystem*, tstr8*, int32_t, int32_t, int32_t, const std::string&, const std::string&,
-                const std::string&, const std::string&, bool, bool, int32_t) {
-  return notavailable("Text editor");
+// A one-line text in an edit box: OK (or Enter in the box) accepts it.
+bool edittextline(tbasicsystem* s, std::string& text, const std::string& title, int32_t icon, const std::string& label,
+                  const std::string& hint, bool password, int32_t widthpercent, const std::string& okcaption,
+                  const std::string& cancelcaption) {
+  if (!s) return false;
+  tbasicscroll* w = nullptr;
+  try {
+    opener o(s);
+    const int32_t width = widthpercent > 0 ? std::clamp(widthpercent, 10, 100) * s->clientwidth / 100 : 0;
+    w = ctl__newstandarddialog(s, width, 0, 50, 20, 1.0, title, icon);
+    if (!w) return false;
+    auto* box = dynamic_cast<tbasicedit*>(w->newedit(label, hintof(hint)));
+    if (!box) {
+      obj__freeandnil(w);
+      return false;
+    }
+    box->password = password;
+    box->settext(text);
+    box->onenter = tnotifyevent::bindfn<&acceptsender>(s);
+    tbasictoolbar* b = w->bottomtoolbar();
+    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", hintof("Cancel"), 0);
+    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", hintof("OK"), 0);
+    s->setfocus(box);
+    tcontrolhold keep(box);
+    std::string typed;
+    const bool ok = runreadfree(s, w, o, [&] {
+      if (tbasiccontrol* c = keep.alive()) typed = static_cast<tbasicedit*>(c)->text;
+    });
+    if (ok) text = typed;
+    return ok;
+  } catch (...) {
+    if (w) obj__freeandnil(w);
+    return false;
+  }
 }
 
-bool finddialog(tbasicsystem*, tobjectex*, std::string&) { return notavailable("Find dialog"); }
+bool querytextex(tbasicsystem* s, std::string& text, int32_t icon, bool password, int32_t widthpercent,
+                 const std::string& okcaption, const std::string& cancelcaption, const std::string& hint,
+                 const std::string& label, const std::string& title) {
+  return edittextline(s, text, title.empty() ? "Query" : title, icon, label, hint, password, widthpercent, okcaption,
+                      cancelcaption);
+}
+
+// A text in an editable rich-text box with undo and a revert to the text given.
+bool editbuffer(tbasicsystem* s, tstr8* buffer, int32_t, int32_t widthfactor, int32_t heightfactor,
+                const std::string& okcaption, const std::string& cancelcaption, const std::string& hint,
+                const std::string& title, bool secondfont, bool readonly, int32_t) {
+  if (!s || !buffer) return false;
+  tbasicscroll* w = nullptr;
+  try {
+    opener o(s);
+    w = ctl__newstandarddialog(s, 500 * std::max(widthfactor, 1), 300 * std::max(heightfactor, 1), 50, 50, 1.0,
+                               title.empty() ? "Edit" : title, 0);
+    if (!w) return false;
+    auto* v = new tbasicywd();
+    v->create(w);
+    v->hint = hintof(hint);
+    v->setfont(0, secondfont ? 2 : 1, true);
+    v->setwrap(1);
+    v->loaddata(buffer);
+    v->enableundo();
+    v->setoriginal(buffer, true);
+    v->setreadonly(readonly);
+    v->autoheight_ = true;
+    tbasictoolbar* b = w->bottomtoolbar();
+    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", hintof("Cancel"), 0);
+    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", hintof("OK"), 0);
+    s->setfocus(v);
+    tcontrolhold keep(v);
+    tstr8* edited = str__new();
+    const bool ok = runreadfree(s, w, o, [&] {
+      // The text without the document's closing line feed, which the editor added.
+      auto* c = static_cast<tbasicywd*>(keep.alive());
+      if (c && c->engine && edited && c->engine->len() > 1) c->engine->save(edited, "txt", 1, c->engine->len() - 1);
+    });
+    if (ok && edited && !readonly) {
+      buffer->clear();
+      buffer->addstr8(edited);
+    }
+    obj__freeandnil(edited);
+    return ok;
+  } catch (...) {
+    if (w) obj__freeandnil(w);
+    return false;
+  }
+}
+
+// The Find dialog: the text to find for a document; confirming asks that document to search.
+bool finddialog(tbasicsystem* s, tobjectex*, std::string& text) {
+  std::string t = text;
+  if (!edittextline(s, t, "Find", 0, "Find Text", "Text to find", false, 0, "Find", "Cancel")) return false;
+  text = t;
+  gui__setfindrequest("find");
+  return true;
+}
 
 }  // namespace
 

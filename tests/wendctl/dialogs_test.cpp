@@ -401,19 +401,44 @@ TEST_F(Dialogs, NothingShowsOnAMinimisedSystem) {
   EXPECT_EQ(beats, 0);
 }
 
-TEST_F(Dialogs, EditingDialogsAnswerThatTheyAreNotAvailable) {
-  const before b = snapshot();
+// The text query, the Find dialog and the text editor give back what was typed when confirmed and
+// leave the text alone when cancelled.
+TEST_F(Dialogs, EditingDialogsTakeTheTextWhenConfirmed) {
+  const auto find = [&](auto* type) -> decltype(type) {
+    for (int32_t i = 0; i < sys->controlcount; ++i)
+      if (auto* c = dynamic_cast<decltype(type)>(sys->control(i))) return c;
+    return nullptr;
+  };
   std::string text = "keep";
-  gui__testerrors().clear();
-  EXPECT_FALSE(sys->querytext(text, 0, 0, "", "", "Name", "Name", "New Folder"));
-  EXPECT_FALSE(sys->querytextex(text, 510, true, 50, "", "", "", "", ""));
-  EXPECT_FALSE(sys->edittext(text, 0, "History", "Edit History", false));
-  EXPECT_FALSE(sys->finddialog(field, text));
-  EXPECT_EQ(text, "keep");
-  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Text query not available", "Text query not available",
-                                                         "Text editor not available", "Find dialog not available"}));
-  EXPECT_EQ(sys->controlcount, b.controls);
-  EXPECT_EQ(beats, 0);
+  act = [&](tbasicscroll*) {
+    if (auto* box = find((tbasicedit*)nullptr)) {
+      box->settext("Folder 2");
+      sys->acceptwindowof(box);
+    }
+  };
+  EXPECT_TRUE(run([&] { return sys->querytext(text, 0, 0, "", "", "Name", "Name", "New Folder"); }));
+  EXPECT_EQ(shown.caption, "New Folder");
+  EXPECT_EQ(text, "Folder 2");
+  gui__setfindrequest("");
+  EXPECT_TRUE(run([&] { return sys->finddialog(field, text); }));
+  EXPECT_EQ(shown.caption, "Find");
+  EXPECT_EQ(gui__findrequest(), "find");
+  gui__setfindrequest("");
+  act = [&](tbasicscroll*) {
+    if (auto* v = find((tbasicywd*)nullptr)) {
+      v->engine->setcaret(1);
+      v->engine->inserttext("more ");
+      sys->acceptwindowof(v);
+    }
+  };
+  text = "history";
+  EXPECT_TRUE(run([&] { return sys->edittext(text, 0, "History", "Edit History", false); }));
+  EXPECT_EQ(text, "more history");
+  act = [&](tbasicscroll*) { key(VK_ESCAPE); };
+  EXPECT_FALSE(run([&] { return sys->edittext(text, 0, "History", "Edit History", false); }));
+  EXPECT_FALSE(run([&] { return sys->querytextex(text, 510, true, 50, "", "", "", "", ""); }));
+  EXPECT_EQ(text, "more history");
+  act = nullptr;
 }
 
 TEST_F(Dialogs, WithoutTheControlsNoWindowIsShown) {
@@ -443,9 +468,11 @@ TEST_F(Dialogs, RelaysReachTheApplicationsWindowSystem) {
   std::string text = "needle";
   int32_t request = 0;
   gui__testerrors().clear();
-  EXPECT_TRUE(gui__findrelay(field, text, request));
-  EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Find dialog not available"}));
+  EXPECT_TRUE(gui__findrelay(field, text, request));  // the Find dialog, confirmed by Enter
+  EXPECT_TRUE(gui__testerrors().empty());
   EXPECT_EQ(text, "needle");
+  EXPECT_EQ(gui__findrequest(), "find");
+  gui__setfindrequest("");
   act = nullptr;
   sys->tickhook = {};
   sys = own;
