@@ -1,0 +1,92 @@
+// The engine's clipboard against another X11 program (xclip) on a private X server: copied text
+// reaches it as plain text and as HTML with the picture as a PNG data address; RTF and a PNG that it
+// owns paste into the engine; HTML alone pastes nothing.
+// Runs alone: other programs answer within time-outs, which a machine busy with other tests stretches.
+#include "platform/user32/clipboard_x11.h"
+#include "support/xvfb.h"
+#include "wendgui/system/clipboard.h"
+#include "wendjpg/jpg.h"
+#include "wendtext/texttest.h"
+
+// SDL's x11 video start leaves an allocation of the session bus library behind.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+const bool g_x = tw__xvfbforprogram();
+
+class ClipX : public TextTest {
+ protected:
+  void SetUp() override {
+    if (!tw__xvfbup()) GTEST_SKIP() << "no X server (Xvfb) could start";
+    TextTest::SetUp();
+    jpg__start();
+    clip__registerformats();
+  }
+  // Another program owns the clipboard with this file under this type; waits until we see it.
+  void xclipin(const std::string& file, const std::string& type, UINT format) {
+    int rc = 0;
+    const uint64_t before = clipx__ownerserial();
+    tw__runpumping({"sh", "-c", "exec xclip -selection clipboard -i -t " + type + " " + file + " >/dev/null"}, "", rc);
+    ASSERT_EQ(rc, 0);
+    const uint64_t end = tw__nowms() + 20000;
+    while ((clipx__ownerserial() == before || !clip__hasformat(format)) && tw__nowms() < end) tw__pumponce();
+    ASSERT_TRUE(clip__hasformat(format)) << type;
+  }
+  std::string xclipout(const std::string& type) {
+    int rc = 0;
+    return tw__runpumping({"xclip", "-selection", "clipboard", "-o", "-t", type}, "", rc);
+  }
+};
+
+struct tengine {
+  ttextcore* t = doc__newtextcore();
+  tengine() { t->level = 2; }
+  ~tengine() { obj__freeandnil(t); }
+  ttextcore* operator->() const { return t; }
+};
+
+TEST_F(ClipX, CopiedTextReachesAnotherProgramAsTextAndHtml) {
+  tengine t;
+  t->inserttext("Caf\xE9 ");
+  tstr8* png = str__newtext(tw__capture("ppmmake rgb:ff/00/00 3 2 | pnmtopng"));
+  t->insertimage(png);
+  obj__freeandnil(png);
+  t->typing.bold = 1;
+  t->inserttext(" bold");
+  t->selectall();
+  ASSERT_TRUE(t->copyx(false));
+  EXPECT_EQ(xclipout("text/plain;charset=utf-8"), "Caf\xC3\xA9  bold");
+  const std::string html = xclipout("text/html");
+  EXPECT_NE(html.find("data:image/png;base64,"), std::string::npos) << html;
+  EXPECT_NE(html.find("bold"), std::string::npos) << html;
+}
+
+TEST_F(ClipX, RtfAndPngFromAnotherProgramPasteHtmlAloneDoesNot) {
+  const std::string dir = tw__testdir("clipx_text");
+  tw__writeall(dir + "/in.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard \\b Strong\\b0  words\\par}");
+  xclipin(dir + "/in.rtf", "text/rtf", clip__cfrtf());
+  tengine t;
+  t->inserttext("<>");
+  t->setcaret(2);
+  ASSERT_TRUE(t->paste());
+  EXPECT_EQ(t->chars->text().substr(0, 14), "<Strong words\n");
+  EXPECT_TRUE(t->styles[t->slotat(2)].bold);
+  EXPECT_FALSE(t->styles[t->slotat(9)].bold);
+
+  tw__capture("ppmmake rgb:10/80/f0 6 4 | pnmtopng > " + dir + "/in.png");
+  xclipin(dir + "/in.png", "image/png", clip__cfpng());
+  tengine p;
+  ASSERT_TRUE(p->paste());
+  ASSERT_EQ(p->len(), 2);
+  EXPECT_EQ(p->chars->pbytes()[0], 0);  // a picture
+  EXPECT_EQ(p->images[p->slotat(1)].width, 6);
+
+  tw__writeall(dir + "/in.html", "<p>only <b>html</b></p>");
+  xclipin(dir + "/in.html", "text/html", clip__cfhtml());
+  tengine h;
+  EXPECT_TRUE(h->canpaste());
+  EXPECT_FALSE(h->paste());
+  EXPECT_EQ(h->chars->text(), "\n");
+}
+
+}  // namespace
