@@ -14,6 +14,10 @@ class HelpText : public TextTest {
     TextTest::SetUp();
     teps__start();
   }
+  void TearDown() override {
+    teps__stop();
+    TextTest::TearDown();
+  }
 };
 
 struct tengine {
