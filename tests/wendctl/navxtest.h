@@ -26,7 +26,7 @@ std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_
 
 // The window-client point in the middle of a drawn row of a list (x from the list's left), or
 // (-1, -1).
-tpoint rowpoint(tbasicmenu* l, int32_t item, int32_t x) {
+[[maybe_unused]] tpoint rowpoint(tbasicmenu* l, int32_t item, int32_t x) {
   for (int32_t r = 0; r < l->rowtablecount; ++r)
     if (l->rowtable[(size_t)r * 3] == item)
       return tpoint{l->area.left + x, l->area.top + (l->rowtable[(size_t)r * 3 + 1] + l->rowtable[(size_t)r * 3 + 2]) / 2};

@@ -1,0 +1,249 @@
+// The user's tour in pictures: the player's own window on an X server, driven by xdotool through its
+// windows, one PNG per stop (cropped to the window) in the folder TW_TOUR_OUT names. Run by
+// scripts/tour.sh; without TW_TOUR_OUT the test skips, so it costs the test run nothing.
+// Each stop is started from the loop's tick once the one before it has been seen, so stops that open a
+// window run modally are driven from inside that window's loop. A stop whose window the program
+// does not have yet is skipped with its reason printed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "platform/core/testing_files.h"
+#include "tunewick/appinfo.h"
+#include "tunewick/player.h"
+#include "wendctl/navxtest.h"
+#include "wendgui/system/pickers.h"
+#include "wendio/iohooks.h"
+#include "wendroot/str.h"
+#include "wendshell/storage.h"
+#include "wendsnd/hooks.h"
+#include "wendsnd/sound.h"
+#include "wendgui/guitest.h"
+
+namespace {
+
+uint64_t nowms() {
+  using namespace std::chrono;
+  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct stop {
+  std::string name;
+  std::function<std::string()> skip;  // a reason to skip, or empty
+  std::function<void()> act;
+  std::function<bool()> ready;
+  std::function<void()> close;  // after the picture (may be empty)
+};
+
+// The window's picture from the X screen, cropped to the window.
+bool shot(tbasicsystem* sys, const std::string& out, const std::string& name) {
+  tarea r;
+  sys->windowrect(r);
+  const std::string geo = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                          std::to_string(r.left) + "+" + std::to_string(r.top);
+  const std::string png = out + "/" + name + ".png";
+  if (std::system(("import -window root -crop " + geo + " +repage " + png).c_str()) != 0) return false;
+  std::printf("stop %s: %s\n", name.c_str(), png.c_str());
+  return true;
+}
+
+bool modalup(tbasicsystem* sys) {
+  tbasiccontrol* w = nullptr;
+  return sys->topmodal(w) && w && w->visible;
+}
+
+int tourchild(const std::string& dir) {
+  const char* outenv = std::getenv("TW_TOUR_OUT");
+  if (!outenv) return 2;
+  const std::string out = outenv;
+  plat__testsetexepath(dir + "/tunewick.exe");
+  // Music made at run time: three tones with their titles, in one folder.
+  const std::string music = dir + "/Music";
+  ::mkdir(music.c_str(), 0755);
+  const char* tones[][3] = {{"Morning Light", "440", "Harbour Lane"},
+                            {"Silver Rain", "550", "Harbour Lane"},
+                            {"Evening Bells", "660", "Northfield"}};
+  std::string m3u;
+  for (int i = 0; i < 3; ++i) {
+    const std::string file = music + "/0" + std::to_string(i + 1) + " " + tones[i][0] + ".mp3";
+    const std::string cmd = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=" + std::string(tones[i][1]) +
+                            ":duration=95' -ac 2 -metadata title='" + tones[i][0] + "' -metadata artist='" +
+                            tones[i][2] + "' -metadata album='Tour Sampler' -b:a 128k '" + file + "'";
+    if (std::system(cmd.c_str()) != 0) return 3;
+    m3u += winpath(file) + "\r\n";
+  }
+  xgui__started g(900, 600);
+  gui__loadsyssettings();
+  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
+  gui__applysettings();
+  app__hooktable hooks = app__gethooks();
+  hooks.infoapp = &info__app;
+  // The sound unit as the program starts it, so the tour plays.
+  snd__installhooks(hooks);
+  app__sethooks(hooks);
+  snd__start();
+  // The settings folder as the shell names it (the storage folder's "settings").
+  io__hooks io = io__gethooks();
+  io.storagefolder = [](const std::string& sub, std::string& path) { app__storagefolder(sub, path); };
+  io__sethooks(io);
+  obj__freeandnil(g.sys);
+  // The auto-saved playlist the player reads at start: the three files.
+  const std::string settings = dir + "/tunewick.exe_storage/settings";
+  std::filesystem::create_directories(settings);
+  tw__writeall(settings + "/playlist.m3u", m3u);
+  tstr8* t = str__newtext("autoplay: 0\nshow.list: 0\nfolder: " + winpath(music) + "\\\n");
+  gui__prgstore()->fromtext(t);
+  str__free(t);
+  auto* app = new tapp();
+  tw__setapp(app);
+  app->createwith();
+  g.sys = app->system;
+  tbasicsystem* sys = app->system;
+  auto* main = sys ? dynamic_cast<tbasicscroll*>(sys->mainwindow()) : nullptr;
+  if (!sys || !main || !app->nav) return 4;
+  tbasictoolbar* head = main->toolbar();
+  sys->setboundsex(160, 60, 1560, 1000, true);
+  if (!xgui__showandpaint(sys)) return 5;
+  if (!xgui__until([&] { return app->nav->filelist_->rowtablecount > 2; })) return 6;
+  if (!takefocus(sys)) return 7;
+
+  int32_t volumebefore = 0, positionbefore = 0;
+  const gui__pickerseam& pickers = gui__pickers();
+  auto notavailable = [](bool has, const std::string& what) {
+    return has ? std::string() : what + " is not available yet";
+  };
+  std::vector<stop> stops = {
+      {"01-folder-page", nullptr, [&] { clickbutton(sys, head, "play"); },
+       [&] { return app->playing && snd__position() > 3000 && app->leftlevel > 0.01f; }, nullptr},
+      {"02-playlist-page", nullptr,
+       [&] {
+         clickbutton(sys, head, "show.list");
+       },
+       [&] { return app->showinglist() && app->list && app->list->count == 3 && app->playing; }, nullptr},
+      {"03-seek-and-volume", nullptr,
+       [&] {
+         volumebefore = app->volume ? app->volume->value() : 0;
+         positionbefore = snd__position();
+         clickbutton(sys, head, "fastforward");
+         if (tsimpleint* v = app->volume) {
+           const int32_t y = v->area.top + (v->trackarea.top + v->trackarea.bottom) / 2;
+           clickat(sys, tpoint{v->area.left + v->trackarea.left + (v->trackarea.right - v->trackarea.left) * 35 / 100, y},
+                   1);
+         }
+       },
+       [&] {
+         return snd__position() > positionbefore + 5000 && app->volume && app->volume->value() != volumebefore &&
+                !sys->buttondown;
+       },
+       nullptr},
+      {"04-message-window", nullptr, [&] { clickbutton(sys, head, "sys:options"); }, [&] { return modalup(sys); },
+       [&] { xdo("key Escape"); }},
+      {"05-help-panel", [&] { return notavailable(main->hashelppanel(), "The help panel"); },
+       [&] { xdo("key F1"); }, [&] { return gui__syssettingint("help.show") != 0; }, [&] { xdo("key F1"); }},
+      {"06-about", nullptr, [&] { ctl__hooks().about(sys); },
+       [&] { return sys->splash && sys->splash->visible && modalup(sys); }, [&] { xdo("key Escape"); }},
+      {"07-open-dialog", [&] { return notavailable(pickers.openimage != nullptr, "The file open dialog"); }, nullptr,
+       nullptr, nullptr},
+      {"08-save-dialog", [&] { return notavailable(pickers.savefile != nullptr, "The save dialog"); }, nullptr,
+       nullptr, nullptr},
+      {"09-colour-picker", [&] { return notavailable(pickers.pickcolor != nullptr, "The colour picker"); }, nullptr,
+       nullptr, nullptr},
+      {"10-favourites", [&] { return std::string("The favourites dialog is not available yet"); }, nullptr, nullptr,
+       nullptr},
+  };
+
+  size_t at = 0;
+  int phase = 0, rc = 0;
+  bool inact = false;
+  std::function<void()> pending;
+  uint64_t since = nowms();
+  sys->tickhook = gui__testtickhook();
+  gui__testtick() = [&] {
+    if (at >= stops.size()) return;
+    stop& s = stops[at];
+    switch (phase) {
+      case 0: {
+        const std::string why = s.skip ? s.skip() : std::string();
+        if (!why.empty()) {
+          std::printf("stop %s: skipped (%s)\n", s.name.c_str(), why.c_str());
+          ++at;
+          return;
+        }
+        phase = 1;
+        since = nowms();
+        // The loop outside the tick carries the step out: a window it runs modally then takes the
+        // next phases in its own loop.
+        if (s.act) {
+          inact = true;
+          pending = s.act;
+        }
+        return;
+      }
+      case 1:
+        if (s.ready && !s.ready()) {
+          if (nowms() - since < 15000) return;
+          // Pictured as it stands, and said so: the picture shows what the user would see.
+          std::printf("stop %s: not in the wanted state after 15 s, pictured as it is\n", s.name.c_str());
+        }
+        phase = 2;
+        since = nowms();
+        return;
+      case 2:
+        // Some turns for the painting to catch up with the state.
+        if (nowms() - since < 800) return;
+        if (!shot(sys, out, s.name)) rc = 11;
+        if (s.close) s.close();
+        phase = 3;
+        since = nowms();
+        return;
+      default:
+        if (modalup(sys) && nowms() - since > 5000) {
+          // Keys went elsewhere: the window is put away as its close button would.
+          tbasiccontrol* w = nullptr;
+          if (sys->topmodal(w) && w) w->setvisible(false);
+        }
+        if ((modalup(sys) || inact) && nowms() - since < 15000) return;
+        ++at;
+        phase = 0;
+        return;
+    }
+  };
+  const uint64_t start = nowms();
+  while (at < stops.size() && nowms() - start < 600000) {
+    xgui__turn();
+    if (pending) {
+      std::function<void()> f;
+      f.swap(pending);
+      f();
+      inact = false;
+    }
+  }
+  gui__testtick() = nullptr;
+  sys->tickhook = tnotifyevent();
+  const bool finished = at >= stops.size();
+  tw__setapp(nullptr);
+  g.sys = nullptr;
+  obj__freeandnil(app);
+  snd__stop();
+  if (!finished) return 12;
+  if (rc == 0) std::printf("tour finished\n");
+  return rc;
+}
+
+TEST(Tour, EveryStopPictured) {
+  xgui__ifchild(tourchild);
+  const char* out = std::getenv("TW_TOUR_OUT");
+  if (!out) GTEST_SKIP() << "the tour runs from scripts/tour.sh (TW_TOUR_OUT names the picture folder)";
+  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null "
+                  "&& command -v ffmpeg >/dev/null"))
+    GTEST_SKIP() << "xvfb-run, xdotool, ImageMagick and ffmpeg are needed (scripts/install-deps.sh)";
+  const std::string dir = tw__testdir("tour");
+  const std::string text = xgui__rununderx("Tour.*", dir, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/heard.raw");
+  std::printf("%s", text.c_str());
+  EXPECT_NE(text.find("tour finished"), std::string::npos) << text;
+}
+
+}  // namespace
