@@ -75,6 +75,10 @@ int tourchild(const std::string& dir) {
     if (std::system(cmd.c_str()) != 0) return 3;
     m3u += winpath(file) + "\r\n";
   }
+  // A cover picture for the open dialog's preview.
+  if (std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=480x360:rate=1 -frames:v 1 '" + music + "/cover.png'")
+                      .c_str()) != 0)
+    return 3;
   xgui__started g(900, 600);
   gui__loadsyssettings();
   if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
@@ -115,6 +119,12 @@ int tourchild(const std::string& dir) {
   auto notavailable = [](bool has, const std::string& what) {
     return has ? std::string() : what + " is not available yet";
   };
+  // The navigator dialog in one of its modes, opened on a file of the music folder.
+  auto navdialog = [&](const std::string& mode, const std::string& file) {
+    std::string name = file.empty() ? std::string() : winpath(file), options;
+    int32_t format = 0;
+    pickers.filedialog(sys, name, format, 0, mode == "open", options, "", "tour", mode, winpath(music) + "\\", "");
+  };
   std::vector<stop> stops = {
       {"01-folder-page", nullptr, [&] { clickbutton(sys, head, "play"); },
        [&] { return app->playing && snd__position() > 3000 && app->leftlevel > 0.01f; }, nullptr},
@@ -145,14 +155,20 @@ int tourchild(const std::string& dir) {
        [&] { xdo("key F1"); }, [&] { return gui__syssettingint("help.show") != 0; }, [&] { xdo("key F1"); }},
       {"06-about", nullptr, [&] { ctl__hooks().about(sys); },
        [&] { return sys->splash && sys->splash->visible && modalup(sys); }, [&] { xdo("key Escape"); }},
-      {"07-open-dialog", [&] { return notavailable(pickers.openimage != nullptr, "The file open dialog"); }, nullptr,
-       nullptr, nullptr},
-      {"08-save-dialog", [&] { return notavailable(pickers.savefile != nullptr, "The save dialog"); }, nullptr,
-       nullptr, nullptr},
-      {"09-colour-picker", [&] { return notavailable(pickers.pickcolor != nullptr, "The colour picker"); }, nullptr,
-       nullptr, nullptr},
-      {"10-favourites", [&] { return std::string("The favourites dialog is not available yet"); }, nullptr, nullptr,
-       nullptr},
+      {"07-open-dialog", [&] { return notavailable(pickers.filedialog != nullptr, "The file open dialog"); },
+       [&] { navdialog("open", music + "/cover.png"); }, [&] { return modalup(sys); }, [&] { xdo("key Escape"); }},
+      {"08-save-dialog", [&] { return notavailable(pickers.filedialog != nullptr, "The save dialog"); },
+       [&] { navdialog("save", music + "/Tour Sampler.m3u"); }, [&] { return modalup(sys); },
+       [&] { xdo("key Escape"); }},
+      {"09-colour-picker", [&] { return notavailable(pickers.pickcolor != nullptr, "The colour picker"); },
+       [&] {
+         int32_t colour = 0x3a7ab4;
+         std::string page = "matrix";
+         pickers.pickcolor(sys, colour, false, page);
+       },
+       [&] { return modalup(sys); }, [&] { xdo("key Escape"); }},
+      {"10-favourites", [&] { return notavailable(pickers.filedialog != nullptr, "The favourites dialog"); },
+       [&] { navdialog("fav", ""); }, [&] { return modalup(sys); }, [&] { xdo("key Escape"); }},
   };
 
   size_t at = 0;
@@ -193,7 +209,7 @@ int tourchild(const std::string& dir) {
         return;
       case 2:
         // Some turns for the painting to catch up with the state.
-        if (nowms() - since < 800) return;
+        if (nowms() - since < 1500) return;
         if (!shot(sys, out, s.name)) rc = 11;
         if (s.close) s.close();
         phase = 3;
