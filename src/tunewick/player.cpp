@@ -387,8 +387,9 @@ void tapp::syncnavinfo() {
     } else if (nav) {
       tnavinfo info;
       nav->selinfo(info);
-      navindex = info.current;
-      navcount = info.itemcount;
+      // Counted among the folder's files: its crumbs and folders are no files to play.
+      navindex = info.group == 2 ? info.groupindex : info.current;
+      navcount = info.filecount;
       navkind = info.kind;
       navsize = info.size;
       navfileknown = info.kind == nav__file;

@@ -1,5 +1,7 @@
 // The controls the playlist step drives (the navigator, the list and the seek bar), handed to the
 // sound unit, which sits below the controls and cannot name them.
+#include <algorithm>
+
 #include "wendctl/jump.h"
 #include "wendctl/menu.h"
 #include "wendctl/nav.h"
@@ -10,6 +12,12 @@ void ctl__installplaystep() {
   c.isnav = [](tbasiccontrol* x) { return dynamic_cast<tbasicnav*>(x) != nullptr; };
   c.navselname = [](tbasiccontrol* x) { return static_cast<tbasicnav*>(x)->selname(); };
   c.navfilelist = [](tbasiccontrol* x) -> tbasiccontrol* { return static_cast<tbasicnav*>(x)->filelist(); };
+  c.navfiles = [](tbasiccontrol* x, int32_t& first, int32_t& count) {
+    // The listing keeps its rows in groups: crumbs, then folders, then files.
+    auto* n = static_cast<tbasicnav*>(x);
+    first = std::max(n->crumbcount, 0) + std::max(n->foldercount, 0);
+    count = std::max(n->filecount, 0);
+  };
   c.islist = [](tbasiccontrol* x) { return dynamic_cast<tbasicmenu*>(x) != nullptr; };
   c.listindex = [](tbasiccontrol* x) { return static_cast<tbasicmenu*>(x)->itemindex; };
   c.listcount = [](tbasiccontrol* x) { return static_cast<tbasicmenu*>(x)->count; };

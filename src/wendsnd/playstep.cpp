@@ -89,29 +89,51 @@ struct steplist {
     return list && c.listindex && c.listvalue ? c.listvalue(list, c.listindex(list)) : std::string();
   }
   int32_t count() const { return list && c.listcount ? std::max(c.listcount(list), 0) : 0; }
+  // The run of rows that are files: on a navigator its file rows, on a list every row.
+  void files(int32_t& first, int32_t& n) const {
+    first = 0;
+    n = count();
+    if (nav && c.navfiles) {
+      int32_t f = 0, k = 0;
+      c.navfiles(nav, f, k);
+      first = std::clamp(f, 0, n);
+      n = std::clamp(k, 0, n - first);
+    }
+  }
+  int32_t filecount() const {
+    int32_t first = 0, n = 0;
+    files(first, n);
+    return n;
+  }
   int32_t index() const { return list && c.listindex ? c.listindex(list) : -1; }
   void setindex(int32_t i) const {
     if (list && c.setlistindex) c.setlistindex(list, i);
   }
 };
 
-// Modes 2 to 4 at the end of a track (or after a failed open): make the next item current and ask
-// for a start, or ask for a stop where the list ends (mode 3 at its last item) or is empty.
+// Modes 2 to 4 at the end of a track (or after a failed open): make the next file current and ask
+// for a start, or ask for a stop where the list ends (mode 3 at its last file) or has no files. A
+// current row before the files (a crumb or a folder) moves to the first file.
 void movetonext(int32_t mode, const steplist& l, bool& startrequest, bool& stoprequest) {
-  const int32_t n = l.count();
+  int32_t first = 0, n = 0;
+  l.files(first, n);
   if (n <= 0) {
     stoprequest = true;
     return;
   }
+  const int32_t i = l.index();
   if (mode == snd__moderandom) {
     std::uniform_int_distribution<int32_t> pick(0, n - 1);
-    l.setindex(pick(st().random));
+    l.setindex(first + pick(st().random));
     startrequest = true;
-  } else if (l.index() < n - 1) {
-    l.setindex(l.index() + 1);
+  } else if (i < first) {
+    l.setindex(first);
+    startrequest = true;
+  } else if (i < first + n - 1) {
+    l.setindex(i + 1);
     startrequest = true;
   } else if (mode == snd__modeall) {
-    l.setindex(0);
+    l.setindex(first);
     startrequest = true;
   } else {
     stoprequest = true;
@@ -227,7 +249,7 @@ bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, boo
         s.error = currentfile.empty() ? std::string() : why.empty() ? "Task failed" : why;
         playing = false;
         s.failedopens++;
-        s.moveon = mode >= snd__modeall && s.failedopens < l.count();
+        s.moveon = mode >= snd__modeall && s.failedopens < l.filecount();
       }
       updatejump(c, jump, e);
       pendingms = -1;

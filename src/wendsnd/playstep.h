@@ -25,6 +25,9 @@ struct snd__stepcontrols {
   bool (*isnav)(tbasiccontrol* c) = nullptr;
   std::string (*navselname)(tbasiccontrol* nav) = nullptr;
   tbasiccontrol* (*navfilelist)(tbasiccontrol* nav) = nullptr;
+  // The rows of the navigator's file list that are files: `count` rows from `first` (its crumbs,
+  // ".." and folders come before them). Without this entry every row counts as a file.
+  void (*navfiles)(tbasiccontrol* nav, int32_t& first, int32_t& count) = nullptr;
   // The control is a list; its current item, its item count, an item's value (the file name) and
   // making an item current (a move by the program, not user input).
   bool (*islist)(tbasiccontrol* c) = nullptr;
@@ -84,7 +87,8 @@ constexpr int64_t snd__stepidlems = 2000;
 //
 // A file that fails to open is not reported as playing: playing is cleared, `snd__steperror` tells
 // why, and in modes 2 to 4 the step moves on to another item once the list is idle, giving up after
-// as many failed opens in a row as the list has items. Starting on an empty list stops.
+// as many failed opens in a row as the list has files. Starting on an empty list stops. On a
+// navigator the step moves only among the rows that are files, never onto a crumb or a folder.
 bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, bool& stoprequest, bool& startrequest,
                        bool& playing, bool& started, double& pendingpercent, int32_t& pendingms,
                        int32_t& savedposition, std::string& currentfile, tbasiccontrol* nav, tbasiccontrol* list,

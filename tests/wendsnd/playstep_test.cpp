@@ -1,6 +1,7 @@
 // The playlist step on a fake engine whose position the test sets, over a real list control: the
 // mode table at both ends of a list, the intro limit, the 2-second hold that only user input starts,
 // resume, restart and pending seeks, failed opens, and controls of other classes.
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -432,6 +433,83 @@ TEST_F(Step, ANavigatorGivesItsSelectedFileAndTheStepMovesItsFileList) {
   EXPECT_TRUE(navstep());
   EXPECT_EQ(current, win + "b.mp3");
   EXPECT_EQ(nav->filelist()->itemindex, a + 1);
+}
+
+
+// A navigator's list starts with crumbs, ".." and folders: the step moves among its files only,
+// wrapping to the first file and picking random files, and a pass of failed opens counts files.
+TEST_F(Step, OnANavigatorTheStepMovesAmongFilesOnly) {
+  const std::string dir = tw__testdir("playstep_navfiles");
+  std::filesystem::create_directories(dir + "/sub");
+  for (const char* f : {"a.mp3", "b.mp3", "c.mp3"}) tw__writeall(dir + "/" + f, "x");
+  std::string win = "C:" + dir + "\\";
+  for (char& ch : win)
+    if (ch == '/') ch = '\\';
+  auto* nav = dynamic_cast<tbasicnav*>(main->newnav());
+  ASSERT_NE(nav, nullptr);
+  nav->masks = "*.mp3";
+  nav->asbrowser();
+  nav->setfolder(win);
+  advance(10);
+  nav->runtimer();
+  main->relayout();
+  advance(5000);
+  tbasicmenu* files = nav->filelist();
+  int32_t a = -1, c = -1;
+  ASSERT_TRUE(files->findvalue("a.mp3", a));
+  ASSERT_TRUE(files->findvalue("c.mp3", c));
+  ASSERT_GT(a, 1) << "crumbs and the folder come first";
+  ASSERT_EQ(c, a + 2);
+  ASSERT_EQ(files->count, c + 1);
+  auto navstep = [&] {
+    return snd__playliststep("wav", mode, intro, stopreq, startreq, playing, started, percent, pendingms, saved,
+                             current, nav, nullptr, "", nullptr);
+  };
+  auto playfrom = [&](int32_t row) {
+    nav->setitemindex(row);
+    advance(5000);
+    startreq = true;
+    ASSERT_TRUE(navstep());
+    log();
+  };
+  // Repeat all at the last file wraps to the first file, not to row 0.
+  mode = 2;
+  playfrom(c);
+  fe().position = fe().length;
+  navstep();
+  EXPECT_TRUE(navstep());
+  EXPECT_EQ(files->itemindex, a);
+  EXPECT_EQ(log(), "close; open " + win + "a.mp3; seek 0");
+  // All once at the last file stops.
+  mode = 3;
+  playfrom(c);
+  fe().position = fe().length;
+  navstep();
+  navstep();
+  EXPECT_FALSE(playing);
+  // Random picks files only.
+  mode = 4;
+  playfrom(a);
+  std::set<int32_t> picked;
+  for (int32_t k = 0; k < 40; ++k) {
+    fe().position = fe().length;
+    navstep();
+    navstep();
+    picked.insert(files->itemindex);
+  }
+  EXPECT_EQ(picked, (std::set<int32_t>{a, a + 1, c}));
+  // Every file failing: one pass over the three files, then it stops.
+  mode = 2;
+  stopreq = true;
+  navstep();
+  for (const char* f : {"a.mp3", "b.mp3", "c.mp3"}) fe().failing[win + f] = "Unknown format";
+  nav->setitemindex(a);
+  advance(5000);
+  log();
+  startreq = true;
+  for (int32_t i = 0; i < 20; ++i) navstep();
+  EXPECT_EQ(log(), "open " + win + "a.mp3; open " + win + "b.mp3; open " + win + "c.mp3");
+  EXPECT_FALSE(playing || startreq || stopreq);
 }
 
 }  // namespace
