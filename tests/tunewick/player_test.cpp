@@ -428,6 +428,29 @@ TEST_F(Player, InformationRowsWithoutAFile) {
   EXPECT_FALSE(it.heading);
 }
 
+// On the folder page the File row counts the folder's files, not its crumbs and folders.
+TEST_F(Player, TheFileRowCountsTheFoldersFiles) {
+  start("autoplay: 0\n");
+  fs::create_directories(music / "sub");
+  app->command(nullptr, "show.folder");
+  app->nav->setfolder(win(music) + "\\");
+  run({app->nav}, 200);
+  int32_t b = -1;
+  ASSERT_TRUE(app->nav->filelist()->findvalue("b.ogg", b));
+  ASSERT_GT(b, 2);
+  app->nav->setitemindex(b);
+  app->syncnavinfo();
+  tlistitem it;
+  app->inforowtext(app->infopanel, 6, it);
+  EXPECT_EQ(it.caption, "File\t2 / 3");
+  // A folder row is no file.
+  app->nav->setitemindex(0);
+  app->syncnavinfo();
+  it = tlistitem();
+  app->inforowtext(app->infopanel, 6, it);
+  EXPECT_EQ(it.caption, "File\t-");
+}
+
 TEST_F(Player, MenusHoldTheirListsByPage) {
   start("autoplay: 0\n");
   auto fill = [&](const std::string& name) {
