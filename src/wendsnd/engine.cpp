@@ -27,7 +27,13 @@ struct busyguard {
 
 void tsndengine::starttimer() { gui__timeradd(this, ktickms, tickof(this)); }
 void tsndengine::stoptimer() { gui__timerremove(this, tickof(this)); }
-void tsndengine::waketimer() { gui__timerset(this, ktickms, tickof(this)); }
+// Back to the tick, and out of the rest at once: a rest would keep the idle loop asleep past the
+// tick whenever the loop wakes for something else first, and a seek asked for right after an open
+// would then land only after the start of the file had been heard.
+void tsndengine::waketimer() {
+  gui__timerset(this, ktickms, tickof(this));
+  gui__timerrest(this, tickof(this), 0);
+}
 
 void tsndengine::seek(int32_t ms) {
   if (ms < 0) return;

@@ -234,9 +234,12 @@ bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, boo
       if (!s.startfrommoveon) s.failedopens = 0;
       s.moveon = s.startfrommoveon = false;
       if (!currentfile.empty() && eopen(e, currentfile)) {
-        if (pendingpercent >= 0)
+        // An open plays from the start, so only a later target is sought. The engine carries a
+        // seek out on its next timer turn, which comes late while the program is busy (at its
+        // start above all): a seek to 0 would then restart a file already heard for a while.
+        if (pendingpercent > 0)
           eseekpercent(e, pendingpercent);
-        else
+        else if (pendingms > 0)
           eseek(e, pendingms);
         s.error.clear();
         s.failedopens = 0;

@@ -132,7 +132,7 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
     switch (i) {
       case 0:
         EXPECT_EQ(seq, "440 -");
-        EXPECT_NEAR(secondsof(h, "440"), 3.0, 0.5);
+        EXPECT_NEAR(secondsof(h, "440"), 3.0, 0.3);
         break;
       case 1:
         EXPECT_EQ(seq.substr(0, 3), "440");
@@ -152,12 +152,10 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
         break;
       case 5:
         EXPECT_EQ(seq.rfind("440 660 880 440", 0), 0u);
-        // Every track after the first (whose start the device's opening can stretch) stops at 2 s.
-        for (size_t k = 0, n = 0; k < h.size(); ++k) {
+        // Every track stops at 2 s, the first too: no late seek restarts it once it is heard.
+        for (size_t k = 0; k < h.size(); ++k) {
           if (h[k].label == "-" || h[k].seconds < 0.5) continue;
-          if (n++ > 0) {
-            EXPECT_LT(h[k].seconds, 2.6) << h[k].label << " at " << h[k].start;
-          }
+          EXPECT_LT(h[k].seconds, 2.4) << h[k].label << " at " << h[k].start;
         }
         break;
     }

@@ -197,3 +197,19 @@ TEST_F(FrontReal, NamesThatAreNotFilesHereAreNotFound) {
   EXPECT_FALSE(snd__open("concat:" + here + "|" + here));
   EXPECT_EQ(snd__lasterror(), "File not found");
 }
+
+// A seek wakes the engine's resting timer for good: the idle loop's next turn stays within the
+// tick even when the loop wakes first for something else.
+TEST_F(Front, ASeekEndsTheEnginesRestAtOnce) {
+  snd__fake().length = 200004;
+  ASSERT_TRUE(snd__open(snd__placeholder(dir, "rest.wav")));
+  // With nothing to carry out the engine's timer rests: the loop's next turn is only the GUI's
+  // own checks, seconds away.
+  ASSERT_TRUE(waitfor([] { return gui__timerturn() - time__ms64() > 500; }, 30));
+  ASSERT_TRUE(snd__seek(0));
+  // The loop wakes for another reason before the tick is due.
+  gui__runtimers();
+  EXPECT_TRUE(!snd__seekpending() || gui__timerturn() - time__ms64() <= 100)
+      << "the next turn is " << gui__timerturn() - time__ms64() << " ms away";
+  ASSERT_TRUE(waitfor([] { return !snd__seekpending(); }, 30));
+}

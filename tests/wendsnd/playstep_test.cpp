@@ -143,9 +143,9 @@ TEST_F(Step, ModeTableAtEachEndOfAThreeItemList) {
       {-3, 2, "close", false},  // below 0 acts as once
       {1, 0, "rewind; seek 0", true},  // the same file from its start, not reopened
       {1, 2, "rewind; seek 0", true},
-      {2, 0, "close; open /music/t1.mp3; seek 0", true},
-      {2, 2, "close; open /music/t0.mp3; seek 0", true},  // wraps around
-      {3, 0, "close; open /music/t1.mp3; seek 0", true},
+      {2, 0, "close; open /music/t1.mp3", true},
+      {2, 2, "close; open /music/t0.mp3", true},  // wraps around
+      {3, 0, "close; open /music/t1.mp3", true},
       {3, 2, "close", false},  // the list is done
   };
   for (const row& r : rows) {
@@ -180,7 +180,7 @@ TEST_F(Step, RandomModePicksAnItemAndModesAboveFourAreRandom) {
   setcount(1);
   playitem(0);
   toend(2);
-  EXPECT_EQ(log(), "close; open /music/t0.mp3; seek 0");
+  EXPECT_EQ(log(), "close; open /music/t0.mp3");
   EXPECT_TRUE(playing);
 }
 
@@ -259,10 +259,11 @@ TEST_F(Step, StopResumesStartsAfreshAndPendingSeeks) {
     EXPECT_TRUE(step());
     EXPECT_EQ(log(), "open /music/t1.mp3; seek 42000");
   }
-  // Picking another item while it plays switches to it from its start, in the same call.
+  // Picking another item while it plays switches to it from its start, in the same call: the open
+  // plays from the start, and no seek to 0 follows it (carried out late, it would restart the file).
   list->setitemindex(2);
   EXPECT_TRUE(step());
-  EXPECT_EQ(log(), "close; open /music/t2.mp3; seek 0");
+  EXPECT_EQ(log(), "close; open /music/t2.mp3");
   // Once, after the file ran to its end: Play starts again at 0, not at the end.
   mode = 0;
   toend(2);
@@ -271,7 +272,7 @@ TEST_F(Step, StopResumesStartsAfreshAndPendingSeeks) {
   log();
   startreq = true;
   step();
-  EXPECT_EQ(log(), "open /music/t2.mp3; seek 0");
+  EXPECT_EQ(log(), "open /music/t2.mp3");
   // 50 % set while stopped starts playback, then seeks to the middle.
   stopreq = true;
   step();
@@ -356,7 +357,7 @@ TEST_F(Step, AFailedOpenIsNotPlayingAndTheListMovesOnOnce) {
   step();
   EXPECT_TRUE(startreq);
   EXPECT_TRUE(step());
-  EXPECT_EQ(log(), "open /music/t2.mp3; seek 0");
+  EXPECT_EQ(log(), "open /music/t2.mp3");
   EXPECT_TRUE(playing);
   EXPECT_EQ(snd__steperror(), "");
 
@@ -479,7 +480,7 @@ TEST_F(Step, OnANavigatorTheStepMovesAmongFilesOnly) {
   navstep();
   EXPECT_TRUE(navstep());
   EXPECT_EQ(files->itemindex, a);
-  EXPECT_EQ(log(), "close; open " + win + "a.mp3; seek 0");
+  EXPECT_EQ(log(), "close; open " + win + "a.mp3");
   // All once at the last file stops.
   mode = 3;
   playfrom(c);
