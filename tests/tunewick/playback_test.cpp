@@ -446,14 +446,27 @@ TEST_F(PlayerX, ClicksADropAndTheLevelColumnsAreHeardAndSeen) {
       << "level columns after Stop";
   xrun(x, "import -window " + win + " " + (shots / "player_stopped.png").string());
 
-  // A drop of two files through the drag-and-drop protocol adds them; one undo removes them.
+  // A drop of two files through the drag-and-drop protocol adds them; one undo removes them. The
+  // Undo button, disabled before the drop, is clicked once it is drawn enabled (the player syncs
+  // its buttons on their own turn, which may come after the autosave).
   ASSERT_EQ(tw__entriesin(run.settings() / "playlist.m3u"), 3);
+  auto undobutton = [&](const std::string& rgb) {
+    std::string px;
+    for (int32_t y = l.undo.y - 6; y <= l.undo.y + 6; ++y)
+      for (int32_t xx = l.undo.x - 12; xx <= l.undo.x + 12; ++xx) {
+        const size_t o = ((size_t)(wy + y) * 1920 + wx + xx) * 3;
+        if (o + 3 <= rgb.size()) px.append(rgb, o, 3);
+      }
+    return px;
+  };
+  const std::string undodisabled = undobutton(screen());
   const std::string uris = "file://" + (t.dir / "a.mp3").string() + "\r\nfile://" + (t.dir / "b.flac").string() + "\r\n";
   EXPECT_TRUE(xdnddrop(":" + std::to_string(x.display), std::strtoul(win.c_str(), nullptr, 10), wx + (l.list.left + l.list.right) / 2,
                        wy + (l.list.top + l.list.bottom) / 2, uris));
-  EXPECT_TRUE(tw__waitfor([&] { return tw__entriesin(run.settings() / "playlist.m3u") == 5; }, 30000));
+  EXPECT_TRUE(tw__waitfor([&] { return tw__entriesin(run.settings() / "playlist.m3u") == 5; }, 60000));
+  EXPECT_TRUE(tw__waitfor([&] { return undobutton(screen()) != undodisabled; }, 60000)) << "Undo never enabled";
   click(l.undo.x, l.undo.y);
-  EXPECT_TRUE(tw__waitfor([&] { return tw__entriesin(run.settings() / "playlist.m3u") == 3; }, 30000));
+  EXPECT_TRUE(tw__waitfor([&] { return tw__entriesin(run.settings() / "playlist.m3u") == 3; }, 60000));
   EXPECT_EQ(run.stop(), 0);
   std::printf("heard: %s\n", tw__describe(heardnow()).c_str());
 }

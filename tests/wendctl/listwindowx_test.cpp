@@ -19,8 +19,7 @@ bool rowprovider(void*, tobjectex*, int32_t index, tlistitem& it) {
 struct started : xgui__started {
   tbasicmenu* list = nullptr;
   started(int32_t w, int32_t h) : xgui__started(w, h) {
-    gui__loadsyssettings();  // the default scheme and sizes, as the program starts with
-    gui__applysettings();
+    xgui__loadsettings();
   }
   void build() {
     auto* m = dynamic_cast<tbasicscroll*>(sys->mainwindow());

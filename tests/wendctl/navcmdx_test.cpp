@@ -75,10 +75,7 @@ int playerchild(const std::string& dir) {
   const std::string rootwin = winpath(root) + "\\", onewin = rootwin + "One\\", twowin = onewin + "Two\\";
 
   xgui__started g(900, 600);
-  gui__loadsyssettings();
-  // No start-up splash over the controls the test drives (loading brought the setting back).
-  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
-  gui__applysettings();
+  xgui__loadsettings();
   tbasicsystem* sys = g.sys;
   auto* m = dynamic_cast<tbasicscroll*>(sys->mainwindow());
   m->toolbar()->setcaption("Folders");
@@ -144,10 +141,7 @@ int promptchild(const std::string& dir) {
   const std::string picswin = winpath(pics) + "\\", otherwin = winpath(other) + "\\";
 
   xgui__started g(900, 640);
-  gui__loadsyssettings();
-  // No start-up splash over the controls the test drives (loading brought the setting back).
-  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
-  gui__applysettings();
+  xgui__loadsettings();
   const std::string favfile = linuxname(tbasicnav::favouritesfile());
   tw__writeall(favfile, picswin + "\r\n" + otherwin + "\r\n");
   tbasicsystem* sys = g.sys;

@@ -67,10 +67,7 @@ int child(const std::string& dir) {
   const std::string rootwin = winpath(root) + "\\", subwin = rootwin + "Sous-dossier \xE9t\xE9\\";
 
   xgui__started g(1000, 800);
-  gui__loadsyssettings();
-  // No start-up splash over the rows the test clicks (loading brought the setting back).
-  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
-  gui__applysettings();
+  xgui__loadsettings();
   tbasicsystem* sys = g.sys;
   auto* m = dynamic_cast<tbasicscroll*>(sys->mainwindow());
   m->toolbar()->setcaption("Navigator");

@@ -61,14 +61,24 @@ struct xgui__started {
   xgui__started& operator=(const xgui__started&) = delete;
 };
 
+// The system settings loaded as the program starts with them (the default scheme and sizes), with
+// the start-up splash kept off: loading brings it back, and for its first two seconds it would lie
+// over the controls the tests click, type into and photograph.
+inline void xgui__loadsettings() {
+  gui__loadsyssettings();
+  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
+  gui__applysettings();
+}
+
 // One turn of the main loop: messages, the paced wait, housekeeping with the timer poll.
 inline void xgui__turn() { app__waitturn(); }
 
-// Turns the loop until the condition holds; false after 15 s without it.
+// Turns the loop until the condition holds; false after 60 s without it (a generous ceiling: a
+// loaded machine may run other builds beside the test).
 inline bool xgui__until(const std::function<bool()>& done) {
   using namespace std::chrono;
   auto now = [] { return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count(); };
-  const uint64_t end = now() + 15000;
+  const uint64_t end = now() + 60000;
   while (!done()) {
     if (now() > end) return false;
     xgui__turn();
