@@ -232,6 +232,8 @@ void tapp::buildwindow() {
     subcols->setautoheight();
     subcols->vgap = 5;
     tbasicscroll* typecol = subcols->col(0, 30, false);
+    // The option set fills the column to its foot: a rounded column would cut its corner cell.
+    typecol->cornerstyle = 0;
     filetypes = dynamic_cast<tbasicset*>(typecol->newset(
         "File Types",
         "File Types | Select music file types to list in the Navigation panel (left) | Selecting no file type lists "

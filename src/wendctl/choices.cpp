@@ -183,7 +183,8 @@ void ctl__cells::paintcells(tbasiccontrol* c, const std::vector<int32_t>& slots,
                   accent ? lk.selection : lk.textcolor, "", c->caption, font, pi.enabled ? 1 : 0);
   }
   drawcells(c, pi, g, slots, captions, marked, hovered, held(c), hitareas);
-  c->paintborder(pi);
+  // A border in the background's colour shows nothing but its rounded corners over the corner cells.
+  if (pi.bordercolor != pi.back) c->paintborder(pi);
 }
 
 tarea ctl__cellgrid::cell(int32_t n) const {

@@ -15,6 +15,7 @@
 #include "wendctl/cols.h"
 #include "wendctl/ctltest.h"
 #include "wendctl/jump.h"
+#include "wendctl/look.h"
 #include "wendctl/menu.h"
 #include "wendctl/nav.h"
 #include "wendctl/slider.h"
@@ -449,6 +450,40 @@ TEST_F(Player, TheFileRowCountsTheFoldersFiles) {
   it = tlistitem();
   app->inforowtext(app->infopanel, 6, it);
   EXPECT_EQ(it.caption, "File\t-");
+}
+
+// The file types fill their column to its foot: the ticked cell in the set's bottom-left corner is
+// drawn whole, not cut round by the column's or the set's corners.
+TEST_F(Player, TheFileTypesCornerCellIsWhole) {
+  start("autoplay: 0\nshowsettings: 1\nformats: 2147483647\n");
+  tbasicsystem* w = app->system;
+  w->setshowstate('n');
+  w->setboundsex(210, 50, 1500, 980, true);
+  for (int i = 0; i < 5; ++i) {
+    pump();
+    ticks(100);
+    w->repaintall();
+    w->paintall();
+  }
+  auto back = [&](int32_t x, int32_t y) {
+    twinbmp* b = w->backbuffer1;
+    const uint8_t* p = b->rowat(y) + x * (b->bits / 8);
+    return (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+  };
+  tbasicset* s = app->filetypes;
+  ASSERT_TRUE(s->visible);
+  const tarea& h = s->hitareas[snd__typecount - 1];
+  ASSERT_TRUE(area__valid(h));
+  ASSERT_EQ(h.left, s->hitareas[0].left) << "the last type starts a row";
+  tpaintinfo pi;
+  s->getpaintinfo(pi);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
+  const uint32_t fill = rgb(lk.textcolor);
+  int32_t y = s->area.top + h.bottom;
+  while (y > s->area.top + h.top && back(s->area.left + h.left + 2, y) != fill) --y;
+  ASSERT_GE(y, s->area.top + h.bottom - 3) << "no fill near the cell's foot";
+  EXPECT_EQ(back(s->area.left + h.left, y), fill) << "the corner pixel";
 }
 
 TEST_F(Player, MenusHoldTheirListsByPage) {

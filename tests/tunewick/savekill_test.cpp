@@ -1,6 +1,7 @@
 // Saving survives a kill at any moment: a driver that runs the player's own settings and playlist
-// saves in a loop is killed with SIGKILL 1,000 times at random moments, and the real program a few
-// times while it closes; every time both files hold the old or the new version whole.
+// saves in a loop is killed with SIGKILL 1,000 times at random moments (100 in the sanitized tree),
+// and the real program a few times while it closes; every time both files hold the old or the new
+// version whole.
 #include <random>
 
 #include "tunewick/player.h"
@@ -17,6 +18,15 @@
 #include "wendshell/storage.h"
 
 namespace {
+
+// Each round forks and kills a process. A sanitized process is slow to fork and to tear down (about
+// half a second a round on a busy machine), so the sanitized tree, which is there for the memory
+// checks of the same code, runs a tenth of the rounds; the other trees run them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kdriverrounds = 100, kprogramrounds = 3;
+#else
+constexpr int kdriverrounds = 1000, kprogramrounds = 10;
+#endif
 
 // The player object without its window: its saving needs only its state, the program store and the
 // playlist model, and a small process forks fast.
@@ -83,7 +93,7 @@ TEST_F(SaveKill, AKilledSaveLeavesTheOldOrTheNewFiles) {
   ASSERT_NE(want[0][1], want[1][1]);
   std::mt19937 random(20261215);
   int32_t killedmidway = 0, sawfirst = 0;
-  for (int round = 0; round < 1000; ++round) {
+  for (int round = 0; round < kdriverrounds; ++round) {
     // The driver says when its first save is done (a new process takes a while to get going);
     // the kill then lands anywhere in the saves that follow.
     int ready[2];
@@ -114,11 +124,11 @@ TEST_F(SaveKill, AKilledSaveLeavesTheOldOrTheNewFiles) {
     if ((s == want[0][0]) != (p == want[0][1])) ++killedmidway;  // between the two files
     if (p == want[0][1]) ++sawfirst;
   }
-  std::printf("rounds that ended on the first playlist: %d, between the two files: %d, of 1000\n", sawfirst,
-              killedmidway);
+  std::printf("rounds that ended on the first playlist: %d, between the two files: %d, of %d\n", sawfirst,
+              killedmidway, kdriverrounds);
   // The driver really saved: kills landed on both versions.
-  EXPECT_GT(sawfirst, 50);
-  EXPECT_LT(sawfirst, 950);
+  EXPECT_GT(sawfirst, kdriverrounds / 20);
+  EXPECT_LT(sawfirst, kdriverrounds - kdriverrounds / 20);
 }
 
 }  // namespace
@@ -126,7 +136,7 @@ TEST_F(SaveKill, AKilledSaveLeavesTheOldOrTheNewFiles) {
 // The real program killed while it closes (after SIGTERM, before it ends): both files stay whole.
 TEST(SaveKillProgram, KilledWhileClosing) {
   std::mt19937 random(1215);
-  for (int round = 0; round < 10; ++round) {
+  for (int round = 0; round < kprogramrounds; ++round) {
     tw__playerrun run("savekill_program");
     std::string list = "#EXTM3U\r\n";
     for (int i = 0; i < 200; ++i) list += "C:\\music\\track" + std::to_string(i) + ".mp3\r\n";

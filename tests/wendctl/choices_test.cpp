@@ -4,6 +4,7 @@
 // owner's get/set event, and the device pickers and status captions on the sound unit's device
 // lists (on the layer's headless audio: the wave mapper and one output, no MIDI output).
 #include "msgtest.h"
+#include "wendctl/look.h"
 #include "wendroot/vars8.h"
 
 namespace {
@@ -62,6 +63,29 @@ TEST_F(Choices, RowsFollowTheColumns) {
   EXPECT_EQ(l->rowcount(), 1);
   l->setcolumns(2);
   EXPECT_EQ(l->rowcount(), 3);
+}
+
+// A set whose border does not show (drawn in its background's colour, as the player's file types
+// are) has its cells up to its edges: the ticked cell in its bottom-left corner is filled to the
+// corner, not cut round by the control's rounded corners.
+TEST_F(Choices, ABorderlessSetKeepsItsCornerCellsWhole) {
+  tbasicset* s = newset(25, 8);
+  s->setvalue(0xFFFFFFFFu);
+  beatfor(300);
+  ASSERT_TRUE(s->isrounded());
+  paint();
+  const tarea& h = s->hitareas[24];
+  ASSERT_TRUE(area__valid(h));
+  tpaintinfo pi;
+  s->getpaintinfo(pi);
+  ASSERT_EQ(pi.bordercolor, pi.back) << "the scheme draws the border in the background's colour";
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
+  // The fill keeps half a gap free above and below; its corner pixel is the tick's fill colour.
+  int32_t y = s->area.top + h.bottom;
+  while (y > s->area.top + h.top && back(s->area.left + h.left + 1, y) != rgb(lk.textcolor)) --y;
+  EXPECT_GE(y, s->area.top + h.bottom - 3) << "no fill near the cell's foot";
+  EXPECT_EQ(back(s->area.left + h.left, y), rgb(lk.textcolor)) << "the corner pixel";
 }
 
 TEST_F(Choices, AClickFlipsAnOptionAndReportsOnceFromTheTimer) {
