@@ -104,11 +104,16 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
       {"random", "mode: 4\n", [](auto& h) { return secondsof(h, "440") + secondsof(h, "660") + secondsof(h, "880") >= 5.5; }},
       // Intro of 2 s in repeat-all: 2 s of each.
       {"intro", "mode: 2\nintro: 1\n", [](auto& h) { return tw__tones(h).find("440 660 880 440") != std::string::npos; }},
+      // Repeat all on the folder page: A B C A, the wrap passing over the folder's crumbs.
+      {"folder", "mode: 2\n", [](auto& h) { return tw__tones(h).find("440 660 880 440") != std::string::npos; }},
   };
   std::vector<std::unique_ptr<tw__playerrun>> runs;
   for (const mode& m : modes) {
     runs.push_back(std::make_unique<tw__playerrun>(std::string("playback_mode_") + m.name));
     preparelist(*runs.back(), std::string("autoplay: 1\n") + m.keys);
+    if (std::string(m.name) == "folder")
+      runs.back()->writesettings(std::string("autoplay: 1\nshow.list: 0\nfolder: ") + tw__winpath(t.dir) +
+                                 "\\\nname: a.mp3\n" + m.keys);
     ASSERT_TRUE(runs.back()->start("dummy"));
   }
   std::vector<bool> finished(modes.size(), false);
@@ -150,6 +155,19 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
           }
         }
         break;
+      case 6: {
+        EXPECT_EQ(seq.rfind("440 660 880 440", 0), 0u);
+        // No gap between the tones is longer than a track change on a loaded machine (a row that
+        // is no file would cost 2 s of idle list at least).
+        bool begun = false;
+        for (size_t k = 0; k + 1 < h.size(); ++k) {
+          begun = begun || h[k].label != "-";
+          if (begun && h[k].label == "-") {
+            EXPECT_LT(h[k].seconds, 1.5) << "a gap at " << h[k].start;
+          }
+        }
+        break;
+      }
       case 5:
         EXPECT_EQ(seq.rfind("440 660 880 440", 0), 0u);
         // Every track stops at 2 s, the first too: no late seek restarts it once it is heard.

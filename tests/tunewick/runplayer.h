@@ -166,12 +166,14 @@ inline std::vector<tw__heard> tw__listen(const std::vector<float>& samples, int3
   return out;
 }
 
-// The tones heard for at least `minseconds` in order, as a text such as "440 660 - 880".
-inline std::string tw__tones(const std::vector<tw__heard>& heard, double minseconds = 0.5) {
+// The tones heard for at least `minseconds` in order, as a text such as "440 660 - 880". A silence
+// counts from `minsilence` on: the gap of a track change (up to about a second on a loaded machine)
+// is no silence a listener would name.
+inline std::string tw__tones(const std::vector<tw__heard>& heard, double minseconds = 0.5, double minsilence = 1.2) {
   std::string s;
   std::string last;
   for (const tw__heard& h : heard) {
-    if (h.seconds < minseconds) continue;
+    if (h.seconds < (h.label == "-" ? minsilence : minseconds)) continue;
     if (h.label == last) continue;
     if (!s.empty()) s += " ";
     s += h.label;

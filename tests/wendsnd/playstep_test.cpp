@@ -121,6 +121,31 @@ class Step : public CtlTest {
     fe().position = std::min(fe().length, intro > 0 ? intro : fe().length);
     for (int32_t i = 0; i < calls; ++i) step();
   }
+  // A navigator in browser mode over a test folder of these names ("x/" a sub-folder), listed and
+  // left alone; `win` gets the folder's name as the navigator writes it.
+  tbasicnav* navover(const std::string& name, std::initializer_list<const char*> entries, std::string& win) {
+    const std::string dir = tw__testdir(name);
+    for (const char* p : entries) {
+      const std::string e = p;
+      if (e.back() == '/')
+        std::filesystem::create_directories(dir + "/" + e);
+      else
+        tw__writeall(dir + "/" + e, "x");
+    }
+    win = "C:" + dir + "\\";
+    for (char& ch : win)
+      if (ch == '/') ch = '\\';
+    auto* nav = dynamic_cast<tbasicnav*>(main->newnav());
+    if (!nav) return nullptr;
+    nav->masks = "*.mp3";
+    nav->asbrowser();
+    nav->setfolder(win);
+    advance(10);
+    nav->runtimer();
+    main->relayout();
+    advance(5000);
+    return nav;
+  }
   std::string log() {
     std::string s;
     for (auto& l : fe().log) s += (s.empty() ? "" : "; ") + l;
@@ -404,20 +429,9 @@ TEST_F(Step, PlayOnAnEmptyListStops) {
 }
 
 TEST_F(Step, ANavigatorGivesItsSelectedFileAndTheStepMovesItsFileList) {
-  const std::string dir = tw__testdir("playstep_nav");
-  for (const char* f : {"a.mp3", "b.mp3"}) tw__writeall(dir + "/" + f, "x");
-  std::string win = "C:" + dir + "\\";
-  for (char& ch : win)
-    if (ch == '/') ch = '\\';
-  auto* nav = dynamic_cast<tbasicnav*>(main->newnav());
+  std::string win;
+  tbasicnav* nav = navover("playstep_nav", {"a.mp3", "b.mp3"}, win);
   ASSERT_NE(nav, nullptr);
-  nav->masks = "*.mp3";
-  nav->asbrowser();
-  nav->setfolder(win);
-  advance(10);
-  nav->runtimer();
-  main->relayout();
-  advance(5000);
   int32_t a = -1;
   ASSERT_TRUE(nav->filelist()->findvalue("a.mp3", a));
   nav->setitemindex(a);
@@ -436,25 +450,12 @@ TEST_F(Step, ANavigatorGivesItsSelectedFileAndTheStepMovesItsFileList) {
   EXPECT_EQ(nav->filelist()->itemindex, a + 1);
 }
 
-
 // A navigator's list starts with crumbs, ".." and folders: the step moves among its files only,
 // wrapping to the first file and picking random files, and a pass of failed opens counts files.
 TEST_F(Step, OnANavigatorTheStepMovesAmongFilesOnly) {
-  const std::string dir = tw__testdir("playstep_navfiles");
-  std::filesystem::create_directories(dir + "/sub");
-  for (const char* f : {"a.mp3", "b.mp3", "c.mp3"}) tw__writeall(dir + "/" + f, "x");
-  std::string win = "C:" + dir + "\\";
-  for (char& ch : win)
-    if (ch == '/') ch = '\\';
-  auto* nav = dynamic_cast<tbasicnav*>(main->newnav());
+  std::string win;
+  tbasicnav* nav = navover("playstep_navfiles", {"sub/", "a.mp3", "b.mp3", "c.mp3"}, win);
   ASSERT_NE(nav, nullptr);
-  nav->masks = "*.mp3";
-  nav->asbrowser();
-  nav->setfolder(win);
-  advance(10);
-  nav->runtimer();
-  main->relayout();
-  advance(5000);
   tbasicmenu* files = nav->filelist();
   int32_t a = -1, c = -1;
   ASSERT_TRUE(files->findvalue("a.mp3", a));
