@@ -27,9 +27,7 @@ int playerchild(const std::string& dir) {
   const std::string rootwin = winpath(root) + "\\", onewin = rootwin + "One\\", twowin = onewin + "Two\\";
 
   xgui__started g(900, 600);
-  gui__loadsyssettings();
-  if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
-  gui__applysettings();
+  xgui__loadsettings();
   // The program's information answers (its name in the header), then its window alone.
   app__hooktable hooks = app__gethooks();
   hooks.infoapp = &info__app;
