@@ -32,6 +32,12 @@ tbasicimageexts* tbasicimageexts::createpanelex(tobjectex* p, bool finish) {
   return this;
 }
 
+// The choice list lives in the top panel, not among the chooser's own children.
+void tbasicimageexts::controlgone(tbasiccontrol* c) {
+  tbasicscroll::controlgone(c);
+  if (optionlist && c == static_cast<tbasiccontrol*>(optionlist)) optionlist = nullptr;
+}
+
 void tbasicimageexts::destroy() {
   const bool exact = typeid(*this) == typeid(tbasicimageexts);
   tbasicscroll::destroy();

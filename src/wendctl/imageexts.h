@@ -26,6 +26,7 @@ class tbasicimageexts : public tbasicscroll {
   tbasiccontrol* createex(tobjectex* parent, bool finish) override { return createpanelex(parent, finish); }
   virtual tbasicimageexts* createpanelex(tobjectex* parent, bool finish);
   void destroy() override;
+  void controlgone(tbasiccontrol* c) override;
   void timer() override;
   int64_t timerdue(int64_t now) override;
 

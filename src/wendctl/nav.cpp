@@ -147,6 +147,27 @@ void tbasicnav::destroy() {
 
 // ---- parts --------------------------------------------------------------------------------------------
 
+// A part freed on its own (the window's toolbar, say, which is no child of the navigator) is made
+// again when next asked for.
+void tbasicnav::controlgone(tbasiccontrol* c) {
+  tbasiccontrol::controlgone(c);
+  auto forget = [c](auto*& part) {
+    if (part && static_cast<tbasiccontrol*>(part) == c) part = nullptr;
+  };
+  forget(favlist_);
+  forget(filelist_);
+  forget(namebox_);
+  forget(formatbox_);
+  forget(optionchooser_);
+  forget(preview_);
+  forget(previewtitle_);
+  forget(nametitle_);
+  forget(formattitle_);
+  forget(favtoolbar_);
+  forget(navtoolbar_);
+  forget(buttonbar_);
+}
+
 tbasicmenu* tbasicnav::makelist(const std::string& h) {
   auto* m = new tbasicmenu();
   m->create(this);

@@ -116,6 +116,7 @@ class tbasicnav : public tbasiccontrol {
   const char* classname() const override { return "tbasicnav"; }
   tbasiccontrol* createex(tobjectex* parent, bool finish) override;
   void destroy() override;
+  void controlgone(tbasiccontrol* c) override;
   bool canpopup() override;
   void popup() override;
   void fillpopup(const std::string& name, tstr8* data, int32_t& imageplacement, std::string& memoryname) override;

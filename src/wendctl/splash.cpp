@@ -90,12 +90,19 @@ tbasicsplash* tbasicsplash::createpanelex(tobjectex* p, bool scrolling, bool fin
   return this;
 }
 
+void tbasicsplash::controlgone(tbasiccontrol* c) {
+  tbasicscroll::controlgone(c);
+  if (c == picturecontrol) picturecontrol = nullptr;
+}
+
 void tbasicsplash::destroy() {
   const bool exact = typeid(*this) == typeid(tbasicsplash);
   obj__freeandnil(picture);
   // The focus goes back to where it was before the page showed, unless the page has lost it
   // meanwhile: a window that took the focus (a message at start-up, the user's click) keeps it.
-  if (savedfocus >= 0 && system) {
+  // A control freed meanwhile is not replaced by one that took its slot.
+  tbasiccontrol* saved = savedfocus >= 0 && system ? system->control(savedfocus) : nullptr;
+  if (saved && saved->controlid == savedfocusid) {
     tbasiccontrol* f = system->focused();
     tbasiccontrol* w = nullptr;
     if (!f || (f->getwindow(w) && w == this)) system->movefocus(savedfocus);
@@ -140,6 +147,8 @@ void tbasicsplash::showsplash() {
   try {
     if (!system) return;
     savedfocus = std::max(system->focusslot, 0);
+    tbasiccontrol* saved = system->control(savedfocus);
+    savedfocusid = saved ? saved->controlid : 0;
     setwindowkind(3);
     borderstyle = 2;
     hidedock(toolbar_);

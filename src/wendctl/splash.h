@@ -18,6 +18,7 @@ class tbasicsplash : public tbasicscroll {
   tbasicimage* picture = nullptr;
   tbasiccontrol* picturecontrol = nullptr;
   int32_t savedfocus = -1;
+  int32_t savedfocusid = 0;  // the identity of the control in that slot, which a later one may take
   int64_t endtime = 0;  // 0: not shown
   std::string renderkey;
 
@@ -26,6 +27,7 @@ class tbasicsplash : public tbasicscroll {
   tbasicscroll* createwithex(tobjectex* parent, bool scrolling, bool finish) override;
   virtual tbasicsplash* createpanelex(tobjectex* parent, bool scrolling, bool finish);
   void destroy() override;
+  void controlgone(tbasiccontrol* c) override;
 
   void showsplash();
   void showabout();

@@ -1,13 +1,16 @@
 // Controls and windows freed by their own handlers while the window system dispatches to them: an
 // OK button that frees its window, a list that frees itself, a timed button that frees its window,
-// a popup command that frees the control that opened it, and a slot taken by a new control after
-// the control that had the focus was freed. Input goes through the window system's queue and its
+// a popup command that frees the control that opened it, layout and paint handlers that free, a
+// window system freed inside its own heartbeat or paint, and a slot (or the hint's memory of one)
+// taken by a new control after the control that had it was freed; links that named a freed control. Input goes through the window system's queue and its
 // heartbeat, as the native window's messages would bring it.
+#include <algorithm>
 #include <functional>
 
 #include "ctltest.h"
 #include "wendgui/system/menudata.h"
 #include "wendroot/str.h"
+#include "wendroot/track.h"
 
 namespace {
 
@@ -16,9 +19,13 @@ struct handlers : tobjectex {
   std::function<void(tobjectex*)> notify;
   std::function<void(const std::string&)> command;
   std::function<void()> mouse;
+  std::function<void()> paint;
   bool onmouse() {
     if (mouse) mouse();
     return true;
+  }
+  void onpaint() {
+    if (paint) paint();
   }
   void onnotify(tobjectex* sender) {
     if (notify) notify(sender);
@@ -261,6 +268,193 @@ TEST_F(Lifetime, AControlFreedByItsOwnHandlerKeepsItsSlotUntilTheDispatchEnds) {
   EXPECT_NE(sys->focused(), made);  // the press focused the freed control, never the new one
   beat();
   expectsettled();
+}
+
+// A freed control's hint goes with it: the control that takes its slot, with the same name, arms
+// its own hint when the pointer comes to it instead of inheriting the bubble.
+TEST_F(Lifetime, TheHintForgetsAFreedControlWhoseSlotANewOneTakes) {
+  auto make = [&](const char* name) {
+    probe* p = gui__newprobe(main, name);
+    p->setbounds(tarea{50, 100, 249, 199});
+    p->accessname = "OK";
+    return p;
+  };
+  probe* a = make("a");
+  beat();
+  sys->queueevent('m', 0, centre(a).x, centre(a).y);
+  beat();
+  const int32_t slot = a->index;
+  ASSERT_EQ(sys->hinttext.substr(4), "OK");
+  ASSERT_EQ((uint8_t)sys->hinttext[0], (uint8_t)slot);
+  sys->hintdue = clockms + 5000;  // its bubble is up
+  obj__freeandnil(a);
+  EXPECT_LE(sys->hintdue, 0);
+  EXPECT_EQ(sys->hinttext, "");
+  probe* b = make("b");
+  ASSERT_EQ(b->index, slot);
+  beat();
+  sys->queueevent('m', 0, centre(b).x + 1, centre(b).y);
+  beat();
+  EXPECT_EQ(sys->hinttext.substr(4), "OK");
+  EXPECT_EQ(sys->hintdue, 0);  // armed for the new control, shown once the pointer rests
+  obj__freeandnil(b);
+  expectsettled();
+}
+
+// Links and parts kept outside the children's lists, and the find relay's target, forget a freed
+// control.
+TEST_F(Lifetime, LinksToAFreedControlAreCleared) {
+  probe* x = gui__newprobe(main, "x");
+  probe* l[4];
+  for (int i = 0; i < 4; ++i) l[i] = gui__newprobe(main, "l" + std::to_string(i));
+  x->setlinks(l[0], l[1], l[2], l[3]);
+  gui__setfindtarget(l[2]);
+  obj__freeandnil(l[1]);
+  obj__freeandnil(l[2]);
+  EXPECT_EQ(x->linkscroll, l[0]);
+  EXPECT_EQ(x->linkywd, nullptr);
+  EXPECT_EQ(x->linkcontrol1, nullptr);
+  EXPECT_EQ(x->linkcontrol2, l[3]);
+  EXPECT_EQ(gui__findtarget(), nullptr);
+  // Freed while a dispatch holds it: forgotten at once, not only when it is destroyed.
+  {
+    tcontrolhold hold(l[3]);
+    tbasiccontrol* k = l[3];
+    obj__freeandnil(k);
+    EXPECT_EQ(x->linkcontrol2, nullptr);
+    EXPECT_EQ(x->linkscroll, l[0]);
+  }
+  // The navigator's toolbar is the window's own, not one of its children.
+  tbasicscroll* w = dynamic_cast<tbasicscroll*>(sys->newwindow(tarea{100, 100, 499, 399}, 0, "Nav", true, true));
+  ASSERT_NE(w, nullptr);
+  auto* nav = dynamic_cast<tbasicnav*>(w->newnav());
+  ASSERT_NE(nav, nullptr);
+  nav->usewindowtoolbar = true;
+  tbasictoolbar* bar = nav->navtoolbar();
+  ASSERT_EQ(bar, w->toolbar());
+  obj__freeandnil(bar);
+  EXPECT_EQ(nav->navtoolbar_, nullptr);
+  obj__freeandnil(w);
+  beat();
+  expectsettled();
+}
+
+// Layout and paint handlers free their own control, its window or a control painted after them;
+// the recursion goes on without them and nothing freed is touched.
+TEST_F(Lifetime, LayoutAndPaintHandlersThatFree) {
+  struct kase {
+    const char* name;
+    bool inpaint;
+    int victim;  // 0 itself, 1 its window, 2 the sibling after it
+  };
+  const kase cases[] = {{"paint frees itself", true, 0},   {"paint frees its window", true, 1},
+                        {"paint frees a sibling", true, 2}, {"layout frees itself", false, 0},
+                        {"layout frees its window", false, 1}, {"layout frees a sibling", false, 2}};
+  for (const kase& k : cases) {
+    SCOPED_TRACE(k.name);
+    tbasicscroll* w = dynamic_cast<tbasicscroll*>(sys->newwindow(tarea{100, 100, 399, 399}, 0, "W", false, true));
+    ASSERT_NE(w, nullptr);
+    w->setwindowkind(2);
+    probe* p = gui__newprobe(w, "p");
+    probe* after = gui__newprobe(w, "after");
+    p->setbounds(tarea{110, 110, 200, 200});
+    after->setbounds(tarea{210, 110, 300, 200});
+    w->setvisible(true);
+    beat();
+    int32_t ran = 0;
+    auto act = [&] {
+      if (ran++) return;
+      if (k.victim == 0) obj__freeandnil(p);
+      if (k.victim == 1) obj__freeandnil(w);
+      if (k.victim == 2) obj__freeandnil(after);
+    };
+    h.paint = act;
+    h.notify = [&](tobjectex*) { act(); };
+    probe::log().clear();
+    if (k.inpaint) {
+      p->onpaint = tpaintevent::bind<&handlers::onpaint>(&h);
+      sys->repaintall();
+    } else {
+      p->onlayout = h.notifyevent();
+      p->layoutpending = true;
+      sys->relayoutall();
+    }
+    beat();
+    EXPECT_EQ(ran, 1);
+    // Destroyed once the paint returned, not before the handler's recursion was over.
+    const std::vector<std::string>& log = probe::log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "free p"), k.victim == 2 ? 0 : 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "free after"), k.victim == 0 ? 0 : 1);
+    if (k.victim != 1) {
+      ASSERT_NE(w, nullptr);
+      beat();
+      obj__freeandnil(w);
+    }
+    h.paint = nullptr;
+    h.notify = nullptr;
+    beat();
+    expectsettled();
+  }
+}
+
+// The window system freed by a handler inside its own heartbeat (a timer, a click, the program's
+// tick) or its own paint: closed at once, so no message or beat reaches it, and destroyed with its
+// controls when the dispatch returns.
+TEST_F(Lifetime, AWindowSystemFreedInItsOwnHeartbeatOrPaint) {
+  for (int how = 0; how < 4; ++how) {
+    SCOPED_TRACE(how == 0 ? "timer" : how == 1 ? "click" : how == 2 ? "tick" : "paint");
+    if (!sys) {
+      sys = obj__make<tbasicsystem>(800, 600);
+      main = dynamic_cast<tbasicscroll*>(sys->mainwindow());
+      sys->setshowstate('n');
+      pump();
+    }
+    const int32_t systems = track__count(99);
+    probe* p = gui__newprobe(main, "p");
+    p->setbounds(tarea{50, 100, 249, 199});
+    beat();
+    HWND handle = sys->handle;
+    bool ran = false;
+    auto freesystem = [&] {
+      if (ran) return;
+      ran = true;
+      tbasicsystem* s = sys;
+      obj__freeandnil(s);
+      EXPECT_TRUE(sys->closing());
+      tbasicsystem* found = nullptr;
+      EXPECT_FALSE(gui__systemofhandle(handle, found));
+      EXPECT_EQ(probe::log(), std::vector<std::string>{});  // nothing destroyed yet
+      EXPECT_EQ(track__count(99), systems);
+    };
+    h.notify = [&](tobjectex*) { freesystem(); };
+    h.mouse = [&] {
+      if (sys->isdown()) freesystem();
+    };
+    h.paint = freesystem;
+    gui__testtick() = freesystem;
+    probe::log().clear();
+    if (how == 0) p->ontimer = h.notifyevent();
+    if (how == 1) p->onmouse = tmouseevent::bind<&handlers::onmouse>(&h);
+    if (how == 2) sys->tickhook = gui__testtickhook();
+    if (how == 3) {
+      p->onpaint = tpaintevent::bind<&handlers::onpaint>(&h);
+      sys->repaintall();
+    }
+    if (how == 1) {
+      const tpoint c = centre(p);
+      sys->queueevent('m', 0, c.x, c.y);
+      sys->queueevent('d', 1, c.x, c.y);
+      sys->queueevent('u', 1, c.x, c.y);
+    }
+    beat();
+    EXPECT_TRUE(ran);
+    gui__testtick() = nullptr;
+    EXPECT_EQ(track__count(99), systems - 1);
+    EXPECT_EQ(probe::log(), (std::vector<std::string>{"free p", "cleanup p"}));
+    sys = nullptr;
+    main = nullptr;
+    beat();  // the heartbeat's timer went with it
+  }
 }
 
 }  // namespace

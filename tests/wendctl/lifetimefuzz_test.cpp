@@ -1,9 +1,10 @@
 // Random clicks, right clicks, drags, keys, wheel turns and timer ticks over windows whose handlers
-// free and make controls and windows at random, open popup menus and message windows (modal loops
-// inside the dispatch, fed with the same random input) and move the focus. Input goes through the
-// window system's queue and heartbeat. After every step nothing freed is left in the table, no
-// stored slot names a free slot and the modal and busy counts are back to zero; the sanitizers
-// watch every step for freed memory touched.
+// (layout and paint handlers among them) free and make controls and windows at random, open popup
+// menus and message windows (modal loops inside the dispatch, fed with the same random input) and
+// move the focus; late in a run a handler may free the window system itself. Input goes through
+// the window system's queue and heartbeat. After every step nothing freed is left in the table, no
+// stored slot names a free slot and the modal and busy counts are back to zero; a freed window
+// system is gone once the step is over. The sanitizers watch every step for freed memory touched.
 //
 // Each seed of the list is printed before it runs. A failing seed runs alone (and longer) with
 // TW_LIFETIME_SEED=<seed> and TW_LIFETIME_STEPS=<steps>.
@@ -15,6 +16,7 @@
 #include "ctltest.h"
 #include "wendgui/system/menudata.h"
 #include "wendroot/str.h"
+#include "wendroot/track.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ struct fuzzhandlers : tobjectex {
   LifetimeFuzz* t = nullptr;
   void notify(tobjectex* sender);
   void timer(tobjectex* sender);
+  void layout(tobjectex* sender);
+  void paint();
   bool mouse();
   void button(tobjectex* sender, int32_t, int32_t, const std::string&, int32_t);
   void fill(tobjectex*, const std::string&, tstr8* menu, int32_t&, std::string&);
@@ -40,7 +44,9 @@ class LifetimeFuzz : public CtlTest {
   fuzzhandlers h;
   tstr8* items = nullptr;
   int32_t modalbeats = 0;
-  int32_t actions = 0, frees = 0, heldfrees = 0, makes = 0, modals = 0;
+  int32_t actions = 0, frees = 0, heldfrees = 0, makes = 0, modals = 0, systemfrees = 0;
+  // Late in a run a handler may free the window system; nothing acts once it has.
+  bool systemmaygo = false, systemgone = false;
   tbasicsystem* system() const { return sys; }
 
   int32_t pick(int32_t n) { return n <= 1 ? 0 : (int32_t)(rng() % (uint32_t)n); }
@@ -92,6 +98,7 @@ class LifetimeFuzz : public CtlTest {
     c->onpopup = tpopupevent::bind<&fuzzhandlers::fill>(&h);
     c->oncommand = tcommandevent::bind<&fuzzhandlers::command>(&h);
     c->onpopupclosed = tnotifyevent::bind<&fuzzhandlers::notify>(&h);
+    c->onlayout = tnotifyevent::bind<&fuzzhandlers::layout>(&h);
     c->focusable = true;
   }
   void fillbar(tbasictoolbar* b) {
@@ -149,7 +156,10 @@ class LifetimeFuzz : public CtlTest {
                            host->area.top + 60 + pick(100)});
         wire(p);
         if (chance(50)) p->onmouse = tmouseevent::bind<&fuzzhandlers::mouse>(&h);  // else its popup
-        p->fill = 0x102030 + pick(0x100);
+        if (chance(30))
+          p->onpaint = tpaintevent::bind<&fuzzhandlers::paint>(&h);  // painted by its handler
+        else
+          p->fill = 0x102030 + pick(0x100);
         break;
       }
       case 4: {
@@ -177,17 +187,28 @@ class LifetimeFuzz : public CtlTest {
 
   // What a handler of the control does: usually nothing; else frees (itself, its window, others),
   // makes controls, opens a popup or a message window, hides a window or moves the focus.
-  int32_t calls[8] = {};
+  // Layout and paint handlers open no modal windows.
+  int32_t calls[10] = {};
   void act(tobjectex* sender, int32_t percent, int32_t kind) {
     ++calls[kind];
-    if (!chance(percent)) return;
+    if (systemgone || !chance(percent)) return;
     ++actions;
     auto* me = dynamic_cast<tbasiccontrol*>(sender);
     if (me && me->gone()) {
       ADD_FAILURE() << "a handler ran for a control already freed";
       return;
     }
-    switch (pick(12)) {
+    if (systemmaygo && chance(30)) {
+      ++systemfrees;
+      systemgone = true;
+      tbasicsystem* s = sys;
+      obj__freeandnil(s);
+      return;
+    }
+    const bool drawing = kind >= 8;
+    int32_t what = pick(12);
+    if (drawing && (what == 5 || what == 6)) what = 3;
+    switch (what) {
       case 0:
       case 10: freeone(me); break;
       case 1:
@@ -341,6 +362,8 @@ class LifetimeFuzz : public CtlTest {
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed);
     modalbeats = 0;
+    systemmaygo = systemgone = false;
+    const int32_t systems = track__count(99);
     const int32_t freesbefore = frees;
     appbusyuntil = INT64_MAX / 4;  // modal loops turn without waiting for real time
     for (int32_t i = 0; i < 6; ++i) make();
@@ -348,17 +371,29 @@ class LifetimeFuzz : public CtlTest {
     for (int32_t step = 0; step < steps; ++step) {
       if (!sys->mainwindow_) sys->mainwindow();
       if ((int32_t)live().size() < 8) make();
+      systemmaygo = step >= steps - steps * 15 / 100;
       for (int32_t n = 1 + pick(3); n > 0; --n) someinput();
       beat(chance(15) ? 300 + pick(1200) : 20 + pick(60));
+      if (systemgone) {
+        // Freed inside the step's own dispatch: destroyed, controls and all, when it returned.
+        ASSERT_EQ(track__count(99), systems - 1) << "step " << step;
+        sys = nullptr;
+        main = nullptr;
+        beat(60);
+        std::printf("  seed %u: a handler freed the window system at step %d\n", seed, step);
+        break;
+      }
       expectsettled(step);
       if (HasFatalFailure()) return;
     }
-    std::printf("  seed %u done: %d frees, %d controls live\n", seed, frees - freesbefore, (int32_t)live().size());
+    std::printf("  seed %u done: %d frees\n", seed, frees - freesbefore);
   }
 };
 
 void fuzzhandlers::notify(tobjectex* sender) { t->act(sender, 50, 1); }
 void fuzzhandlers::timer(tobjectex* sender) { t->act(sender, 3, 2); }
+void fuzzhandlers::layout(tobjectex* sender) { t->act(sender, 2, 8); }
+void fuzzhandlers::paint() { t->act(nullptr, 2, 9); }
 bool fuzzhandlers::mouse() {
   if (t->system()->clicked()) t->act(nullptr, 50, 3);
   return t->chance(50);
@@ -393,14 +428,17 @@ TEST_F(LifetimeFuzz, HandlersThatFreeAndMakeControlsAtRandom) {
     if (HasFatalFailure()) return;
   }
   std::printf(
-      "lifetime: handlers called: %d notify, %d timer, %d pointer, %d button, %d popup command, %d popup fill; "
-      "%d acted: %d frees (%d while held), %d controls made, %d modal runs\n",
-      calls[1], calls[2], calls[3], calls[4], calls[5], calls[6], actions, frees, heldfrees, makes, modals);
+      "lifetime: handlers called: %d notify, %d timer, %d pointer, %d button, %d popup command, %d popup fill, "
+      "%d layout, %d paint; %d acted: %d frees (%d while held), %d controls made, %d modal runs, %d window "
+      "systems freed\n",
+      calls[1], calls[2], calls[3], calls[4], calls[5], calls[6], calls[8], calls[9], actions, frees, heldfrees, makes,
+      modals, systemfrees);
   if (one) return;
   // The list of seeds reaches what the test is for: handlers freeing controls that a dispatch still
   // runs on, inside modal loops too.
   EXPECT_GT(heldfrees, 50);
   EXPECT_GT(modals, 20);
+  EXPECT_GE(systemfrees, 2);
 }
 
 }  // namespace

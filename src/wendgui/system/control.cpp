@@ -267,6 +267,13 @@ bool tbasiccontrol::mouse() {
 
 void tbasiccontrol::focuschanged(tobjectex*) {}
 void tbasiccontrol::childgone(tbasiccontrol*) {}
+
+void tbasiccontrol::controlgone(tbasiccontrol* c) {
+  if (linkscroll == c) linkscroll = nullptr;
+  if (linkywd == c) linkywd = nullptr;
+  if (linkcontrol1 == c) linkcontrol1 = nullptr;
+  if (linkcontrol2 == c) linkcontrol2 = nullptr;
+}
 void tbasiccontrol::filltoolbar(tbasictoolbar*) {}
 bool tbasiccontrol::synctoolbar(tbasictoolbar*) { return false; }
 bool tbasiccontrol::toolbarclick(tbasictoolbar*) { return false; }
@@ -277,8 +284,9 @@ void tbasiccontrol::asextrabar() { bordersize = 0; }
 
 // ---- lifetime ---------------------------------------------------------------------------------------
 
-tcontrolhold::tcontrolhold(tbasiccontrol* c) : c_(c) {
+tcontrolhold::tcontrolhold(tbasiccontrol* c) : c_(c), s_(c ? c->system : nullptr) {
   for (tbasiccontrol* k = c; k; k = k->parent) ++k->holds;
+  tbasicsystem::holdsystem(s_);
 }
 
 // A control freed while held was cut from its parent, so a chain of holds ends at it: when this
@@ -293,6 +301,7 @@ tcontrolhold::~tcontrolhold() {
     top->parkstate = 2;
     obj__freeandnil(top);
   }
+  tbasicsystem::releasesystem(s_);  // a system freed meanwhile goes once its controls have
 }
 
 bool tbasiccontrol::deferfree() {
@@ -704,8 +713,11 @@ void tbasiccontrol::getpaintinfoex(tpaintinfo& pi, bool standard) {
 bool tbasiccontrol::parentinlayout() const { return parent && parent->inlayout; }
 bool tbasiccontrol::parentinpaint() const { return parent && parent->inpaint; }
 
+// Layout and paint handlers may free controls as any handler may: each control is held while its
+// own step and its children's run, and a recursion stops at a control freed meanwhile.
 void tbasiccontrol::layouttree() {
   if (layoutbusy || state != 0 || !system) return;
+  tcontrolhold hold(this);
   layoutbusy = true;
   inlayout = false;
   try {
@@ -717,9 +729,10 @@ void tbasiccontrol::layouttree() {
       layout();
     }
     system->checkchildlist(children);
-    for (int32_t i = 0; i < children.count; ++i) {
+    for (int32_t i = 0; i < children.count && !hold.gone(); ++i) {
       tbasiccontrol* c = nullptr;
-      if (!system->childat(children, i, c)) continue;
+      if (!system->childat(children, i, c) || c->gone()) continue;
+      tcontrolhold child(c);
       if (c->visible) c->layouttree();
       c->layoutpending = false;
     }
@@ -739,7 +752,8 @@ bool tbasiccontrol::pushcorners() {
 }
 
 bool tbasiccontrol::painttree() {
-  if (paintbusy || state != 0 || !system || system->lifestate == 2) return false;
+  if (paintbusy || state != 0 || !system || system->lifestate >= 2) return false;
+  tcontrolhold hold(this);
   paintbusy = true;
   bool asked = repaintpending;
   repaintpending = false;
@@ -759,13 +773,14 @@ bool tbasiccontrol::painttree() {
         gui__cornerpush(system, cornershape(), cornerset(), cliparea, area);
         gui__selectpaint(system, cliparea, area, system->maskvalue());
         paint();
-        if (system->partialmode) system->addpainted(cliparea);
+        if (system->partialmode && !hold.gone()) system->addpainted(cliparea);
         ++paintcount;
       }
       system->checkchildlist(children);
-      for (int32_t i = 0; i < children.count; ++i) {
+      for (int32_t i = 0; i < children.count && !hold.gone(); ++i) {
         tbasiccontrol* c = nullptr;
-        if (!system->childat(children, i, c)) continue;
+        if (!system->childat(children, i, c) || c->gone()) continue;
+        tcontrolhold child(c);
         if (c->visible) c->painttree();
         c->repaintpending = false;
       }

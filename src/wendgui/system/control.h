@@ -13,7 +13,8 @@
 // make new ones. A control freed while a dispatch holds it is out of the tree at once and
 // destroyed when the last hold ends. A control's own code that fires a handler and then touches
 // the control again holds it across the call (`tcontrolhold hold(this)`) and stops when
-// `gone()`; a control that keeps pointers to its children forgets them in `childgone`.
+// `gone()`; a control that keeps pointers to its children forgets them in `childgone`, one that
+// keeps pointers to other controls (links, parts living elsewhere) in `controlgone`.
 //
 // Field names that clash with operations of the same name carry a trailing underscore:
 // `cornerset_`, `autoheight_`, `bevelcolor1_`, `bevelcolor2_`, `childcount_` (the panels' `childcount`).
@@ -257,6 +258,10 @@ class tbasiccontrol : public tobjectex {
   // A child left this control's children: freed, or taken out while a dispatch held it. A control
   // that keeps a pointer to the child clears it here.
   virtual void childgone(tbasiccontrol* child);
+  // A control of the same window system is freed (or taken out while a dispatch held it): a
+  // control that keeps a pointer to it elsewhere than in its children's list (a link, a part
+  // that lives in another control) clears it here. The base clears its four links.
+  virtual void controlgone(tbasiccontrol* c);
 
   // ---- lifetime while dispatches run (see tcontrolhold)
   // Holds on this control and on the controls inside it.
@@ -455,10 +460,10 @@ class tbasiccontrol : public tobjectex {
   bool queryautoval(int32_t code, int32_t index);
 };
 
-// A dispatch's hold on a control (and so on the controls around it): while any hold lasts the
-// control's memory stays, however it is freed meanwhile. Take one before calling out to a handler
-// that may free the control, and check `gone()` once the handler returns. A nil control is
-// allowed and is always gone.
+// A dispatch's hold on a control (and so on the controls around it and on its window system):
+// while any hold lasts the control's memory stays, however it is freed meanwhile. Take one before
+// calling out to a handler that may free the control, and check `gone()` once the handler returns.
+// A nil control is allowed and is always gone.
 class tcontrolhold {
  public:
   explicit tcontrolhold(tbasiccontrol* c);
@@ -471,6 +476,7 @@ class tcontrolhold {
 
  private:
   tbasiccontrol* c_;
+  tbasicsystem* s_;
 };
 
 // The frame recipe the bevel wrapper draws with (the frame style's bands). Start: none, so a bevel

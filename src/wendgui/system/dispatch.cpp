@@ -8,14 +8,21 @@
 // control.h): the chains, shortcuts and hover leave here; focus changes (registry.cpp); drops
 // (input.cpp); the controls' timers (control.cpp); the popup protocol and its command chain
 // (protocols.cpp); the modal loop, which holds its window, the control it gives the focus back to
-// and the window it activates after (windows.cpp); and the controls' own click paths (toolbar,
-// list, scroll bar, popups and message windows in wendctl). A hold covers the controls around the
-// held one too. A control freed while held is taken out at once: hidden, out of its parent's list,
-// it and every control inside it marked gone, their slots parked so that no new control takes them,
-// and every stored index naming them cleared (focus, hover, active window, the window under the
-// pointer, moving and resizing, the stack), so nothing delivers to it or runs its timer again. It
-// is destroyed when the last hold on it or on a control inside it ends. After a handler returns,
-// the holder checks `gone()` and touches the control no more once it is gone.
+// and the window it activates after (windows.cpp); the layout and paint recursions (control.cpp,
+// paint.cpp); and the controls' own click paths (toolbar, list, scroll bar, popups and message
+// windows in wendctl). A hold covers the controls around the held one and their window system too.
+// A control freed while held is taken out at once: hidden, out of its parent's list, it and every
+// control inside it marked gone, their slots parked so that no new control takes them, every
+// stored index naming them cleared (focus, hover, active window, the window under the pointer,
+// moving and resizing, the stack, the hint's control) and every pointer other controls keep to
+// them forgotten (links, parts; `controlgone`), so nothing delivers to it or runs its timer again.
+// It is destroyed when the last hold on it or on a control inside it ends. After a handler
+// returns, the holder checks `gone()` and touches the control no more once it is gone.
+//
+// The window system follows the same rule (tsystemhold, system.h): its heartbeat and its window
+// procedure hold it, so a handler may free it; it is then closed at once (hidden, off the system
+// list, its heartbeat timer gone, lifestate 3, every loop on it stopping) and destroyed with its
+// controls when the last hold ends.
 #include <algorithm>
 #include <cstdlib>
 

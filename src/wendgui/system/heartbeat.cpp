@@ -122,6 +122,7 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
 
 void tbasicsystem::ontickguarded(tobjectex*) {
   if (inheartbeat) return;  // a beat that opened a modal loop is not re-entered by the timer
+  tsystemhold hold(this);   // any step may free the system
   inheartbeat = true;
   try {
     heartbeat();
@@ -131,6 +132,7 @@ void tbasicsystem::ontickguarded(tobjectex*) {
 }
 
 void tbasicsystem::heartbeatbody() {
+  tsystemhold hold(this);
   try {
     heartbeat();
   } catch (...) {
@@ -273,6 +275,7 @@ void tbasicsystem::heartbeat() {
       }
       duequarter = now + 250;
     }
+    if (lifestate != 0) return;  // a step freed the system: it is closed, nothing more runs on it
     // The find relay: the Find dialog for a request to find, the closing message for a search that
     // came to the end.
     if (g.findrequest == "find.pop") {
@@ -292,16 +295,18 @@ void tbasicsystem::heartbeat() {
       if (g.findtarget) gui__showmessage("Find", "Find complete");
       if (g.findrequest == "find.finished") g.findrequest.clear();
     }
+    if (lifestate != 0) return;
     if (clientwidth != w0 || clientheight != h0 || applycount != generationseen) {
       generationseen = applycount;
       refreshall();
     }
     if (queuecount >= 1) dispatchevents();
+    if (lifestate != 0) return;
     // Once the program has been quiet a while, only the controls with timed work due run their
     // timers: the others' checks would find what they found before.
     const bool quiet = now - gui__lastactivity() >= quietms && !app__isbusy();
     int64_t controlsdue = quiet ? INT64_MAX : now;
-    for (int32_t i = 0; i < controlcount; ++i) {
+    for (int32_t i = 0; i < controlcount && lifestate == 0; ++i) {
       tbasiccontrol* c = controls[i];
       if (!c) continue;
       if (!quiet) {
@@ -316,6 +321,7 @@ void tbasicsystem::heartbeat() {
         controlsdue = std::min(controlsdue, t);
       }
     }
+    if (lifestate != 0) return;
     gui__timerset(this, heartbeatinterval(), heartbeatof(this));
     // The background's animation step, held while a window is moved or resized.
     if (backgroundmanager && backgroundmanager->due() && !windowmoving() && !inwindowdrag()) {
@@ -351,10 +357,12 @@ void tbasicsystem::heartbeat() {
       intick = false;
       if (working && !gui__tickonlylooked) gui__noteactivity();
       gui__tickonlylooked = false;
+      if (lifestate != 0) return;
     }
     if (optionsrefresh && !applying() && !g.scalechange) {
       optionsrefresh = false;
       gui__options().syncoptions(this);
+      if (lifestate != 0) return;
     }
     if (duesnapshot != 0 && now >= duesnapshot) {
       duesnapshot = 0;

@@ -309,7 +309,7 @@ void tbasicsystem::restoreabove(const tarea& a, int32_t g) {
 }
 
 void tbasicsystem::paintall() {
-  if (lifestate == 2) return;
+  if (lifestate >= 2) return;
   char sc = showstate();
   if (sc != '+' && sc != 'f' && sc != 'n') return;
   if (painting) {
@@ -413,6 +413,7 @@ void tbasicsystem::paintall() {
           for (int32_t i = 0; i < stackcount; ++i) {
             tbasiccontrol* c = control(stack[i]);
             if (!c) continue;
+            tcontrolhold hold(c);  // its paint handlers may free it
             if (c->visible) {
               paintingvalue = i + 1;
               c->painttree();
@@ -470,7 +471,8 @@ void tbasicsystem::paintall() {
           refresh = first >= 0 || !valid(moverect) ? tarea{0, 0, clientwidth - 1, clientheight - 1}
                                                     : clampinto(moverect, clientwidth, clientheight);
           restorebelow(refresh, g);
-          if (tbasiccontrol* mw = control(moving)) {
+          tcontrolhold holdmoving(control(moving));
+          if (tbasiccontrol* mw = holdmoving.alive()) {
             paintingvalue = -1;
             bool keep = maskinuse;
             maskinuse = false;

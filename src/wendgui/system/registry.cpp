@@ -147,8 +147,18 @@ void tbasicsystem::parkcontrol(tbasiccontrol* c) {
     }
     if (mainwindow_ == k) mainwindow_ = nullptr;
     if (splash == k) splash = nullptr;
+    forgetcontrol(k);
   };
   retire(retire, c);
+}
+
+void tbasicsystem::forgetcontrol(tbasiccontrol* c) {
+  if (!c || lifestate == 2) return;  // a system being destroyed takes every control with it
+  if (gui__findtarget() == static_cast<tobjectex*>(c)) gui__setfindtarget(nullptr);
+  for (int32_t i = 0; i < gui__maxcontrols; ++i) {
+    if (tbasiccontrol* k = controls[i]) k->controlgone(c);
+    if (tbasiccontrol* k = parkedslots[i]) k->controlgone(c);
+  }
 }
 
 void tbasicsystem::dropcontrol(tbasiccontrol* c) {
@@ -160,6 +170,7 @@ void tbasicsystem::dropcontrol(tbasiccontrol* c) {
   }
   if (mainwindow_ == c) mainwindow_ = nullptr;
   if (splash == c) splash = nullptr;
+  forgetcontrol(c);
 }
 
 void tbasicsystem::forgetslot(int32_t index) {
@@ -170,6 +181,18 @@ void tbasicsystem::forgetslot(int32_t index) {
   if (activewindow == index) activewindow = activepos = -1;
   if (movingwindow == index || movefirst == index) stopwindowdrag();
   if (resizingwindow == index || resizefirst == index) stopwindowresize();
+  // The hint remembers its control by slot: a control that takes the slot later arms its own hint
+  // when the pointer rests on it, and the bubble of the freed one goes now.
+  if (hinttext.size() >= 4) {
+    const uint32_t named = (uint32_t)(uint8_t)hinttext[0] | (uint32_t)(uint8_t)hinttext[1] << 8 |
+                           (uint32_t)(uint8_t)hinttext[2] << 16 | (uint32_t)(uint8_t)hinttext[3] << 24;
+    if (named == (uint32_t)index) {
+      hinttext.clear();
+      hintlines.clear();
+      if (hintdue >= 1) repaintall();
+      if (hintdue != -2) hintdue = -1;
+    }
+  }
   int32_t n = 0;
   for (int32_t i = 0; i < stackcount; ++i)
     if (stack[i] != index) stack[n++] = stack[i];

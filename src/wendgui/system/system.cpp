@@ -98,6 +98,36 @@ tbasicsystem* tbasicsystem::create(int32_t wantedwidth, int32_t wantedheight) {
   return this;
 }
 
+// Freed while a dispatch runs on it (a handler in its heartbeat, its paint or one of its modal
+// loops): closed at once - its place saved, the window hidden, off the system list so no message
+// reaches it, its heartbeat timer gone - and destroyed, controls and all, when the last hold ends.
+bool tbasicsystem::deferfree() {
+  if (lifestate == 3) return holds > 0;  // the last hold ended: destroyed now
+  if (lifestate == 2 || holds <= 0) return false;
+  try {
+    savewindowpos();
+  } catch (...) {
+  }
+  lifestate = 3;
+  try {
+    if (handle) win____ShowWindow(handle, SW_HIDE);
+    gui__timerremove(this, heartbeatof(this));
+    gui__removesystem(this);
+  } catch (...) {
+  }
+  return true;
+}
+
+void tbasicsystem::holdsystem(tbasicsystem* s) {
+  if (s && s->holds < 0x7FFFFFFF) ++s->holds;
+}
+
+void tbasicsystem::releasesystem(tbasicsystem* s) {
+  if (!s) return;
+  s->holds = std::max(s->holds - 1, 0);
+  if (s->holds == 0 && s->lifestate == 3) obj__freeandnil(s);
+}
+
 void tbasicsystem::destroy() {
   lifestate = 2;
   try {
@@ -372,6 +402,7 @@ LRESULT CALLBACK tbasicsystem::wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   try {
     tbasicsystem* s = nullptr;
     gui__systemofhandle(h, s);
+    tsystemhold hold(s);  // a handler of this message may free the system
     if (msg != WM_PAINT) gui__noteactivity();
     switch (msg) {
       case WM_SIZE:

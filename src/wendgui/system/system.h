@@ -40,8 +40,13 @@ class tbasicsystem : public tobjectex {
   int32_t scalecheck_ = 0;
   int32_t partialcount = 0;
   int32_t erasecount = 0;
-  // life
+  // life: 1 being made, 0 running, 2 being destroyed, 3 freed while a dispatch ran on it (closed:
+  // hidden, off the system list and the timer table, destroyed once the last hold ends)
   int32_t lifestate = 1;
+  // Holds of the dispatches running on the system: its heartbeat, its window procedure and every
+  // hold on one of its controls (tsystemhold, tcontrolhold).
+  int32_t holds = 0;
+  bool closing() const { return lifestate == 3; }
   int32_t busycount = 0;
   int32_t modaldepth = 0;
   bool confirmclose = false;  // closing the app asks "Close app?" first
@@ -127,6 +132,10 @@ class tbasicsystem : public tobjectex {
   const char* classname() const override { return "tbasicsystem"; }
   virtual tbasicsystem* create(int32_t wantedwidth, int32_t wantedheight);
   void destroy() override;
+  bool deferfree() override;
+  // Taking and giving back a hold; giving back the last hold of a closed system destroys it.
+  static void holdsystem(tbasicsystem* s);
+  static void releasesystem(tbasicsystem* s);
 
   // life
   void savewindowpos();
@@ -212,6 +221,9 @@ class tbasicsystem : public tobjectex {
   void parkcontrol(tbasiccontrol* c);
   // A control being destroyed gives up its slot, live or parked, and every stored index naming it.
   void dropcontrol(tbasiccontrol* c);
+  // Every control of the system forgets its pointers to a control that goes (controlgone), and
+  // the find relay forgets it as its target.
+  void forgetcontrol(tbasiccontrol* c);
   // Clears every stored slot index naming the slot (focus, hover, active window, window under
   // the pointer, moving and resizing, the window stack), so a control that takes the slot later
   // is never focused, hovered or moved without its own event.
@@ -531,6 +543,22 @@ class tbasicsystem : public tobjectex {
                   const std::string& title, bool secondfont, bool readonly, int32_t extraflag);
   bool finddialog(tobjectex* target, std::string& text);
 
+};
+
+// A dispatch's hold on a window system: while it lasts the system's memory stays, however it is
+// freed meanwhile (it is closed at once and destroyed when the last hold ends). A nil system is
+// allowed.
+class tsystemhold {
+ public:
+  explicit tsystemhold(tbasicsystem* s) : s_(s) { tbasicsystem::holdsystem(s_); }
+  ~tsystemhold() { tbasicsystem::releasesystem(s_); }
+  tsystemhold(const tsystemhold&) = delete;
+  tsystemhold& operator=(const tsystemhold&) = delete;
+  // Freed while held (or never there): the dispatch touches no more of it than its own state.
+  bool gone() const { return !s_ || s_->lifestate >= 2; }
+
+ private:
+  tbasicsystem* s_;
 };
 
 // The pointer tracker (process-wide): action "d", "m", "u", "f.on", "f.off"; the point in client
