@@ -95,6 +95,7 @@ class Lifetime : public CtlTest {
     for (int32_t i = 0; i < sys->stackcount; ++i) EXPECT_NE(sys->control(sys->stack[i]), nullptr);
     EXPECT_EQ(sys->busycount, 0);
     EXPECT_EQ(sys->modaldepth, 0);
+    EXPECT_EQ(sys->holds, 0);
   }
 };
 
@@ -297,7 +298,23 @@ TEST_F(Lifetime, TheHintForgetsAFreedControlWhoseSlotANewOneTakes) {
   beat();
   EXPECT_EQ(sys->hinttext.substr(4), "OK");
   EXPECT_EQ(sys->hintdue, 0);  // armed for the new control, shown once the pointer rests
-  obj__freeandnil(b);
+  // Freed by its own click handler: the chain that ran it does not name it again afterwards.
+  sys->hintdue = clockms + 5000;
+  b->onmouse = tmouseevent::bind<&handlers::onmouse>(&h);
+  h.mouse = [&] {
+    if (sys->isdown() && b) obj__freeandnil(b);
+  };
+  clickat(centre(b));
+  EXPECT_EQ(b, nullptr);
+  EXPECT_TRUE(sys->hinttext.size() < 4 || (uint8_t)sys->hinttext[0] != (uint8_t)slot);
+  probe* c = make("c");
+  ASSERT_EQ(c->index, slot);
+  beat();
+  sys->queueevent('m', 0, centre(c).x, centre(c).y);
+  beat();
+  EXPECT_EQ(sys->hinttext.substr(4), "OK");
+  EXPECT_EQ(sys->hintdue, 0);
+  obj__freeandnil(c);
   expectsettled();
 }
 

@@ -354,6 +354,7 @@ class LifetimeFuzz : public CtlTest {
     for (int32_t i = 0; i < sys->stackcount; ++i) ASSERT_TRUE(sys->control(sys->stack[i])) << "step " << step;
     ASSERT_EQ(sys->modaldepth, 0) << "step " << step;
     ASSERT_EQ(sys->busycount, 0) << "step " << step;
+    ASSERT_EQ(sys->holds, 0) << "step " << step;
   }
 
   void run(uint32_t seed, int32_t steps) {

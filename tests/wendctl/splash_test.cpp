@@ -98,6 +98,18 @@ TEST_F(Splash, EndsAfterTwoSecondsAndGivesTheFocusBack) {
   EXPECT_EQ(sys->focused(), other);
 }
 
+TEST_F(Splash, GivesTheFocusBackOnlyToTheControlItTookItFrom) {
+  sys->showsplash();
+  ASSERT_NE(page(), nullptr);
+  const int32_t slot = other->index;
+  obj__freeandnil(other);
+  probe* taker = gui__newprobe(main, "taker");
+  ASSERT_EQ(taker->index, slot);
+  beatfor(2300);
+  EXPECT_EQ(page(), nullptr);
+  EXPECT_NE(sys->focused(), taker);
+}
+
 TEST_F(Splash, EndsWhenAnotherWindowTakesTheFocusAndLeavesItThere) {
   sys->showsplash();
   ASSERT_NE(page(), nullptr);

@@ -151,12 +151,14 @@ void tbasicsystem::deliverchain(tbasiccontrol* c) {
   bool first = true;
   tcontrolhold hold(c);  // the chain's controls stay whatever their handlers free
   tbasiccontrol* stop = nullptr;
+  tbasiccontrol* named = nullptr;  // the control the hint's identity names
   for (tbasiccontrol* k = c; k; k = k->parent) {
     if (k->gone()) break;  // freed by a handler of the chain
     stop = k;
     if (!k->visible) continue;
     if (first) {
       first = false;
+      named = k;
       k->gethint(help);
       std::string name;
       k->getaccessname(name);
@@ -176,6 +178,8 @@ void tbasicsystem::deliverchain(tbasiccontrol* c) {
       if (tbasiccontrol* strip = k.hoverhelp(w, false)) k.helpsettext(strip, help);
     }
   }
+  // A control freed by its own handler leaves no identity whose slot a new control could take.
+  if (named && named->gone()) identity.clear();
   if (identity != hinttext) {
     hinttext = identity;
     hintprepare();  // re-armed: shown once the pointer rests
