@@ -86,15 +86,6 @@ tapp* tapp::createwith() {
       head->addiconframe(500, 500);
       head->addiconframe(501, 500);
     }
-  // The Options window comes later: until it exists its button says so.
-  {
-    ctl__hooktable h = ctl__hooks();
-    if (!h.options)
-      h.options = [](tbasicsystem* s) {
-        if (s) s->showinformation("", "Options are not available yet");
-      };
-    ctl__sethooks(h);
-  }
   // 8. Settings (with the auto-saved playlist), the navigator's facts, autoplay, then the tick.
   building = false;
   loadsettings();

@@ -4,6 +4,7 @@
 
 #include "wendfast/wendfast.h"
 #include "wendctl/dialogs.h"
+#include "wendctl/options.h"
 #include "wendctl/wendctl.h"
 #include "wendteps/teps.h"
 #include "wendgui/system/classes.h"
@@ -291,4 +292,6 @@ void ctl__registerclasses() {
   ctl__installpickers();
   // The seek bar, option sets, choice lists and sliders.
   ctl__registervaluecontrols();
+  // The Options window.
+  ctl__installoptions();
 }

@@ -24,9 +24,14 @@ namespace {
 ctl__hooktable hooks;
 bool hooksfilled = false;
 
-// The GUI system's own services behind the hooks. The Options window and the app menu are not part
-// of this GUI yet: their entries stay empty and the buttons that ask for them do nothing.
-void guitogglehelp(tbasicsystem*) { gui__showhelppanel(gui__syssettingint("help.show") == 0); }
+// The GUI system's own services behind the hooks.
+void guitogglehelp(tbasicsystem*) { gui__togglehelp(); }
+void guioptions(tbasicsystem* s) {
+  if (s) s->showoptions();
+}
+void guiappmenu(tbasicsystem* s, bool windowitems) {
+  if (s) s->showappmenu(windowitems);
+}
 bool guicloseapp(tbasicsystem* s) {
   gui__closeapp(s);
   return appquitrequest;
@@ -55,6 +60,8 @@ void fill(T*& slot, T* service) {
 
 void ctl__sethooks(const ctl__hooktable& t) {
   hooks = t;
+  fill(hooks.options, &guioptions);
+  fill(hooks.appmenu, &guiappmenu);
   fill(hooks.togglehelp, &guitogglehelp);
   fill(hooks.runmixer, &gui__runmixer);
   fill(hooks.hasmixer, &gui__hasmixer);

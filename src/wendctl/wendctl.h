@@ -15,6 +15,7 @@
 #include "wendctl/momentum.h"
 #include "wendctl/nav.h"
 #include "wendctl/pickerdialogs.h"
+#include "wendctl/options.h"
 #include "wendctl/popup.h"
 #include "wendctl/scrollbar.h"
 #include "wendctl/schemeeditor.h"

@@ -472,6 +472,7 @@ void gui__testreset() {
 void gui__installhooks(app__hooktable& t) {
   t.guistart = &gui__start;
   gui__installsettings(t);
+  gui__installappmenu();
   t.guistop = &gui__stop;
   t.guiunitinfo = &gui__unitinfo;
   t.guiruntimers = &gui__runtimers;

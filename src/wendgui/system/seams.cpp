@@ -190,6 +190,7 @@ void gui__setoptionsseam(const gui__optionsseam& s) {
   g_options = s;
   fill(g_options.syncoptions, &noplacement);
   fill(g_options.restoredefaults, &noplacement);
+  fill(g_options.showoptions, &noplacement);
 }
 const gui__optionsseam& gui__options() {
   if (!g_options.syncoptions) gui__setoptionsseam({});

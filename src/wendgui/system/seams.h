@@ -88,12 +88,13 @@ struct gui__placementseam {
 void gui__setplacementseam(const gui__placementseam& s);
 const gui__placementseam& gui__placement();
 
-// The Options window and the restore-defaults question: re-reading the Options window's controls
-// after a change was applied, and the question the F2 key asks. Start: no Options window and no
-// question, so nothing is re-read or restored.
+// The Options window and the restore-defaults question: opening the Options window, re-reading its controls after a change was applied, and the
+// question the F2 key asks. Start: no Options window and no question, so nothing is opened,
+// re-read or restored.
 struct gui__optionsseam {
   void (*syncoptions)(tbasicsystem* system) = nullptr;
   void (*restoredefaults)(tbasicsystem* system) = nullptr;
+  void (*showoptions)(tbasicsystem* system) = nullptr;
 };
 void gui__setoptionsseam(const gui__optionsseam& s);
 const gui__optionsseam& gui__options();

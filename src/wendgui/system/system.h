@@ -480,6 +480,32 @@ class tbasicsystem : public tobjectex {
   // This is the program's main window system.
   bool ismain() { return gui__mainsystem() == this; }
 
+  // ---- the app menu, placement, snapshot and the restore commands (appmenu.cpp)
+  // The app menu from the header icon; the window items (maximise, normalise, minimise) only when
+  // asked. A second request while the menu is open is ignored.
+  void showappmenu(bool windowitems);
+  void buildappmenu(tstr8* buffer, bool windowitems);
+  // Runs one app-menu command code; false for a code it does not know.
+  bool appmenucommand(tobjectex* sender, const std::string& extra, int32_t value, const std::string& code,
+                      int32_t value2);
+  void positionpreset(const std::string& code);
+  bool isnormal();
+  // Once a second: pulls the window back onto the work area and the overlapping windows into the
+  // client area, so that enough of each stays in reach of the pointer.
+  void keeponscreen();
+  bool findmainwindow(tbasiccontrol*& window);
+  void keepwindowinside(tbasiccontrol* window);
+  // The back buffer as a picture on the clipboard, with a short notice.
+  void capturesnapshot();
+  // The plain-appearance level up or down by one, then the settings applied (and all repainted).
+  void beginplain(bool refresh);
+  void endplain(bool refresh);
+  // Asks, then restores the default system settings and cursor (custom schemes are kept).
+  void restoredefaults();
+  void restoredefaultscale();
+  // The Options window.
+  void showoptions();
+
   // ---- message dialogs (dialogs.cpp): modal, freed before they return. The query family answers
   // true when OK closed the window; the information and error windows when Close or Enter did (a
   // time-out counts as Close). Empty captions keep the standard ones.
@@ -594,6 +620,13 @@ void gui__heartbeattick(tbasicsystem* system);
 // Tests: the tracker, the idle state and the input owner; the blink phase.
 void gui__resetinputstate();
 void gui__resetbeatstate();
+
+// Shows the main window's help panel when it is hidden and hides it when it is shown.
+void gui__togglehelp();
+// Opens the program-information value named by the code ("url.github", ...) when it is not empty.
+void gui__openinfourl(const std::string& code);
+// Fills the placement seam (keeper, snapshot) and the restore-defaults question of the options seam.
+void gui__installappmenu();
 
 // Moves a native window (sizes below 0 count as 0).
 bool gui__movewindow(HWND window, int32_t left, int32_t top, int32_t width, int32_t height, bool repaint);

@@ -1,0 +1,239 @@
+// The Options window run through the real modal loop under the fake clock: each heartbeat may act
+// on the open window. Checked: it opens once, remembers its page and the report lists' rows,
+// closes itself after 300 s, fills the scheme list from the schemes folder, stores what its
+// controls report (font sizes by position, the custom font only on a second pick), applies a
+// font size at the next heartbeat, and restores the defaults while keeping the custom schemes.
+#include <functional>
+
+#include "ctltest.h"
+#include "wendctl/options.h"
+#include "wendgui/system/dialogs.h"
+#include "wendgui/system/looks.h"
+#include "wendgui/system/pickers.h"
+#include "wendgui/system/seams.h"
+#include "wendio/files.h"
+#include "wendroot/str8.h"
+#include "wendshell/storage.h"
+
+namespace {
+
+std::function<void()> g_beat;
+struct beater : tobjectex {
+  void tick(tobjectex*) {
+    if (g_beat) g_beat();
+  }
+} g_beater;
+
+class Options : public CtlTest {
+ protected:
+  std::function<void(tbasicscroll*)> act;
+  int32_t beats = 0;
+  int64_t step = 100;
+  void SetUp() override {
+    CtlTest::SetUp();
+    ctl__optionstestreset();
+    gui__installappmenu();
+    sys->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
+    g_beat = [this] {
+      tbasiccontrol* w = nullptr;
+      ++beats;
+      if (sys->topmodal(w) && act) act(dynamic_cast<tbasicscroll*>(w));
+      advance(step);
+    };
+  }
+  void TearDown() override {
+    g_beat = nullptr;
+    sys->tickhook = {};
+    ctl__optionstestreset();
+    CtlTest::TearDown();
+  }
+  // Opens the window; `steps` run on the successive beats with it open, then OK closes it.
+  void run(std::vector<std::function<void(tbasicscroll*)>> steps) {
+    size_t n = 0;
+    act = [&, this](tbasicscroll* w) {
+      if (n < steps.size()) {
+        steps[n++](w);
+        return;
+      }
+      closeok(w);
+    };
+    sys->showoptions();
+    act = nullptr;
+  }
+  static void closeok(tbasicscroll* w) {
+    tbasictoolbar* b = w->bottomtoolbar();
+    b->clickitem(b->findcode("dlg:"));
+  }
+  int32_t live() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < sys->controlcount; ++i) n += sys->control(i) != nullptr;
+    return n;
+  }
+  ctl__optionsview view() { return ctl__optionsof(sys); }
+  static std::vector<std::string> captions(tbasicmenu* m) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < m->count; ++i) {
+      tlistitem it;
+      m->itemdataex(i, it);
+      out.push_back((it.heading ? "#" : "") + it.caption);
+    }
+    return out;
+  }
+  tbasicsel* choices(const std::string& writes) {
+    for (int32_t i = 0; i < sys->controlcount; ++i)
+      if (auto* s = dynamic_cast<tbasicsel*>(sys->control(i)); s && s->valuename == writes) return s;
+    return nullptr;
+  }
+};
+
+TEST_F(Options, OpensOnceRemembersItsPlaceAndClosesItselfAfterFiveMinutes) {
+  const int32_t controls = live();
+  int32_t reopened = 0;
+  run({[&](tbasicscroll* w) {
+         EXPECT_EQ(w->currentpage, "color");
+         sys->showoptions();  // asked again while open: nothing
+         ++reopened;
+         EXPECT_EQ(view().window, w);
+       },
+       [&](tbasicscroll*) {
+         dynamic_cast<tbasictoolbar*>(view().window->toolbar())->showpage("stats");
+       },
+       [&](tbasicscroll*) {
+         auto* stats = dynamic_cast<tbasicmenu*>(view().statslist);
+         ASSERT_NE(stats, nullptr);
+         EXPECT_GT(stats->count, 20);
+         stats->setitemindex(12);
+         stats->settopindex(5);
+       }});
+  EXPECT_EQ(reopened, 1);
+  EXPECT_EQ(view().window, nullptr);  // every reference is cleared
+  int32_t item = -1, top = -1;
+  std::string page;
+  run({[&](tbasicscroll* w) {
+    page = w->currentpage;
+    auto* stats = dynamic_cast<tbasicmenu*>(view().statslist);
+    item = stats->itemindex;
+    top = stats->topindex;
+  }});
+  EXPECT_EQ(page, "stats");
+  EXPECT_EQ(item, 12);
+  EXPECT_EQ(top, 5);
+  // Left alone, OK clicks itself after 300 seconds.
+  act = nullptr;
+  step = 500;
+  const int64_t start = clockms;
+  sys->showoptions();
+  EXPECT_GE(clockms - start, 299000);
+  EXPECT_LE(clockms - start, 300000 + step);
+  EXPECT_EQ(live(), controls);  // everything the window made is freed
+  EXPECT_EQ(sys->modaldepth, 0);
+}
+
+TEST_F(Options, TheSchemeListIsRebuiltFromTheSchemesFolderOnEveryOpening) {
+  std::vector<std::string> first, second;
+  run({[&](tbasicscroll*) { first = captions(dynamic_cast<tbasicmenu*>(view().colorlist)); }});
+  ASSERT_GE(first.size(), 14u);
+  EXPECT_EQ(first.front(), "#Built-In");
+  EXPECT_EQ(first[1], "Default");
+  EXPECT_EQ(first.back(), "#Saved");
+  EXPECT_EQ(first[first.size() - 2], "Custom 10");
+  std::string folder, err;
+  app__schemesfolder(true, folder);
+  tstr8* b = str__newtext("col2 test");
+  ASSERT_TRUE(io__writefile(folder + "Evening.ycs", b, err));
+  obj__freeandnil(b);
+  run({[&](tbasicscroll*) { second = captions(dynamic_cast<tbasicmenu*>(view().colorlist)); }});
+  EXPECT_EQ(second.back(), "Evening");
+  EXPECT_EQ(second[second.size() - 2], "#Saved");
+}
+
+TEST_F(Options, FontSizesStoreByPositionAndApplyAtTheNextBeat) {
+  EXPECT_EQ(ctl__fontsizepoints(2), 8);
+  EXPECT_EQ(ctl__fontsizepoints(99), 8);
+  EXPECT_EQ(ctl__fontsizepoints(-1), 8);
+  EXPECT_EQ(ctl__fontsizepoints(6), 12);
+  EXPECT_EQ(ctl__fontsizepoints(10), 24);
+  const int32_t before = gui__normalfontsize();
+  int32_t during = 0;
+  run({[&](tbasicscroll*) {
+         tbasicsel* size = choices("fontsize");
+         ASSERT_NE(size, nullptr);
+         size->setitemindex(9);  // "22"
+         size->runtimer();        // reports the change
+         EXPECT_EQ(gui__sysstore()->getint("fontsize"), 22);
+         EXPECT_TRUE(gui__scalechangerequested());
+       },
+       [&](tbasicscroll*) { during = gui__normalfontsize(); }});
+  EXPECT_GT(during, before);
+}
+
+TEST_F(Options, TheCustomFontNeedsASecondPickAndAnAcceptedFont) {
+  static int32_t asked = 0;
+  asked = 0;
+  gui__pickerseam p = gui__pickers();
+  p.fontlist = [](tbasicsystem*, tstr8*, std::string& name) {
+    ++asked;
+    name = "DejaVu Serif";
+    return true;
+  };
+  gui__setpickerseam(p);
+  gui__sysstore()->settext("fontname", "Arial");
+  run({[&](tbasicscroll*) {
+    tbasicsel* name = choices("fontname");
+    ASSERT_NE(name, nullptr);
+    int32_t custom = -1;
+    for (int32_t i = 0; i < ctl__cellcount; ++i)
+      if (name->itemname(i) == "*") custom = i;
+    ASSERT_GE(custom, 0);
+    // The first pick selects Custom and stores nothing, from either event.
+    name->clickedsame = false;
+    name->setitemindex(custom);
+    ctl__optionsevent(sys, name, "", true);
+    name->runtimer();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(gui__sysstore()->gettext("fontname"), "Arial");
+    // Picked again: the font list opens and the accepted font is stored with the custom choice.
+    name->clickedsame = true;
+    ctl__optionsevent(sys, name, "", true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(gui__sysstore()->gettext("fontname.c"), "DejaVu Serif");
+    EXPECT_EQ(gui__sysstore()->gettext("fontname"), "*");
+  }});
+}
+
+TEST_F(Options, RestoreDefaultsAsksInThePlainLookAndKeepsCustomSchemes) {
+  static int32_t plainseen = -1;
+  static bool answer = false;
+  gui__dialogseam d = gui__dialogs();
+  d.queryfull = [](tbasicsystem*, const std::string& title, const std::string&, int32_t, int32_t cancel, int32_t h,
+                   int32_t w, const std::string& ok, const std::string&) {
+    plainseen = plainlevel;
+    EXPECT_EQ(title, "Restore Defaults");
+    EXPECT_EQ(ok, "Restore Defaults");
+    EXPECT_EQ(cancel, 60);
+    EXPECT_EQ(w, 380);
+    EXPECT_EQ(h, 230);
+    return answer;
+  };
+  gui__setdialogseam(d);
+  tvars8* store = gui__sysstore();
+  std::string mine;
+  color__setschemevalue(color__defaultschemetext(), 50, 0x123456, mine);
+  store->settext("?custom3", mine);
+  store->setint("brightness", 80);
+  gui__normalisesyssettings(store);
+  mine = store->gettext("?custom3");
+  ASSERT_NE(mine, gui__syssetting("?custom0"));
+  answer = false;
+  sys->restoredefaults();
+  EXPECT_EQ(plainseen, 1);
+  EXPECT_EQ(plainlevel, 0);
+  EXPECT_EQ(store->getint("brightness"), 80);
+  answer = true;
+  sys->appmenucommand(nullptr, "", 100, "defaults", 0);
+  EXPECT_EQ(store->getint("brightness"), 100);
+  EXPECT_EQ(store->gettext("?custom3"), mine);
+  EXPECT_EQ(plainlevel, 0);
+}
+
+}  // namespace
