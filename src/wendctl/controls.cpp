@@ -294,4 +294,11 @@ void ctl__registerclasses() {
   ctl__registervaluecontrols();
   // The Options window.
   ctl__installoptions();
+  // An editable text box keeps the keys the accessibility bridge would otherwise take.
+  gui__accessseam a = gui__access();
+  a.takestyping = [](tbasiccontrol* c) {
+    auto* e = dynamic_cast<tbasicedit*>(c);
+    return e && !e->readonly;
+  };
+  gui__setaccessseam(a);
 }

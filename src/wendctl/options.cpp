@@ -181,6 +181,8 @@ tbasicmenu* newlist(tbasiccontrol* parent, const std::string& hint, const std::s
   m->linkedsetting = setting;
   m->linkon = true;
   m->onlistclick = onchanged;
+  // At least that many rows; the page or column gives the list the rest of its height.
+  m->autoheight_ = true;
   return m;
 }
 
@@ -188,8 +190,7 @@ tbasicmenu* newlist(tbasiccontrol* parent, const std::string& hint, const std::s
 
 void buildcolorpage(optionsstate& st, tbasicscroll* page) {
   st.colorpage = page;
-  auto* cols = new tbasiccols();
-  cols->create(page);
+  tbasiccols* cols = page->cols();
   st.colorcols = cols;
   tbasicscroll* c0 = cols->colbysize(0, 50, false);
   tbasicscroll* c1 = cols->colbysize(1, 50, true);
@@ -204,13 +205,12 @@ void buildcolorpage(optionsstate& st, tbasicscroll* page) {
 }
 
 void buildbackgroundpage(optionsstate& st, tbasicscroll* page) {
-  auto* cols = new tbasiccols();
-  cols->create(page);
+  tbasiccols* cols = page->cols();
   st.backcols = cols;
   tbasicscroll* c0 = cols->colbysize(0, 50, true);
   tbasicscroll* c1 = cols->colbysize(1, 50, true);
   st.slidercol = c1;
-  st.backlist = newlist(c0, "Select background", "backname", 0);
+  st.backlist = newlist(c0, "Select background", "backname", 4);
   auto* bar = new tbasictoolbar();
   bar->create(c1);
   bar->addbutton("File", 7, 3, "options.backfile",
@@ -232,7 +232,7 @@ void buildbackgroundpage(optionsstate& st, tbasicscroll* page) {
 }
 
 void buildframepage(optionsstate& st, tbasicscroll* page) {
-  st.framelist = newlist(page, "Select frame", "framename", 0);
+  st.framelist = newlist(page, "Select frame", "framename", 4);
   tbasicscroll* bottom = page->bottompanel();
   st.sparkle = newslider(bottom, "Sparkle", "sparkle", 0, 20, infoint("sparkle", 7), hinttext("Adjust Sparkle"), "",
                          5 * zoom());

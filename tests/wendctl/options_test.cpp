@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ctltest.h"
+#include "shot.h"
 #include "wendctl/options.h"
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/looks.h"
@@ -234,6 +235,27 @@ TEST_F(Options, RestoreDefaultsAsksInThePlainLookAndKeepsCustomSchemes) {
   EXPECT_EQ(store->getint("brightness"), 100);
   EXPECT_EQ(store->gettext("?custom3"), mine);
   EXPECT_EQ(plainlevel, 0);
+}
+
+// Each page painted at two sizes of the main window and written as a PNG under the build tree
+// (testdata/options/), for a person to look at.
+TEST_F(Options, EveryPageIsWrittenAsAScreenshot) {
+  sys->setbounds(0, 0, 1000, 800);
+  pump();
+  std::vector<std::string> shots;
+  std::vector<std::function<void(tbasicscroll*)>> steps;
+  for (const char* page : {"color", "background", "frame", "font", "settings", "stats", "snoop"}) {
+    steps.push_back([page](tbasicscroll* w) { w->toolbar()->showpage(page); });
+    steps.push_back([](tbasicscroll*) {});
+    steps.push_back([&, page](tbasicscroll* w) {
+      sys->repaintall();
+      sys->paintall();
+      tarea a{w->area.left, w->area.top, w->area.right, w->area.bottom};
+      shots.push_back(ctl__shot(sys, a, "options", std::string("page-") + page));
+    });
+  }
+  run(steps);
+  EXPECT_EQ(shots.size(), 7u);
 }
 
 }  // namespace

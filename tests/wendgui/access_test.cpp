@@ -133,11 +133,22 @@ TEST_F(Access, InsideAModalWindowTheFocusNeverLeavesIt) {
   EXPECT_EQ(focusedname(), "two");
 }
 
-TEST_F(Access, WithoutTheBridgeTheStatusIsDisabledForEverySetting) {
+TEST_F(Access, WithoutTheBridgeNothingIsHandedOutOrTaken) {
   std::string s;
   gui__accessstatus(true, s);
   EXPECT_EQ(s, "Disabled");
   EXPECT_FALSE(gui__accessactive());
+  focusable* c = make(sys, "c");
+  EXPECT_EQ(c->autoslot, -1);
+  LRESULT r = 7;
+  EXPECT_FALSE(gui__answergetobject(sys, 0, (LPARAM)(LONG)OBJID_CLIENT, r));
+  EXPECT_EQ(win____SendMessageA(sys->handle, WM_GETOBJECT, 0, (LPARAM)(LONG)OBJID_CLIENT), 0);
+  sys->setfocus(c);
+  sys->keycode = 100002;  // Tab goes on to the focused control
+  EXPECT_FALSE(gui__accesskey(sys, false));
+  sys->keycode = 100106;
+  EXPECT_FALSE(gui__accesskey(sys, true));
+  sys->keycode = 100000;
 }
 
 }  // namespace

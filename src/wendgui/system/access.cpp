@@ -1,8 +1,11 @@
 // Answer records, help texts on one line, keyboard focus moves and the bridge's status.
 #include "wendgui/system/access.h"
 
+#include "wendgui/system/accessbridge.h"
+
 #include "wendgui/system/control.h"
 #include "wendgui/system/gui.h"
+#include "wendgui/system/seams.h"
 #include "wendgui/system/syssettings.h"
 #include "wendgui/system/system.h"
 #include "wendroot/numtext.h"
@@ -104,16 +107,21 @@ void gui__focusprevious() { movefocus(false, 15); }
 void gui__focusnextpane() { movefocus(true, 16); }
 void gui__focusprevpane() { movefocus(false, 17); }
 
-bool gui__accessactive() { return false; }
+bool gui__accessactive() { return gui__access().active(); }
 
-void gui__accessstatus(bool withindicators, std::string& out) {
-  const int32_t mode = gui__accessibilitymode();
-  if (!gui__accessibilitysupport || mode == 3) {
-    out = "Disabled";
-    return;
-  }
-  // The bridge built with its switch on: never asked in this program, so idle and offline.
-  std::string base = gui__accessactive() ? "Active" : "Idle";
-  if (withindicators && mode == 2) base += ", Indicators Hidden";
-  out = mode == 0 ? "Offline" : base;
+void gui__accessstatus(bool withindicators, std::string& out) { gui__access().status(withindicators, out); }
+
+int32_t gui__takeaccessslot(tbasiccontrol* control) { return control ? gui__access().takeslot(control) : -1; }
+
+void gui__freeaccessslot(tbasiccontrol* control, int32_t& slot) {
+  if (control) gui__access().freeslot(control, slot);
+}
+
+bool gui__answergetobject(tbasicsystem* system, WPARAM wp, LPARAM lp, LRESULT& result) {
+  return system && gui__access().getobject(system, wp, lp, result);
+}
+
+void gui__installaccess() {
+  // With the switch off the seam's start forms are the bridge's answers: nothing to install.
+  if constexpr (gui__accessibilitysupport) gui__accessbridge<true>::install();
 }

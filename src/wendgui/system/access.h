@@ -1,13 +1,17 @@
 // The accessibility answers and keyboard focus moves the controls use: reading a control's answer
 // record, flattening help texts to one line, moving the focus to the next or previous control that
-// can take it, and the bridge's status. The bridge itself (an accessible object per control) is
-// left out of this program: no control gets an object and the status reads "Disabled".
+// can take it, and the bridge's entries (accessibridge.h) as the control base, the window procedure
+// and the Options window reach them. The bridge is built with its switch off in this program: no
+// control gets an object, WM_GETOBJECT gets the default handling and the status reads "Disabled".
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "platform/win32.h"
+
 struct tautoval;
 class tbasiccontrol;
+class tbasicsystem;
 
 // The build switch of the accessibility bridge; off in this program.
 constexpr bool gui__accessibilitysupport = false;
@@ -39,3 +43,11 @@ void gui__focusprevpane();
 bool gui__accessactive();
 // The status text for the Options window and the diagnostics.
 void gui__accessstatus(bool withindicators, std::string& out);
+// A control's accessible-object slot at the end of its construction (-1: none), and giving it back
+// when it is destroyed (the index becomes -1).
+int32_t gui__takeaccessslot(tbasiccontrol* control);
+void gui__freeaccessslot(tbasiccontrol* control, int32_t& slot);
+// True when the bridge answered WM_GETOBJECT, with the message's result.
+bool gui__answergetobject(tbasicsystem* system, WPARAM wp, LPARAM lp, LRESULT& result);
+// GUI start: the bridge as the build switch has it.
+void gui__installaccess();

@@ -1,6 +1,8 @@
 // The control base: construction and destruction, the base operations, geometry, requests, hit
 // tests and the layout and paint recursions.
 #include "wendgui/system/control.h"
+
+#include "wendgui/system/access.h"
 #include "wendgui/system/looks.h"
 
 #include <algorithm>
@@ -108,6 +110,7 @@ tbasiccontrol* tbasiccontrol::createex(tobjectex* p, bool finish) {
   parentindex = parent ? parent->index : -1;
   setenabled(true);
   setvisible(true);
+  autoslot = gui__takeaccessslot(this);
   if (finish) finishcreate();
   return this;
 }
@@ -329,6 +332,7 @@ bool tbasiccontrol::deferfree() {
 void tbasiccontrol::destroy() {
   state = 2;
   try {
+    gui__freeaccessslot(this, autoslot);
     autoslot = -1;
   } catch (...) {
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "wendfast/frame.h"
+#include "wendgui/system/access.h"
 #include "wendfast/text.h"
 #include "wendgui/system/backstyles.h"
 #include "wendgui/system/classes.h"
@@ -103,7 +104,7 @@ void gui__start() {
   if (g.started) return;
   g.started = true;
   appguirunning = true;
-  // No accessibility objects are handed out in this program: nothing to prepare.
+  gui__installaccess();
   for (auto& s : g.systems) s = nullptr;
   g.mainsystem = g.activesystem = nullptr;
   g.cursors[0] = nullptr;

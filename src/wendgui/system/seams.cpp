@@ -197,10 +197,29 @@ const gui__optionsseam& gui__options() {
   return g_options;
 }
 
+namespace {
+int32_t noslot(tbasiccontrol*) { return -1; }
+void nofreeslot(tbasiccontrol*, int32_t& slot) { slot = -1; }
+bool noobject(tbasicsystem*, WPARAM, LPARAM, LRESULT&) { return false; }
+bool noactive() { return false; }
+void disabledstatus(bool, std::string& out) { out = "Disabled"; }
+bool notyping(tbasiccontrol*) { return false; }
+}  // namespace
+
 void gui__setaccessseam(const gui__accessseam& s) {
   g_access = s;
   fill(g_access.upkeep, &noupkeep);
   fill(g_access.key, &nokey);
+  fill(g_access.takeslot, &noslot);
+  fill(g_access.freeslot, &nofreeslot);
+  fill(g_access.getobject, &noobject);
+  fill(g_access.active, &noactive);
+  fill(g_access.status, &disabledstatus);
+  fill(g_access.takestyping, &notyping);
+}
+const gui__accessseam& gui__access() {
+  if (!g_access.upkeep) gui__setaccessseam({});
+  return g_access;
 }
 void gui__accessupkeep() {
   if (!g_access.upkeep) gui__setaccessseam({});

@@ -105,8 +105,19 @@ const gui__optionsseam& gui__options();
 struct gui__accessseam {
   void (*upkeep)() = nullptr;
   bool (*key)(tbasicsystem* system, bool shortcut) = nullptr;
+  // A control's accessible-object slot (start: none, -1) and giving it back (start: the index
+  // becomes -1); the answer to WM_GETOBJECT (start: not answered); the active flag (start: false)
+  // and the status text (start: "Disabled"). `takestyping` (filled by the controls): the control
+  // takes typed keys itself (an editable text), so the bridge leaves them alone.
+  int32_t (*takeslot)(tbasiccontrol* control) = nullptr;
+  void (*freeslot)(tbasiccontrol* control, int32_t& slot) = nullptr;
+  bool (*getobject)(tbasicsystem* system, WPARAM wp, LPARAM lp, LRESULT& result) = nullptr;
+  bool (*active)() = nullptr;
+  void (*status)(bool withindicators, std::string& out) = nullptr;
+  bool (*takestyping)(tbasiccontrol* control) = nullptr;
 };
 void gui__setaccessseam(const gui__accessseam& s);
+const gui__accessseam& gui__access();
 void gui__accessupkeep();
 // True while the accessibility upkeep is the start form, which has nothing to keep up.
 bool gui__accessupkeepidle();

@@ -2,6 +2,8 @@
 // caption, invalidation and the window procedure.
 #include "wendgui/system/system.h"
 
+#include "wendgui/system/access.h"
+
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
@@ -433,8 +435,11 @@ LRESULT CALLBACK tbasicsystem::wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         LRESULT r = s ? s->setcursorhit(lp) : 0;
         return r ? r : win____DefWindowProcA(h, msg, wp, lp);
       }
-      case WM_GETOBJECT:
-        return win____DefWindowProcA(h, msg, wp, lp);  // no accessibility objects are handed out
+      case WM_GETOBJECT: {
+        LRESULT r = 0;
+        if (s && gui__answergetobject(s, wp, lp, r)) return r;
+        return win____DefWindowProcA(h, msg, wp, lp);
+      }
       case WM_NCCALCSIZE:
       case WM_NCPAINT:
         return 0;
