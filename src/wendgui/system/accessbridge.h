@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "platform/win32_access.h"
 #include "wendgui/system/access.h"
 #include "wendgui/system/control.h"
 #include "wendgui/system/gui.h"
