@@ -27,10 +27,12 @@
 #include "wendshell/monitors.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/storage.h"
-#include "wendteps/teps.h"
 #include "wendwin2/system.h"
 
 namespace {
+
+// The built-in icons of a chosen and an unchosen radio mark (the icon unit sits above this one).
+int32_t radiomark(bool chosen) { return chosen ? 5 : 4; }
 
 bool appmenuopen = false;
 
@@ -105,13 +107,13 @@ void tbasicsystem::buildappmenu(tstr8* b, bool windowitems) {
   gui__menuheading(b, 0, "Settings and Information", "");
   item(b, 113, "Capture Snapshot", "Snapshot|Capture a snapshot of app and copy to Clipboard", "snapshot.program",
        true);
-  item(b, teps__radioicon(gui__syssettingbool("ontop")), "On Top", "On Top|Place app window above other windows",
+  item(b, radiomark(gui__syssettingbool("ontop")), "On Top", "On Top|Place app window above other windows",
        "toggle.ontop", true);
-  item(b, teps__radioicon(gui__syssettingbool("touch")), "Touch",
+  item(b, radiomark(gui__syssettingbool("touch")), "Touch",
        "Touch|Toggle touch mode for larger control surfaces", "toggle.touch", true);
-  item(b, teps__radioicon(gui__syssettingbool("hint")), "Hints", "Hints | Toggle display of popup hints",
+  item(b, radiomark(gui__syssettingbool("hint")), "Hints", "Hints | Toggle display of popup hints",
        "toggle.hint", true);
-  item(b, teps__radioicon(gui__syssettingbool("realtimehelp")), "Realtime Help",
+  item(b, radiomark(gui__syssettingbool("realtimehelp")), "Realtime Help",
        "Realtime Help | Toggle display of scrolling realtime help", "toggle.realtimehelp", true);
   item(b, 18, "Options", "App Options|Adjust app coloring, font size and other settings", "options", true);
   item(b, 30, "Help", "App Help|Toggle app help panel, or press the \"F1\" key to show", "help", true);
