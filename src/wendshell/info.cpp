@@ -253,7 +253,8 @@ bool app__aboutrow(int32_t row, std::string& caption, std::string& text) {
         caption = "Version";
         std::string v;
         app__info("ver", v);
-        text = v + "  ( " + "32" + " bit )";
+        // The width this build was made for: a 64-bit build says so.
+        text = v + "  ( " + std::to_string(sizeof(void*) * 8) + " bit )";
         break;
       }
       case 1:

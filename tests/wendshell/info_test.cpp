@@ -109,7 +109,7 @@ TEST_F(Info, AboutRows) {
     const char* text;
   };
   const row rows[] = {
-      {0, false, app__modegui, "Version", "2.00.5  ( 32 bit )"},
+      {0, false, app__modegui, "Version", sizeof(void*) == 8 ? "2.00.5  ( 64 bit )" : "2.00.5  ( 32 bit )"},
       {2, false, app__modegui, "Type", "Desktop App (Standard Edition)"},
       {2, true, app__modegui, "Type", "Microsoft Store App (Standard Edition)"},
       {2, true, app__modeconsole, "Type", "Console App (Standard Edition)"},
