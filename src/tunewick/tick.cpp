@@ -185,10 +185,11 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
     const bool known = showinglist() ? !currentfile().empty() : navfileknown;
     const std::string file = currentfile();
     auto row = [&](const std::string& name, const std::string& value) { item.caption = name + "\t" + value; };
-    int64_t total = 1, pos = 0;
+    // Without a known or open file every time reads zero: nothing has a length yet.
+    int64_t total = 0, pos = 0;
     if (known) {
-      total = std::max<int64_t>(snd__length(), 1);
-      pos = snd__position();
+      total = std::max<int64_t>(snd__length(), 0);
+      pos = std::clamp<int64_t>(snd__position(), 0, std::max<int64_t>(total, snd__position()));
     }
     auto duration = [&](int64_t ms) {
       return time__durationtext(total > 3599999, total > 59999, true, ms, true, true, " ");
@@ -225,7 +226,7 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
         item.heading = true;
         break;
       case 9: row("Elapsed", duration(pos)); break;
-      case 10: row("Remaining", duration(total - pos)); break;
+      case 10: row("Remaining", duration(std::max<int64_t>(total - pos, 0))); break;
       case 11: row("Total", duration(total)); break;
       case 12: {
         const int32_t ms = intromilliseconds();

@@ -419,8 +419,9 @@ TEST_F(Player, InformationRowsWithoutAFile) {
   EXPECT_EQ(row(5), "Size\t-");
   EXPECT_EQ(row(6), "File\t-");
   EXPECT_EQ(row(9), "Elapsed\t00s 000ms");
-  EXPECT_EQ(row(10), "Remaining\t00s 001ms");
-  EXPECT_EQ(row(11), "Total\t00s 001ms");
+  // Nothing known has no length: no 1 ms track is shown.
+  EXPECT_EQ(row(10), "Remaining\t00s 000ms");
+  EXPECT_EQ(row(11), "Total\t00s 000ms");
   EXPECT_EQ(row(12), "Intro Mode\tOff");
   app->command(nullptr, "intro:4");
   EXPECT_EQ(row(12), "Intro Mode\tFirst 30 seconds");
