@@ -233,7 +233,10 @@ bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, boo
       }
       if (!s.startfrommoveon) s.failedopens = 0;
       s.moveon = s.startfrommoveon = false;
-      if (!currentfile.empty() && eopen(e, currentfile)) {
+      // A folder row (a crumb, a drive or a sub-folder: its name ends in a separator) is no file:
+      // nothing is opened and nothing is reported.
+      const bool isfile = !currentfile.empty() && currentfile.back() != '\\' && currentfile.back() != '/';
+      if (isfile && eopen(e, currentfile)) {
         // An open plays from the start, so only a later target is sought. The engine carries a
         // seek out on its next timer turn, which comes late while the program is busy (at its
         // start above all): a seek to 0 would then restart a file already heard for a while.
@@ -249,7 +252,7 @@ bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, boo
         // every item of the list has failed in a row.
         // (An empty list or a folder has nothing to open and nothing to report.)
         std::string why = e.lasterror ? e.lasterror() : std::string();
-        s.error = currentfile.empty() ? std::string() : why.empty() ? "Task failed" : why;
+        s.error = !isfile ? std::string() : why.empty() ? "Task failed" : why;
         playing = false;
         s.failedopens++;
         s.moveon = mode >= snd__modeall && s.failedopens < l.filecount();

@@ -450,6 +450,28 @@ TEST_F(Step, ANavigatorGivesItsSelectedFileAndTheStepMovesItsFileList) {
   EXPECT_EQ(nav->filelist()->itemindex, a + 1);
 }
 
+// Play with a folder row chosen (the navigator's selection then names a folder) opens nothing and
+// reports no error: there is no file to fail on.
+TEST_F(Step, PlayOnAFolderRowOpensNothing) {
+  std::string win;
+  tbasicnav* nav = navover("playstep_navfolder", {"sub/", "a.mp3"}, win);
+  ASSERT_NE(nav, nullptr);
+  int32_t sub = -1;
+  ASSERT_TRUE(nav->filelist()->findvalue("sub", sub));
+  nav->setitemindex(sub);
+  ASSERT_EQ(nav->selname().back(), '\\');
+  for (int32_t m : {0, 2}) {
+    mode = m;
+    startreq = true;
+    for (int32_t i = 0; i < 3; ++i)
+      snd__playliststep("wav", mode, intro, stopreq, startreq, playing, started, percent, pendingms, saved, current,
+                        nav, nullptr, "", nullptr);
+    EXPECT_EQ(log().find("open"), std::string::npos) << m;
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(snd__steperror(), "");
+  }
+}
+
 // A navigator's list starts with crumbs, ".." and folders: the step moves among its files only,
 // wrapping to the first file and picking random files, and a pass of failed opens counts files.
 TEST_F(Step, OnANavigatorTheStepMovesAmongFilesOnly) {
