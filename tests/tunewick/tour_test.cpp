@@ -15,12 +15,18 @@
 #include "tunewick/appinfo.h"
 #include "tunewick/player.h"
 #include "wendctl/navxtest.h"
+#include "wendctl/options.h"
+#include "wendgui/system/services.h"
 #include "wendgui/system/pickers.h"
 #include "wendio/iohooks.h"
+#include "wendio/paths.h"
+#include "wendroot/clock.h"
 #include "wendroot/str.h"
+#include "wendshell/shell.h"
 #include "wendshell/storage.h"
 #include "wendsnd/hooks.h"
 #include "wendsnd/sound.h"
+#include "wendwin/wrappers_misc.h"
 #include "wendgui/guitest.h"
 
 namespace {
@@ -61,8 +67,12 @@ int tourchild(const std::string& dir) {
   const std::string out = outenv;
   plat__testsetexepath(dir + "/tunewick.exe");
   // Music made at run time: three tones with their titles, in one folder.
-  const std::string music = dir + "/Music";
-  ::mkdir(music.c_str(), 0755);
+  // A short folder name, as a user's own music folder would have.
+  const std::string music = "/tmp/tw-tour/Music";
+  std::filesystem::remove_all("/tmp/tw-tour");
+  std::filesystem::create_directories(music + "/Live Sessions");
+  std::filesystem::create_directories("/tmp/tw-tour/Podcasts");
+  std::vector<std::string> files;
   const char* tones[][3] = {{"Morning Light", "440", "Harbour Lane"},
                             {"Silver Rain", "550", "Harbour Lane"},
                             {"Evening Bells", "660", "Northfield"}};
@@ -70,24 +80,28 @@ int tourchild(const std::string& dir) {
   for (int i = 0; i < 3; ++i) {
     const std::string file = music + "/0" + std::to_string(i + 1) + " " + tones[i][0] + ".mp3";
     const std::string cmd = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=" + std::string(tones[i][1]) +
-                            ":duration=95' -ac 2 -metadata title='" + tones[i][0] + "' -metadata artist='" +
+                            ":duration=95' -af volume=5 -ac 2 -metadata title='" + tones[i][0] + "' -metadata artist='" +
                             tones[i][2] + "' -metadata album='Tour Sampler' -b:a 128k '" + file + "'";
     if (std::system(cmd.c_str()) != 0) return 3;
+    files.push_back(file);
     m3u += winpath(file) + "\r\n";
   }
   // A cover picture for the open dialog's preview.
   if (std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=480x360:rate=1 -frames:v 1 '" + music + "/cover.png'")
                       .c_str()) != 0)
     return 3;
+  // As the program boots: a windowed program with the component model ready (the audio sessions'
+  // level meters live there).
   xgui__started g(900, 600);
+  win____CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  appmode = app__modegui;
+  appstarttime = time__ms64();
   gui__loadsyssettings();
   if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
   gui__applysettings();
-  app__hooktable hooks = app__gethooks();
-  hooks.infoapp = &info__app;
-  // The sound unit as the program starts it, so the tour plays.
-  snd__installhooks(hooks);
-  app__sethooks(hooks);
+  // The program's own hooks (its information, the sound unit, the drawing engine's figures), and
+  // the sound unit started as the program starts it, so the tour plays.
+  tw__installhooks();
   snd__start();
   // The settings folder as the shell names it (the storage folder's "settings").
   io__hooks io = io__gethooks();
@@ -98,6 +112,7 @@ int tourchild(const std::string& dir) {
   const std::string settings = dir + "/tunewick.exe_storage/settings";
   std::filesystem::create_directories(settings);
   tw__writeall(settings + "/playlist.m3u", m3u);
+  tw__writeall(settings + "/fav.txt", winpath(music) + "\\\r\n" + winpath("/tmp/tw-tour/Podcasts") + "\\\r\n");
   tstr8* t = str__newtext("autoplay: 0\nshow.list: 0\nfolder: " + winpath(music) + "\\\n");
   gui__prgstore()->fromtext(t);
   str__free(t);
@@ -125,8 +140,15 @@ int tourchild(const std::string& dir) {
     int32_t format = 0;
     pickers.filedialog(sys, name, format, 0, mode == "open", options, "", "tour", mode, winpath(music) + "\\", "");
   };
+  tbasiccontrol* promptwindow = nullptr;
   std::vector<stop> stops = {
-      {"01-folder-page", nullptr, [&] { clickbutton(sys, head, "play"); },
+      {"01-folder-page", nullptr,
+       [&] {
+         // The first track chosen on the folder page, then Play.
+         int32_t first = -1;
+         if (app->nav->filelist()->findvalue(io__filename(files[0]), first)) app->nav->setitemindex(first);
+         clickbutton(sys, head, "play");
+       },
        [&] { return app->playing && snd__position() > 3000 && app->leftlevel > 0.01f; }, nullptr},
       {"02-playlist-page", nullptr,
        [&] {
@@ -138,27 +160,45 @@ int tourchild(const std::string& dir) {
          volumebefore = app->volume ? app->volume->value() : 0;
          positionbefore = snd__position();
          clickbutton(sys, head, "fastforward");
-         if (tsimpleint* v = app->volume) {
-           const int32_t y = v->area.top + (v->trackarea.top + v->trackarea.bottom) / 2;
-           clickat(sys, tpoint{v->area.left + v->trackarea.left + (v->trackarea.right - v->trackarea.left) * 35 / 100, y},
-                   1);
-         }
+         // The volume down by the information panel's button, three steps.
+         for (int i = 0; i < 3 && app->infobar; ++i) clickbutton(sys, app->infobar, "vol.dn");
        },
        [&] {
          return snd__position() > positionbefore + 5000 && app->volume && app->volume->value() != volumebefore &&
                 !sys->buttondown;
        },
        nullptr},
-      {"04-message-window", nullptr, [&] { clickbutton(sys, head, "sys:options"); }, [&] { return modalup(sys); },
+      // The playlist's Open prompt with a name typed that is not there.
+      {"04-message-window", nullptr, [&] { app->command(nullptr, "list.open"); },
+       [&] {
+         tbasiccontrol* w = nullptr;
+         if (!sys->topmodal(w) || !w || !w->visible) return false;
+         if (!promptwindow) {
+           promptwindow = w;
+           xdo("key --repeat 12 BackSpace");
+           xdo("type --delay 30 'Road Trip'");
+           xdo("key Return");
+           return false;
+         }
+         return w != promptwindow;
+       },
        [&] { xdo("key Escape"); }},
       {"05-help-panel", nullptr, [&] { xdo("key F1"); },
-       [&] { return main->hashelppanel() && gui__syssettingint("help.show") != 0; }, [&] { xdo("key F1"); }},
+       [&] { return main->hashelppanel() && gui__syssettingint("help.show") != 0; }, [&] { gui__showhelppanel(false); }},
       {"06-about", nullptr, [&] { ctl__hooks().about(sys); },
        [&] { return sys->splash && sys->splash->visible && modalup(sys); }, [&] { xdo("key Escape"); }},
       {"07-open-dialog", [&] { return notavailable(pickers.filedialog != nullptr, "The file open dialog"); },
-       [&] { navdialog("open", music + "/cover.png"); }, [&] { return modalup(sys); }, [&] { xdo("key Escape"); }},
+       [&] {
+         std::string file = winpath(music + "/cover.png");
+         int32_t format = 0;
+         sys->openimage(file, format, winpath(music) + "\\");
+       }, [&] { return modalup(sys); }, [&] { xdo("key Escape"); }},
       {"08-save-dialog", [&] { return notavailable(pickers.filedialog != nullptr, "The save dialog"); },
-       [&] { navdialog("save", music + "/Tour Sampler.m3u"); }, [&] { return modalup(sys); },
+       [&] {
+         // As the playlist's Save As asks.
+         std::string file = winpath(music + "/Tour Sampler.m3u"), options;
+         sys->savefile(file, "m3u;", options, winpath(music) + "\\");
+       }, [&] { return modalup(sys); },
        [&] { xdo("key Escape"); }},
       {"09-colour-picker", [&] { return notavailable(pickers.pickcolor != nullptr, "The colour picker"); },
        [&] {
@@ -171,13 +211,35 @@ int tourchild(const std::string& dir) {
        [&] { navdialog("fav", ""); }, [&] { return modalup(sys); }, [&] { xdo("key Escape"); }},
   };
 
+  // The Options window, one stop per page, opened by the header's Options button.
+  const char* pages[] = {"color", "background", "frame", "font", "settings", "stats", "snoop"};
+  int32_t number = (int32_t)stops.size();
+  for (auto& p : pages) {
+    const std::string page = p;
+    char name[64];
+    std::snprintf(name, sizeof name, "%02d-options-%s", ++number, page.c_str());
+    stops.push_back({name, nullptr,
+                     [&, page] {
+                       ctl__optionslastpage() = page;
+                       clickbutton(sys, head, "sys:options");
+                     },
+                     [&, page] {
+                       const ctl__optionsview v = ctl__optionsof(sys);
+                       return modalup(sys) && v.window && v.window->currentpage == page;
+                     },
+                     [&] { xdo("key Escape"); }});
+  }
   size_t at = 0;
   int phase = 0, rc = 0;
   bool inact = false;
   std::function<void()> pending;
   uint64_t since = nowms();
+  // The player's own tick keeps running (it plays, fills the bars and the panel); the tour's
+  // steps ride on it.
+  const tnotifyevent apptick = sys->tickhook;
   sys->tickhook = gui__testtickhook();
   gui__testtick() = [&] {
+    if (apptick) apptick(sys);
     if (at >= stops.size()) return;
     stop& s = stops[at];
     switch (phase) {
@@ -238,7 +300,7 @@ int tourchild(const std::string& dir) {
     }
   }
   gui__testtick() = nullptr;
-  sys->tickhook = tnotifyevent();
+  sys->tickhook = apptick;
   const bool finished = at >= stops.size();
   tw__setapp(nullptr);
   g.sys = nullptr;
@@ -257,7 +319,7 @@ TEST(Tour, EveryStopPictured) {
                   "&& command -v ffmpeg >/dev/null"))
     GTEST_SKIP() << "xvfb-run, xdotool, ImageMagick and ffmpeg are needed (scripts/install-deps.sh)";
   const std::string dir = tw__testdir("tour");
-  const std::string text = xgui__rununderx("Tour.*", dir, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/heard.raw");
+  const std::string text = xgui__rununderx("Tour.*", dir, "HOME=/tmp/tw-tour SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/heard.raw");
   std::printf("%s", text.c_str());
   EXPECT_NE(text.find("tour finished"), std::string::npos) << text;
 }
