@@ -84,12 +84,20 @@ class trtfreader {
         if (ch == ';') endcolor();
         continue;
       }
-      if (visible()) outascii(ch);
+      if (textvisible(ch)) outascii(ch);
     }
   }
 
  private:
   bool visible() const { return body_ && !items_[depth_].skip; }
+  // Text before the first paragraph reset belongs to the header and is passed over, but a document
+  // written without one (a short clipboard snippet, say) starts its body at its first printable
+  // character outside the destinations; breaks and spaces before it stay header.
+  bool textvisible(int32_t code) {
+    if (items_[depth_].skip) return false;
+    if (!body_ && code > 32) body_ = true;
+    return body_;
+  }
 
   void push() {
     if (depth_ >= kDepth - 1) return;
@@ -140,7 +148,7 @@ class trtfreader {
         --ucskip_;
         return;
       }
-      if (visible()) outhex(v);
+      if (textvisible(v)) outhex(v);
       return;
     }
     pos_ += 2;
@@ -154,13 +162,13 @@ class trtfreader {
       case '\\':
       case '{':
       case '}':
-        if (visible()) outascii(c);
+        if (textvisible(c)) outascii(c);
         break;
       case '_':
-        if (visible()) outcode(0x2011);
+        if (textvisible(0x2011)) outcode(0x2011);
         break;
       case '~':
-        if (visible()) outcode(0xA0);
+        if (textvisible(0xA0)) outcode(0xA0);
         break;
       case 10:
       case 13:
@@ -247,7 +255,7 @@ class trtfreader {
       } kSymbols[] = {{"emdash", 0x2014}, {"endash", 0x2013},    {"lquote", 0x2018}, {"rquote", 0x2019},
                       {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"bullet", 0x2022}};
       for (const auto& s : kSymbols)
-        if (w == s.w && visible()) outcode(s.code);
+        if (w == s.w && textvisible(s.code)) outcode(s.code);
     } else if (w == "colortbl") {
       it.skip = true;
       it.colortable = true;
@@ -271,7 +279,7 @@ class trtfreader {
     }
     if (code >= 0xDC00 && code <= 0xDFFF && high_ >= 0) code = 0x10000 + ((high_ - 0xD800) << 10) + (code - 0xDC00);
     high_ = -1;
-    if (visible()) outcode(code);
+    if (textvisible(code)) outcode(code);
   }
 
   void endcolor() {

@@ -3,10 +3,11 @@
 // of the formatting, what the universal document holds: bold, italic, underline, strikeout, font
 // size, text and highlight colours from the file's colour table, and paragraph alignment.
 //
-// Text before the first paragraph reset (where the font table, colour table and style sheet stand),
-// groups marked with the asterisk control symbol and the destinations that hold no body text (font
-// and colour tables, style sheet, information, pictures, objects, field instructions, headers,
-// footers, footnotes, list tables) produce nothing.
+// Text before the first paragraph reset (where the font table, colour table and style sheet stand)
+// produces nothing until the first printable character outside a destination, so a document without
+// a paragraph reset still has its text. Groups marked with the asterisk control symbol and the
+// destinations that hold no body text (font and colour tables, style sheet, information, pictures,
+// objects, field instructions, headers, footers, footnotes, list tables) produce nothing.
 #pragma once
 #include <cstdint>
 

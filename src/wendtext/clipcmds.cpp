@@ -156,6 +156,9 @@ bool ttextcore::pastex(int32_t mode) {
   const auto replacefirst = [&]() {
     if (mode == 1) clearkeepundo();
   };
+  // A source that reads as no text (an RTF snippet whose body is empty, say) leaves the next format
+  // its turn.
+  const auto pastetext = [&](tstr8* data) { return pastedata(data) && loadedcount > 0; };
   const auto takedata = [&](tstr8* data) {
     if (isimagedata(data)) {
       if (!editable() || level < 2) return false;
@@ -165,18 +168,18 @@ bool ttextcore::pastex(int32_t mode) {
       return len() != before;
     }
     replacefirst();
-    return pastedata(data);
+    return pastetext(data);
   };
   try {
     if (buffer) {
       if (clip__getdata(clip__cfworddoc(), buffer) && !buffer->empty()) pasted = takedata(buffer);
       if (!pasted && clip__getdata(clip__cfrtf(), buffer) && !buffer->empty()) {
         replacefirst();
-        pasted = pastedata(buffer);
+        pasted = pastetext(buffer);
       }
       if (!pasted && clip__getdata(clip__cfrtfastext(), buffer) && !buffer->empty()) {
         replacefirst();
-        pasted = pastedata(buffer);
+        pasted = pastetext(buffer);
       }
       if (!pasted && clip__getdata(clip__cfwriterdoc(), buffer) && !buffer->empty()) pasted = takedata(buffer);
       if (!pasted && level == 2 && clip__hasimage(true)) {

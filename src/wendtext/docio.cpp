@@ -39,6 +39,7 @@ bool ttextcore::loadx(tstr8* source, const std::string& format, int32_t mode) {
   if (fmt.empty()) fmt = sniffedformat(src);
   if (fmt == "md" && mdflag != 1) fmt = "txt";
   if (!acceptsheader(src, fmt)) return false;
+  loadedcount = 0;
   ttextio* io = obj__make<ttextio>();
   if (!io) return false;
   try {
@@ -103,6 +104,7 @@ bool ttextcore::loadx(tstr8* source, const std::string& format, int32_t mode) {
         replacedcount = num__add64toint(replacedcount, io->replaced);
       if (mode != 0) movecaret2(num__add64toint(p, n));
       relayoutrange(p, n);
+      loadedcount = n;
     }
   } catch (...) {
   }

@@ -152,6 +152,7 @@ class ttextcore : public tobjectex {
   ttextinfo styles[text__slots];
   ttextimage images[text__slots];
   int32_t replacedcount = 0;
+  int32_t loadedcount = 0;  // characters the last load placed
   int32_t leftmargin = 0;  // of the current layout pass
 
   const char* classname() const override { return "ttextcore"; }
@@ -501,6 +502,7 @@ class ttextcore : public tobjectex {
 
  private:
   void clearslots();
+  bool deletestart(const std::string& command, int32_t kind);
   bool lineoffsetwrap(int32_t& w, int32_t& margin, bool& aligned);
   int32_t lineoffset(int32_t p, int32_t contentwidth, int32_t pwidth, int32_t w, int32_t margin, bool aligned);
   bool wordoverflows(tcharcache& cache, int32_t p, int32_t to, int32_t x, int32_t w, int32_t& lookahead);

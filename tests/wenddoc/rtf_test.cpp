@@ -47,9 +47,16 @@ std::string tobytes(const std::string& rtf, int32_t mode) {
 
 TEST_F(Rtf, TextOfTheBody) {
   EXPECT_EQ(read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Hello\\par}"), "Hello\n");
-  // Nothing before the first paragraph reset is text; nothing after the first group ends.
-  EXPECT_EQ(read("{\\rtf1\\ansi Hello\\par}"), "");
-  EXPECT_EQ(read("{\\rtf1 a\\pard b} c"), "b");
+  // Breaks and spaces before the first paragraph reset are header; the first printable character
+  // starts the body, so a document without a reset or a font table has its text. Nothing after the
+  // first group ends.
+  EXPECT_EQ(read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}} \\par\\tab {\\colortbl;} \\pard Hi}"), "Hi");
+  EXPECT_EQ(read("{\\rtf1\\ansi Hello\\par}"), "Hello\n");
+  EXPECT_EQ(read("{\\rtf1 a\\pard b} c"), "ab");
+  EXPECT_EQ(read("{\\rtf1 \\'e9\\par}"), "\xC3\xA9\n");
+  EXPECT_EQ(read("{\\rtf1\\ansi {\\b Bold} words}"), "Bold words");
+  EXPECT_TRUE(font(0).bold);
+  EXPECT_FALSE(font(4).bold);
   // Breaks, tabs and the escaped characters; control bytes and raw bytes above 127 are no text.
   EXPECT_EQ(read("{\\rtf1\\pard a\\line b\\tab c\\par\n\\\\ \\{ \\} \\~\\_\\-\r\n\xE9z}"),
             "a\nb\tc\n\\ { } \xC2\xA0\xE2\x80\x91-z");
@@ -77,7 +84,7 @@ TEST_F(Rtf, DestinationsProduceNothing) {
                  "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}{\\footnote\\pard note\\par}{\\header\\pard head\\par}}"),
             "clink");
   // A paragraph reset inside a left-out group does not start the body.
-  EXPECT_EQ(read("{\\rtf1{\\header\\pard head\\par}text\\pard body}"), "body");
+  EXPECT_EQ(read("{\\rtf1{\\header\\pard head\\par}\\par\\pard body}"), "body");
 }
 
 TEST_F(Rtf, FormattingFollowsGroups) {

@@ -1,7 +1,9 @@
 // The engine's clipboard against another X11 program (xclip) on a private X server: copied text
-// reaches it as plain text and as HTML with the picture as a PNG data address; RTF and a PNG that it
-// owns paste into the engine; HTML alone pastes nothing.
+// reaches it as plain text and as HTML with the picture as a PNG data address; RTF (written by hand
+// and by an office program) and a PNG that it owns paste into the engine; HTML alone pastes nothing.
 // Runs alone: other programs answer within time-outs, which a machine busy with other tests stretches.
+#include <thread>
+
 #include "platform/user32/clipboard_x11.h"
 #include "support/xvfb.h"
 #include "wendgui/system/clipboard.h"
@@ -63,15 +65,47 @@ TEST_F(ClipX, CopiedTextReachesAnotherProgramAsTextAndHtml) {
 
 TEST_F(ClipX, RtfAndPngFromAnotherProgramPasteHtmlAloneDoesNot) {
   const std::string dir = tw__testdir("clipx_text");
-  tw__writeall(dir + "/in.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard \\b Strong\\b0  words\\par}");
-  xclipin(dir + "/in.rtf", "text/rtf", clip__cfrtf());
-  tengine t;
-  t->inserttext("<>");
-  t->setcaret(2);
-  ASSERT_TRUE(t->paste());
-  EXPECT_EQ(t->chars->text().substr(0, 14), "<Strong words\n");
-  EXPECT_TRUE(t->styles[t->slotat(2)].bold);
-  EXPECT_FALSE(t->styles[t->slotat(9)].bold);
+  // An office program's RTF of a small page, made while the literal cases run (it is slow to start).
+  tw__writeall(dir + "/page.html", "<html><body><p>Made <b>elsewhere</b> today</p></body></html>");
+  std::thread office([&] {
+    tw__capture("cd " + dir + " && HOME=" + dir + " timeout 300 soffice -env:UserInstallation=file://" + dir +
+                "/lo --headless --norestore --infilter='HTML (StarWriter)' --convert-to rtf --outdir " + dir +
+                "/lo-out page.html >/dev/null 2>&1");
+  });
+  struct tcase {
+    const char* rtf;
+    const char* text;  // what lands between "<" and ">", and where bold starts and ends in it
+    int bold, plain;
+  };
+  const tcase cases[] = {
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard \\b Strong\\b0  words\\par}", "Strong words\n", 0, 7},
+      {"{\\rtf1\\ansi {\\b Strong} words}", "Strong words", 0, 7},  // no font table, no paragraph reset
+  };
+  const auto pasted = [&](const std::string& file, const tcase& c) {
+    SCOPED_TRACE(file);
+    xclipin(file, "text/rtf", clip__cfrtf());
+    tengine t;
+    t->setundo(true);
+    t->inserttext("<>");
+    t->setcaret(2);
+    ASSERT_TRUE(t->paste());
+    const std::string want = std::string("<") + c.text + ">";
+    EXPECT_EQ(t->chars->text().substr(0, want.size()), want);
+    EXPECT_TRUE(t->styles[t->slotat(2 + c.bold)].bold);
+    EXPECT_FALSE(t->styles[t->slotat(2 + c.plain)].bold);
+    ASSERT_TRUE(t->undo());
+    EXPECT_EQ(t->chars->text(), "<>\n");
+  };
+  int n = 0;
+  for (const tcase& c : cases) {
+    const std::string file = dir + "/in" + std::to_string(n++) + ".rtf";
+    tw__writeall(file, c.rtf);
+    pasted(file, c);
+  }
+  office.join();
+  const std::string made = dir + "/lo-out/page.rtf";
+  ASSERT_EQ(tw__readall(made).compare(0, 6, "{\\rtf1"), 0) << "no RTF from the office program";
+  pasted(made, {"", "Made elsewhere today\n", 5, 14});
 
   tw__capture("ppmmake rgb:10/80/f0 6 4 | pnmtopng > " + dir + "/in.png");
   xclipin(dir + "/in.png", "image/png", clip__cfpng());

@@ -123,14 +123,44 @@ TEST_F(Commands, HtmlAlonePastesNothingAndRestoresTheCaret) {
   EXPECT_EQ(t->anchor, 3);
 }
 
+// With or without a font table and a paragraph reset, the text and its bold run go in at the caret
+// as one undo record.
 TEST_F(Commands, RtfPasteInsertsAtTheCaret) {
-  putraw(clip__cfrtf(), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard \\b Bold\\b0  words}");
+  for (const char* rtf : {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard \\b Bold\\b0  words}",
+                          "{\\rtf1\\ansi {\\b Bold} words}", "{\\rtf1\\ansi{\\b Bold}\\b0  words}"}) {
+    SCOPED_TRACE(rtf);
+    putraw(clip__cfrtf(), rtf);
+    tengine t;
+    t->setundo(true);
+    put(t, "[]");
+    t->setcaret(2);
+    ASSERT_TRUE(t->paste());
+    EXPECT_EQ(text(t).substr(0, 12), "[Bold words]");
+    EXPECT_TRUE(t->styles[t->slotat(2)].bold);
+    EXPECT_FALSE(t->styles[t->slotat(6)].bold);
+    EXPECT_EQ(t->caret, 12);
+    ASSERT_TRUE(t->undo());
+    EXPECT_EQ(text(t), "[]\n");
+    ASSERT_TRUE(t->redo());
+    EXPECT_EQ(text(t).substr(0, 12), "[Bold words]");
+  }
+}
+
+// RTF whose body holds no text is no paste: the clipboard's plain text has its turn.
+TEST_F(Commands, EmptyRtfLeavesThePasteToText) {
+  ASSERT_TRUE(user32::OpenClipboard(nullptr));
+  ASSERT_TRUE(user32::EmptyClipboard());
+  for (const auto& [format, bytes] : {std::pair<UINT, std::string>{clip__cfrtf(), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}}"},
+                                      {clip__cftext, std::string("plain") + '\0'}}) {
+    HGLOBAL h = kernel32::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(kernel32::GlobalLock(h), bytes.data(), bytes.size());
+    kernel32::GlobalUnlock(h);
+    ASSERT_TRUE(user32::SetClipboardData(format, h));
+  }
+  ASSERT_TRUE(user32::CloseClipboard());
   tengine t;
-  put(t, "[]");
-  t->setcaret(2);
   ASSERT_TRUE(t->paste());
-  EXPECT_EQ(text(t).substr(0, 12), "[Bold words]");
-  EXPECT_TRUE(t->styles[t->slotat(2)].bold);
+  EXPECT_EQ(text(t), "plain\n");
 }
 
 TEST_F(Commands, TextPasteAndReadOnlyRefusals) {
