@@ -47,25 +47,7 @@ int32_t colorvalue(const std::string& value) { return num__hextoint32le(value + 
 void hexdecodeappend(const uint8_t* p, size_t n, tstr8* out) {
   std::string bytes;
   bytes.reserve(n / 2);
-  int32_t high = -1;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = p[i];
-    int32_t v;
-    if (c >= '0' && c <= '9')
-      v = c - '0';
-    else if (c >= 'A' && c <= 'Z')
-      v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'z')
-      v = c - 'a' + 10;
-    else
-      continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      bytes += static_cast<char>((high * 16 + v) & 255);
-      high = -1;
-    }
-  }
+  num__hexdecodeinto(p, n, bytes);
   out->addtext(bytes);
 }
 

@@ -428,23 +428,30 @@ void takeplanes(tstr8* plane, int32_t pos) { plane->delrange(pos - 1, pos - 1); 
 
 }  // namespace
 
-void ttextcore::deleteright() {
-  if (readonly) return;
+// What both one-character deletes begin with: wakes the caret, backs up a selection of more than one
+// character, drops the redo history and closes the pending record unless this delete continues it.
+// A selection is deleted whole here. True when the command ends here (read-only or a selection).
+bool ttextcore::deletestart(const std::string& command, int32_t kind) {
+  if (readonly) return true;
   caretwake();
   caretwake2();
-  if (sellen() > 1) backup("delr");
+  if (sellen() > 1) backup(command);
   dropredo();
   tmultiundoinfo& u = undoinfo;
-  if (!(u.kind == undo__delete && u.start == caret)) flushundo();
-  if (hassel()) {
-    u.kind = undo__delselection;
-    flushundo();
-    scrollto = caret;
-    caretcolumnflag = true;
-    contentchanged();
-    changed();
-    return;
-  }
+  if (!(u.kind == kind && u.start == caret)) flushundo();
+  if (!hassel()) return false;
+  u.kind = undo__delselection;
+  flushundo();
+  scrollto = caret;
+  caretcolumnflag = true;
+  contentchanged();
+  changed();
+  return true;
+}
+
+void ttextcore::deleteright() {
+  if (deletestart("delr", undo__delete)) return;
+  tmultiundoinfo& u = undoinfo;
   const int32_t n = len();
   const int32_t p = caret;
   if (p < 1 || p > n) return;
@@ -490,22 +497,8 @@ void ttextcore::deleteright() {
 }
 
 void ttextcore::deleteleft() {
-  if (readonly) return;
-  caretwake();
-  caretwake2();
-  if (sellen() > 1) backup("dell");
-  dropredo();
+  if (deletestart("dell", undo__backspace)) return;
   tmultiundoinfo& u = undoinfo;
-  if (!(u.kind == undo__backspace && u.start == caret)) flushundo();
-  if (hassel()) {
-    u.kind = undo__delselection;
-    flushundo();
-    scrollto = caret;
-    caretcolumnflag = true;
-    contentchanged();
-    changed();
-    return;
-  }
   const int32_t p = caret;
   if (p < 2 || p > len()) return;
   const int32_t q = p - 1;
