@@ -62,23 +62,30 @@ TEST_F(HelpX, F1OpensHelpATopicIsChosenAndSelectedTextIsCopied) {
                                            "help.show: 1") != std::string::npos; },
                           60000));
   // The window shows it: the screen changed and has come to rest.
-  std::string last = before;
-  ASSERT_TRUE(tw__waitfor(
-      [&] {
-        const std::string now = screen(raw);
-        const bool rest = now == last && now != before;
-        last = now;
-        return rest;
-      },
-      60000));
+  const auto settled = [&](const std::string& from) {
+    std::string last = from;
+    return tw__waitfor(
+        [&] {
+          const std::string now = screen(raw);
+          const bool rest = now == last && now != from;
+          last = now;
+          return rest;
+        },
+        60000);
+  };
+  ASSERT_TRUE(settled(before));
   shot("help-open.png");
 
   // A topic from the "Help Topics" button's menu (the last one, by the keyboard): the view moves so
   // that its title line is at the top of the help.
+  // The pointer first rests on the button, so that its hover look is not taken for the menu.
   const int32_t helpx = ww - 505;  // the help panel's side of the window
+  const std::string shown = screen(raw);
+  sh("xdotool mousemove " + at(helpx + 60, 74));
+  settled(shown);  // a button without a hover look leaves the screen as it was
   const std::string opened = screen(raw);
-  sh("xdotool mousemove " + at(helpx + 60, 74) + " click 1");
-  ASSERT_TRUE(tw__waitfor([&] { return screen(raw) != opened; }, 30000));
+  sh("xdotool click 1");
+  ASSERT_TRUE(settled(opened));
   shot("help-topics.png");
   sh("xdotool key End");
   sh("xdotool key Return");
