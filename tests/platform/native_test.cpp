@@ -31,6 +31,7 @@ std::vector<logged> g_log;
 COLORREF g_paintcolor = RGB(255, 0, 0);
 LRESULT g_erase = 1;
 HDC g_blitsource = nullptr;  // when set, the paint copies it 1:1 to (5, 4) instead of filling
+bool g_drawnothing = false;  // when set, the paint draws nothing at all
 
 LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   UINT pf = m == WM_WINDOWPOSCHANGED ? ((WINDOWPOS*)l)->flags : 0;
@@ -39,7 +40,8 @@ LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    if (g_blitsource) {
+    if (g_drawnothing) {
+    } else if (g_blitsource) {
       gdi32::StretchBlt(dc, 5, 4, 30, 20, g_blitsource, 0, 0, 30, 20, SRCCOPY);
     } else {
       RECT all{0, 0, 10000, 10000};
@@ -241,6 +243,60 @@ TEST_F(Native, PaintCopiesFromA24BitBitmapInsideTheUpdateRectangle) {
       uint32_t want = in ? ((uint32_t)(x - 5) * 8 << 16 | (uint32_t)(y - 4) * 8 << 8 | 100) : 0x123456u;
       ASSERT_EQ(px[y * w + x], want) << x << "," << y;
     }
+  gdi32::DeleteDC(mem);
+  gdi32::DeleteObject(bm);
+  DestroyWindow(h);
+}
+
+// A paint of the whole window presents only what it drew; the screen is brought up to date in
+// full after an erase (an expose, a size change) and never for a paint that drew nothing.
+TEST_F(Native, PaintPresentsWhatItDrewUnlessTheScreenNeedsAll) {
+  HWND h = makewindow();
+  MoveWindow(h, 0, 0, 64, 48, FALSE);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();
+  auto pres = plat__testpresented(h);
+  ASSERT_EQ(pres.size(), 1u);
+  EXPECT_EQ(pres[0].right, 64);  // the first paint
+  HDC mem = gdi32::CreateCompatibleDC(nullptr);
+  HBITMAP bm = gdi32::CreateCompatibleBitmap(mem, 30, 20);
+  gdi32::SelectObject(mem, bm);
+  struct step {
+    bool blit, nothing, erase;
+    std::vector<RECT> want;
+  } steps[] = {
+      {true, false, false, {RECT{5, 4, 35, 24}}},
+      {false, true, false, {}},
+      {true, false, true, {RECT{0, 0, 64, 48}}},
+      {false, false, false, {RECT{0, 0, 64, 48}}},  // a fill of everything
+      {true, false, false, {RECT{5, 4, 35, 24}}},
+  };
+  for (const step& st : steps) {
+    g_blitsource = st.blit ? mem : nullptr;
+    g_drawnothing = st.nothing;
+    InvalidateRect(h, nullptr, st.erase);
+    g_log.clear();
+    pump();
+    EXPECT_EQ(count(WM_PAINT), 1);
+    pres = plat__testpresented(h);
+    ASSERT_EQ(pres.size(), st.want.size());
+    for (size_t i = 0; i < pres.size(); ++i) {
+      EXPECT_EQ(pres[i].left, st.want[i].left);
+      EXPECT_EQ(pres[i].top, st.want[i].top);
+      EXPECT_EQ(pres[i].right, st.want[i].right);
+      EXPECT_EQ(pres[i].bottom, st.want[i].bottom);
+    }
+  }
+  // A new shape is presented in full once.
+  SetWindowRgn(h, gdi32::CreateRectRgn(0, 0, 60, 40), FALSE);
+  g_blitsource = mem;
+  InvalidateRect(h, nullptr, FALSE);
+  pump();
+  pres = plat__testpresented(h);
+  ASSERT_EQ(pres.size(), 1u);
+  EXPECT_EQ(pres[0].right, 64);
+  g_blitsource = nullptr;
+  g_drawnothing = false;
   gdi32::DeleteDC(mem);
   gdi32::DeleteObject(bm);
   DestroyWindow(h);

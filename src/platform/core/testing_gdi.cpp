@@ -26,7 +26,7 @@ bool plat__testdcpixels(HDC dc, std::vector<uint32_t>& pixels, int32_t& width, i
   std::lock_guard<std::recursive_mutex> g(plat__gdilock());
   auto d = plat__dcof(dc);
   plat__surface s;
-  if (!d || !d->target(s)) return false;
+  if (!d || !d->source(s)) return false;
   readsurface(s, pixels, width, height);
   return true;
 }

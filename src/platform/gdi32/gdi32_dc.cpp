@@ -85,7 +85,18 @@ T swapdcfield(HDC hdc, T plat__dc::*field, T value, T fail, bool valid = true) {
 
 }  // namespace
 
-bool plat__dc::target(plat__surface& out) const {
+bool plat__dc::target(plat__surface& out, const RECT* bounds) const {
+  if (kind == plat__dckind::window && windowsurface) {
+    if (!bounds || drawn.size() >= 32) {
+      drewall = true;
+    } else if (!drewall && bounds->right > bounds->left && bounds->bottom > bounds->top) {
+      drawn.push_back(*bounds);
+    }
+  }
+  return source(out);
+}
+
+bool plat__dc::source(plat__surface& out) const {
   if (kind == plat__dckind::memory) {
     if (!bitmap || !bitmap->buffer) return false;
     out = bitmap->surface();
@@ -396,15 +407,18 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
       return FALSE;
     }
     plat__surface ds;
-    if (!dst->target(ds)) {
+    // Every pixel the copy may change lies inside the destination rectangle.
+    const RECT dr{(LONG)std::min<int64_t>(xDest, (int64_t)xDest + wDest),
+                  (LONG)std::min<int64_t>(yDest, (int64_t)yDest + hDest),
+                  (LONG)std::max<int64_t>(xDest, (int64_t)xDest + wDest),
+                  (LONG)std::max<int64_t>(yDest, (int64_t)yDest + hDest)};
+    if (!dst->target(ds, &dr)) {
       plat__setlasterror(ERROR_NOT_SUPPORTED);
       return FALSE;
     }
     if (wDest == 0 || hDest == 0) return TRUE;
     if (!needsrc) {
-      RECT r{wDest > 0 ? xDest : xDest + wDest, hDest > 0 ? yDest : yDest + hDest,
-             wDest > 0 ? xDest + wDest : xDest, hDest > 0 ? yDest + hDest : yDest};
-      plat__dcfill(*dst, ds, r, rop == BLACKNESS ? 0 : 0xFFFFFF);
+      plat__dcfill(*dst, ds, dr, rop == BLACKNESS ? 0 : 0xFFFFFF);
       return TRUE;
     }
     auto src = plat__dcorerror(hdcSrc);
@@ -415,7 +429,7 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     }
     plat__surface ss;
     std::vector<uint32_t> screen;
-    if (!src->target(ss)) {
+    if (!src->source(ss)) {
       // The screen DC copies from the real screen where the display lets it be read; the portion
       // of the source rectangle outside the screen copies nothing.
       if (src->kind != plat__dckind::screen || !screenpart(xSrc, ySrc, wSrc, hSrc, screen, ss)) {
@@ -622,7 +636,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
       return 0;
     }
     plat__surface s;
-    if (!dc->target(s)) {
+    if (!dc->target(s, lprc)) {
       plat__setlasterror(ERROR_NOT_SUPPORTED);
       return 0;
     }

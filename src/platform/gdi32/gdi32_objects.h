@@ -89,8 +89,15 @@ struct plat__dc : plat__object {
   SIZE viewportext{1, 1};
   HWND window = nullptr;
   std::function<bool(plat__surface&)> windowsurface;  // window DCs: the surface to draw into
+  // What drawing on a window DC may have changed, so that only that is presented: the bounds each
+  // drawing call named, or everything when a call named none.
+  mutable bool drewall = false;
+  mutable std::vector<RECT> drawn;
   // The surface drawing goes to; false when the DC has none (screen and information contexts).
-  bool target(plat__surface& out) const;
+  // `bounds`, when given, holds every pixel the call may change.
+  bool target(plat__surface& out, const RECT* bounds = nullptr) const;
+  // The surface to read from (nothing is marked as drawn).
+  bool source(plat__surface& out) const;
 };
 
 // One lock for GDI object state; every gdi32 entry point holds it.

@@ -37,6 +37,10 @@ struct native {
   bool hasregion = false;
   std::vector<RECT> region;  // window coordinates, right and bottom exclusive
   std::vector<RECT> presented;
+  // The next EndPaint presents its whole update rectangle, not only what the paint drew: the
+  // screen may not hold the surface's picture (first paint, an erase asked by an expose or a
+  // size change, a new shape).
+  bool presentall = true;
   bool active = false;
 };
 
@@ -570,6 +574,7 @@ INT SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     auto& n = stateof(hwnd);
     n.hasregion = has;
     n.region = rects;
+    n.presentall = true;
   }
   record("region " + (has ? std::to_string(rects.size()) : std::string("none")));
   if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
@@ -588,6 +593,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     erase = w->erase;
     w->erase = false;
     w->invalid = false;  // validated
+    if (erase) stateof(hwnd).presentall = true;
   }
   HDC dc = GetDC(hwnd);
   if (auto d = plat__dcof(dc)) {  // drawing stays inside the update rectangle, as on Windows
@@ -602,10 +608,22 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   return dc;
 }
 
-// Presents the painted rectangle: the part inside the window region (all of it without one).
+// Presents what the paint changed inside the painted rectangle (the whole rectangle when the
+// screen may not hold the surface's picture, or a drawing call named no bounds), and of that the
+// part inside the window region (all of it without one). A paint that drew nothing presents
+// nothing.
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   auto w = plat__getwindow(hwnd);
   if (!w || !ps) return FALSE;
+  bool drewall = true;
+  std::vector<RECT> drawn;
+  {
+    std::lock_guard<std::recursive_mutex> gl(plat__gdilock());
+    if (auto d = plat__dcof(ps->hdc); d && d->kind == plat__dckind::window) {
+      drewall = d->drewall;
+      drawn = std::move(d->drawn);
+    }
+  }
   ReleaseDC(hwnd, ps->hdc);
   SDL_Window* s = nullptr;
   std::vector<RECT> region;
@@ -616,6 +634,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     auto& n = stateof(hwnd);
     hasregion = n.hasregion;
     region = n.region;
+    if (n.presentall) drewall = true;
   }
   if (!s || !plat__ismainthread()) return TRUE;
   plat__surface sf;
@@ -627,30 +646,45 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   r.bottom = std::min<LONG>(r.bottom, sf.height);
   std::vector<RECT> presented;
   if (r.right > r.left && r.bottom > r.top) {
+    if (drewall) drawn.assign(1, r);
+    for (RECT q : drawn) {
+      q.left = std::max(q.left, r.left);
+      q.top = std::max(q.top, r.top);
+      q.right = std::min(q.right, r.right);
+      q.bottom = std::min(q.bottom, r.bottom);
+      if (q.right <= q.left || q.bottom <= q.top) continue;
+      bool inside = false;
+      for (const RECT& p : presented)
+        inside = inside || (q.left >= p.left && q.top >= p.top && q.right <= p.right && q.bottom <= p.bottom);
+      if (!inside) presented.push_back(q);
+    }
     if (hasregion) {
       // Pixels outside the shape show nothing (black), so no stale picture shows at the corners.
       std::vector<std::pair<LONG, LONG>> spans;
-      for (LONG y = r.top; y < r.bottom; ++y) {
-        spans.clear();
-        for (auto& q : region)
-          if (y >= q.top && y < q.bottom && q.right > r.left && q.left < r.right)
-            spans.emplace_back(std::max(q.left, r.left), std::min(q.right, r.right));
-        std::sort(spans.begin(), spans.end());
-        uint32_t* row = (uint32_t*)(sf.bits + y * sf.stride);
-        LONG x = r.left;
-        for (auto& sp : spans) {
-          for (; x < sp.first; ++x) row[x] = 0;
-          x = std::max(x, sp.second);
+      for (const RECT& p : presented)
+        for (LONG y = p.top; y < p.bottom; ++y) {
+          spans.clear();
+          for (auto& q : region)
+            if (y >= q.top && y < q.bottom && q.right > p.left && q.left < p.right)
+              spans.emplace_back(std::max(q.left, p.left), std::min(q.right, p.right));
+          std::sort(spans.begin(), spans.end());
+          uint32_t* row = (uint32_t*)(sf.bits + y * sf.stride);
+          LONG x = p.left;
+          for (auto& sp : spans) {
+            for (; x < sp.first; ++x) row[x] = 0;
+            x = std::max(x, sp.second);
+          }
+          for (; x < p.right; ++x) row[x] = 0;
         }
-        for (; x < r.right; ++x) row[x] = 0;
-      }
     }
-    presented.push_back(r);
-    SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    SDL_UpdateWindowSurfaceRects(s, &sr, 1);
+    std::vector<SDL_Rect> rects;
+    for (const RECT& p : presented) rects.push_back(SDL_Rect{p.left, p.top, p.right - p.left, p.bottom - p.top});
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(s, rects.data(), (int)rects.size());
   }
   std::lock_guard<std::recursive_mutex> g(g_lock);
-  stateof(hwnd).presented = presented;
+  auto& n = stateof(hwnd);
+  n.presented = presented;
+  n.presentall = false;
   return TRUE;
 }
 
