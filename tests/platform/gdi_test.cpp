@@ -193,6 +193,31 @@ TEST(Gdi, FillRectPaintsTheBrushColourInsideTheClipRegion) {
   gdi32::DeleteDC(dc);
 }
 
+// A window-sized bitmap (its buffer mapped on its own) starts zeroed, takes drawing to its last
+// pixel and is freed like any other, many times over.
+TEST(Gdi, LargeBitmapsAreZeroedDrawnAndFreed) {
+  for (int round = 0; round < 20; ++round) {
+    void* bits = nullptr;
+    const int w = 1700, h = 1100 + round;
+    HBITMAP bm = newdib(w, h, &bits);
+    ASSERT_NE(bm, nullptr);
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < size_t(w) * h; i += 4093) ASSERT_EQ(p[i], 0u) << i;
+    ASSERT_EQ(p[size_t(w) * h - 1], 0u);
+    HDC dc = gdi32::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = gdi32::SelectObject(dc, bm);
+    RECT r{w - 3, h - 2, w, h};
+    HBRUSH brush = gdi32::CreateSolidBrush(RGB(1, 2, 3));
+    EXPECT_EQ(user32::FillRect(dc, &r, brush), 1);
+    EXPECT_EQ(p[size_t(w) * h - 1], 0x010203u);
+    EXPECT_EQ(p[size_t(w) * (h - 2) - 1], 0u);
+    gdi32::SelectObject(dc, old);
+    gdi32::DeleteObject(brush);
+    gdi32::DeleteDC(dc);
+    EXPECT_TRUE(gdi32::DeleteObject(bm));
+  }
+}
+
 TEST(Gdi, RectangleRegionsAreNormalised) {
   struct c {
     int x1, y1, x2, y2;

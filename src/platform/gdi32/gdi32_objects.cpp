@@ -1,5 +1,7 @@
 #include "platform/gdi32/gdi32_objects.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -62,7 +64,37 @@ std::recursive_mutex& plat__gdilock() {
 
 int64_t plat__dibstride(int64_t width, int64_t bpp) { return ((width * bpp + 31) / 32) * 4; }
 
-plat__gdibitmap::~plat__gdibitmap() { std::free(buffer); }
+plat__gdibitmap::~plat__gdibitmap() {
+  if (mapped)
+    munmap(buffer, mapped);
+  else
+    std::free(buffer);
+}
+
+namespace {
+
+// A large pixel buffer (a window's back buffers) is mapped on its own in whole huge pages where the
+// system offers them: its first paint then takes a few page faults instead of one per 4 KiB, and
+// its memory goes back to the system when it is freed. Null when the map fails.
+constexpr size_t khugepage = size_t(2) << 20;
+uint8_t* mapbuffer(size_t bytes, size_t& mapped) {
+  mapped = (bytes + khugepage - 1) / khugepage * khugepage;
+  // Mapped one huge page larger, then trimmed to a huge page boundary.
+  void* p = mmap(nullptr, mapped + khugepage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    mapped = 0;
+    return nullptr;
+  }
+  uint8_t* base = static_cast<uint8_t*>(p);
+  uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + khugepage - 1) & ~(khugepage - 1));
+  if (aligned > base) munmap(base, static_cast<size_t>(aligned - base));
+  if (aligned + mapped < base + mapped + khugepage)
+    munmap(aligned + mapped, static_cast<size_t>(base + mapped + khugepage - (aligned + mapped)));
+  (void)madvise(aligned, mapped, MADV_HUGEPAGE);
+  return aligned;
+}
+
+}  // namespace
 
 plat__surface plat__gdibitmap::surface() const {
   plat__surface s;
@@ -168,7 +200,9 @@ std::shared_ptr<plat__gdibitmap> plat__bitmapalloc(int64_t width, int64_t height
     return nullptr;
   }
   auto bm = std::make_shared<plat__gdibitmap>();
-  bm->buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(stride * height), 1));
+  const size_t bytes = static_cast<size_t>(stride * height);
+  if (bytes >= 2 * khugepage) bm->buffer = mapbuffer(bytes, bm->mapped);
+  if (!bm->buffer) bm->buffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
   if (!bm->buffer) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -45,6 +45,7 @@ struct plat__gdibitmap : plat__gdiobject {
   DWORD masks[3] = {0, 0, 0};
   std::vector<RGBQUAD> colors;
   uint8_t* buffer = nullptr;  // zero-filled, stride * height bytes; fixed for the bitmap's life
+  size_t mapped = 0;          // bytes of a buffer mapped on its own (large ones), 0 when allocated
   uintptr_t selectedin = 0;   // DC holding it, 0 when none
   ~plat__gdibitmap() override;
   int32_t objtype() const override { return OBJ_BITMAP; }
