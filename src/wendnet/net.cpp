@@ -13,8 +13,11 @@ namespace {
 struct netstate {
   bool started = false;
   bool stopped = false;
-  tnetwork slots[net__slotcount];
-  tnetentry entries[net__entrycount];
+  // The slot and address tables (1.5 MB together) are made on first use: a program that never
+  // touches the network keeps neither. A fresh table is in the state the unit's start leaves.
+  std::unique_ptr<tnetwork[]> slotlist;
+  std::unique_ptr<tnetentry[]> entrylist;
+  int32_t startminute = 0;
   bool socketlayer = false;
   int32_t used = 0;
   tdynamicinteger* socketlist = nullptr;
@@ -28,6 +31,22 @@ struct netstate {
 netstate& ns() {
   static std::unique_ptr<netstate> s = std::make_unique<netstate>();
   return *s;
+}
+
+tnetwork* slots() {
+  auto& s = ns();
+  if (!s.slotlist) s.slotlist.reset(new tnetwork[net__slotcount]);
+  return s.slotlist.get();
+}
+
+tnetentry* entries() {
+  auto& s = ns();
+  if (!s.entrylist) {
+    s.entrylist.reset(new tnetentry[net__entrycount]());
+    if (s.started)
+      for (int32_t i = 0; i < net__entrycount; ++i) s.entrylist[i].resetminute = s.startminute;
+  }
+  return s.entrylist.get();
 }
 
 std::string lower(std::string s) {
@@ -59,7 +78,7 @@ void net__clearslot(tnetwork& s) {
 
 bool net__clearentry(int32_t index) {
   if (index < -1 || index > net__entrycount - 2) return true;
-  tnetentry& e = ns().entries[index + 1];
+  tnetentry& e = entries()[index + 1];
   std::memset(&e, 0, sizeof e);
   e.resetminute = time__uptimeminutes();
   return true;
@@ -70,8 +89,11 @@ void net__start() {
   if (s.started) return;
   s.started = true;
   try {
-    for (auto& slot : s.slots) net__clearslot(slot);
-    for (int32_t i = -1; i < net__entrycount - 1; ++i) net__clearentry(i);
+    s.startminute = time__uptimeminutes();
+    if (s.slotlist)
+      for (int32_t i = 0; i < net__slotcount; ++i) net__clearslot(s.slotlist[i]);
+    if (s.entrylist)
+      for (int32_t i = -1; i < net__entrycount - 1; ++i) net__clearentry(i);
   } catch (...) {
   }
 }
@@ -115,10 +137,10 @@ void net__cleanup() {
 void net__closeall() {
   auto& s = ns();
   bool failed = false;
-  for (int32_t i = 0; i < net__slotcount; ++i) {
+  for (int32_t i = 0; s.slotlist && i < net__slotcount; ++i) {
     try {
-      if (s.slots[i].inuse) net__close(i, true);
-      if (s.slots[i].owner) obj__freeandnil(s.slots[i].owner);
+      if (s.slotlist[i].inuse) net__close(i, true);
+      if (s.slotlist[i].owner) obj__freeandnil(s.slotlist[i].owner);
     } catch (...) {
       failed = true;
     }
@@ -132,7 +154,7 @@ bool net__closeex(int32_t slot, bool closesocket, void (*callback)(int32_t slot)
   try {
     if (slot < 0 || slot >= net__slotcount) return false;
     auto& s = ns();
-    tnetwork& n = s.slots[slot];
+    tnetwork& n = slots()[slot];
     if (!n.inuse || n.slot < 0 || n.slot >= net__slotcount) return false;
     if (callback) {
       callback(slot);
@@ -157,12 +179,12 @@ bool net__closeex(int32_t slot, bool closesocket, void (*callback)(int32_t slot)
 
 tnetwork* net__slot(int32_t slot) {
   if (slot < 0 || slot >= net__slotcount) return nullptr;
-  return &ns().slots[slot];
+  return &slots()[slot];
 }
 
 tnetentry* net__entry(int32_t index) {
   if (index < -1 || index > net__entrycount - 2) return nullptr;
-  return &ns().entries[index + 1];
+  return &entries()[index + 1];
 }
 
 int32_t net__usedslots() { return ns().used; }
