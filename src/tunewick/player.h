@@ -28,6 +28,7 @@ class tapp : public tbasicapp {
   // ---- controls (owned by the window system)
   tbasiccontrol *leftbars = nullptr, *rightbars = nullptr;
   float leftlevel = 0, rightlevel = 0;
+  int32_t leftrow = -1, rightrow = -1;  // the rows the columns' bars were last painted from
   tsimpleint* volume = nullptr;
   tplaylist* playlist = nullptr;  // owned
   tbasicsel* playmode = nullptr;
@@ -136,6 +137,7 @@ class tapp : public tbasicapp {
   int32_t intromilliseconds() { return intromilliseconds(introindex); }
   bool inforowtext(tobjectex* sender, int32_t n, tlistitem& item);
   void paintlevels(tbasiccontrol* control);
+  int32_t levelrow(tbasiccontrol* control, double level);
   void paintleft();
   void paintright();
   void playbackstep();

@@ -109,8 +109,7 @@ void tapp::tick(tobjectex*) {
     }
     // 4. Clipboard, saving and masks. The first save (it always writes, and waits for the disk)
     // comes after the window's first frame, or a second late at most.
-    const bool firstframe = system && system->visible() && !system->painted && now < savedue + 1000;
-    if (now >= savedue && !firstframe) {
+    if (now >= savedue && !(system && !system->painted && now < savedue + 1000 && system->visible())) {
       if (listbar) {
         const bool text = clip__hastext();
         listbar->setbuttonenabled("list.paste", text);
@@ -137,8 +136,11 @@ void tapp::tick(tobjectex*) {
         if ((float)l != leftlevel || (float)r != rightlevel) {
           leftlevel = (float)l;
           rightlevel = (float)r;
-          if (leftbars) leftbars->repaint();
-          if (rightbars) rightbars->repaint();
+          // A column is painted again only when its bar would end on another row: a new level
+          // that draws the same picture needs no frame.
+          const bool moved = levelrow(leftbars, leftlevel) != leftrow || levelrow(rightbars, rightlevel) != rightrow;
+          if (moved && leftbars) leftbars->repaint();
+          if (moved && rightbars) rightbars->repaint();
         }
       }
       barsdue = now + (sounding ? 33 : 500);
@@ -247,6 +249,27 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
 void tapp::paintleft() { paintlevels(leftbars); }
 void tapp::paintright() { paintlevels(rightbars); }
 
+namespace {
+
+// The first row of a level column's bar (the column's foot + 1 when the level is 0).
+int32_t barrow(const tarea& a, double level) {
+  const int32_t y = a.top + (int32_t)((1.0 - level) * (a.bottom - a.top + 1));
+  return std::clamp(y, a.top, a.bottom);
+}
+
+}  // namespace
+
+int32_t tapp::levelrow(tbasiccontrol* c, double level) {
+  if (!c) return -1;
+  try {
+    tpaintinfo pi;
+    c->getpaintinfoex(pi, true);
+    return barrow(pi.local, level);
+  } catch (...) {
+    return -1;
+  }
+}
+
 void tapp::paintlevels(tbasiccontrol* c) {
   if (!c) return;
   try {
@@ -254,8 +277,9 @@ void tapp::paintlevels(tbasiccontrol* c) {
     c->getpaintinfoex(pi, true);
     const double level = c == leftbars ? leftlevel : c == rightbars ? rightlevel : 0.0;
     const tarea& a = pi.local;
-    int32_t y = a.top + (int32_t)((1.0 - level) * (a.bottom - a.top + 1));
-    y = std::clamp(y, a.top, a.bottom);
+    const int32_t y = barrow(a, level);
+    if (c == leftbars) leftrow = y;
+    if (c == rightbars) rightrow = y;
     c->drawfill(tarea{a.left, a.top, a.right, y}, pi.back, false);
     if (y < a.bottom) {
       // The bar's two shades: the selection colour at the top of a full column fading to a darker
