@@ -84,6 +84,12 @@ bool ttextcore::cut() {
   backup("cut");
   dropredo();
   flushundo();
+  return deleteselectionrecord();
+}
+
+// Deletes the selection as one undo record (the record's write does the deleting) and reports the
+// change; false when the record could not be written.
+bool ttextcore::deleteselectionrecord() {
   undoinfo.kind = undo__delselection;
   const bool ok = flushundo();
   scrollto = caret;

@@ -503,6 +503,7 @@ class ttextcore : public tobjectex {
  private:
   void clearslots();
   bool deletestart(const std::string& command, int32_t kind);
+  bool deleteselectionrecord();
   bool lineoffsetwrap(int32_t& w, int32_t& margin, bool& aligned);
   int32_t lineoffset(int32_t p, int32_t contentwidth, int32_t pwidth, int32_t w, int32_t margin, bool aligned);
   bool wordoverflows(tcharcache& cache, int32_t p, int32_t to, int32_t x, int32_t w, int32_t& lookahead);

@@ -440,12 +440,7 @@ bool ttextcore::deletestart(const std::string& command, int32_t kind) {
   tmultiundoinfo& u = undoinfo;
   if (!(u.kind == kind && u.start == caret)) flushundo();
   if (!hassel()) return false;
-  u.kind = undo__delselection;
-  flushundo();
-  scrollto = caret;
-  caretcolumnflag = true;
-  contentchanged();
-  changed();
+  deleteselectionrecord();
   return true;
 }
 
