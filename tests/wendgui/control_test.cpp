@@ -195,11 +195,11 @@ TEST_F(Control, ModalKeysCloseOnlyWhatTheWindowAllows) {
   m->closeonescape = true;
   m->modalresult = 7;
   sys->keycode = 100001;  // Enter
-  sys->modalkeys();
+  sys->modalkeys(m);
   EXPECT_TRUE(m->visible);
   EXPECT_EQ(m->modalresult, 7);
   sys->keycode = 100005;  // Escape
-  sys->modalkeys();
+  sys->modalkeys(m);
   EXPECT_FALSE(m->visible);
   EXPECT_EQ(m->modalresult, 0);
   obj__freeandnil(m);

@@ -72,6 +72,48 @@ TEST_F(Modal, EnterTypedDuringTheLoopIsDispatchedAndAccepts) {
   EXPECT_EQ(sys->focused(), main);
 }
 
+// A prompt whose own Enter handler closes it, over a dialog that Enter closes: the one Enter
+// closes the prompt alone.
+struct enterprompt : probe {
+  bool mouse() override {
+    tbasiccontrol* w = nullptr;
+    if (system && system->keycode == 100001 && getwindow(w) && w) {
+      w->modalresult = 1;
+      w->setvisible(false);
+    }
+    return true;
+  }
+};
+
+TEST_F(Modal, EnterThatClosesAPromptLeavesTheDialogBelowOpen) {
+  probe* inner = gui__newprobe(sys, "prompt");
+  inner->setwindowkind(4);
+  inner->setbounds(tarea{80, 80, 199, 159});
+  inner->setvisible(false);
+  auto* box = new enterprompt();
+  box->name = "box";
+  box->create(inner);
+  box->setbounds(tarea{90, 90, 150, 110});
+  bool prompted = false, dialogup = false;
+  gui__testtick() = [&] {
+    advance(20);
+    if (++beats == 3) {
+      // The key waits in the queue; the prompt's loop delivers it to the focused box.
+      sys->setfocus(box);
+      win____PostMessageA(sys->handle, WM_KEYDOWN, VK_RETURN, 1);
+      win____PostMessageA(sys->handle, WM_KEYUP, VK_RETURN, (LPARAM)0xC0000001u);
+      prompted = sys->runmodal(inner, nullptr, dialog->index);
+      dialogup = dialog->visible;
+    } else if (beats > 6) {
+      sys->acceptwindowof(dialog);
+    }
+  };
+  EXPECT_TRUE(sys->runmodal(dialog, main, -1));
+  EXPECT_TRUE(prompted);
+  EXPECT_TRUE(dialogup);
+  EXPECT_GT(beats, 6);
+}
+
 TEST_F(Modal, AcceptanceAndHaltEndTheLoop) {
   probe* inside = gui__newprobe(dialog, "inside");
   gui__testtick() = [&] {

@@ -150,6 +150,11 @@ void tbasicsystem::deliverchain(tbasiccontrol* c) {
   std::string help, identity;
   bool first = true;
   tcontrolhold hold(c);  // the chain's controls stay whatever their handlers free
+  // Enter and Escape close the modal window that was on top when the key came: a window the
+  // chain's own handler closes (a prompt's Enter) leaves the one below it open.
+  tbasiccontrol* ontop = nullptr;
+  topmodal(ontop);
+  tcontrolhold holdtop(ontop);
   tbasiccontrol* stop = nullptr;
   tbasiccontrol* named = nullptr;  // the control the hint's identity names
   for (tbasiccontrol* k = c; k; k = k->parent) {
@@ -169,7 +174,7 @@ void tbasicsystem::deliverchain(tbasiccontrol* c) {
     }
     if (k->mouse()) break;
   }
-  modalkeys();
+  modalkeys(holdtop.alive());
   helptext = help;
   if (stop && !stop->gone() && stop->visible) {
     tbasiccontrol* w = nullptr;

@@ -257,7 +257,7 @@ bool tbasicsystem::stackpos(int32_t index, int32_t& position) {
   return false;
 }
 
-void tbasicsystem::modalkeys() {
+void tbasicsystem::modalkeys(tbasiccontrol* ontop) {
   int32_t result;
   if (keycode == 100001)
     result = 1;
@@ -266,7 +266,7 @@ void tbasicsystem::modalkeys() {
   else
     return;
   tbasiccontrol* m = nullptr;
-  if (!topmodal(m)) return;
+  if (!topmodal(m) || m != ontop) return;
   if ((result == 1 && m->closeonenter) || (result == 0 && m->closeonescape)) {
     m->modalresult = result;
     m->setvisible(false);

@@ -234,7 +234,8 @@ class tbasicsystem : public tobjectex {
   void setactivewindow(int32_t index);
   bool stackpos(int32_t index, int32_t& position);
   void sethover(int32_t index) { hoverslot = index; }
-  void modalkeys();
+  // Enter or Escape closes the modal window on top when it is still the one given.
+  void modalkeys(tbasiccontrol* ontop);
   void notefunctionkeys();
   bool globalkey() { return false; }
   // Pointer queries: true only while the press (isdown) or the release ending a click (clicked)
