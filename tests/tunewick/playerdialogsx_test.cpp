@@ -454,11 +454,12 @@ int folderchild(const std::string& dir) {
                 }});
   st.push_back({"the favourites closed on the pick", [&] { return !topwindow(sys) && nav->folder() == musicwin; }});
   // The navigator's menu on a folder: Change Folder Image..., a picture opened from a file, OK.
-  st.push_back({"Art selected", [&] { return openrow(sys, nav, "Art", 1); }});
+  // A click on a folder's row opens it; the menu then acts on the folder shown.
+  st.push_back({"Art clicked", [&] { return openrow(sys, nav, "Art", 1); }});
   tarea artband{0, 0, -1, -1};
   std::vector<uint32_t> before;
-  st.push_back({"Art is the selected folder", [&] {
-                  if (nav->selfolder() != artwin) return false;
+  st.push_back({"the menu's folder is Art", [&] {
+                  if (nav->selfolder() != artwin || !nav->filelist_->findvalue("Art", artrow)) return false;
                   const tpoint p = rowpoint(nav->filelist_, artrow, 0);
                   artband = tarea{nav->filelist_->area.left, p.y - 10, nav->filelist_->area.left + 400, p.y + 10};
                   before = pixelsin(sys, artband);
