@@ -14,6 +14,59 @@ set(TW_TESTCODE_FLAGS -O0 -g1)
 # Every test links the whole framework: compressed debug sections keep a build tree a third smaller.
 set(TW_TESTLINK_FLAGS -Wl,--compress-debug-sections=zlib)
 
+# With TW_UNITY the libraries compile in batches of sources: one compiler run parses the shared
+# headers once for the batch, which makes the checked trees and CI several times faster to build.
+# A source whose file-local names or macros clash with a neighbour's in a batch compiles alone:
+# such files are listed here (a clash shows as an error in a build-tree Unity/unity_*.cxx file).
+# The Win32 layer compiles file by file: its files register exports through same-named statics.
+set(TW_UNITY_ALONE
+  src/tunewick/player.cpp
+  src/wendctl/navcmd.cpp
+  src/wendctl/schemeeditor.cpp
+  src/wendctl/scroll.cpp
+  src/wendctl/toolbar.cpp
+  src/wenddoc/udoctext.cpp
+  src/wendgui/system/control.cpp
+  src/wendgui/system/heartbeat.cpp
+  src/wendgui/system/input.cpp
+  src/wendimg/imgtext.cpp
+  src/wendimg/tea.cpp
+  src/wendimg/tep.cpp
+  src/wendimg/tga.cpp
+  src/wendimg/wmf.cpp
+  src/wendio/files.cpp
+  src/wendio/folders.cpp
+  src/wendio/ramdisk.cpp
+  src/wendroot/mem.cpp
+  src/wendroot/num.cpp
+  src/wendroot/str8.cpp
+  src/wendroot/str9.cpp
+  src/wendroot/strtyped.cpp
+  src/wendshell/info.cpp
+  src/wendsnd/media.cpp
+  src/wendwin2/service.cpp
+  src/wendctl/setcolor.cpp
+  src/wendgui/system/syssettings.cpp
+  src/wendimg/pnm.cpp
+  src/wendimg/xbm.cpp
+  src/wendshell/rootservices.cpp
+)
+
+# Turns batching on for a library target and keeps the listed sources out of its batches.
+function(wend_unity target)
+  if(NOT TW_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(f ${srcs})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
+    if(rel IN_LIST TW_UNITY_ALONE)
+      set_source_files_properties(${f} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 function(wend_platform)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TW_SRC}/platform/*.cpp)
   add_library(platform STATIC ${srcs})
@@ -34,6 +87,7 @@ function(wend_unit name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TW_SRC}/${U_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    wend_unity(${name})
     target_include_directories(${name} PUBLIC ${TW_SRC})
     target_link_libraries(${name} PUBLIC ${U_DEPS})
   else()
@@ -107,6 +161,17 @@ function(wend_tests)
   target_compile_definitions(testsupport PUBLIC
     TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_BUILD_DIR="${PROJECT_BINARY_DIR}")
 
+  # One precompiled header of the test framework and the standard headers the tests use, built once
+  # with the tests' own flags and reused by every test: parsing them was most of a test's compile.
+  file(WRITE ${PROJECT_BINARY_DIR}/testpch_main.cpp "int main() { return 0; }\n")
+  add_executable(testpch ${PROJECT_BINARY_DIR}/testpch_main.cpp)
+  target_compile_options(testpch PRIVATE ${TW_TESTCODE_FLAGS})
+  target_link_libraries(testpch PRIVATE ${supportlib} testsupport GTest::gtest_main)
+  target_precompile_headers(testpch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
+    <cstring> <filesystem> <fstream> <functional> <map> <random> <set> <sstream> <string> <thread>
+    <vector> <fcntl.h> <sys/stat.h> <unistd.h>)
+
   file(GLOB unitdirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
   foreach(dir ${unitdirs})
     get_filename_component(unit ${dir} NAME)
@@ -135,6 +200,7 @@ function(wend_tests)
       target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
       target_link_options(${exe} PRIVATE ${TW_TESTLINK_FLAGS})
       target_link_libraries(${exe} PRIVATE ${lib} testsupport GTest::gtest_main)
+      target_precompile_headers(${exe} REUSE_FROM testpch)
       # One test entry per file: starting a sanitized process costs more than most tests.
       add_test(NAME ${unit}.${tn} COMMAND ${exe} --gtest_color=no WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
       set_tests_properties(${unit}.${tn} PROPERTIES ENVIRONMENT "${TW_TEST_ENV}" TIMEOUT 600)

@@ -11,6 +11,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 jobs=${TW_JOBS:-$(nproc)}
+# Many tests spend their time waiting (real-time audio, other programs, the X server): two tests per
+# build job keep the cores busy.
+testjobs=${TW_TEST_JOBS:-$((jobs * 2))}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 failed=()
 
@@ -23,7 +26,7 @@ suite() {
   if { [ -f "$tree/CMakeCache.txt" ] || cmake -S . -B "$tree" -G Ninja "$@"; } &&
     cmake --build "$tree" -j "$jobs"; then
     echo "=== $tree: test"
-    ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 600 || failed+=("$tree tests")
+    ctest --test-dir "$tree" -j "$testjobs" --output-on-failure --timeout 600 || failed+=("$tree tests")
   else
     failed+=("$tree build")
   fi
