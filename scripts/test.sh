@@ -3,7 +3,8 @@
 #   build-test     AddressSanitizer and UndefinedBehaviorSanitizer: every test and seed replay;
 #   build-release  the Release configuration scripts/run.sh ships: every test and seed replay, and the
 #                  benchmarks (built, not run: timings under a sanitizer mean nothing);
-#   build-tsan     ThreadSanitizer: the tests that start threads (scripts/tsan.sh).
+#   build-tsan     ThreadSanitizer: the tests that start threads (scripts/tsan.sh), with more than two
+#                  build jobs.
 # Each tree is configured once; ccache serves all three (and the tree scripts/run.sh builds, whose
 # Release objects are the same). Every build runs even when an earlier one fails; the exit status
 # reports whether all passed.
@@ -35,10 +36,16 @@ suite() {
 
 suite "${TW_TEST_BUILD:-build-test}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE=ON -DTW_BENCH=OFF
 suite "${TW_RELEASE_BUILD:-build-release}" -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON
-start=$SECONDS
-echo "=== ThreadSanitizer"
-TW_SKIP_INSTALL=1 TW_JOBS=$jobs bash scripts/tsan.sh || failed+=("ThreadSanitizer")
-echo "=== ThreadSanitizer: $((SECONDS - start)) s"
+# The ThreadSanitizer tree compiles the whole framework a third time: on a machine of two cores or
+# fewer it would double the run, so there it is left to scripts/tsan.sh (TW_TSAN=1 forces it here).
+if [ "$jobs" -gt 2 ] || [ "${TW_TSAN:-}" = 1 ]; then
+  start=$SECONDS
+  echo "=== ThreadSanitizer"
+  TW_SKIP_INSTALL=1 TW_JOBS=$jobs bash scripts/tsan.sh || failed+=("ThreadSanitizer")
+  echo "=== ThreadSanitizer: $((SECONDS - start)) s"
+else
+  echo "=== ThreadSanitizer: skipped with $jobs build jobs (bash scripts/tsan.sh runs it)"
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
