@@ -264,6 +264,28 @@ TEST_F(Paint, HiddenMinimisedAndApplyingPaintNothing) {
   EXPECT_EQ(sys->repaintlevel, 2);
 }
 
+// A full relayout (what a new font size asks for) lays out every window and every child again,
+// though no size changed; a partial one only the controls that asked.
+TEST_F(Paint, AFullRelayoutLaysOutEveryControlWhereNoSizeChanged) {
+  probe* child = gui__newprobe(main, "child");
+  probe* grandchild = gui__newprobe(child, "grandchild");
+  child->setbounds(tarea{10, 10, 80, 80});
+  grandchild->setbounds(tarea{5, 5, 20, 20});
+  sys->relayoutall();
+  cycle();
+  const int32_t m = main->layouts, c = child->layouts, g = grandchild->layouts;
+  grandchild->relayout();
+  cycle();
+  EXPECT_EQ(main->layouts, m);
+  EXPECT_EQ(child->layouts, c);
+  EXPECT_EQ(grandchild->layouts, g + 1);
+  sys->relayoutall();
+  cycle();
+  EXPECT_EQ(main->layouts, m + 1);
+  EXPECT_EQ(child->layouts, c + 1);
+  EXPECT_EQ(grandchild->layouts, g + 2);
+}
+
 TEST_F(Paint, AControlOutsideItsParentsClientIsNeitherPaintedNorHit) {
   probe* panel = gui__newprobe(main, "panel");
   panel->setbounds(tarea{10, 10, 79, 79});

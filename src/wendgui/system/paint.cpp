@@ -385,6 +385,9 @@ void tbasicsystem::paintall() {
       track__add(rl >= 2 ? 26 : 25, 1);
       for (int32_t i = 0; i < controlcount; ++i)
         if (controls[i] && istoplevel(controls[i])) {
+          // A full relayout (new fonts, sizes or scale) lays every window out again, down to its
+          // last child, even where no size changed: what they hold now measures differently.
+          if (rl >= 2) controls[i]->layoutpending = true;
           controls[i]->layouttree();
           if (controls[i]) controls[i]->layoutpending = false;  // no parent loop clears it
         }
