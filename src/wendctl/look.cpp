@@ -2,6 +2,7 @@
 #include "wendctl/look.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "wendfast/wendfast.h"
 #include "wendgui/system/access.h"
@@ -78,9 +79,22 @@ const ctl__hooktable& ctl__hooks() {
   return hooks;
 }
 
+int32_t ctl__luma(int32_t colour) {
+  const int32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+  return (299 * r + 587 * g + 114 * b + 500) / 1000;
+}
+
+int32_t ctl__readabletext(int32_t text, int32_t back) {
+  const int32_t lb = ctl__luma(back);
+  if (std::abs(ctl__luma(text) - lb) >= ctl__readablestep) return text;
+  return lb >= 128 ? 0x000000 : 0xFFFFFF;
+}
+
 void ctl__colorsof(const tpaintinfo& pi, ctl__colors& out) {
   const tvirtualinfo& set = pi.colors ? *pi.colors : (pi.standard ? standardset : titleset);
-  out.textcolor = set.textcolor;
+  // A control that replaced the set's background (a tint, its own back colour) keeps its text
+  // readable: the set's text colour chose its contrast against the set's background, not this one.
+  out.textcolor = pi.back == set.back ? set.textcolor : ctl__readabletext(set.textcolor, pi.back);
   out.backcolor = pi.back;
   out.shade3 = pi.shade4;
   out.shade5 = pi.shade10;

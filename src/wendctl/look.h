@@ -25,6 +25,14 @@ struct ctl__colors {
           panel = 0, selection = 0, selectiontext = 0, outline = 0;
 };
 void ctl__colorsof(const tpaintinfo& pi, ctl__colors& out);
+// Perceived lightness of a colour (red in the low byte), 0 to 255.
+int32_t ctl__luma(int32_t colour);
+// The text colour kept when its lightness is at least this far from the background's.
+inline constexpr int32_t ctl__readablestep = 100;
+// The text colour to draw on `back`: `text` when it stands apart from it, else black on a light
+// background and white on a dark one. (The paint records of controls with a background of their
+// own take their text colour through this.)
+int32_t ctl__readabletext(int32_t text, int32_t back);
 // A colour tinted by the control's tint record (mixed a tenth of the way toward the record's pick
 // when the record is on), as the bars and lists tint their background.
 int32_t ctl__tintcolor(const ttint& tint, int32_t index, int32_t colour);

@@ -3,7 +3,10 @@
 // next timer run, ties and links to system settings, keys and the wheel, a value kept by an
 // owner's get/set event, and the device pickers and status captions on the sound unit's device
 // lists (on the layer's headless audio: the wave mapper and one output, no MIDI output).
+#include <set>
+
 #include "msgtest.h"
+#include "wendgui/system/looks.h"
 #include "wendctl/look.h"
 #include "wendroot/vars8.h"
 
@@ -86,6 +89,48 @@ TEST_F(Choices, ABorderlessSetKeepsItsCornerCellsWhole) {
   while (y > s->area.top + h.top && back(s->area.left + h.left + 1, y) != rgb(lk.textcolor)) --y;
   EXPECT_GE(y, s->area.top + h.bottom - 3) << "no fill near the cell's foot";
   EXPECT_EQ(back(s->area.left + h.left, y), rgb(lk.textcolor)) << "the corner pixel";
+}
+
+// Cells tinted pale (the Options window's green, yellow and blue groups) draw their captions in a
+// colour that stands apart from the tint under any scheme: dark on the pale tint, where a dark
+// scheme's white text would all but vanish; and the set's own text colour where no tint applies.
+TEST_F(Choices, TintedCellsKeepTheirCaptionsReadableUnderEveryScheme) {
+  EXPECT_EQ(ctl__readabletext(0xFFFFFF, 0x68D983), 0x000000);
+  EXPECT_EQ(ctl__readabletext(0xFFFFFF, 0x202020), 0xFFFFFF);
+  EXPECT_EQ(ctl__readabletext(0x000000, 0x1060F0), 0x000000);
+  EXPECT_EQ(ctl__readabletext(0x101010, 0x303030), 0xFFFFFF);
+  tvars8* store = gui__sysstore();
+  std::set<std::pair<int32_t, int32_t>> backs;
+  for (const char* scheme : {"Default", "Black and Orange", "Light and Orange"})
+    for (const char* tint : {"green", "yellow", "blue", ""}) {
+      SCOPED_TRACE(std::string(scheme) + " / " + tint);
+      store->settext("colorname", std::string("?") + scheme);
+      gui__applysettings();
+      backs.insert({standardset.back, titleset.back});
+      tbasicsel* l = newsel(3);
+      l->tintname = tint;
+      l->setitemindex(0);
+      beatfor(300);
+      paint();
+      tpaintinfo pi;
+      l->getpaintinfo(pi);
+      // The unmarked cell's pixels: the one farthest in lightness from the fill is the caption's.
+      const tarea& h = l->hitareas[1];
+      ASSERT_TRUE(area__valid(h));
+      const int32_t fill = ctl__luma(pi.back);
+      int32_t far = 0;
+      for (int32_t y = h.top; y <= h.bottom; ++y)
+        for (int32_t x = h.left; x <= h.right; ++x) {
+          const uint32_t px = back(l->area.left + x, l->area.top + y);
+          const int32_t luma = ctl__luma((int32_t)(((px >> 16) & 0xFF) | (px & 0xFF00) | ((px & 0xFF) << 16)));
+          far = std::max(far, std::abs(luma - fill));
+        }
+      EXPECT_GE(far, ctl__readablestep);
+      obj__freeandnil(l);
+    }
+  EXPECT_EQ(backs.size(), 3u) << "each scheme has colours of its own";
+  store->settext("colorname", "?Default");
+  gui__applysettings();
 }
 
 TEST_F(Choices, AClickFlipsAnOptionAndReportsOnceFromTheTimer) {
