@@ -360,6 +360,7 @@ constexpr win__row kRows[win__tablesize] = {
     {22, 0, "MFShutdown", 'i'},  // 344
     {22, 0, "MFCreateAttributes", 'i'},  // 345
     {14, 0, "SysFreeString", 'v'},  // 346
+    {6, 0, "MultiByteToWideChar", 'i'},  // 347
 };
 
 }  // namespace

@@ -54,6 +54,9 @@ WIN_WRAP(bool, 221, BOOL, GetVolumeInformationA, (LPCSTR lpRootPathName, LPSTR l
 WIN_WRAP(int, 222, DWORD, GetShortPathNameA, (LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer), (lpszLongPath, lpszShortPath, cchBuffer))
 WIN_WRAP(uint, 225, UINT, GetWindowsDirectoryA, (LPSTR lpBuffer, UINT uSize), (lpBuffer, uSize))
 WIN_WRAP(uint, 226, UINT, GetSystemDirectoryA, (LPSTR lpBuffer, UINT uSize), (lpBuffer, uSize))
+WIN_WRAP(int, 347, INT, MultiByteToWideChar,
+         (UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte, LPWSTR lpWideCharStr, INT cchWideChar),
+         (CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar))
 WIN_WRAP(int, 227, DWORD, GetTempPathA, (DWORD nBufferLength, LPSTR lpBuffer), (nBufferLength, lpBuffer))
 WIN_WRAP(bool, 228, BOOL, FlushFileBuffers, (HANDLE hFile), (hFile))
 WIN_WRAPF(handle, 229, HANDLE, CreateFileA, (LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile), (lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile), INVALID_HANDLE_VALUE)

@@ -56,6 +56,8 @@ BOOL win____GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffe
 DWORD win____GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
 UINT win____GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 UINT win____GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
+INT win____MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte,
+                               LPWSTR lpWideCharStr, INT cchWideChar);
 DWORD win____GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL win____FlushFileBuffers(HANDLE hFile);
 HANDLE win____CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);

@@ -95,7 +95,35 @@ class AccessOn : public SystemTest {
     win____SysFreeString(b);
     return out;
   }
+  // The name as the object hands it over, in UTF-16.
+  static std::u16string widenameof(IAccessible* a) {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR b = nullptr;
+    if (!a || a->get_accName(self, &b) != S_OK || !b) return u"(no name)";
+    std::u16string out;
+    for (const OLECHAR* p = b; *p; ++p) out += (char16_t)*p;
+    win____SysFreeString(b);
+    return out;
+  }
 };
+
+// A control's name is Windows-1252 text; its object hands it over as the characters it stands for
+// (the euro sign, curly quotes and dashes among 0x80..0x9F), not as the bytes' own values.
+TEST_F(AccessOn, NamesAreHandedOverAsTheirCharacters) {
+  const std::pair<std::string, std::u16string> rows[] = {
+      {"Caf\xE9 \x80 5", u"Caf\u00E9 \u20AC 5"},
+      {"\x93Hi\x94 \x96 \x85", u"\u201CHi\u201D \u2013 \u2026"},
+      {"plain", u"plain"},
+      {"", u""},
+  };
+  for (const auto& [name, wide] : rows) {
+    focusable* c = make(w, name);
+    EXPECT_EQ(widenameof(bridge::object(c->autoslot)), wide) << name;
+    obj__freeandnil(c);
+  }
+}
 
 TEST_F(AccessOn, EachControlHasAnObjectThatAnswersForItUntilItIsFreed) {
   focusable* a = make(w, "a");

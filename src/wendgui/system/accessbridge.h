@@ -92,9 +92,7 @@ class gui__accessbridge {
       if (!alive()) return S_FALSE;
       std::string name;
       control->getaccessname(name);
-      std::basic_string<OLECHAR> wide;
-      for (unsigned char ch : name) wide.push_back((OLECHAR)ch);
-      *out = win____SysAllocString(wide.c_str());
+      *out = win____SysAllocString(widename(name).c_str());
       return S_OK;
     }
     HRESULT get_accValue(VARIANT, BSTR* out) override { return nostring(out); }
@@ -136,6 +134,15 @@ class gui__accessbridge {
     HRESULT put_accValue(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
 
    private:
+    // A name's Windows-1252 bytes as UTF-16 (0x80..0x9F are not the code points of their values).
+    static std::basic_string<OLECHAR> widename(const std::string& name) {
+      std::basic_string<OLECHAR> wide;
+      if (name.empty() || name.size() > 0x7FFFFFF) return wide;
+      wide.resize(name.size());
+      const INT n = win____MultiByteToWideChar(CP_ACP, 0, name.data(), (INT)name.size(), wide.data(), (INT)wide.size());
+      wide.resize(n > 0 ? (size_t)n : 0);
+      return wide;
+    }
     static HRESULT nostring(BSTR* out) {
       if (out) *out = nullptr;
       return DISP_E_MEMBERNOTFOUND;

@@ -1,0 +1,8 @@
+// Text between code pages: ANSI (Windows-1252) or UTF-8 bytes to UTF-16.
+#pragma once
+#include "platform/win32.h"
+
+namespace kernel32 {
+INT MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte, LPWSTR lpWideCharStr,
+                        INT cchWideChar);
+}  // namespace kernel32
