@@ -111,9 +111,7 @@ tbasicsetcolor* tbasicsetcolor::createpanelex(tobjectex* p, bool finish, bool as
   } catch (...) {
   }
   setheight(32);
-  hint =
-      "Click on color matrix to acquire color | Hold down and drag to continuously acquire color | Alternatively "
-      "drag outside matrix to acquire screen color";
+  if (matrix) hint = matrix->hint;  // the setter says what its matrix says
   if (finish) finishcreate();
   return this;
 }

@@ -1,41 +1,14 @@
 // Answer records read as bool and integer, help texts flattened to one line, Tab-style focus
 // moves (wrapping, kept inside a modal window, telling the control how the focus came) and the
 // status of the accessibility bridge, which this program leaves out.
-#include "wendgui/guitest.h"
+#include "accesstest.h"
 #include "wendgui/system/access.h"
 #include "wendgui/system/syssettings.h"
 
 namespace {
 
-// A control that can take the focus when asked and records the actions it is sent.
-struct focusable : tbasiccontrol {
-  std::string name;
-  std::vector<std::string>* log = nullptr;
-  bool takes = true;
-  const char* classname() const override { return "focusable"; }
-  void getautoval(tautoval& v) override {
-    if (v.code == 1 && !v.action) return v.answerbool(takes);
-    if (v.action && log) log->push_back(name + " " + std::to_string(v.code));
-    tbasiccontrol::getautoval(v);
-  }
-};
-
-class Access : public SystemTest {
- protected:
-  std::vector<std::string> log;
-  focusable* make(tobjectex* parent, const std::string& name, bool takes = true) {
-    auto* c = new focusable();
-    c->name = name;
-    c->log = &log;
-    c->takes = takes;
-    c->create(parent);
-    return c;
-  }
-  std::string focusedname() {
-    auto* f = dynamic_cast<focusable*>(sys->focused());
-    return f ? f->name : "";
-  }
-};
+using focusable = gui__focusable;
+using Access = AccessTest;
 
 TEST(AccessAnswers, RecordsReadAsBoolAndInteger) {
   struct row {

@@ -4,7 +4,7 @@
 // is answered with the main window's object while the setting allows it and marks the bridge
 // active for five seconds; the navigation keys move the focus round the controls (wrapping, kept
 // inside a modal window), act on the focused one, and leave an editable text its keys.
-#include "wendgui/guitest.h"
+#include "accesstest.h"
 #include "wendgui/system/accessbridge.h"
 #include "wendgui/system/syssettings.h"
 #include "wendroot/vars8.h"
@@ -14,26 +14,13 @@ namespace {
 
 using bridge = gui__accessbridge<true>;
 
-struct focusable : tbasiccontrol {
-  std::string name;
-  std::vector<std::string>* log = nullptr;
-  bool takes = true, canup = false, typing = false;
-  const char* classname() const override { return "focusable"; }
-  void getaccessname(std::string& text) override { text = name; }
-  void getautoval(tautoval& v) override {
-    if (v.code == 1 && !v.action) return v.answerbool(takes);
-    if (v.code == 22 && !v.action) return v.answerbool(canup);
-    if (v.action && log) log->push_back(name + " " + std::to_string(v.code));
-    tbasiccontrol::getautoval(v);
-  }
-};
+using focusable = gui__focusable;
 
-class AccessOn : public SystemTest {
+class AccessOn : public AccessTest {
  protected:
-  std::vector<std::string> log;
   focusable* w = nullptr;
   void SetUp() override {
-    SystemTest::SetUp();
+    AccessTest::SetUp();
     app__hooktable t = app__gethooks();
     gui__installsettings(t);
     gui__loadsyssettings();
@@ -54,23 +41,11 @@ class AccessOn : public SystemTest {
   void TearDown() override {
     obj__freeandnil(sys);
     bridge::stop();
-    SystemTest::TearDown();
+    AccessTest::TearDown();
   }
   void setmode(int32_t mode) {
     gui__sysstore()->setint("accessibility", mode);
     gui__applysettings();
-  }
-  focusable* make(tobjectex* parent, const std::string& name, bool takes = true) {
-    auto* c = new focusable();
-    c->name = name;
-    c->log = &log;
-    c->takes = takes;
-    c->create(parent);
-    return c;
-  }
-  std::string focusedname() {
-    auto* f = dynamic_cast<focusable*>(sys->focused());
-    return f ? f->name : "";
   }
   // A key as the input delivery offers it to the bridge first; true when the bridge took it.
   bool key(int32_t code, bool shift = false) {
