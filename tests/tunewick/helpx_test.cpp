@@ -2,6 +2,9 @@
 // topic is chosen from "Help Topics", a line of help is selected by a drag and copied with Ctrl+C,
 // and another program (xclip) reads the same text from the clipboard. Screenshots go to
 // testdata/player in the build tree.
+//
+// Runs alone: the program starts and is driven in real time; beside other tests under a sanitizer on
+// two cores it did not show its window within two minutes.
 #include <gtest/gtest.h>
 
 #include <cstring>
