@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <typeinfo>
 
 #include "wendctl/cols.h"
@@ -402,6 +403,9 @@ int32_t tbasicscroll::sidereserve(int32_t wi) {
 // ---- the arrangement ----------------------------------------------------------------------------------
 
 int32_t tbasicscroll::arrange(bool place, int32_t measurewidth) {
+  // Measuring a child runs its layout handlers, which may free it, a sibling or this control: every
+  // control the pass touches stays held until it ends, and a child freed meanwhile is skipped.
+  tcontrolhold self(this);
   int32_t total = 0;
   try {
     const int32_t B = borderwidth();
@@ -460,18 +464,24 @@ int32_t tbasicscroll::arrange(bool place, int32_t measurewidth) {
     const int32_t V = std::max(YB - Y, 0);
     // Page children in child order.
     tbasiccontrol* pages[gui__maxcontrols];
+    std::deque<tcontrolhold> held;
     int32_t n = 0;
     for (int32_t i = 0; i < children.count && system; ++i) {
       tbasiccontrol* c = nullptr;
-      if (system->childat(children, i, c) && c && c->visible && !isdock(c)) pages[n++] = c;
+      if (system->childat(children, i, c) && c && c->visible && !isdock(c)) {
+        held.emplace_back(c);
+        pages[n++] = c;
+      }
     }
     auto flow = [&](bool doplace, int32_t starty, int32_t barleft) {
       int32_t x = 0, y = starty, R = 0, PW = 0, PH = 0, prev = 0;  // prev: 0 none, 1 flowing, 2 full
       for (int32_t k = 0; k < n; ++k) {
         tbasiccontrol* c = pages[k];
+        if (c->gone()) continue;
         bool full = c->fullwidth;
         int32_t w = full ? W2 : std::max({c->wantedwidth(), c->minwidth, 0});
         int32_t h = c->wantedheight(W2);
+        if (c->gone()) continue;
         int32_t gx = std::max(c->hgap, 0), gy = std::max(c->vgap, 0);
         if (!full) {
           if (prev != 1) {
@@ -539,6 +549,7 @@ int32_t tbasicscroll::arrange(bool place, int32_t measurewidth) {
 void tbasicscroll::layout() { arrange(true, 0); }
 
 int32_t tbasicscroll::wantedheight(int32_t w) {
+  tcontrolhold self(this);  // the measuring pass may run a handler that frees this control
   int32_t h;
   if (autoheight_) {
     h = std::max(arrange(false, w), minheight);
