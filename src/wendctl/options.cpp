@@ -467,7 +467,8 @@ bool statsrow(void*, tobjectex*, int32_t n, tlistitem& it) {
   std::string c4, c3, c2, c1;
   track__reportrow(n, false, count, heading, c4, c3, c2, c1);
   it.columns = "L200;R150;R150;R150;";
-  it.caption = c4 + "\t" + c3 + "\t" + c2 + "\t" + c1;
+  // The name first, in the wide left column, then the values right-aligned.
+  it.caption = c1 + "\t" + c2 + "\t" + c3 + "\t" + c4;
   it.image = 0;
   it.enabled = true;
   return true;

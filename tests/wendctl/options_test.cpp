@@ -103,6 +103,9 @@ TEST_F(Options, OpensOnceRemembersItsPlaceAndClosesItselfAfterFiveMinutes) {
          auto* stats = dynamic_cast<tbasicmenu*>(view().statslist);
          ASSERT_NE(stats, nullptr);
          EXPECT_GT(stats->count, 20);
+         tlistitem head;
+         ASSERT_TRUE(stats->itemdata(0, head));  // the name column leads, as its layout says
+         EXPECT_EQ(head.caption.substr(0, 18), "Overview\tQuantity\t");
          stats->setitemindex(12);
          stats->settopindex(5);
        }});
