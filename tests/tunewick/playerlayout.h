@@ -1,6 +1,8 @@
 // The X tests of the built player click at places found in this process: the same window laid out
 // at the program's size, with the same settings and fonts, on a screen like the X server's
-// (1920 x 1080 at 100 dots per inch). And the entries of a playlist file the program wrote.
+// (1920 x 1080). The server reports 100 dots per inch, which the program takes in steps of a
+// quarter and so reads as 96: the layout here uses 96 too, or a dialog measured here comes out 4 %
+// larger than the program's. And the entries of a playlist file the program wrote.
 #pragma once
 #include <string>
 
@@ -19,7 +21,7 @@ class PlayerLayoutTest : public CtlTest {
   tapp* layoutplayer() {
     obj__freeandnil(sys);
     main = nullptr;
-    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 100}});
+    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 96}});
     mon__scan();
     gui__applysettings();
     // The header's title is the program's name.
