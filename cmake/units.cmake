@@ -2,7 +2,7 @@
 # Every folder is globbed, so adding a file needs no edit here.
 
 set(TW_SRC ${PROJECT_SOURCE_DIR}/src)
-set(TW_TEST_ENV "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+set(TW_TEST_ENV "TW_BUILD_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 # Test files that start threads (found by what they call) carry the label "threaded"; the
 # ThreadSanitizer build (TW_TSAN) builds and runs only those.
 set(TW_THREADED_PATTERN "std::thread|std::async|CreateThread|timeSetEvent|tbasicthread|tbasictimer2")
@@ -11,6 +11,36 @@ if(TW_TSAN)
 endif()
 # Compile flags for test and seed-replay code (the libraries under test keep the build type's flags).
 set(TW_TESTCODE_FLAGS -O0 -g1)
+# In the checked tree the test code itself is compiled without the sanitizers: they are there for the
+# framework, and instrumenting the test code doubled its compile time. The test programs still link the
+# sanitizer runtimes, so the framework is checked whoever allocated the memory. The ThreadSanitizer tree
+# keeps its test code instrumented: there an uninstrumented lock or atomic would be a false report.
+function(wend_testcode target)
+  if(NOT TW_SANITIZE OR TW_FUZZ)
+    return()
+  endif()
+  get_target_property(opts ${target} COMPILE_OPTIONS)
+  list(REMOVE_ITEM opts -fsanitize=address,undefined -fno-sanitize-recover=undefined -O1 -g1)
+  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${opts})
+endfunction()
+# The object file a target of the TW_TESTS_FROM tree compiled from a source of this checkout.
+function(wend_testobject target src out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+  set(obj ${TW_TESTS_FROM}/CMakeFiles/${target}.dir/${rel}.o)
+  set_source_files_properties(${obj} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set_property(GLOBAL APPEND PROPERTY TW_CHECKED_OBJECTS ${obj})
+  set(${out} ${obj} PARENT_SCOPE)
+endfunction()
+# With TW_TESTS_FROM: building a test here first brings the checked tree up to date, so its test
+# code is never older than this checkout.
+function(wend_checkedtree)
+  get_property(objs GLOBAL PROPERTY TW_CHECKED_OBJECTS)
+  add_custom_target(checkedtree
+    COMMAND ${CMAKE_COMMAND} --build ${TW_TESTS_FROM}
+    BYPRODUCTS ${objs} ${TW_TESTS_FROM}/libtestsupport.a
+    COMMENT "Bringing the checked tree ${TW_TESTS_FROM} up to date"
+    USES_TERMINAL)
+endfunction()
 # Every test links the whole framework: compressed debug sections keep a build tree a third smaller.
 set(TW_TESTLINK_FLAGS -Wl,--compress-debug-sections=zlib)
 
@@ -153,24 +183,36 @@ endfunction()
 
 # tests/<unit>/*_test.cpp: one executable per file, linked with its unit and tests/support.
 function(wend_tests)
-  file(GLOB support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-  add_library(testsupport STATIC ${support})
-  target_include_directories(testsupport PUBLIC ${PROJECT_SOURCE_DIR}/tests ${TW_SRC})
   wend_libfor(platform supportlib)
-  target_link_libraries(testsupport PUBLIC GTest::gtest GTest::gmock ${supportlib})
-  target_compile_definitions(testsupport PUBLIC
-    TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  if(TW_TESTS_FROM)
+    # The test code comes compiled from the checked tree and is linked here with this tree's framework.
+    if(NOT EXISTS ${TW_TESTS_FROM}/CMakeCache.txt)
+      message(FATAL_ERROR "TW_TESTS_FROM: ${TW_TESTS_FROM} is not a configured build tree")
+    endif()
+    add_library(testsupport STATIC IMPORTED)
+    set_target_properties(testsupport PROPERTIES IMPORTED_LOCATION ${TW_TESTS_FROM}/libtestsupport.a)
+    target_link_libraries(testsupport INTERFACE GTest::gtest GTest::gmock ${supportlib} ${CMAKE_DL_LIBS})
+  else()
+    file(GLOB support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+    add_library(testsupport STATIC ${support})
+    wend_testcode(testsupport)
+    target_include_directories(testsupport PUBLIC ${PROJECT_SOURCE_DIR}/tests ${TW_SRC})
+    target_link_libraries(testsupport PUBLIC GTest::gtest GTest::gmock ${supportlib} ${CMAKE_DL_LIBS})
+    target_compile_definitions(testsupport PUBLIC
+      TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_BUILD_DIR="${PROJECT_BINARY_DIR}")
 
-  # One precompiled header of the test framework and the standard headers the tests use, built once
-  # with the tests' own flags and reused by every test: parsing them was most of a test's compile.
-  file(WRITE ${PROJECT_BINARY_DIR}/testpch_main.cpp "int main() { return 0; }\n")
-  add_executable(testpch ${PROJECT_BINARY_DIR}/testpch_main.cpp)
-  target_compile_options(testpch PRIVATE ${TW_TESTCODE_FLAGS})
-  target_link_libraries(testpch PRIVATE ${supportlib} testsupport GTest::gtest_main)
-  target_precompile_headers(testpch PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
-    <cstring> <filesystem> <fstream> <functional> <map> <random> <set> <sstream> <string> <thread>
-    <vector> <fcntl.h> <sys/stat.h> <unistd.h>)
+    # One precompiled header of the test framework and the standard headers the tests use, built once
+    # with the tests' own flags and reused by every test: parsing them was most of a test's compile.
+    file(WRITE ${PROJECT_BINARY_DIR}/testpch_main.cpp "int main() { return 0; }\n")
+    add_executable(testpch ${PROJECT_BINARY_DIR}/testpch_main.cpp)
+    wend_testcode(testpch)
+    target_compile_options(testpch PRIVATE ${TW_TESTCODE_FLAGS})
+    target_link_libraries(testpch PRIVATE ${supportlib} testsupport GTest::gtest_main)
+    target_precompile_headers(testpch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
+      <cstring> <filesystem> <fstream> <functional> <map> <random> <set> <sstream> <string> <thread>
+      <vector> <fcntl.h> <sys/stat.h> <unistd.h>)
+  endif()
 
   file(GLOB unitdirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
   foreach(dir ${unitdirs})
@@ -194,13 +236,22 @@ function(wend_tests)
         endif()
       endif()
       set(exe t_${unit}_${tn})
-      add_executable(${exe} ${t})
-      # Test code itself is compiled unoptimised: the code under test keeps the build's optimisation,
-      # and optimising the test framework's macros costs most of the build's time.
-      target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
+      if(TW_TESTS_FROM)
+        wend_testobject(${exe} ${t} obj)
+        add_executable(${exe} ${obj})
+      else()
+        add_executable(${exe} ${t})
+        wend_testcode(${exe})
+        # Test code itself is compiled unoptimised: the code under test keeps the build's optimisation,
+        # and optimising the test framework's macros costs most of the build's time.
+        target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
+        target_precompile_headers(${exe} REUSE_FROM testpch)
+      endif()
       target_link_options(${exe} PRIVATE ${TW_TESTLINK_FLAGS})
-      target_link_libraries(${exe} PRIVATE ${lib} testsupport GTest::gtest_main)
-      target_precompile_headers(${exe} REUSE_FROM testpch)
+      target_link_libraries(${exe} PRIVATE testsupport ${lib} GTest::gtest_main)
+      if(TW_TESTS_FROM)
+        add_dependencies(${exe} checkedtree)
+      endif()
       # One test entry per file: starting a sanitized process costs more than most tests.
       add_test(NAME ${unit}.${tn} COMMAND ${exe} --gtest_color=no WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
       set_tests_properties(${unit}.${tn} PROPERTIES ENVIRONMENT "${TW_TEST_ENV}" TIMEOUT 600)
@@ -224,6 +275,16 @@ function(wend_tests)
 
   # Fuzz targets: tests/fuzz/<unit>/<name>_fuzz.cpp with seeds in tests/fuzz/<unit>/corpus/<name>/.
   # Here they are built with the replay driver, so every seed runs as a test.
+  # The replay driver is compiled once for every target.
+  set(replaymain ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  if(TW_TESTS_FROM)
+    wend_testobject(fuzzreplaymain ${replaymain} replaymainobj)
+  else()
+    add_library(fuzzreplaymain OBJECT ${replaymain})
+    wend_testcode(fuzzreplaymain)
+    target_compile_options(fuzzreplaymain PRIVATE ${TW_TESTCODE_FLAGS})
+    set(replaymainobj $<TARGET_OBJECTS:fuzzreplaymain>)
+  endif()
   file(GLOB fuzzdirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/fuzz/*)
   foreach(dir ${fuzzdirs})
     if(NOT IS_DIRECTORY ${dir})
@@ -236,10 +297,17 @@ function(wend_tests)
       get_filename_component(fn ${f} NAME_WE)
       string(REGEX REPLACE "_fuzz$" "" short ${fn})
       set(exe fuzzreplay_${unit}_${short})
-      add_executable(${exe} ${f} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
-      target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
+      if(TW_TESTS_FROM)
+        wend_testobject(${exe} ${f} obj)
+        add_executable(${exe} ${obj} ${replaymainobj})
+        add_dependencies(${exe} checkedtree)
+      else()
+        add_executable(${exe} ${f} ${replaymainobj})
+        wend_testcode(${exe})
+        target_compile_options(${exe} PRIVATE ${TW_TESTCODE_FLAGS})
+      endif()
       target_link_options(${exe} PRIVATE ${TW_TESTLINK_FLAGS})
-      target_link_libraries(${exe} PRIVATE ${lib} testsupport)
+      target_link_libraries(${exe} PRIVATE testsupport ${lib})
       add_test(NAME fuzzreplay.${unit}.${short}
         COMMAND ${exe} ${dir}/corpus/${short}
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
@@ -254,6 +322,9 @@ function(wend_tests)
     add_test(NAME fuzzreplay.refuses.missingcorpus COMMAND ${anyreplay} ${PROJECT_BINARY_DIR}/fuzz-no-such-corpus)
     set_tests_properties(fuzzreplay.refuses.emptycorpus fuzzreplay.refuses.missingcorpus PROPERTIES
       WILL_FAIL TRUE ENVIRONMENT "${TW_TEST_ENV}")
+  endif()
+  if(TW_TESTS_FROM)
+    wend_checkedtree()
   endif()
 endfunction()
 

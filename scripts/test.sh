@@ -2,7 +2,9 @@
 # Installs what is missing and runs every test headless in the builds that matter:
 #   build-test     AddressSanitizer and UndefinedBehaviorSanitizer: every test and seed replay;
 #   build-release  the Release configuration scripts/run.sh ships: every test and seed replay, and the
-#                  benchmarks (built, not run: timings under a sanitizer mean nothing);
+#                  benchmarks (built, not run: timings under a sanitizer mean nothing). Its test
+#                  programs link the test code build-test compiled (uninstrumented there) with the
+#                  Release framework, so test code compiles once;
 #   build-tsan     ThreadSanitizer: the tests that start threads (scripts/tsan.sh), with more than two
 #                  build jobs.
 # Each tree is configured once; ccache serves all three (and the tree scripts/run.sh builds, whose
@@ -34,8 +36,9 @@ suite() {
   echo "=== $tree: $((SECONDS - start)) s"
 }
 
-suite "${TW_TEST_BUILD:-build-test}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE=ON -DTW_BENCH=OFF
-suite "${TW_RELEASE_BUILD:-build-release}" -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON
+checked=${TW_TEST_BUILD:-build-test}
+suite "$checked" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE=ON -DTW_BENCH=OFF
+suite "${TW_RELEASE_BUILD:-build-release}" -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON -DTW_TESTS_FROM="$PWD/$checked"
 # The ThreadSanitizer tree compiles the whole framework a third time: on a machine of two cores or
 # fewer it would double the run, so there it is left to scripts/tsan.sh (TW_TSAN=1 forces it here).
 if [ "$jobs" -gt 2 ] || [ "${TW_TSAN:-}" = 1 ]; then

@@ -12,5 +12,5 @@ cmake --build "$tree" -j "${TW_JOBS:-$(nproc)}" --target t_tunewick_tour_test
 out="$PWD/docs/tour"
 mkdir -p "$out"
 rm -f "$out"/*.png
-TW_TOUR_OUT="$out" "$tree/t_tunewick_tour_test" --gtest_filter='Tour.*' | grep -E '^stop |^tour finished|exit [0-9]+$'
+TW_BUILD_DIR="$PWD/$tree" TW_TOUR_OUT="$out" "$tree/t_tunewick_tour_test" --gtest_filter='Tour.*' | grep -E '^stop |^tour finished|exit [0-9]+$'
 ls "$out"

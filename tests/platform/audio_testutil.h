@@ -25,9 +25,10 @@
 #include "platform/ole32/ole32_com.h"
 #include "platform/oleaut32/oleaut32_bstr.h"
 #include "platform/win32.h"
+#include "support/testutil.h"
 
 inline std::string tw__audiodir() {
-  std::string d = std::string(TW_BUILD_DIR) + "/audiofixtures";
+  std::string d = std::string(tw__builddir()) + "/audiofixtures";
   ::mkdir(d.c_str(), 0755);
   return d;
 }
@@ -243,7 +244,7 @@ inline void tw__capturefurther(const std::string& path, double seconds) {
 inline std::string tw__capturetodisk(const std::string& name, int delayms) {
   audio::testwaitforstreams(true);
   audio::testsetidleclose(3600 * 1000);
-  std::string p = std::string(TW_BUILD_DIR) + "/" + name + "." + std::to_string(getpid()) + ".f32";
+  std::string p = std::string(tw__builddir()) + "/" + name + "." + std::to_string(getpid()) + ".f32";
   ::unlink(p.c_str());
   static std::string kept;
   kept = p;

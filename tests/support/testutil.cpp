@@ -1,10 +1,20 @@
 #include "support/testutil.h"
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <filesystem>
+
+const char* tw__builddir() {
+  const char* env = std::getenv("TW_BUILD_DIR");
+  return env && *env ? env : TW_BUILD_DIR;
+}
+
+bool tw__sanitized() { return dlsym(RTLD_DEFAULT, "__asan_init") != nullptr; }
 
 std::string tw__testdir(const std::string& name) {
   namespace fs = std::filesystem;
-  fs::path p = fs::path(TW_BUILD_DIR) / "testdata" / name;
+  fs::path p = fs::path(tw__builddir()) / "testdata" / name;
   std::error_code ec;
   fs::remove_all(p, ec);
   fs::create_directories(p, ec);

@@ -2,6 +2,14 @@
 #pragma once
 #include <string>
 
+// The build tree the tests run for. One set of test programs serves two trees (the checked tree
+// compiles them, the Release tree links the same objects with its own framework), so the tree is
+// taken from the TW_BUILD_DIR environment variable the test runner sets, else the compiling tree.
+const char* tw__builddir();
+// True when the process runs with AddressSanitizer (the checked tree); test code itself is not
+// instrumented, so this is asked at run time.
+bool tw__sanitized();
+
 // A fresh empty folder under the build tree for one test's fixtures.
 std::string tw__testdir(const std::string& name);
 

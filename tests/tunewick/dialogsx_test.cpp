@@ -48,7 +48,7 @@ TEST_F(DialogsX, SaveAsTakesATypedNameAndOpenLoadsAnOutsidePlaylist) {
   };
   const int32_t wx = field("X"), wy = field("Y");
   ASSERT_GE(wx, 0) << geo;
-  const fs::path shots = fs::path(TW_BUILD_DIR) / "testdata" / "dialogs";
+  const fs::path shots = fs::path(tw__builddir()) / "testdata" / "dialogs";
   fs::create_directories(shots);
   auto screen = [&] {
     const fs::path raw = run.dir / "screen.rgb";

@@ -51,7 +51,7 @@ TEST_F(HelpX, F1OpensHelpATopicIsChosenAndSelectedTextIsCopied) {
   const int32_t wx = field("X"), wy = field("Y"), ww = field("WIDTH"), wh = field("HEIGHT");
   (void)wh;
   ASSERT_GT(ww, 600) << geo;
-  const fs::path shots = fs::path(TW_BUILD_DIR) / "testdata" / "player";
+  const fs::path shots = fs::path(tw__builddir()) / "testdata" / "player";
   fs::create_directories(shots);
   const fs::path raw = run.dir / "screen.rgb";
   const auto at = [&](int32_t x, int32_t y) { return std::to_string(wx + x) + " " + std::to_string(wy + y); };

@@ -383,7 +383,7 @@ TEST_F(PlayerX, ClicksADropAndTheLevelColumnsAreHeardAndSeen) {
   };
   const int32_t wx = field("X"), wy = field("Y");
   ASSERT_GE(wx, 0) << geo;
-  const fs::path shots = fs::path(TW_BUILD_DIR) / "testdata" / "player";
+  const fs::path shots = fs::path(tw__builddir()) / "testdata" / "player";
   fs::create_directories(shots);
   auto click = [&](int32_t cx, int32_t cy) {
     xrun(x, "xdotool mousemove " + std::to_string(wx + cx) + " " + std::to_string(wy + cy) + " click 1");

@@ -19,6 +19,7 @@
 
 #include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
+#include "support/testutil.h"
 #include "tunewick/appinfo.h"
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
@@ -39,7 +40,7 @@ uint64_t nowms() {
 }
 
 std::string shotsdir() {
-  const std::string d = std::string(TW_BUILD_DIR) + "/testdata/dialogs";
+  const std::string d = std::string(tw__builddir()) + "/testdata/dialogs";
   fs::create_directories(d);
   return d;
 }

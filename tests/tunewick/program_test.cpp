@@ -15,9 +15,9 @@ namespace {
 
 TEST(Program, CleanUpRunExitsZero) {
   namespace fs = std::filesystem;
-  const fs::path exe = fs::path(TW_BUILD_DIR) / "src" / "tunewick" / "tunewick";
+  const fs::path exe = fs::path(tw__builddir()) / "src" / "tunewick" / "tunewick";
   ASSERT_TRUE(fs::exists(exe)) << exe;
-  const fs::path ini = fs::path(TW_BUILD_DIR) / "src" / "tunewick" / "tunewick_storage" / "settings" / "settings.ini";
+  const fs::path ini = fs::path(tw__builddir()) / "src" / "tunewick" / "tunewick_storage" / "settings" / "settings.ini";
   std::error_code ec;
   fs::remove(ini, ec);
   const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe.string() + "' /remove </dev/null >/dev/null 2>&1";

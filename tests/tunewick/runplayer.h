@@ -52,7 +52,7 @@ struct tw__playerrun {
   int status = 0;
 
   explicit tw__playerrun(const std::string& name) : dir(tw__testdir(name)) {
-    const fs::path exe = fs::path(TW_BUILD_DIR) / "src" / "tunewick" / "tunewick";
+    const fs::path exe = fs::path(tw__builddir()) / "src" / "tunewick" / "tunewick";
     std::error_code ec;
     fs::create_hard_link(exe, dir / "tunewick", ec);
     if (ec) fs::copy_file(exe, dir / "tunewick", fs::copy_options::overwrite_existing, ec);

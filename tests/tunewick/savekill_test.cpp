@@ -22,11 +22,7 @@ namespace {
 // Each round forks and kills a process. A sanitized process is slow to fork and to tear down (about
 // half a second a round on a busy machine), so the sanitized tree, which is there for the memory
 // checks of the same code, runs a tenth of the rounds; the other trees run them all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kdriverrounds = 100, kprogramrounds = 3;
-#else
-constexpr int kdriverrounds = 1000, kprogramrounds = 10;
-#endif
+static const int kdriverrounds = tw__sanitized() ? 100 : 1000, kprogramrounds = tw__sanitized() ? 3 : 10;
 
 // The player object without its window: its saving needs only its state, the program store and the
 // playlist model, and a small process forks fast.

@@ -18,7 +18,7 @@ inline std::string ctl__shot(tbasicsystem* sys, const tarea& a, const std::strin
     for (int32_t x = 0; x < w; ++x) img__setpixel(img, y, x, 0xFF000000u | gui__backpixel(sys, a.left + x, a.top + y));
   tstr8* png = str__new();
   std::string error;
-  const std::filesystem::path dir = std::filesystem::path(TW_BUILD_DIR) / "testdata" / folder;
+  const std::filesystem::path dir = std::filesystem::path(tw__builddir()) / "testdata" / folder;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::string path = (dir / (name + ".png")).string();

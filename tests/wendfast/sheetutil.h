@@ -25,7 +25,7 @@ inline std::string fd__testpng(tbasicimage* im) {
 // Writes the sheet as <build>/wendfast-<name>.png and expects its first `rows` rows to equal those
 // of tests/wendfast/golden/<name>.png, pixel by pixel (the PNG writer may change its compression).
 inline void fd__checksheet(tbasicimage* d, const std::string& name, int32_t rows) {
-  const std::string shown = std::string(TW_BUILD_DIR) + "/wendfast-" + name + ".png";
+  const std::string shown = std::string(tw__builddir()) + "/wendfast-" + name + ".png";
   const std::string png = fd__testpng(d);
   tw__writeall(shown, png);
   const std::string golden = std::string(TW_SOURCE_DIR) + "/tests/wendfast/golden/" + name + ".png";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/testing_memory.h"
+#include "support/testutil.h"
 #include "wendroot/fdbuffers.h"
 #include "wendroot/str.h"
 #include "wendroot/strtest.h"
@@ -303,7 +304,7 @@ TEST_F(Str, Base64WithLineFeeds) {
   // 1,000 bytes of every value against coreutils' base64 -w 64 (its final line feed dropped).
   std::string data;
   for (int i = 0; i < 1000; ++i) data += static_cast<char>((i * 37 + 11) & 0xFF);
-  const std::string path = std::string(TW_BUILD_DIR) + "/b64_input.bin";
+  const std::string path = std::string(tw__builddir()) + "/b64_input.bin";
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(data.data(), 1, data.size(), f);

@@ -11,14 +11,8 @@
 #include "../platform/audio_testutil.h"
 #include "sndtest.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SND_REALTIME 1
-#else
-#define SND_REALTIME 0
-#endif
-
 #define SND_REALTIME_ONLY() \
-  if (!SND_REALTIME) GTEST_SKIP() << "real-time capture runs in the sanitized tree only"
+  if (!tw__sanitized()) GTEST_SKIP() << "real-time capture runs in the sanitized tree only"
 
 // The capture file of this test program (one period of 1024 frames every 21 ms: about real time).
 inline const std::string& snd__capture() {

@@ -4,6 +4,7 @@
 // documents read in it as that same text. All documents are converted in one call per output format
 // (the program is slow to start); both calls run at once.
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -117,15 +118,25 @@ std::string fodt(const tsample& s) {
   return x + "</office:text></office:body></office:document>\n";
 }
 
-// Runs the word processor over every document, once per output format, both at once.
+// Runs the word processor over every document, once per output format, both at once. A run that
+// left an output missing runs again once: the word processor's first start in a fresh profile on a
+// loaded machine sometimes ends without converting anything.
 void convertall(const std::string& dir, const std::vector<std::string>& names) {
   std::string files, pages;
   for (const std::string& n : names) files += " " + dir + "/" + n + ".fodt", pages += " " + dir + "/" + n + "-page.html";
   const auto run = [&](const std::string& format, const std::string& profile, const std::string& inputs) {
-    const std::string cmd = "cd " + dir + " && HOME=" + dir + " timeout 500 soffice -env:UserInstallation=file://" + dir +
-                            "/" + profile + " --headless --norestore --convert-to '" + format + "' --outdir " + dir +
-                            "/" + profile + "-out" + inputs + " >/dev/null 2>&1";
-    (void)std::system(cmd.c_str());
+    const std::string ext = format.substr(0, format.find(':'));
+    const auto complete = [&] {
+      for (const std::string& n : names)
+        if (!std::filesystem::exists(dir + "/" + profile + "-out/" + n + "." + ext)) return false;
+      return true;
+    };
+    for (int attempt = 0; attempt < 2 && !complete(); ++attempt) {
+      const std::string cmd = "cd " + dir + " && HOME=" + dir + " timeout 500 soffice -env:UserInstallation=file://" + dir +
+                              "/" + profile + " --headless --norestore --convert-to '" + format + "' --outdir " + dir +
+                              "/" + profile + "-out" + inputs + " >/dev/null 2>&1";
+      (void)std::system(cmd.c_str());
+    }
   };
   std::thread rtf([&] { run("rtf", "lo-rtf", files); });
   run("txt:Text (encoded):UTF8", "lo-txt", files + pages);

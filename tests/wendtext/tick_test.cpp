@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/testing_files.h"
+#include "support/testutil.h"
 #include "wendfast/context.h"
 #include "wendfast/text.h"
 #include "wendgui/system/system.h"
@@ -268,7 +269,7 @@ TEST_F(Tick, PaintsSelectionCellsAndTheCaret) {
   };
   EXPECT_GT(differs(0), h / 2);
   for (int x = v->caretwidth(); x < 120; ++x) ASSERT_EQ(differs(x), 0) << x;
-  const std::string dir = std::string(TW_BUILD_DIR) + "/testdata/wendtext";
+  const std::string dir = std::string(tw__builddir()) + "/testdata/wendtext";
   std::filesystem::create_directories(dir);
   for (auto [image, name] : {std::pair{focused, "paint-caret.png"}, std::pair{im, "paint-selection.png"}}) {
     std::string error;
