@@ -198,11 +198,13 @@ function(wend_tests)
     wend_testcode(testsupport)
     target_include_directories(testsupport PUBLIC ${PROJECT_SOURCE_DIR}/tests ${TW_SRC})
     target_link_libraries(testsupport PUBLIC GTest::gtest GTest::gmock ${supportlib} ${CMAKE_DL_LIBS})
-    target_compile_definitions(testsupport PUBLIC
-      TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    # Tests ask tw__builddir() for the tree, since one set of objects serves two trees.
+    target_compile_definitions(testsupport PUBLIC TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      PRIVATE TW_BUILD_DIR="${PROJECT_BINARY_DIR}")
 
-    # One precompiled header of the test framework and the standard headers the tests use, built once
-    # with the tests' own flags and reused by every test: parsing them was most of a test's compile.
+    # One precompiled header of the test framework, the standard headers and the framework's headers
+    # most tests use, built once with the tests' own flags and reused by every test: parsing them was
+    # most of a test's compile.
     file(WRITE ${PROJECT_BINARY_DIR}/testpch_main.cpp "int main() { return 0; }\n")
     add_executable(testpch ${PROJECT_BINARY_DIR}/testpch_main.cpp)
     wend_testcode(testpch)
@@ -211,7 +213,9 @@ function(wend_tests)
     target_precompile_headers(testpch PRIVATE
       <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
       <cstring> <filesystem> <fstream> <functional> <map> <random> <set> <sstream> <string> <thread>
-      <vector> <fcntl.h> <sys/stat.h> <unistd.h>)
+      <vector> <fcntl.h> <sys/stat.h> <unistd.h>
+      [["support/testutil.h"]] [["platform/core/testing.h"]] [["wendroot/str.h"]] [["wendwin/binder.h"]]
+      [["wendimg/access.h"]] [["wendimg/dispatch.h"]] [["wendgui/guitest.h"]] [["wendctl/ctltest.h"]])
   endif()
 
   file(GLOB unitdirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)

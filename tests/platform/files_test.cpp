@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -178,7 +179,10 @@ TEST_F(Files, FileSwappedForFifoDuringOpenIsNeverRead) {
     }
   });
   int opened = 0;
-  for (int i = 0; i < 3000; ++i) {
+  // At least 3,000 tries and 20 opens: on a loaded machine the writer can sleep for a while with
+  // the FIFO in place, and every try then fails at once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; (i < 3000 || opened < 20) && std::chrono::steady_clock::now() < deadline; ++i) {
     HANDLE h = open("swap", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) continue;
     ++opened;

@@ -236,7 +236,7 @@ TEST_F(OptionsX, ADarkSchemeAndALargerFontChosenInOptionsStayAfterARestart) {
   run.writesettings("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
   const fs::path sysfile = run.settings() / "sys-settings.ini";
   tw__writeall(sysfile.string(), std::string("splash: 0\nhint: 0\ncolorname: ") + lightscheme + "\nfontsize: 10\n");
-  const fs::path shots = fs::path(TW_BUILD_DIR) / "testdata" / "player";
+  const fs::path shots = fs::path(tw__builddir()) / "testdata" / "player";
   fs::create_directories(shots);
   const fs::path raw = run.dir / "screen.rgb";
   const auto screen = [&] {
