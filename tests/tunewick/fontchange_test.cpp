@@ -11,22 +11,15 @@
 
 namespace {
 
-std::function<void()> g_beat;
-struct beater : tobjectex {
-  void tick(tobjectex*) {
-    if (g_beat) g_beat();
-  }
-} g_beater;
-
 class FontChange : public PlayerLayoutTest {
  protected:
   // Opens the Options window, picks the font size at `position` as a click would, and closes it
   // with OK, each on its own beat.
   void choose(tbasicsystem* s, int32_t position) {
     const tnotifyevent saved = s->tickhook;
-    s->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
+    s->tickhook = ctl__beathook();
     int32_t step = 0;
-    g_beat = [&] {
+    ctl__beat = [&] {
       tbasiccontrol* w = nullptr;
       advance(100);
       if (!s->topmodal(w)) return;
@@ -43,7 +36,7 @@ class FontChange : public PlayerLayoutTest {
       ++step;
     };
     s->showoptions();
-    g_beat = nullptr;
+    ctl__beat = nullptr;
     s->tickhook = saved;
   }
 };

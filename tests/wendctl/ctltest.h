@@ -8,10 +8,22 @@
 #include "wendteps/teps.h"
 
 #include <cstdlib>
+#include <functional>
 #include "wendgui/system/syssettings.h"
 #include "wendshell/hooks.h"
 #include "wendroot/vars8.h"
 #include "wendshell/monitors.h"
+
+// A heartbeat hook for tests that act from inside a modal loop: set `ctl__beat` and point the window
+// system's tickhook at `ctl__beathook()`; clear `ctl__beat` when done.
+inline std::function<void()> ctl__beat;
+struct ctl__beater : tobjectex {
+  void tick(tobjectex*) {
+    if (ctl__beat) ctl__beat();
+  }
+};
+inline ctl__beater ctl__beaterobj;
+inline tnotifyevent ctl__beathook() { return tnotifyevent::bind<&ctl__beater::tick>(&ctl__beaterobj); }
 
 class CtlTest : public GuiTest {
  protected:

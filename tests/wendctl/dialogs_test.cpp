@@ -17,13 +17,6 @@
 
 namespace {
 
-std::function<void()> g_beat;
-struct beater : tobjectex {
-  void tick(tobjectex*) {
-    if (g_beat) g_beat();
-  }
-} g_beater;
-
 // What the window looked like on the loop's first heartbeat.
 struct seen {
   bool open = false;
@@ -52,11 +45,11 @@ class Dialogs : public CtlTest {
     field = gui__newprobe(main, "field");
     field->focusable = true;
     sys->setfocus(field);
-    sys->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
-    g_beat = [this] { beat(); };
+    sys->tickhook = ctl__beathook();
+    ctl__beat = [this] { beat(); };
   }
   void TearDown() override {
-    g_beat = nullptr;
+    ctl__beat = nullptr;
     sys->tickhook = {};
     CtlTest::TearDown();
   }
@@ -459,7 +452,7 @@ TEST_F(Dialogs, RelaysReachTheApplicationsWindowSystem) {
   tbasicsystem* own = sys;
   sys = app->system;
   sys->setshowstate('n');
-  sys->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
+  sys->tickhook = ctl__beathook();
   act = [&](tbasicscroll*) { key(VK_RETURN); };
   EXPECT_TRUE(run([&] { return gui__showmessage("Find", "Find complete"); }));
   EXPECT_EQ(shown.caption, "Find");

@@ -18,13 +18,6 @@
 
 namespace {
 
-std::function<void()> g_beat;
-struct beater : tobjectex {
-  void tick(tobjectex*) {
-    if (g_beat) g_beat();
-  }
-} g_beater;
-
 class Options : public CtlTest {
  protected:
   std::function<void(tbasicscroll*)> act;
@@ -34,8 +27,8 @@ class Options : public CtlTest {
     CtlTest::SetUp();
     ctl__optionstestreset();
     gui__installappmenu();
-    sys->tickhook = tnotifyevent::bind<&beater::tick>(&g_beater);
-    g_beat = [this] {
+    sys->tickhook = ctl__beathook();
+    ctl__beat = [this] {
       tbasiccontrol* w = nullptr;
       ++beats;
       if (sys->topmodal(w) && act) act(dynamic_cast<tbasicscroll*>(w));
@@ -43,7 +36,7 @@ class Options : public CtlTest {
     };
   }
   void TearDown() override {
-    g_beat = nullptr;
+    ctl__beat = nullptr;
     sys->tickhook = {};
     ctl__optionstestreset();
     CtlTest::TearDown();
