@@ -128,21 +128,10 @@ tbasictoolbar* barwith(tbasicsystem* sys, tbasiccontrol* window, const std::stri
   return nullptr;
 }
 
-// Clicks (count times) at a window-client point. A move to where the pointer already is would wait
-// for a motion that never comes: the pointer then stays.
-bool press(tbasicsystem* sys, tpoint p, int button = 1, int count = 1) {
-  static std::string last;
-  tpoint o;
-  gui__clienttoscreen(sys, tpoint{0, 0}, o);
-  const std::string at = xy(o.x + p.x, o.y + p.y);
-  const std::string move = at == last ? std::string() : "mousemove --sync " + at + " ";
-  last = at;
-  return xdo(move + "click --repeat " + std::to_string(count) + " --delay 40 " + std::to_string(button));
-}
 
 bool pressslot(tbasicsystem* sys, tbasictoolbar* b, int32_t slot) {
   const tarea& r = b->items[slot].itemrect;
-  return press(sys, tpoint{b->area.left + (r.left + r.right) / 2, b->area.top + (r.top + r.bottom) / 2});
+  return clickat(sys, tpoint{b->area.left + (r.left + r.right) / 2, b->area.top + (r.top + r.bottom) / 2});
 }
 
 bool pressbutton(tbasicsystem* sys, tbasictoolbar* b, const std::string& code) {
@@ -179,11 +168,11 @@ bool pressmenuitem(tbasicsystem* sys, const std::string& code) {
       const tpoint p = rowpoint(l, i, 40);
       const bool still = p.x >= 0 && p.x == last.x && p.y == last.y;
       last = p;
-      if (still) return press(sys, p);
+      if (still) return clickat(sys, p);
       if (p.x >= 0) return false;
       if (l->rowtablecount > 0)
-        press(sys, tpoint{(l->area.left + l->area.right) / 2, (l->area.top + l->area.bottom) / 2},
-              i < l->rowtable[0] ? 4 : 5);
+        clickat(sys, tpoint{(l->area.left + l->area.right) / 2, (l->area.top + l->area.bottom) / 2}, 1,
+                i < l->rowtable[0] ? 4 : 5);
       return false;
     }
   }
@@ -195,7 +184,7 @@ bool typeinto(tbasicsystem* sys, tbasicedit* box, const std::string& name) {
   if (!box) return false;
   std::string keys;
   for (int i = 0; i < 30; ++i) keys += " BackSpace";
-  return press(sys, tpoint{box->area.right - 4, (box->area.top + box->area.bottom) / 2}) &&
+  return clickat(sys, tpoint{box->area.right - 4, (box->area.top + box->area.bottom) / 2}) &&
          xdo("key --delay 20 End" + keys) && xdo("type --delay 40 '" + name + "'");
 }
 
@@ -204,7 +193,7 @@ bool openrow(tbasicsystem* sys, tbasicnav* nav, const std::string& name, int cli
   int32_t row = -1;
   if (!nav || !nav->filelist_ || !nav->filelist_->findvalue(name, row)) return false;
   const tpoint p = rowpoint(nav->filelist_, row, 60);
-  return p.x >= 0 && press(sys, p, button, clicks);
+  return p.x >= 0 && clickat(sys, p, clicks, button);
 }
 
 std::string linuxof(const std::string& win) { return plat__pathtolinuxlexical(win); }
@@ -451,7 +440,7 @@ int folderchild(const std::string& dir) {
                 }});
   st.push_back({"the new favourite picked", [&] {
                   const tpoint p = rowpoint(dlgnav->favlist_, 0, 60);
-                  return p.x >= 0 && press(sys, p);
+                  return p.x >= 0 && clickat(sys, p);
                 }});
   st.push_back({"the favourites closed on the pick", [&] { return !topwindow(sys) && nav->folder() == musicwin; }});
   // The navigator's menu on a folder: Change Folder Image..., a picture opened from a file, OK.
@@ -482,7 +471,7 @@ int folderchild(const std::string& dir) {
                 }});
   st.push_back({"the home favourite picked", [&] {
                   const tpoint p = rowpoint(dlgnav->favlist_, 1, 60);
-                  return p.x >= 0 && press(sys, p);
+                  return p.x >= 0 && clickat(sys, p);
                 }});
   st.push_back({"the picture prompt lists the picture", [&] {
                   int32_t row = -1;
@@ -569,7 +558,7 @@ int optionschild(const std::string& dir) {
                   return false;
                 }});
   st.push_back({"screenshot", [&] { return screenshot("player_options_colours"); }});
-  st.push_back({"the swatch clicked", [&] { return press(sys, swatch); }});
+  st.push_back({"the swatch clicked", [&] { return clickat(sys, swatch); }});
   st.push_back({"the colour picker is up", [&] {
                   picker = dynamic_cast<tbasicsetcolor*>(topwindow(sys));
                   return picker && picker->matrix && picker->matrix->area.bottom - picker->matrix->area.top > 40 &&
@@ -579,7 +568,7 @@ int optionschild(const std::string& dir) {
                   const tarea m = picker->matrix->area;
                   const int32_t x = (m.right - m.left) / 3, y = (m.bottom - m.top) / 4;
                   chosen = picker->matrix->spectrumat(x, y) & 0xFFFFFF;
-                  return press(sys, tpoint{m.left + x, m.top + y});
+                  return clickat(sys, tpoint{m.left + x, m.top + y});
                 }});
   st.push_back({"the picker holds it", [&] { return (picker->color & 0xFFFFFF) == chosen && !sys->buttondown; }});
   st.push_back({"screenshot", [&] { return screenshot("player_colour_picker"); }});

@@ -33,16 +33,17 @@ std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_
   return tpoint{-1, -1};
 }
 
-// Clicks (count times, 40 ms apart) at a window-client point. A move to where the pointer already
-// is would wait for a motion that never comes: the pointer then stays.
-bool clickat(tbasicsystem* sys, tpoint p, int count) {
+// Clicks (count times, 40 ms apart) with a pointer button (4 and 5 turn the wheel) at a
+// window-client point. A move to where the pointer already is would wait for a motion that never
+// comes: the pointer then stays.
+bool clickat(tbasicsystem* sys, tpoint p, int count = 1, int button = 1) {
   static std::string last;
   tpoint origin;
   gui__clienttoscreen(sys, tpoint{0, 0}, origin);
   const std::string at = xy(origin.x + p.x, origin.y + p.y);
   const std::string move = at == last ? std::string() : "mousemove --sync " + at + " ";
   last = at;
-  return xdo(move + "click --repeat " + std::to_string(count) + " --delay 40 1");
+  return xdo(move + "click --repeat " + std::to_string(count) + " --delay 40 " + std::to_string(button));
 }
 
 // Clicks the button of that code on a toolbar.
