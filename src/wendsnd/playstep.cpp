@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <set>
+#include <vector>
 
 #include "wendgui/system/control.h"
 #include "wendroot/clock.h"
@@ -43,6 +45,8 @@ struct stepstate {
   // list is idle (modes 2 to 4).
   std::string error;
   int32_t failedopens = 0;
+  // The rows whose open failed in this run of failures: random play draws among the others.
+  std::set<int32_t> failedrows;
   bool moveon = false;
   // The start request under way came from moving on after a failure (the run of failures goes on).
   bool startfrommoveon = false;
@@ -111,9 +115,19 @@ struct steplist {
   }
 };
 
+// The file rows random play may still draw: those whose open has not failed in this run.
+std::vector<int32_t> drawable(const steplist& l) {
+  int32_t first = 0, n = 0;
+  l.files(first, n);
+  std::vector<int32_t> rows;
+  for (int32_t r = first; r < first + n; ++r)
+    if (!st().failedrows.count(r)) rows.push_back(r);
+  return rows;
+}
+
 // Modes 2 to 4 at the end of a track (or after a failed open): make the next file current and ask
-// for a start, or ask for a stop where the list ends (mode 3 at its last file) or has no files. A
-// current row before the files (a crumb or a folder) moves to the first file.
+// for a start, or ask for a stop where the list ends (mode 3 at its last file) or has no files left
+// to try. A current row before the files (a crumb or a folder) moves to the first file.
 void movetonext(int32_t mode, const steplist& l, bool& startrequest, bool& stoprequest) {
   int32_t first = 0, n = 0;
   l.files(first, n);
@@ -123,8 +137,13 @@ void movetonext(int32_t mode, const steplist& l, bool& startrequest, bool& stopr
   }
   const int32_t i = l.index();
   if (mode == snd__moderandom) {
-    std::uniform_int_distribution<int32_t> pick(0, n - 1);
-    l.setindex(first + pick(st().random));
+    const std::vector<int32_t> rows = drawable(l);
+    if (rows.empty()) {
+      stoprequest = true;
+      return;
+    }
+    std::uniform_int_distribution<size_t> pick(0, rows.size() - 1);
+    l.setindex(rows[pick(st().random)]);
     startrequest = true;
   } else if (i < first) {
     l.setindex(first);
@@ -176,6 +195,7 @@ bool snd__stepreset(bool& stoprequest, bool& startrequest, bool& playing, double
   stepstate& s = st();
   s.error.clear();
   s.failedopens = 0;
+  s.failedrows.clear();
   s.moveon = s.startfrommoveon = false;
   return true;
 }
@@ -217,6 +237,7 @@ bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, boo
       if (eisopen(e)) eclose(e);
       s.moveon = s.startfrommoveon = false;
       s.failedopens = 0;
+      s.failedrows.clear();
     } else if (startrequest) {
       // A finished file starts again from its beginning.
       if ((mode == snd__modeonce || mode == snd__modeallonce) && !playing && eposition(e) >= end) pendingms = 0;
@@ -231,7 +252,10 @@ bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, boo
         pendingms = -1;
         if (!ecanseek(e)) pendingpercent = -1.0;
       }
-      if (!s.startfrommoveon) s.failedopens = 0;
+      if (!s.startfrommoveon) {
+        s.failedopens = 0;
+        s.failedrows.clear();
+      }
       s.moveon = s.startfrommoveon = false;
       // A folder row (a crumb, a drive or a sub-folder: its name ends in a separator) is no file:
       // nothing is opened and nothing is reported.
@@ -246,16 +270,21 @@ bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, boo
           eseek(e, pendingms);
         s.error.clear();
         s.failedopens = 0;
+        s.failedrows.clear();
         started = true;
       } else {
-        // Not playing; the window shows why. Modes 2 to 4 move on once the list is idle, until
-        // every item of the list has failed in a row.
+        // Not playing; the window shows why. Modes 2 and 3 move on once the list is idle, until
+        // every item of the list has failed in a row; random play until every file has failed.
         // (An empty list or a folder has nothing to open and nothing to report.)
         std::string why = e.lasterror ? e.lasterror() : std::string();
         s.error = !isfile ? std::string() : why.empty() ? "Task failed" : why;
         playing = false;
         s.failedopens++;
-        s.moveon = mode >= snd__modeall && s.failedopens < l.filecount();
+        s.failedrows.insert(l.index());
+        if (mode == snd__moderandom)
+          s.moveon = !drawable(l).empty();
+        else
+          s.moveon = mode >= snd__modeall && s.failedopens < l.filecount();
       }
       updatejump(c, jump, e);
       pendingms = -1;

@@ -87,7 +87,8 @@ constexpr int64_t snd__stepidlems = 2000;
 //
 // A file that fails to open is not reported as playing: playing is cleared, `snd__steperror` tells
 // why, and in modes 2 to 4 the step moves on to another item once the list is idle, giving up after
-// as many failed opens in a row as the list has files. Starting on an empty list stops. On a
+// as many failed opens in a row as the list has files (random play draws only among the files that
+// have not failed in the run, and gives up when none is left). Starting on an empty list stops. On a
 // navigator the step moves only among the rows that are files, never onto a crumb or a folder.
 bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, bool& stoprequest, bool& startrequest,
                        bool& playing, bool& started, double& pendingpercent, int32_t& pendingms,

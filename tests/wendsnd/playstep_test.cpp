@@ -209,6 +209,38 @@ TEST_F(Step, RandomModePicksAnItemAndModesAboveFourAreRandom) {
   EXPECT_TRUE(playing);
 }
 
+// Random play after failed opens draws among the files that have not failed yet: a list of three
+// damaged files and one good one reaches the good one whatever the seed, trying each damaged file
+// at most once; with every file damaged it tries each once and stops.
+TEST_F(Step, RandomPlayReachesTheOnePlayableFileWhateverTheSeed) {
+  mode = 4;
+  setcount(4);
+  for (int32_t i : {0, 1, 3}) fe().failing[item(i)] = "Unknown format";
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    snd__stepseedrandom(seed);
+    stopreq = true;
+    step();
+    log();
+    list->setitemindex(0);
+    startreq = true;
+    for (int32_t i = 0; i < 30 && !playing; ++i) step();
+    EXPECT_TRUE(playing) << "seed " << seed << ": " << log();
+    EXPECT_EQ(current, item(2)) << "seed " << seed;
+    std::set<std::string> opened;
+    for (const std::string& l : fe().log) EXPECT_TRUE(opened.insert(l).second) << "seed " << seed << ": " << l;
+  }
+  fe().failing[item(2)] = "Unknown format";
+  stopreq = true;
+  step();
+  log();
+  list->setitemindex(0);
+  startreq = true;
+  for (int32_t i = 0; i < 40; ++i) step();
+  EXPECT_EQ(fe().log.size(), 4u) << log();
+  EXPECT_EQ(snd__stepfailedopens(), 4);
+  EXPECT_FALSE(playing || startreq || stopreq);
+}
+
 TEST_F(Step, IntroLimitEndsEveryTrackEarly) {
   mode = 0;
   intro = 10000;
