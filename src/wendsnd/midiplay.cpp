@@ -187,6 +187,66 @@ bool tbasicmidi::setmastervolume(int32_t v1, int32_t v2) {
   return true;
 }
 
+bool tbasicmidi::open(const std::string& name) {
+  filename = name;
+  lasterror = "Task failed";
+  if (!filedata) return false;
+  // Read now, so that the answer tells whether the file gives a song. Real songs are a few
+  // megabytes; a larger file is refused before any of it is held.
+  std::string error;
+  int64_t size = 0, at = 0;
+  double date = 0;
+  filedata->clear();
+  bool read = false;
+  if (!io__fileexists(name))
+    lasterror = "File not found";
+  else
+    read = io__readfilerange(name, filedata, error, size, at, snd__midimaxfile, date) && size <= snd__midimaxfile;
+  // The song is read into the store with the worker paused, as the tick changes it.
+  const bool waspaused = paused;
+  pauseworker();
+  bool song = false;
+  if (read) {
+    song = takesong();
+  } else {
+    filedata->clear();
+    dropsong();
+  }
+  if (!waspaused) resumeworker();
+  if (song) lasterror.clear();
+  return song;
+}
+
+void tbasicmidi::dropsong() {
+  // Nothing is kept to play, a song that was playing falls silent, and no play is asked, so no
+  // port opens for it.
+  clear();
+  playrequest = false;
+  reloadrequest = 0;
+  if (playing) {
+    playing = false;
+    command(5);
+  }
+}
+
+bool tbasicmidi::takesong() {
+  keepalive();
+  load(trim);
+  reloadrequest = 0;
+  if (length <= 0) {
+    dropsong();
+    return false;
+  }
+  keepalive();
+  setclock(0);
+  updateposition();
+  flush();
+  keepalive();
+  playrequest = true;
+  gui__boostpriority();
+  return true;
+}
+
 bool tbasicmidi::stop() {
   if (isplaying()) stoprequest = true;
   return true;
@@ -201,8 +261,9 @@ void tbasicmidi::restart() {
 int32_t tbasicmidi::position() const { return std::clamp(pos.load(), 0, std::max(length, 0)); }
 
 bool tbasicmidi::pending() const {
-  return pendingseek >= 0 || pendingpercent >= 0.0 || pendingmarker >= 0 || requesteddevice != none ||
-         reloadrequest != 0 || memoryrequest || loadrequest || pendingtempoa >= 0 || pendingtempob >= 0;
+  // A song just read waits for the tick to start it: its play request counts as its load.
+  return playrequest || pendingseek >= 0 || pendingpercent >= 0.0 || pendingmarker >= 0 || requesteddevice != none ||
+         reloadrequest != 0 || memoryrequest || pendingtempoa >= 0 || pendingtempob >= 0;
 }
 
 int32_t tbasicmidi::openportcount() const {
@@ -414,27 +475,13 @@ void tbasicmidi::tick(tobjectex*) {
       pauseworker();
       storedvolume = snd__midivolumestored();
       if (!stopping) ramp = std::min(ramp + 25, 100);
-      // A song read from its file, or handed over in memory.
-      if (loadrequest || memoryrequest) {
-        keepalive();
+      // A song handed over in memory (one from a file is read when it is opened).
+      if (memoryrequest) {
         filedata->clear();
-        if (loadrequest) {
-          std::string error;
-          if (!io__readfile(filename, filedata, error)) filedata->clear();
-        } else {
-          std::swap(filedata, memorydata);
-          memorydata->clear();
-        }
-        loadrequest = memoryrequest = false;
-        load(trim);
-        keepalive();
-        setclock(0);
-        updateposition();
-        flush();
-        keepalive();
-        playrequest = true;
-        reloadrequest = 0;
-        gui__boostpriority();
+        std::swap(filedata, memorydata);
+        memorydata->clear();
+        memoryrequest = false;
+        takesong();
       }
       if (playing && length > 0 && hasports()) updateposition();
       if (reloadrequest == 2 || reloadrequest == 3) {
@@ -567,6 +614,10 @@ bool snd__midiopen(const std::string& filename) {
   tbasicmidi* m = snd__midiengine();
   return m && m->open(filename);
 }
+std::string snd__midilasterror() {
+  tbasicmidi* m = snd__midiengine();
+  return m ? m->lasterror : std::string("Task failed");
+}
 bool snd__midiready() {
   tbasicmidi* m = snd__midiengine();
   return m && m->ready();
@@ -637,5 +688,6 @@ snd__stepengine snd__midistepengine() {
   e.isopen = [] { return snd__midiisopen(); };
   e.open = [](const std::string& name) { return snd__midiopen(name); };
   e.close = [] { return snd__midistop(); };
+  e.lasterror = [] { return snd__midilasterror(); };
   return e;
 }

@@ -9,8 +9,9 @@
 //
 // Playback (midiplay.cpp): the worker thread (1 ms) advances the song clock and sends the events
 // that have come due; a 20 ms timer in the GUI's timer table carries out every request of the main
-// thread (load, play, stop, seek, tempo, transpose, device) with the worker paused, so the worker
-// never sees a half-changed song. Ports close a few seconds after playback stops.
+// thread (a song handed over in memory, play, stop, seek, tempo, transpose, device) with the worker
+// paused, so the worker never sees a half-changed song. A song from a file is read when it is
+// opened (the worker paused the same way), so that the open can refuse a file that gives none. Ports close a few seconds after playback stops.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -97,7 +98,10 @@ class tbasicmidi : public tsndmidi {
   bool isclosed() override;
 
   // ---- Song store
-  // Remembers the name and asks the next tick to read it and play.
+  // Reads the file's song into the store at once (the worker paused) and asks the next tick to play
+  // it. A file that gives no song (missing, unreadable, empty, not a song, or of no length) is
+  // refused as the other engines refuse a file: false, `lasterror` says why ("File not found",
+  // "Task failed"), no play is asked and no port opens.
   bool open(const std::string& filename);
   // The same for a song handed over in memory.
   bool openmemory(const std::string& data);
@@ -172,6 +176,8 @@ class tbasicmidi : public tsndmidi {
   tstr8* filedata = nullptr;
   tstr8* memorydata = nullptr;
   std::string filename;
+  // Why the last open was refused; empty after one that gave a song.
+  std::string lasterror;
   bool trim = false;
   std::vector<int64_t> mapticks;
   std::vector<int32_t> maptempos;
@@ -196,7 +202,7 @@ class tbasicmidi : public tsndmidi {
   std::atomic<bool> playing{false};
   bool playrequest = false, stoprequest = false;
   std::atomic<bool> unitstop{false};
-  bool loadrequest = false, memoryrequest = false;
+  bool memoryrequest = false;
   int32_t reloadrequest = 0;
   bool resending = false;
   bool keepportsopen = false, loopatend = false, stopatend = false, notedisplay = false;
@@ -209,6 +215,11 @@ class tbasicmidi : public tsndmidi {
   tbasictimer2* worker = nullptr;
 
  private:
+  // The song in the file data read into the store, the clock at its start and playing asked for
+  // (the worker paused by the caller); false when it gave no song, which is then not kept.
+  bool takesong();
+  // Leaves no song: the store emptied, playing stopped (its notes silenced), no play asked.
+  void dropsong();
   void pauseworker();
   void resumeworker();
   int32_t volumeofport(int32_t port, int32_t master) const;
@@ -217,6 +228,8 @@ class tbasicmidi : public tsndmidi {
 // ---- Front-end routines: each acts only while the sound unit is ready, and makes the sequencer on
 // first use.
 bool snd__midiopen(const std::string& filename);
+// Why the last snd__midiopen was refused ("File not found", "Task failed"); empty after a success.
+std::string snd__midilasterror();
 bool snd__midiready();
 bool snd__midipending();
 bool snd__midiisopen();

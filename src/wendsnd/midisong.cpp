@@ -94,11 +94,6 @@ void tbasicmidi::clear() {
   filesize = 0;
 }
 
-bool tbasicmidi::open(const std::string& name) {
-  filename = name;
-  loadrequest = true;
-  return true;
-}
 
 bool tbasicmidi::openmemory(const std::string& data) {
   if (!memorydata) return false;

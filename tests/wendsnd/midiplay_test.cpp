@@ -353,3 +353,56 @@ TEST_F(MidiPlay, TheUnitsStopClosesEverythingForQuit) {
   EXPECT_EQ(log(), "open -1; reset -1; close -1");
   EXPECT_FALSE(snd__midiisopen());
 }
+
+// A file that gives no song is refused when it is opened, as the media engines refuse one: a missing
+// file is "File not found", an empty file, one that is no song and a song of no length are "Task
+// failed". Nothing is asked to play, no port opens, nothing is pending, and a song played before
+// falls silent. The playlist step's MIDI engine answers the same.
+TEST_F(MidiPlay, AFileThatGivesNoSongIsRefusedAndOpensNoPort) {
+  const std::string dir = tw__testdir("midiplay_nosong");
+  std::string header = song({}).substr(0, 14);
+  const struct {
+    const char* name;
+    std::string data;  // "-": no such file
+    const char* error;
+  } cases[] = {
+      {"missing.mid", "-", "File not found"},
+      {"empty.mid", "", "Task failed"},
+      {"garbage.mid", std::string(4000, 'g'), "Task failed"},
+      {"header.mid", header, "Task failed"},
+      {"silent.mid", song({{0, msg(0x90, 60, 100)}, {0, msg(0x80, 60, 0)}}), "Task failed"},
+  };
+  const snd__stepengine step = snd__midistepengine();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      if (pass == 1) {
+        // A song plays first; the refused file silences it.
+        play(song(kscale));
+        advance(200);
+        log();
+        take();
+      }
+      const std::string name = plat__pathtowin(dir + "/" + c.name);
+      if (c.data != "-") tw__writeall(dir + "/" + c.name, c.data);
+      EXPECT_FALSE(snd__midiopen(name)) << c.name;
+      EXPECT_EQ(snd__midilasterror(), c.error) << c.name;
+      EXPECT_FALSE(step.open(name)) << c.name;
+      EXPECT_EQ(step.lasterror(), c.error) << c.name;
+      EXPECT_FALSE(snd__midipending()) << c.name;
+      advance(300);
+      EXPECT_FALSE(snd__midiisopen()) << c.name;
+      EXPECT_EQ(snd__midilength(), 0) << c.name;
+      EXPECT_FALSE(pass == 0 && m->hasports()) << c.name << ": " << log();
+      if (pass == 1) {
+        for (const sent& s : take(false))
+          EXPECT_FALSE(s.status() == 0x90 && s.d2() > 0) << c.name << ": a note sounds at " << s.ms - start;
+        advanceuntil([&] { return m->noports(); }, 6000);
+      }
+      EXPECT_EQ(log().find("open"), std::string::npos) << c.name;
+    }
+  }
+  // A song opens and plays after them.
+  play(song(kscale));
+  EXPECT_EQ(snd__midilasterror(), "");
+  EXPECT_EQ(log(), "open -1");
+}
