@@ -145,7 +145,8 @@ void tapp::command(tobjectex* sender, const std::string& rawcode) {
             break;
           }
       } else if (code == "list.addfile") {
-        if (nav && playlist) ok = playlist->addfile(nav->selname(), error);
+        // The file the information panel names (a folder or the playlist page gives none).
+        if (playlist && canaddfile()) ok = playlist->addfile(currentfile(), error);
       } else if (code == "show.list") {
         showlist(true);
       } else if (code == "show.folder") {
@@ -185,9 +186,9 @@ void tapp::command(tobjectex* sender, const std::string& rawcode) {
             nav->setitemindex(nav->itemindex() + 1);
         }
       } else if (code == "rewind") {
-        snd__seek(std::max(snd__position() - jumpmilliseconds(), 0));
+        if (canseek()) snd__seek(std::max(snd__position() - jumpmilliseconds(), 0));
       } else if (code == "fastforward") {
-        snd__seek(snd__position() + jumpmilliseconds());
+        if (canseek()) snd__seek(snd__position() + jumpmilliseconds());
       } else if (code == "stop") {
         stoprequest = true;
       } else if (code == "play") {
@@ -228,11 +229,14 @@ void tapp::syncbuttons() {
         if (tbasictoolbar* h = main->toolbar_) {
           h->setbuttonmarked("show.folder", !onlist);
           h->setbuttonmarked("show.list", onlist);
-          h->setbuttonenabled("rewind", snd__position() > 1);
+          // Rewind and Fast Forward act on the file that plays or that Play would resume; with
+          // nothing of the kind (an emptied list, another file selected) they have nothing to move.
+          const bool seek = canseek();
+          h->setbuttonenabled("rewind", seek && snd__position() > 1);
           h->setbuttonenabled("stop", playing);
           h->setbuttonmarked("play", playing);
           h->setbuttonflash("play", playing);
-          h->setbuttonenabled("fastforward", snd__length() != 0);
+          h->setbuttonenabled("fastforward", seek && snd__length() != 0);
           h->setbuttonenabled("prev", canprev());
           h->setbuttonenabled("next", cannext());
           h->setbuttonmarked("nav.toggle", shownav || !showinfo);

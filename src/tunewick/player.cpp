@@ -24,6 +24,7 @@
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendshell/info.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/shell.h"
@@ -333,6 +334,11 @@ std::string tapp::currentfile() {
   return std::string();
 }
 
+bool tapp::currentisopen() {
+  const std::string open = snd__filename();
+  return !open.empty() && txt__equalnocase(open, currentfile());
+}
+
 tbasicmenu* tapp::listinuse() {
   const bool fromlist = playing ? playsource == 1 : showinglist();
   if (fromlist) return list;
@@ -405,8 +411,7 @@ void tapp::addlistbutton(const std::string& name) {
 }
 
 void tapp::showwarning(const std::string& text) {
-  if (system && !building)
-    system->showinformation("", text);
-  else
-    pendingwarning = text;
+  // Shown by the tick: in the constructor the window is neither shown nor running, and a message
+  // window opened there would never be seen.
+  pendingwarnings.push_back(text);
 }

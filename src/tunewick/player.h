@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wendgui/system/app.h"
 
@@ -51,6 +52,7 @@ class tapp : public tbasicapp {
   std::string playlistseen;
   std::string progresscaption = "Playback Progress";
   std::string infosignature;
+  std::string infofile;  // the file the information panel named at its last check
   std::string lastsaveas;
   std::string currentfile_;
   std::string settingssignature;
@@ -70,8 +72,9 @@ class tapp : public tbasicapp {
   bool playlistlocked = false;
   // The load refused entries: the file as read is kept as "playlist.m3u.bak" before the first save.
   bool keepbackup = false;
-  // Warnings kept for the first tick, when the window can show them.
-  std::string pendingwarning;
+  // Warnings kept for the tick, which shows them once the window runs (those of the start on its
+  // first turn).
+  std::vector<std::string> pendingwarnings;
   // Peak reads asked of the sound unit (diagnostics and tests).
   int64_t peakreads = 0;
   // The last tick changed something (playback, the information shown, a warning, the quit hold),
@@ -92,8 +95,18 @@ class tapp : public tbasicapp {
   bool showinglist();
   void showlist(bool on);
   bool canaddfile();
+  // The file the information panel's Name row names, which "Add" and "Save As" act on: the playlist's
+  // current item on the playlist page, else the navigator's current item when it is a file.
   std::string currentfile();
   bool hascurrentfile() { return !currentfile().empty(); }
+  // The sound unit's open file (or the one stopped last) is the current file: its live figures are
+  // the current file's, and Rewind, Fast Forward and the seek bar act on it.
+  bool currentisopen();
+  // Something to seek in: a file plays, or the open file is the one Play would resume.
+  bool canseek() { return playing || currentisopen(); }
+  // The navigator's folder at a first start: the RAM disk's root when it holds something, else the
+  // user's music folder, else home.
+  static std::string defaultfolder();
   static std::string alltypemasks();
   std::string typemasks();
   std::string typemasksex(bool all);

@@ -34,10 +34,15 @@ struct tscratch {
 
 }  // namespace
 
-std::string playlist__defaultname() {
+std::string playlist__musicfolder() {
   std::string folder;
-  if (!io__specialfolder(kfolder_music, folder))
-    if (!io__specialfolder(kfolder_profile, folder)) io__tempsysfolder(folder);
+  if (!io__specialfolder(kfolder_music, folder)) io__specialfolder(kfolder_profile, folder);
+  return folder.empty() ? folder : io__addslash(folder);
+}
+
+std::string playlist__defaultname() {
+  std::string folder = playlist__musicfolder();
+  if (folder.empty()) io__tempsysfolder(folder);
   return io__addslash(folder) + "Untitled.m3u";
 }
 

@@ -107,6 +107,9 @@ class tplaylist : public tobjectex {
   bool removeentry(int32_t index);
 };
 
+// The user's music folder, else the home folder (with its trailing separator); empty when the
+// shell can name neither.
+std::string playlist__musicfolder();
 // The folder "Untitled.m3u" starts in: the user's music folder, else the home folder, else the
 // temporary folder (never the file-system root).
 std::string playlist__defaultname();

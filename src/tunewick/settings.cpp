@@ -13,8 +13,24 @@
 #include "wendio/files.h"
 #include "wendio/folders.h"
 #include "wendio/paths.h"
+#include "wendio/ramdisk.h"
 #include "wendroot/num.h"
 #include "wendroot/vars8.h"
+
+std::string tapp::defaultfolder() {
+  const std::string ram = std::string(1, io__ramletter) + ":\\";
+  // The RAM disk's root only when it holds something: an empty one is a dead end.
+  int32_t cursor = 0;
+  std::string full, element;
+  bool isfolder = false, isfile = false, readonly = false;
+  double date = 0;
+  int64_t size = 0;
+  if (io__ramenabled() &&
+      io__ramlist(cursor, ram, true, true, full, element, isfolder, isfile, date, size, readonly))
+    return ram;
+  const std::string music = playlist__musicfolder();
+  return music.empty() ? ram : music;
+}
 
 std::string tapp::playlistfilename() {
   std::string f;
@@ -47,7 +63,7 @@ void tapp::loadsettings() {
     t->setbool("list.showlinks", store->getbooldef("list.showlinks", false));
     t->setint("mode", store->getintdef("mode", 2));
     t->setint("formats", store->getintdef("formats", 2147483647));
-    t->settext("folder", store->gettextdef("folder", "!:\\"));
+    t->settext("folder", store->gettextdef("folder", defaultfolder()));
     t->settext("name", io__filename(store->gettextdef("name", "")));
     t->setint("playlist.index", store->getintdef("playlist.index", 0));
     t->setbool("showbars", store->getbooldef("showbars", true));

@@ -16,6 +16,7 @@
 #include "wendgui/system/system.h"
 #include "wendgui/system/tickrest.h"
 #include "wendimg/colours.h"
+#include "wendio/files.h"
 #include "wendio/paths.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
@@ -52,10 +53,14 @@ void tapp::playbackstep() {
   if (!playing) playsource = showinglist() ? 1 : 0;
   tbasiccontrol* navarg = playsource == 0 ? (tbasiccontrol*)nav : nullptr;
   tbasiccontrol* listarg = playsource == 1 ? (tbasiccontrol*)list : nullptr;
+  // The seek bar shows the file that plays or that Play would resume; with nothing of the kind (an
+  // emptied list, another file selected) it is empty rather than showing a file no longer at hand.
+  const bool seekable = playrequest || canseek();
   std::string unused;
   snd__playliststep("wav", playmode ? playmode->itemindex() : 0, intromilliseconds(), stoprequest, playrequest, playing,
                     started, pendingpercent, pendingposition, savedposition, currentfile_, navarg, listarg, unused,
-                    jump);
+                    seekable ? jump : nullptr);
+  if (!seekable && jump) jump->setposition(0, 0, 100);
   if (started) syncnavinfo();
   // A file that would not play says why on the progress bar's title until one plays.
   if (progressbar) {
@@ -86,13 +91,20 @@ void tapp::tick(tobjectex*) {
     }
     // 2. Information panel.
     if (now >= infodue) {
+      // A new selection brings the navigator facts (the File row) up to date with the Name row.
+      const std::string named = currentfile();
+      if (named != infofile) {
+        infofile = named;
+        syncnavinfo();
+      }
       std::string sig;
       sig += snd__deviceonline() ? "1" : "0";
       sig += snd__ready() ? "1" : "0";
       sig += snd__isplaying() ? "1" : "0";
+      // The field between the intro length and the open file holds the file the panel names.
       sig += "|" + num__int64tothousands(navfactscounter) + "|" + num__int64tothousands(snd__position()) + "|" +
              std::to_string(introindex) + "|" + num__int64tothousands(snd__length()) + "|" +
-             num__int64tothousands(intromilliseconds()) + "||" + currentfile_;
+             num__int64tothousands(intromilliseconds()) + "|" + named + "|" + currentfile_;
       if (txt__setchanged(infosignature, sig)) {
         tickacted = true;
         if (infopanel) infopanel->repaint();
@@ -150,12 +162,12 @@ void tapp::tick(tobjectex*) {
       appquithold = false;
       tickacted = true;
     }
-    // A warning the constructor could not show yet.
-    if (!pendingwarning.empty() && system) {
-      const std::string w = pendingwarning;
-      pendingwarning.clear();
+    // Warnings kept for the running window (those of the start come up on the first turn).
+    if (!pendingwarnings.empty() && system) {
+      std::vector<std::string> ws;
+      ws.swap(pendingwarnings);
       tickacted = true;
-      system->showinformation("", w);
+      for (const std::string& w : ws) system->showinformation("", w);
     }
   } catch (...) {
     tickacted = true;
@@ -184,16 +196,20 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
   try {
     item.heading = false;
     item.caption.clear();
-    const bool known = showinglist() ? !currentfile().empty() : navfileknown;
+    // Every row tells of the file the Name row names. Its live figures come from the sound unit
+    // only when it is the open file; another file shows its size from the disk and no times.
     const std::string file = currentfile();
+    const bool known = !file.empty();
+    const bool live = known && currentisopen();
     auto row = [&](const std::string& name, const std::string& value) { item.caption = name + "\t" + value; };
-    // Without a known or open file every time reads zero: nothing has a length yet.
+    // Without a known file every time reads zero: nothing has a length yet.
     int64_t total = 0, pos = 0;
-    if (known) {
+    if (live) {
       total = std::max<int64_t>(snd__length(), 0);
       pos = std::clamp<int64_t>(snd__position(), 0, std::max<int64_t>(total, snd__position()));
     }
     auto duration = [&](int64_t ms) {
+      if (known && !live) return std::string("-");
       return time__durationtext(total > 3599999, total > 59999, true, ms, true, true, " ");
     };
     switch (n) {
@@ -210,8 +226,8 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
       case 3: row("Name", known ? io__filename(file) : "-"); break;
       case 4: row("Folder", known ? io__folderpart(file) : "-"); break;
       case 5: {
-        const int64_t size = snd__filesize();
-        row("Size", known ? num__bytestextb(size, true) + "  ( " + num__bytestextmb(size, true) + " )" : "-");
+        const int64_t size = !known ? -1 : live ? snd__filesize() : io__filesize(file);
+        row("Size", size >= 0 ? num__bytestextb(size, true) + "  ( " + num__bytestextmb(size, true) + " )" : "-");
         break;
       }
       case 6: {

@@ -20,10 +20,13 @@
 #include "wendctl/nav.h"
 #include "wendctl/slider.h"
 #include "wendctl/toolbar.h"
+#include "wendgui/system/dialogs.h"
 #include "wendgui/system/gui.h"
 #include "wendgui/system/menudata.h"
 #include "wendio/folders.h"
 #include "wendio/iohooks.h"
+#include "wendio/ramdisk.h"
+#include "wendroot/numtext.h"
 #include "wendshell/storage.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
@@ -42,14 +45,56 @@ void writefile(const fs::path& p, const std::string& text) {
   f << text;
 }
 
+// A PCM WAV file of silence, `ms` long (16-bit mono at 8 kHz): something the media engine opens.
+std::string wavbytes(int32_t ms) {
+  const uint32_t data = (uint32_t)ms * 16;
+  auto le = [](uint32_t v, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += (char)(v >> (8 * i) & 0xFF);
+    return b;
+  };
+  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
+         le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
+// The messages and questions the dialogs were asked for; questions are answered OK.
+std::vector<std::string>& messages() {
+  static std::vector<std::string> m;
+  return m;
+}
+
 class Player : public CtlTest {
  protected:
   tapp* app = nullptr;
   fs::path music;  // three small files the tests add and drop
+  fs::path home;   // the user's home folder, empty
+  std::string oldhome;
   io__hooks savedio;
+  gui__dialogseam saveddialogs;
 
   void SetUp() override {
     CtlTest::SetUp();
+    // A home of the test's own, so that a first start's folder is never the real one.
+    const char* h = std::getenv("HOME");
+    oldhome = h ? h : "";
+    home = fs::path(tw__testdir(std::string("playerhome_") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    setenv("HOME", home.c_str(), 1);
+    // Messages are kept and questions answered OK, rather than run as windows.
+    saveddialogs = gui__dialogs();
+    messages().clear();
+    gui__dialogseam d = saveddialogs;
+    d.showmessagefull = [](tbasicsystem*, const std::string&, const std::string& text, bool, int32_t, int32_t, int32_t,
+                           const std::string&, bool) {
+      messages().push_back(text);
+      return true;
+    };
+    d.queryfull = [](tbasicsystem*, const std::string&, const std::string& text, int32_t, int32_t, int32_t, int32_t,
+                     const std::string&, const std::string&) {
+      messages().push_back("? " + text);
+      return true;
+    };
+    gui__setdialogseam(d);
     snd__testreset();
     snd__start();
     // The settings folder as the shell names it: the storage folder's "settings".
@@ -70,6 +115,11 @@ class Player : public CtlTest {
     }
     plat__testfailreset();
     io__sethooks(savedio);
+    gui__setdialogseam(saveddialogs);
+    if (oldhome.empty())
+      unsetenv("HOME");
+    else
+      setenv("HOME", oldhome.c_str(), 1);
     snd__stop();
     snd__testreset();
     CtlTest::TearDown();
@@ -309,7 +359,7 @@ TEST_F(Player, SettingsLoadWithDefaultsAndClamps) {
   EXPECT_FALSE(store->exists("other"));  // the store holds exactly the player's keys
   EXPECT_TRUE(store->getbool("autoplay"));
   EXPECT_EQ(store->getint("formats"), 2147483647);
-  EXPECT_EQ(store->gettext("folder"), "!:\\");
+  EXPECT_EQ(store->gettext("folder"), win(home) + "\\");  // no music folder: home
   EXPECT_TRUE(app->playrequest);  // autoplay
   app->storesettings(false);
   const std::string text = tw__readall(settingsfile());
@@ -614,6 +664,176 @@ TEST_F(Player, TheFirstSaveWaitsForTheFirstFrame) {
   app->system->painted = false;
   ticks(1100);
   EXPECT_TRUE(fs::exists(settingsfile()));
+}
+
+// A warning found while the settings load (a playlist with entries that could not be loaded, or
+// one that could not be read) is shown by the first tick, once the window runs: never from the
+// constructor, where a message window would not be seen.
+TEST_F(Player, StartWarningsComeUpOnTheFirstTick) {
+  fs::create_directories(fs::path(settingsfile()).parent_path());
+  writefile(playlistfile(), "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\nhttp://example.invalid/x.mp3\r\n");
+  start("autoplay: 0\n");
+  EXPECT_TRUE(messages().empty()) << "shown while the window was being built: " << messages().front();
+  app->tick(nullptr);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("holds 1 entries that could not be loaded"), std::string::npos) << messages()[0];
+  ticks(1000);
+  EXPECT_EQ(messages().size(), 1u) << "shown once";
+
+  tw__setapp(nullptr);
+  obj__freeandnil(app);
+  messages().clear();
+  plat__testfail("ReadFile", ERROR_ACCESS_DENIED, 1000, "playlist.m3u");
+  start("autoplay: 0\n");
+  plat__testfailreset();
+  EXPECT_TRUE(messages().empty());
+  app->tick(nullptr);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("could not be read"), std::string::npos) << messages()[0];
+}
+
+// A first start (no saved folder) opens the navigator on the user's music folder, else on home; the
+// RAM disk's root only while the disk holds something. A saved folder is kept.
+TEST_F(Player, AFirstStartOpensTheMusicFolderElseHome) {
+  start("autoplay: 0\n");
+  EXPECT_EQ(gui__prgstore()->gettext("folder"), win(home) + "\\");
+  run({app->nav}, 200);
+  EXPECT_EQ(app->nav->folder(), win(home) + "\\");
+  tw__setapp(nullptr);
+  obj__freeandnil(app);
+  fs::create_directories(home / "Music");
+  gui__prgstore()->clear();
+  start("autoplay: 0\n");
+  run({app->nav}, 200);
+  EXPECT_EQ(app->nav->folder(), win(home / "Music") + "\\");
+  tw__setapp(nullptr);
+  obj__freeandnil(app);
+  // A saved folder stays, whatever the default.
+  start("autoplay: 0\nfolder: " + win(music) + "\\\n");
+  run({app->nav}, 200);
+  EXPECT_EQ(app->nav->folder(), win(music) + "\\");
+  tw__setapp(nullptr);
+  obj__freeandnil(app);
+  // The RAM disk's root while it holds a file.
+  const bool ramwas = io__ramenabled();
+  io__ramsetenabled(true);
+  tstr8* b = str__newtext("x");
+  std::string error;
+  const bool stored = io__ramstore("!:\\tone.mp3", b, error);
+  str__free(b);
+  EXPECT_EQ(tapp::defaultfolder(), stored ? "!:\\" : win(home / "Music") + "\\") << error;
+  io__ramdelete("!:\\tone.mp3");
+  io__ramsetenabled(ramwas);
+  EXPECT_EQ(tapp::defaultfolder(), win(home / "Music") + "\\");
+}
+
+// The information panel tells of the file its Name row names: the open file's live figures when
+// it is the one selected, else the selected file's size from the disk and no times; a new
+// selection shows within the panel's check. "Add" and "Save As" act on that same file.
+TEST_F(Player, TheInformationRowsTellOfTheFileTheNameRowNames) {
+  writefile(music / "one.wav", wavbytes(1000));
+  writefile(music / "two.wav", wavbytes(3000));
+  const int64_t onesize = (int64_t)fs::file_size(music / "one.wav"), twosize = (int64_t)fs::file_size(music / "two.wav");
+  start("autoplay: 0\nshow.list: 1\n");
+  tstr8* t = str__newtext(win(music / "one.wav") + "\r\n" + win(music / "two.wav") + "\r\n" +
+                          win(music / "gone.wav") + "\r\n");
+  ASSERT_TRUE(app->playlist->loadm3u(t, 0, "", true));
+  str__free(t);
+  auto row = [&](int32_t n) {
+    tlistitem it;
+    app->inforowtext(app->infopanel, n, it);
+    return it.caption;
+  };
+  auto sizetext = [](int64_t n) { return num__bytestextb(n, true) + "  ( " + num__bytestextmb(n, true) + " )"; };
+  // Play the first file, then stop: it stays the open file.
+  app->list->setitemindex(0);
+  app->command(nullptr, "play");
+  for (int i = 0; i < 100 && !app->playing; ++i) ticks(50);
+  ASSERT_TRUE(app->playing) << snd__steperror();
+  ticks(300);
+  app->command(nullptr, "stop");
+  ticks(400);
+  ASSERT_FALSE(app->playing);
+  ASSERT_EQ(snd__filename(), win(music / "one.wav"));
+  EXPECT_EQ(row(3), "Name\tone.wav");
+  EXPECT_EQ(row(5), "Size\t" + sizetext(onesize));
+  EXPECT_EQ(row(11), "Total\t01s 000ms");
+  EXPECT_NE(row(9), "Elapsed\t-");
+  // Another file selected: its own size, no times.
+  const int32_t counter = app->navfactscounter;
+  app->list->setitemindex(1);
+  std::string sigbefore = app->infosignature;
+  ticks(800);
+  EXPECT_NE(app->infosignature, sigbefore) << "the panel is drawn again for the new selection";
+  EXPECT_GT(app->navfactscounter, counter);
+  EXPECT_EQ(row(3), "Name\ttwo.wav");
+  EXPECT_EQ(row(5), "Size\t" + sizetext(twosize));
+  for (int32_t n : {9, 10, 11}) EXPECT_EQ(row(n).substr(row(n).find('\t')), "\t-") << row(n);
+  EXPECT_EQ(row(6), "File\t2 / 3");
+  // A file that is not there has no size.
+  app->list->setitemindex(2);
+  EXPECT_EQ(row(3), "Name\tgone.wav");
+  EXPECT_EQ(row(5), "Size\t-");
+  // Save As copies the file named, whatever the open file is.
+  app->list->setitemindex(1);
+  std::string error;
+  ASSERT_TRUE(app->saveasto(win(music / "copy.wav"), error)) << error;
+  EXPECT_EQ((int64_t)fs::file_size(music / "copy.wav"), twosize);
+  // On the folder page, Add adds the file the Name row names there.
+  app->command(nullptr, "show.folder");
+  app->nav->setfolder(win(music) + "\\");
+  run({app->nav}, 200);
+  int32_t two = -1;
+  ASSERT_TRUE(app->nav->filelist()->findvalue("two.wav", two));
+  app->nav->setitemindex(two);
+  EXPECT_EQ(row(3), "Name\ttwo.wav");
+  EXPECT_EQ(row(5), "Size\t" + sizetext(twosize));
+  const int32_t before = app->playlist->count();
+  app->command(nullptr, "list.addfile");
+  ASSERT_EQ(app->playlist->count(), before + 1);
+  int32_t len = 0;
+  std::string title, name;
+  app->playlist->entry(before, len, title, name);
+  EXPECT_EQ(name, win(music / "two.wav"));
+}
+
+// With nothing to play (the playlist made new after a file played) Rewind and Fast Forward are
+// disabled and the seek bar reads nothing; after Stop on the same file, Play would resume it, so
+// they stay.
+TEST_F(Player, NothingToPlayLeavesNoSeekingAndAnEmptySeekBar) {
+  writefile(music / "one.wav", wavbytes(2000));
+  start("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
+  tstr8* t = str__newtext(win(music / "one.wav") + "\r\n");
+  ASSERT_TRUE(app->playlist->loadm3u(t, 0, "", true));
+  str__free(t);
+  app->command(nullptr, "play");
+  for (int i = 0; i < 100 && !app->playing; ++i) ticks(50);
+  ASSERT_TRUE(app->playing) << snd__steperror();
+  ticks(600);
+  app->command(nullptr, "stop");
+  ticks(700);
+  ASSERT_FALSE(app->playing);
+  EXPECT_TRUE(header()->buttonenabled("fastforward"));
+  EXPECT_GT(app->jump->total, 1);
+  // New: the question is answered OK and the list is empty.
+  app->command(nullptr, "list.new");
+  ASSERT_EQ(app->playlist->count(), 0);
+  EXPECT_EQ(messages().back(), "? Clear current playlist?");
+  ticks(700);
+  EXPECT_FALSE(header()->buttonenabled("rewind"));
+  EXPECT_FALSE(header()->buttonenabled("fastforward"));
+  EXPECT_LE(app->jump->total, 1) << "the read-out shows " << app->jump->position << " of " << app->jump->total;
+  // Fast Forward asked anyway moves nothing.
+  const int32_t at = snd__position();
+  app->command(nullptr, "fastforward");
+  EXPECT_EQ(snd__position(), at);
+  // The file back in the list and selected: Play would resume it, so seeking is offered again.
+  t = str__newtext(win(music / "one.wav") + "\r\n");
+  ASSERT_TRUE(app->playlist->loadm3u(t, 0, "", true));
+  str__free(t);
+  ticks(700);
+  EXPECT_TRUE(header()->buttonenabled("fastforward"));
+  EXPECT_GT(app->jump->total, 1);
 }
 
 TEST_F(Player, QuitWaitsForTheTick) {
