@@ -24,7 +24,6 @@
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
 #include "wendroot/track.h"
-#include "wendroot/txt.h"
 #include "wendshell/info.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/shell.h"
@@ -335,8 +334,10 @@ std::string tapp::currentfile() {
 }
 
 bool tapp::currentisopen() {
+  // The open file's name is the list's own spelling of it (the step opens what the list gives), so
+  // an exact match: two names that differ only in case are two files here.
   const std::string open = snd__filename();
-  return !open.empty() && txt__equalnocase(open, currentfile());
+  return !open.empty() && open == currentfile();
 }
 
 tbasicmenu* tapp::listinuse() {

@@ -11,6 +11,7 @@
 #include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
 #include "tunewick/playlist.h"
+#include "tunewick/runplayer.h"
 #include "wendctl/choices.h"
 #include "wendctl/cols.h"
 #include "wendctl/ctltest.h"
@@ -43,18 +44,6 @@ std::string lx(const std::string& win) { return plat__pathtolinuxlexical(win); }
 void writefile(const fs::path& p, const std::string& text) {
   std::ofstream f(p, std::ios::binary);
   f << text;
-}
-
-// A PCM WAV file of silence, `ms` long (16-bit mono at 8 kHz): something the media engine opens.
-std::string wavbytes(int32_t ms) {
-  const uint32_t data = (uint32_t)ms * 16;
-  auto le = [](uint32_t v, int n) {
-    std::string b;
-    for (int i = 0; i < n; ++i) b += (char)(v >> (8 * i) & 0xFF);
-    return b;
-  };
-  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
-         le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
 }
 
 // The messages and questions the dialogs were asked for; questions are answered OK.
@@ -157,6 +146,24 @@ class Player : public CtlTest {
       app->tick(nullptr);
       advance(step);
     }
+  }
+  // The playlist becomes these files of the music folder.
+  void setlist(std::initializer_list<const char*> names) {
+    std::string text;
+    for (const char* n : names) text += win(music / n) + "\r\n";
+    tstr8* t = str__newtext(text);
+    ASSERT_TRUE(app->playlist->loadm3u(t, 0, "", true));
+    str__free(t);
+  }
+  // Plays the selected file for a while and stops it: it stays the sound unit's open file.
+  void playthenstop(int64_t ms) {
+    app->command(nullptr, "play");
+    for (int i = 0; i < 100 && !app->playing; ++i) ticks(50);
+    ASSERT_TRUE(app->playing) << snd__steperror();
+    ticks(ms);
+    app->command(nullptr, "stop");
+    ticks(700);
+    ASSERT_FALSE(app->playing);
   }
   void loadlist(int32_t n = 3) {
     std::string text;
@@ -731,14 +738,11 @@ TEST_F(Player, AFirstStartOpensTheMusicFolderElseHome) {
 // it is the one selected, else the selected file's size from the disk and no times; a new
 // selection shows within the panel's check. "Add" and "Save As" act on that same file.
 TEST_F(Player, TheInformationRowsTellOfTheFileTheNameRowNames) {
-  writefile(music / "one.wav", wavbytes(1000));
-  writefile(music / "two.wav", wavbytes(3000));
+  writefile(music / "one.wav", tw__tonewav(440, 1000));
+  writefile(music / "two.wav", tw__tonewav(660, 3000));
   const int64_t onesize = (int64_t)fs::file_size(music / "one.wav"), twosize = (int64_t)fs::file_size(music / "two.wav");
   start("autoplay: 0\nshow.list: 1\n");
-  tstr8* t = str__newtext(win(music / "one.wav") + "\r\n" + win(music / "two.wav") + "\r\n" +
-                          win(music / "gone.wav") + "\r\n");
-  ASSERT_TRUE(app->playlist->loadm3u(t, 0, "", true));
-  str__free(t);
+  setlist({"one.wav", "two.wav", "gone.wav"});
   auto row = [&](int32_t n) {
     tlistitem it;
     app->inforowtext(app->infopanel, n, it);
@@ -747,13 +751,8 @@ TEST_F(Player, TheInformationRowsTellOfTheFileTheNameRowNames) {
   auto sizetext = [](int64_t n) { return num__bytestextb(n, true) + "  ( " + num__bytestextmb(n, true) + " )"; };
   // Play the first file, then stop: it stays the open file.
   app->list->setitemindex(0);
-  app->command(nullptr, "play");
-  for (int i = 0; i < 100 && !app->playing; ++i) ticks(50);
-  ASSERT_TRUE(app->playing) << snd__steperror();
-  ticks(300);
-  app->command(nullptr, "stop");
-  ticks(400);
-  ASSERT_FALSE(app->playing);
+  playthenstop(300);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(snd__filename(), win(music / "one.wav"));
   EXPECT_EQ(row(3), "Name\tone.wav");
   EXPECT_EQ(row(5), "Size\t" + sizetext(onesize));
@@ -801,18 +800,11 @@ TEST_F(Player, TheInformationRowsTellOfTheFileTheNameRowNames) {
 // disabled and the seek bar reads nothing; after Stop on the same file, Play would resume it, so
 // they stay.
 TEST_F(Player, NothingToPlayLeavesNoSeekingAndAnEmptySeekBar) {
-  writefile(music / "one.wav", wavbytes(2000));
+  writefile(music / "one.wav", tw__tonewav(440, 2000));
   start("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
-  tstr8* t = str__newtext(win(music / "one.wav") + "\r\n");
-  ASSERT_TRUE(app->playlist->loadm3u(t, 0, "", true));
-  str__free(t);
-  app->command(nullptr, "play");
-  for (int i = 0; i < 100 && !app->playing; ++i) ticks(50);
-  ASSERT_TRUE(app->playing) << snd__steperror();
-  ticks(600);
-  app->command(nullptr, "stop");
-  ticks(700);
-  ASSERT_FALSE(app->playing);
+  setlist({"one.wav"});
+  playthenstop(600);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(header()->buttonenabled("fastforward"));
   EXPECT_GT(app->jump->total, 1);
   // New: the question is answered OK and the list is empty.
@@ -828,9 +820,7 @@ TEST_F(Player, NothingToPlayLeavesNoSeekingAndAnEmptySeekBar) {
   app->command(nullptr, "fastforward");
   EXPECT_EQ(snd__position(), at);
   // The file back in the list and selected: Play would resume it, so seeking is offered again.
-  t = str__newtext(win(music / "one.wav") + "\r\n");
-  ASSERT_TRUE(app->playlist->loadm3u(t, 0, "", true));
-  str__free(t);
+  setlist({"one.wav"});
   ticks(700);
   EXPECT_TRUE(header()->buttonenabled("fastforward"));
   EXPECT_GT(app->jump->total, 1);

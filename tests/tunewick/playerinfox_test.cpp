@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cmath>
 #include <filesystem>
 
 #include "platform/core/testing_files.h"
 #include "tunewick/appinfo.h"
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
+#include "tunewick/runplayer.h"
 #include "wendctl/jump.h"
 #include "wendctl/navxtest.h"
 #include "wendgui/system/dialogs.h"
@@ -30,27 +30,13 @@
 
 namespace {
 
-// A PCM WAV file of a sine tone (16-bit mono at 8 kHz).
-std::string tonewav(int32_t hz, int32_t ms) {
-  const int32_t n = 8 * ms;
-  auto le = [](uint32_t v, int k) {
-    std::string b;
-    for (int i = 0; i < k; ++i) b += (char)(v >> (8 * i) & 0xFF);
-    return b;
-  };
-  std::string data;
-  for (int32_t i = 0; i < n; ++i) data += le((uint16_t)(int16_t)(8000 * std::sin(2 * M_PI * hz * i / 8000.0)), 2);
-  return "RIFF" + le(36 + (uint32_t)data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le((uint32_t)data.size(), 4) + data;
-}
-
 int infochild(const std::string& dir) {
   plat__testsetexepath(dir + "/tunewick.exe");
   setenv("HOME", (dir + "/home").c_str(), 1);
   const std::string music = dir + "/home/Music";
   std::filesystem::create_directories(music);
-  tw__writeall(music + "/one.wav", tonewav(440, 1000));
-  tw__writeall(music + "/two.wav", tonewav(660, 3000));
+  tw__writeall(music + "/one.wav", tw__tonewav(440, 1000));
+  tw__writeall(music + "/two.wav", tw__tonewav(660, 3000));
   const std::string one = winpath(music + "/one.wav"), two = winpath(music + "/two.wav");
   const int64_t twosize = (int64_t)std::filesystem::file_size(music + "/two.wav");
 

@@ -7,7 +7,6 @@
 // The warning about that entry comes up in a message window over the player (Escape closes it), and
 // the navigator shows the music folder, which the first save keeps. Screenshots of both go to
 // testdata/player in the build tree.
-#include <cmath>
 #include <cstring>
 
 #include "support/xvfb.h"
@@ -16,20 +15,6 @@
 namespace {
 
 std::string sh(const std::string& cmd) { return tw__capture(cmd + " 2>/dev/null"); }
-
-// A PCM WAV file of a sine tone (16-bit mono at 8 kHz).
-std::string tonewav(int32_t hz, int32_t ms) {
-  const int32_t n = 8 * ms;
-  auto le = [](uint32_t v, int k) {
-    std::string b;
-    for (int i = 0; i < k; ++i) b += (char)(v >> (8 * i) & 0xFF);
-    return b;
-  };
-  std::string data;
-  for (int32_t i = 0; i < n; ++i) data += le((uint16_t)(int16_t)(8000 * std::sin(2 * M_PI * hz * i / 8000.0)), 2);
-  return "RIFF" + le(36 + (uint32_t)data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le((uint32_t)data.size(), 4) + data;
-}
 
 // The program's window on the root window's RGB bytes (1920 x 1080).
 struct tlook {
@@ -56,8 +41,8 @@ TEST(PlayerStartX, AFirstStartWarnsInAMessageWindowAndShowsTheMusicFolder) {
   tw__playerrun run("player_start_x");
   const fs::path musicdir = run.home() / "Music";
   fs::create_directories(musicdir);
-  tw__writeall((musicdir / "a440.wav").string(), tonewav(440, 1000));
-  tw__writeall((musicdir / "b660.wav").string(), tonewav(660, 3000));
+  tw__writeall((musicdir / "a440.wav").string(), tw__tonewav(440, 1000));
+  tw__writeall((musicdir / "b660.wav").string(), tw__tonewav(660, 3000));
   // The program settings hold no folder: a first start's, with play on start off so that the
   // screen comes to rest. The auto-saved playlist holds a network name, which the playlist refuses.
   run.writesettings("autoplay: 0\n");

@@ -46,6 +46,20 @@ inline std::string tw__winpath(const fs::path& p) {
   return s;
 }
 
+// A PCM WAV file of a sine tone (16-bit mono at 8 kHz; 0 Hz: silence), `ms` long: a small file the
+// media engine plays.
+inline std::string tw__tonewav(int32_t hz, int32_t ms) {
+  auto le = [](uint32_t v, int k) {
+    std::string b;
+    for (int i = 0; i < k; ++i) b += (char)(v >> (8 * i) & 0xFF);
+    return b;
+  };
+  std::string data;
+  for (int32_t i = 0; i < 8 * ms; ++i) data += le((uint16_t)(int16_t)(8000 * std::sin(2 * M_PI * hz * i / 8000.0)), 2);
+  return "RIFF" + le(36 + (uint32_t)data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le((uint32_t)data.size(), 4) + data;
+}
+
 struct tw__playerrun {
   fs::path dir;
   pid_t pid = -1;
