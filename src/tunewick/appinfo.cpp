@@ -11,6 +11,7 @@
 #include "wendimg/image.h"
 #include "wendjpg/jpg.h"
 #include "wendroot/numtext.h"
+#include "wendroot/txt.h"
 #include "wendshell/wendshell.h"
 #include "wendsnd/hooks.h"
 #include "wendteps/wendteps.h"
@@ -20,12 +21,6 @@
 namespace {
 
 const char* const portal = "https://www.arduntools.example";
-
-std::string lowerascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
 
 std::string ask(const std::string& key) {
   std::string v;
@@ -48,7 +43,7 @@ void app__askinfo(const std::string& key, std::string& value) { app__infochain(k
 void info__app(const std::string& key, std::string& value) {
   value.clear();
   try {
-    const std::string k = lowerascii(key);
+    const std::string k = txt__lower(key);
     if (k == "slogan")
       value = ask("name") + " by Ardun Tools";
     else if (k == "width")

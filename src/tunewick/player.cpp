@@ -24,6 +24,7 @@
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendshell/info.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/shell.h"
@@ -37,12 +38,6 @@ namespace {
 tapp* g_player = nullptr;
 // The application kind's usage counter (the base class counts only itself).
 constexpr int32_t track__app = 91;
-
-std::string lowerascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
 
 // The page a control belongs to (the field, which the toolbar's own page query hides).
 std::string pageof(tbasiccontrol* c) { return c ? c->pagename : std::string(); }
@@ -316,7 +311,7 @@ bool tapp::dropfiles(tobjectex*, const std::string&, const std::string& file, in
 
 bool tapp::showinglist() {
   if (!col1 || !listbar) return false;
-  return lowerascii(col1->currentpage) == lowerascii(pageof(listbar));
+  return txt__lower(col1->currentpage) == txt__lower(pageof(listbar));
 }
 
 void tapp::showlist(bool on) {

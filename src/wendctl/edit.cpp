@@ -21,6 +21,7 @@
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendshell/rootservices.h"
 #include "wendteps/teps.h"
 #include "wendwin2/system.h"
@@ -33,12 +34,6 @@ constexpr int32_t noshortcut = gui__menunoshortcut;
 std::string upperascii(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = (char)(c - 32);
-  return s;
-}
-
-std::string lowerascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
   return s;
 }
 
@@ -66,9 +61,9 @@ std::string captioned(const std::string& text) {
 
 bool edit__wellformedurl(const std::string& url) {
   size_t start = 0;
-  if (url.size() > 7 && lowerascii(url.substr(0, 7)) == "http://")
+  if (url.size() > 7 && txt__lower(url.substr(0, 7)) == "http://")
     start = 7;
-  else if (url.size() > 8 && lowerascii(url.substr(0, 8)) == "https://")
+  else if (url.size() > 8 && txt__lower(url.substr(0, 8)) == "https://")
     start = 8;
   else
     return false;
@@ -183,7 +178,7 @@ int32_t tbasicedit::lineheight() {
 }
 
 bool tbasicedit::geturl(std::string& url) {
-  const std::string low = lowerascii(text.substr(0, 8));
+  const std::string low = txt__lower(text.substr(0, 8));
   if (low.rfind("https://", 0) == 0 || low.rfind("http://", 0) == 0) {
     url = text;
     return true;
@@ -341,7 +336,7 @@ void tbasicedit::fillpopup(const std::string&, tstr8* data, int32_t&, std::strin
 }
 
 bool tbasicedit::popupcommand(tobjectex*, const std::string&, int32_t, const std::string& rawcode, int32_t) {
-  const std::string code = lowerascii(rawcode);
+  const std::string code = txt__lower(rawcode);
   std::string failed;
   bool handled = true;
   try {
@@ -410,7 +405,7 @@ bool tbasicedit::popupcommand(tobjectex*, const std::string&, int32_t, const std
         if (code == "edit.upper")
           out = upperascii(text);
         else if (code == "edit.lower")
-          out = lowerascii(text);
+          out = txt__lower(text);
         else
           gui__namecase(text, out);
         settext(out);

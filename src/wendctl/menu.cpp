@@ -23,16 +23,10 @@
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendteps/teps.h"
 
 namespace {
-
-std::string lower(const std::string& s) {
-  std::string o = s;
-  for (char& c : o)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return o;
-}
 
 std::string bytesof(tstr8* b) {
   if (!b || b->len64() <= 0) return std::string();
@@ -253,10 +247,10 @@ std::string tbasicmenu::itemvalue(int32_t index) {
 
 bool tbasicmenu::findkey(const std::string& text, int32_t& index) {
   index = 0;
-  std::string k = lower(text);
+  std::string k = txt__lower(text);
   tlistitem it;
   for (int32_t i = 0; i < count; ++i)
-    if (itemdataex(i, it) && lower(it.code) == k) {
+    if (itemdataex(i, it) && txt__lower(it.code) == k) {
       index = i;
       return true;
     }
@@ -265,10 +259,10 @@ bool tbasicmenu::findkey(const std::string& text, int32_t& index) {
 
 bool tbasicmenu::findvalue(const std::string& text, int32_t& index) {
   index = 0;
-  std::string k = lower(text);
+  std::string k = txt__lower(text);
   tlistitem it;
   for (int32_t i = 0; i < count; ++i)
-    if (itemdataex(i, it) && lower(it.value) == k) {
+    if (itemdataex(i, it) && txt__lower(it.value) == k) {
       index = i;
       return true;
     }
@@ -278,11 +272,11 @@ bool tbasicmenu::findvalue(const std::string& text, int32_t& index) {
 bool tbasicmenu::findcaptionprefix(const std::string& text, int32_t& index) {
   index = 0;
   if (text.empty() || count < 1) return false;
-  std::string k = lower(text);
+  std::string k = txt__lower(text);
   tlistitem it;
   for (int32_t n = 1; n <= count; ++n) {
     int32_t i = (itemindex + n) % count;
-    if (itemdataex(i, it) && lower(it.caption.substr(0, k.size())) == k) {
+    if (itemdataex(i, it) && txt__lower(it.caption.substr(0, k.size())) == k) {
       index = i;
       return true;
     }

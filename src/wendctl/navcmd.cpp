@@ -35,12 +35,6 @@ namespace {
 
 constexpr int32_t noshortcut = gui__menunoshortcut;
 
-std::string lowerascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-  return s;
-}
-
 bool issep(char c) { return c == '\\' || c == '/'; }
 
 // A folder with its trailing separator; one that ends in "/" keeps it (io__asfolder would add a
@@ -109,7 +103,7 @@ void notavailable(const std::string& what) { app__showerror(what + " not availab
 
 void tbasicnav::addnavbutton(tbasictoolbar* bar, const std::string& name) {
   if (!bar) return;
-  const std::string n = lowerascii(name);
+  const std::string n = txt__lower(name);
   if (n == "sep") {
     bar->addsep();
     return;
@@ -182,7 +176,7 @@ bool tbasicnav::toolbarclick(tbasictoolbar* toolbar) { return toolbar && command
 // ---- commands -------------------------------------------------------------------------------------------
 
 bool tbasicnav::command(const std::string& rawcode) {
-  const std::string code = lowerascii(rawcode);
+  const std::string code = txt__lower(rawcode);
   if (code.rfind("nav.", 0) != 0) return false;
   // The codes that carry a file name or a number after their name.
   const bool notepad = code.rfind("nav.editwithnotepad.", 0) == 0, paint = code.rfind("nav.editwithpaint.", 0) == 0,

@@ -101,8 +101,6 @@ std::string hinttext(const std::string& text) {
   return out;
 }
 
-std::string lowered(const std::string& s) { return txt__lower(s); }
-
 std::string info(const std::string& key) {
   std::string v;
   gui__infovalue(key, v);
@@ -378,7 +376,7 @@ void buildsettingspage(optionsstate& st, tbasicscroll* page) {
         {"Adaptive - Hover", "!hover", "Adaptive Cursor | A mouse pointer that color harmonises to the app's color scheme"},
         {"Adaptive - Title", "!title", "Adaptive Cursor | A mouse pointer that color harmonises to the app's color scheme"}};
     for (const char* c : {"Red", "Orange", "Pink", "Yellow", "Purple", "Aqua", "Blue", "Green", "Grey", "Black", "White"})
-      cursors.push_back({c, lowered(c), builtin + c});
+      cursors.push_back({c, txt__lower(c), builtin + c});
     cursors.push_back({"Custom", "custom",
                        "Custom Cursor | User definable mouse pointer. Select to use, and select again to choose a new "
                        "cursor."});
@@ -646,7 +644,7 @@ void fillframelist(optionsstate& st) {
 }
 
 bool editablescheme(const std::string& name) {
-  const std::string l = lowered(name);
+  const std::string l = txt__lower(name);
   return l.compare(0, 7, "?custom") == 0 || l.empty() || l[0] != '?';
 }
 
@@ -849,7 +847,7 @@ int32_t ctl__fontsizepoints(int32_t p) {
 
 void ctl__optionsevent(tbasicsystem* s, tbasiccontrol* control, const std::string& rawcode, bool again) {
   try {
-    const std::string code = lowered(rawcode);
+    const std::string code = txt__lower(rawcode);
     optionsstate* st = stateof(s);
     bool acted = false, step4 = false;
     if (code == "options.menu") {
@@ -859,7 +857,7 @@ void ctl__optionsevent(tbasicsystem* s, tbasiccontrol* control, const std::strin
       step4 = true;
     } else {
       tvars8* store = gui__sysstore();
-      const std::string setting = lowered(control->valuename);
+      const std::string setting = txt__lower(control->valuename);
       if (auto* m = dynamic_cast<tbasicmenu*>(control)) {
         if (setting == "colorname" || setting == "fontname" || setting == "fontname2" || setting == "framename" ||
             setting == "backname") {
@@ -916,7 +914,7 @@ void ctl__optionsevent(tbasicsystem* s, tbasiccontrol* control, const std::strin
           acted = true;
         }
       } else if (auto* bar = dynamic_cast<tbasictoolbar*>(control)) {
-        const std::string c = lowered(bar->clickcode);
+        const std::string c = txt__lower(bar->clickcode);
         tbackgroundmanager* m = gui__backgroundof(s);
         acted = true;
         if (c == "defaults")
@@ -951,12 +949,12 @@ void ctl__optionsevent(tbasicsystem* s, tbasiccontrol* control, const std::strin
     // Step 4: the header's menu button and the background button bar.
     st = stateof(s);
     if (st && st->window && st->header) {
-      const bool colour = lowered(st->window->currentpage) == "color";
+      const bool colour = txt__lower(st->window->currentpage) == "color";
       const int32_t slot = st->header->findcode("options.menu");
       if (slot >= 0 && st->header->enabledat(slot) != colour) st->header->setenabledat(slot, colour);
     }
     if (st && st->backbar) {
-      const bool custom = lowered(gui__syssetting("backname")).compare(0, 6, "custom") == 0;
+      const bool custom = txt__lower(gui__syssetting("backname")).compare(0, 6, "custom") == 0;
       if (st->backbar->visible != custom) st->backbar->setvisible(custom);
     }
   } catch (...) {
@@ -969,7 +967,7 @@ void ctl__schememenu(tbasicsystem* s, const std::string& rawcommand) {
   tstr8* b = nullptr;
   try {
     if (!s) return;
-    std::string command = lowered(rawcommand);
+    std::string command = txt__lower(rawcommand);
     if (command.empty()) {
       b = str__new();
       gui__menustart(b);
@@ -997,7 +995,7 @@ void ctl__schememenu(tbasicsystem* s, const std::string& rawcommand) {
         obj__freeandnil(b);
         return;
       }
-      command = lowered(code);
+      command = txt__lower(code);
     }
     optionsstate* st = stateof(s);
     tbasiccolors* editor = st ? st->editor : nullptr;

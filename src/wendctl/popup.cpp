@@ -14,6 +14,7 @@
 #include "wendroot/clock.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
+#include "wendroot/txt.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ slot memory[20];
 // Handler-driven popups running, per window system.
 tbasicsystem* running[10] = {};
 
-std::string lower(const std::string& s) {
-  std::string o = s;
-  for (char& c : o)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return o;
-}
-
 }  // namespace
 
 void ctl__setmodalproc(ctl__modalproc p) { modalproc = p ? p : &guimodalrun; }
@@ -56,7 +50,7 @@ void ctl__popupforget() {
 }
 
 bool ctl__popupmemory(const std::string& name, ctl__popupview& view) {
-  std::string k = lower(name);
+  std::string k = txt__lower(name);
   for (auto& s : memory)
     if (!s.name.empty() && s.name == k) {
       view = s.view;
@@ -154,7 +148,7 @@ bool ctl__popupmenuex(tbasicsystem* s, int32_t widthmode, int32_t imageplacement
   if (name.empty())
     return ctl__showpopup(s, widthmode, imageplacement, data, nullptr, true, style, 0, ctl__popupview{}, out, choice,
                           "");
-  std::string k = lower(name);
+  std::string k = txt__lower(name);
   int64_t now = time__ms64cached();
   slot* use = nullptr;
   for (auto& m : memory)
@@ -203,7 +197,7 @@ void ctl__popupwithhandler(tbasicsystem* s, tobjectex* sender, tstr8* data, cons
   tcontrolhold from(dynamic_cast<tbasiccontrol*>(sender));
   try {
     if (gui__menucount(data) >= 1 && ctl__popupmenuex(s, 0, imageplacement, data, name, 0, choice) && handler)
-      handler(owner, from.alive(), lower(extra), choice.value, choice.code, choice.value2);
+      handler(owner, from.alive(), txt__lower(extra), choice.value, choice.code, choice.value2);
   } catch (...) {
   }
   if (tbasiccontrol* f = focused.alive()) s->setfocus(f);

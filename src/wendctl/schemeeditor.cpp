@@ -31,12 +31,6 @@ std::string& rememberedname() {
   return name;
 }
 
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-  return s;
-}
-
 std::string schemesfolder() {
   std::string folder;
   app__schemesfolder(true, folder);
@@ -309,7 +303,7 @@ void tbasiccolors::applyandrefill() {
 void tbasiccolors::command(const std::string& rawname, bool apply) {
   try {
     if (rawname.empty()) return;
-    const std::string name = lowered(rawname);
+    const std::string name = txt__lower(rawname);
     tvars8* store = gui__sysstore();
     const std::string text = schemetext();
     bool changed = false;

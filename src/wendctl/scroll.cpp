@@ -18,6 +18,7 @@
 #include "wendgui/system/system.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendshell/info.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/shell.h"
@@ -25,13 +26,6 @@
 namespace {
 
 constexpr int32_t nopending = (int32_t)0x80000000;
-
-std::string lower(const std::string& s) {
-  std::string o = s;
-  for (char& c : o)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return o;
-}
 
 int32_t rnd(double v) { return (int32_t)std::nearbyint(v); }
 
@@ -318,7 +312,7 @@ tbasicscroll* tbasicscroll::addpageex(const std::string& name, const std::string
 }
 
 void tbasicscroll::setpage(const std::string& name) {
-  std::string k = lower(name);
+  std::string k = txt__lower(name);
   if (k.empty()) k = "user";
   if (k == currentpage) return;
   currentpage = k;
@@ -326,7 +320,7 @@ void tbasicscroll::setpage(const std::string& name) {
   for (int32_t i = 0; i < children.count; ++i) {
     tbasiccontrol* c = nullptr;
     if (!system || !system->childat(children, i, c) || !c || c->pagename.empty()) continue;
-    bool v = lower(c->pagename) == k;
+    bool v = txt__lower(c->pagename) == k;
     if (v != c->visible) {
       c->setvisible(v);
       changed = true;

@@ -12,6 +12,7 @@
 #include "wendgui/system/pickers.h"
 #include "wendgui/system/system.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ int32_t withbyte(int32_t c, int32_t byte, int32_t v) {
 }
 
 int32_t byteof(int32_t c, int32_t byte) { return (int32_t)(((uint32_t)c >> (8u * (uint32_t)byte)) & 0xFFu); }
-
-std::string lower(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
-  return s;
-}
 
 }  // namespace
 
@@ -127,7 +122,7 @@ void tbasicsetcolor::setcolor(int32_t colour, int32_t start, const std::string& 
     undocolor = start;
     startcolor = start;
     setcolorvalue(colour);
-    const std::string name = lower(page);
+    const std::string name = txt__lower(page);
     setpage(name == "static" ? "static" : "matrix");
     if (mixer) mixer->setcolors(start, colour);
   } catch (...) {
@@ -203,7 +198,7 @@ bool tbasicsetcolor::clickmark() {
 void tbasicsetcolor::commandbar(tobjectex* sender) {
   try {
     auto* bar = dynamic_cast<tbasictoolbar*>(sender);
-    if (bar) runcommand(lower(bar->clickcode));
+    if (bar) runcommand(txt__lower(bar->clickcode));
   } catch (...) {
   }
 }

@@ -18,6 +18,7 @@
 #include "wendroot/clock.h"
 #include "wendroot/numtext.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendshell/info.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/shell.h"
@@ -27,15 +28,8 @@
 
 namespace {
 
-std::string lower(const std::string& s) {
-  std::string o = s;
-  for (char& c : o)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return o;
-}
-
 bool startsi(const std::string& s, const std::string& prefix) {
-  return s.size() >= prefix.size() && lower(s.substr(0, prefix.size())) == prefix;
+  return s.size() >= prefix.size() && txt__lower(s.substr(0, prefix.size())) == prefix;
 }
 
 bool isspecialcaption(const std::string& c) { return c == "-" || c == "+" || c == "~"; }
@@ -256,10 +250,10 @@ bool tbasictoolbar::isbuttonat(int32_t n) const {
 
 int32_t tbasictoolbar::findcode(const std::string& code) {
   try {
-    std::string k = lower(code);
-    if (validindex(findcache) && lower(items[findcache].code) == k) return findcache;
+    std::string k = txt__lower(code);
+    if (validindex(findcache) && txt__lower(items[findcache].code) == k) return findcache;
     for (int32_t i = ctl__toolbarslots - 1; i >= 0; --i) {
-      if (lower(items[i].code) == k) {
+      if (txt__lower(items[i].code) == k) {
         findcache = i;
         return i;
       }
@@ -753,7 +747,7 @@ void tbasictoolbar::clickitem(int32_t n) {
     clickcode = items[n].code;
     clickcolor = clickcolor2 = gui__nocolor;
     const std::string code = clickcode;
-    const std::string k = lower(code);
+    const std::string k = txt__lower(code);
     bool handled = true;
     if (startsi(code, "page:")) {
       showpage(code.substr(5));
@@ -813,7 +807,7 @@ void tbasictoolbar::showpage(const std::string& name) {
     tbasicscroll* own = nullptr;
     for (tbasiccontrol* p = parent; p; p = p->parent)
       if ((own = dynamic_cast<tbasicscroll*>(p))) break;
-    if (own && lower(own->currentpage) != lower(name)) {
+    if (own && txt__lower(own->currentpage) != txt__lower(name)) {
       own->setpage(name);
       any = true;
     }
@@ -822,7 +816,7 @@ void tbasictoolbar::showpage(const std::string& name) {
         tbasiccontrol* c = system->control(i);
         if (!c || !startsi(c->pagename, "plus~")) continue;
         auto* s = dynamic_cast<tbasicscroll*>(c->parent);
-        if (!s || s == own || lower(s->currentpage) == lower(name)) continue;
+        if (!s || s == own || txt__lower(s->currentpage) == txt__lower(name)) continue;
         s->setpage(name);
         any = true;
       }
@@ -922,7 +916,7 @@ void tbasictoolbar::timer() {
               }
             }
           }
-          if (startsi(it.code, "page:")) it.marked = lower(it.code.substr(5)) == lower(page);
+          if (startsi(it.code, "page:")) it.marked = txt__lower(it.code.substr(5)) == txt__lower(page);
           std::string sig = std::to_string(it.value) + ";" + (it.highlight ? "1" : "0") + (it.enabled ? "1" : "0") +
                             (it.visible ? "1" : "0") + (it.flash ? "1" : "0") + (it.marked ? "1" : "0") + ";" +
                             std::to_string(it.image) + ";" + std::to_string(it.caption.size()) + ":" + it.caption +

@@ -17,6 +17,7 @@
 #include "wendimg/ops.h"
 #include "wendimg/saveoptions.h"
 #include "wendroot/str.h"
+#include "wendroot/txt.h"
 
 namespace {
 
@@ -46,12 +47,6 @@ void bgrat(const uint8_t* row, int32_t bits, int32_t x, uint8_t& b, uint8_t& g, 
     g = row[x * n + 1];
     r = row[x * n + 2];
   }
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
 }
 
 int32_t msdelay(int64_t rate) {
@@ -100,7 +95,7 @@ bool ico__readani(tobjectex* image, tstrvar data, int32_t /*wanted*/, bool /*alp
         continue;
       }
       if (p + 8 > n) break;
-      const std::string id = lower(s.substr(static_cast<size_t>(p), 4));
+      const std::string id = txt__lower(s.substr(static_cast<size_t>(p), 4));
       const int64_t size = rd32(s, p + 4);
       const int64_t body = p + 8;
       if (id == "acon" || id == "info" || id == "fram") {
@@ -398,7 +393,7 @@ bool makefilecore(tobjectex* image, const std::string& extension, const ico__cel
   size = ico__snapsize(size);
   timageptr work(img__new32(size, size));
   if (!work || img__width(work.get()) != size) return false;
-  const std::string ext = lower(extension);
+  const std::string ext = txt__lower(extension);
   const bool single = ext == "ico" || ext == "cur";
   if (!single && ext != "ani") return false;
   int32_t depth = bits;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "wendio/paths.h"
+#include "wendroot/txt.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ int32_t hdr(const tstr8* t, int64_t pos) {
 bool hasmagic(const tstr8* t, char first) {
   return t->len64() >= 4 && t->data[0] == static_cast<uint8_t>(first) && t->data[1] == 'l' && t->data[2] == 't' &&
          t->data[3] == '1';
-}
-
-std::string lower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return r;
 }
 
 std::string padnum(uint64_t v, size_t width) {
@@ -444,7 +438,7 @@ bool io__filelistcmd(tstrvar table, const std::string& command, int32_t index, i
   const bool ok = ontable(table, [&](tstr8* t) {
     bool ok = false;
     {
-      const std::string cmd = lower(command);
+      const std::string cmd = txt__lower(command);
       if (cmd == "init") {
         ok = doinit(t);
       } else if (cmd == "add") {

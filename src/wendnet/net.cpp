@@ -6,6 +6,7 @@
 #include "wendroot/clock.h"
 #include "wendroot/list.h"
 #include "wendroot/str8.h"
+#include "wendroot/txt.h"
 #include "wendwin/wendwin.h"
 
 namespace {
@@ -47,12 +48,6 @@ tnetentry* entries() {
       for (int32_t i = 0; i < net__entrycount; ++i) s.entrylist[i].resetminute = s.startminute;
   }
   return s.entrylist.get();
-}
-
-std::string lower(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c += 32;
-  return s;
 }
 
 void notify(tobjectex* owner, int32_t slot) {
@@ -114,7 +109,7 @@ bool net__started() { return ns().started && !ns().stopped; }
 
 void net__unitinfo(const std::string& key, std::string& value) {
   value.clear();
-  const std::string k = lower(key);
+  const std::string k = txt__lower(key);
   if (k.compare(0, 8, "wendnet.") != 0) return;
   const std::string rest = k.substr(8);
   if (rest == "ver")

@@ -8,17 +8,11 @@
 #include "wendio/folders.h"
 #include "wendnet/net.h"
 #include "wendroot/str.h"
+#include "wendroot/txt.h"
 #include "wendshell/monitors.h"
 #include "wendwin/wendwin.h"
 
 namespace {
-
-std::string lowerascii(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return r;
-}
 
 void noop() {}
 void netlogtick() { net__logtick(); }
@@ -173,7 +167,7 @@ void app__unitanswer(const std::string& unit, const std::string& ver, const std:
                      const std::string& name, const std::string& key, std::string& value) {
   value.clear();
   try {
-    const std::string k = lowerascii(key);
+    const std::string k = txt__lower(key);
     const std::string prefix = unit + ".";
     if (k.size() <= prefix.size() || k.compare(0, prefix.size(), prefix) != 0) return;
     const std::string rest = k.substr(prefix.size());

@@ -4,6 +4,7 @@
 
 #include "platform/core/pathmap.h"
 #include "wendroot/numtext.h"
+#include "wendroot/txt.h"
 #include "wendshell/hooks.h"
 #include "wendshell/shell.h"
 #include "wendshell/storage.h"
@@ -12,12 +13,6 @@
 #include "wendwin2/wendwin2.h"
 
 namespace {
-
-std::string lowerascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
 
 char upperascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -96,7 +91,7 @@ void app__infochain(const std::string& key, std::string& value) {
     if (!value.empty()) return;
     unitchain(key, value);
     if (!value.empty()) return;
-    const std::string k = lowerascii(key);
+    const std::string k = txt__lower(key);
     if (k == "mode.int" || k == "mode") {
       app__infochain("wendroot." + k, value);
     } else if (k == "wendaryl.build") {
@@ -120,7 +115,7 @@ void app__infochain(const std::string& key, std::string& value) {
 void app__infodefaults(const std::string& key, std::string& value) {
   value.clear();
   try {
-    const std::string k = lowerascii(key);
+    const std::string k = txt__lower(key);
     for (const defaultrow& r : defaultrows)
       if (k == r.key) {
         value = r.value;
@@ -146,7 +141,7 @@ void app__infodefaults(const std::string& key, std::string& value) {
 void app__rootinfo(const std::string& key, std::string& value) {
   value.clear();
   try {
-    const std::string k = lowerascii(key);
+    const std::string k = txt__lower(key);
     if (k.compare(0, 9, "wendroot.") != 0) return;
     const std::string rest = k.substr(9);
     if (rest == "ver")

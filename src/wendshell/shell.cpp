@@ -16,6 +16,7 @@
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendroot/vars8.h"
 #include "wendshell/consolemode.h"
 #include "wendshell/hooks.h"
@@ -594,11 +595,6 @@ void liststorage(const std::string& folder, std::vector<std::string>& files, std
   }
 }
 
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
 }  // namespace
 
 void app__removestorage() {
@@ -609,7 +605,7 @@ void app__removestorage() {
     std::string root, program;
     app__storageroot(false, root);
     app__exefolder(false, program);
-    if (root.empty() || lowered(root) == lowered(program)) return;
+    if (root.empty() || txt__lower(root) == txt__lower(program)) return;
     std::vector<std::string> files, folders;
     liststorage(root, files, folders, 0);
     for (const std::string& f : files) io__deletefile(f);

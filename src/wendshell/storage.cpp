@@ -5,6 +5,7 @@
 
 #include "platform/core/pathmap.h"
 #include "wendroot/str.h"
+#include "wendroot/txt.h"
 #include "wendroot/vars8.h"
 #include "wendshell/hooks.h"
 #include "wendshell/shell.h"
@@ -15,12 +16,6 @@ namespace {
 bool settingsloaded = false;
 bool settingsvalidated = false;
 bool fellback = false;
-
-std::string lowerascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
 
 bool isfolder(const std::string& path) {
   const DWORD a = win____GetFileAttributesA(path.c_str());
@@ -177,7 +172,7 @@ void app__validatesettings() {
     int32_t pos = 0, declared = 0;
     std::string name;
     while (appsettingsdecl->nextname(pos, name)) {
-      if (name.size() <= 4 || lowerascii(name.substr(0, 4)) != "nam.") continue;
+      if (name.size() <= 4 || txt__lower(name.substr(0, 4)) != "nam.") continue;
       const std::string x = name.substr(4);
       const int32_t cls = appsettingsdecl->getint("cla." + x);
       if (cls >= 0 && cls <= 3) ++declared;

@@ -22,6 +22,7 @@
 #include "wendroot/clock.h"
 #include "wendroot/numtext.h"
 #include "wendgui/system/control.h"
+#include "wendroot/txt.h"
 #include "wendshell/hooks.h"
 #include "wendshell/info.h"
 #include "wendteps/iconart.inc"
@@ -58,12 +59,6 @@ struct tepsstate {
 tepsstate g;
 
 bool inrange(int32_t slot) { return slot >= 0 && slot <= teps__lastslot; }
-
-std::string lowerascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return s;
-}
 
 bool modernlook() {
   try {
@@ -277,7 +272,7 @@ void stampnow(tepslot& s) {
 
 // The folder slot holding the path (ASCII case ignored), -1 when none.
 int32_t slotofpath(const std::string& folder) {
-  const std::string key = lowerascii(folder);
+  const std::string key = txt__lower(folder);
   for (int32_t i = teps__firstfolder; i <= teps__lastfolder; ++i) {
     const tepslot& s = g.slots[size_t(i)];
     if (!s.pathkey.empty() && s.pathkey == key) return i;
@@ -367,7 +362,7 @@ bool teps__started() { return g.started; }
 
 void teps__unitinfo(const std::string& key, std::string& value) {
   value.clear();
-  const std::string k = lowerascii(key);
+  const std::string k = txt__lower(key);
   if (k.rfind("wendteps.", 0) != 0) return;
   const std::string rest = k.substr(9);
   if (rest == "ver")
@@ -584,7 +579,7 @@ int32_t teps__folderslot(const std::string& folder, bool load) {
     tepslot& s = g.slots[size_t(slot)];
     s.lastuse = time__ms64cached();
     s.path = path;
-    s.pathkey = lowerascii(path);
+    s.pathkey = txt__lower(path);
     resetstamps(s);
     s.source = bytes;
     stampnow(s);
@@ -631,7 +626,7 @@ bool teps__folderpicture(const std::string& folder, tstrvar data) {
         if (slot < 0) slot = freefolderslot();
         tepslot& s = g.slots[size_t(slot)];
         s.path = path;
-        s.pathkey = lowerascii(path);
+        s.pathkey = txt__lower(path);
         s.lastuse = time__ms64();
         s.source = tea->text();
         resetstamps(s);

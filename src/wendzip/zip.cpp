@@ -8,6 +8,7 @@
 #include "wendroot/obj.h"
 #include "wendroot/str.h"
 #include "wendroot/str9.h"
+#include "wendroot/txt.h"
 
 namespace {
 
@@ -123,13 +124,6 @@ bool inflaterun(tstrbase* src, int64_t len, tstr9* out, int64_t maxout, bool len
   }
 }
 
-std::string lower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return r;
-}
-
 }  // namespace
 
 void* zip__alloc(void*, unsigned items, unsigned size) {
@@ -197,7 +191,7 @@ bool zip__decompresspart(tstrvar buffer, int64_t maxout) { return zip__inplace(b
 
 void zip__unitinfo(const std::string& key, std::string& value) {
   value.clear();
-  const std::string k = lower(key);
+  const std::string k = txt__lower(key);
   if (k.compare(0, 8, "wendzip.") != 0 || k.size() < 8) return;
   const std::string rest = k.substr(8);
   if (rest == "ver")

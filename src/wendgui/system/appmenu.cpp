@@ -22,6 +22,7 @@
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
+#include "wendroot/txt.h"
 #include "wendroot/vars8.h"
 #include "wendshell/info.h"
 #include "wendshell/monitors.h"
@@ -35,13 +36,6 @@ namespace {
 int32_t radiomark(bool chosen) { return chosen ? 5 : 4; }
 
 bool appmenuopen = false;
-
-std::string lowered(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-  return out;
-}
 
 std::string info(const std::string& key) {
   std::string v;
@@ -165,7 +159,7 @@ void tbasicsystem::showappmenu(bool windowitems) {
 
 bool tbasicsystem::appmenucommand(tobjectex*, const std::string&, int32_t, const std::string& code, int32_t) {
   try {
-    const std::string k = lowered(code);
+    const std::string k = txt__lower(code);
     if (k == "about") {
       showabout();
     } else if (k == "toggle.ontop" || k == "toggle.touch" || k == "toggle.hint" || k == "toggle.realtimehelp") {
@@ -211,7 +205,7 @@ bool tbasicsystem::appmenucommand(tobjectex*, const std::string&, int32_t, const
 
 void tbasicsystem::positionpreset(const std::string& code) {
   try {
-    const std::string k = lowered(code);
+    const std::string k = txt__lower(code);
     if (k == "position.lt") {
       toggle("lockposition");
       return;

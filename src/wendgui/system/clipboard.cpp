@@ -11,6 +11,7 @@
 #include "wendimg/dispatch.h"
 #include "wendimg/png.h"
 #include "wendroot/str.h"
+#include "wendroot/txt.h"
 #include "wendwin/wendwin.h"
 
 namespace {
@@ -376,8 +377,7 @@ bool clip__setimageex(tobjectex* image, const std::string& options) {
     int32_t bits = 0, w = 0, h = 0;
     bool anim = false;
     if (!img__describe(image, bits, w, h, anim) || bits <= 0 || w <= 0 || h <= 0) return false;
-    std::string lower = options;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    const std::string lower = txt__lower(options);
     const bool wantpng = img__hastransparency(image) || lower.find("32bitplus") != std::string::npos;
     std::string error;
     work = str__new();

@@ -21,6 +21,7 @@
 #include "wendio/folders.h"
 #include "wendroot/num.h"
 #include "wendroot/track.h"
+#include "wendroot/txt.h"
 #include "wendroot/vars8.h"
 #include "wendshell/hooks.h"
 #include "wendshell/info.h"
@@ -56,12 +57,6 @@ gui__controlclasses g_classes;
 
 const char* const kFolderNames[] = {"program", "storage", "temp", "images", "cursors", "settings", "schemes",
                                     "startmenu", "desktop", "programs"};
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-  return s;
-}
 
 int32_t clampi(int64_t v, int32_t lo, int32_t hi) { return (int32_t)std::min<int64_t>(std::max<int64_t>(v, lo), hi); }
 
@@ -168,7 +163,7 @@ void gui__infovalue(const std::string& key, std::string& value) { app__infochain
 
 void gui__unitinfo(const std::string& key, std::string& value) {
   value.clear();
-  std::string k = lower(key);
+  std::string k = txt__lower(key);
   if (k.size() < 8 || k.compare(0, 8, "wendgui.") != 0) return;
   std::string rest = k.substr(8);
   if (rest == "ver") value = "4.00.33841";

@@ -12,6 +12,7 @@
 #include "wendio/paths.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
+#include "wendroot/txt.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/shell.h"
 #include "wendwin/wendwin.h"
@@ -44,8 +45,7 @@ void realpointer(tbasicsystem* s, tpoint& p) {
 // ---- pointer tracker ----------------------------------------------------------------------------
 
 void gui__trackpointer(tbasicsystem* s, const std::string& action, tpoint& p) {
-  std::string a = action;
-  for (auto& c : a) c = (char)std::tolower((unsigned char)c);
+  const std::string a = txt__lower(action);
   auto read = [&](bool setanchor) {
     tpoint r;
     img__cursorpos(r);

@@ -10,6 +10,7 @@
 #include "wendgui/system/access.h"
 #include "wendroot/obj.h"
 #include "wendroot/str.h"
+#include "wendroot/txt.h"
 #include "wendroot/vars8.h"
 
 namespace {
@@ -18,12 +19,6 @@ gui__popupmenuseam g_popupmenu;
 
 bool noshow(tbasicsystem*, int32_t, int32_t, tstr8*, const std::string&, int32_t, int32_t&, std::string&, int32_t&) {
   return false;
-}
-
-std::string lowerascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-  return s;
 }
 
 // A toolbar is a control: the class derives from the control base alone, so the address is the
@@ -70,7 +65,7 @@ void tbasiccontrol::popupnamed(const std::string& rawname) {
   tcontrolhold hold(this);
   busyhold busy(system);
   try {
-    const std::string name = lowerascii(rawname);
+    const std::string name = txt__lower(rawname);
     int32_t value = 0, value2 = gui__nocolor, placement = 1;
     std::string code, memory;
     popupdata = str__new();
