@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,6 +25,22 @@
 #include "support/testutil.h"
 
 namespace {
+
+// Started again as the second copy of itself by the test below: the program leaves its process
+// number, its parent's and its session's in the file named by the variable, and ends at once.
+const char* const secondcopyvar = "TW_SHELL_SECONDCOPY";
+[[maybe_unused]] const int secondcopy = [] {
+  if (const char* mark = std::getenv(secondcopyvar)) {
+    const std::string text = std::to_string(::getpid()) + " " + std::to_string(::getppid()) + " " +
+                             std::to_string(::getsid(0));
+    if (FILE* f = std::fopen(mark, "w")) {
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+    }
+    std::_Exit(0);
+  }
+  return 0;
+}();
 
 // Points HOME and the XDG variables at a fixture for one test.
 class ShellHome : public ::testing::Test {
@@ -336,6 +353,36 @@ TEST_F(ShellOpen, ProgramsAndOtherNamesAreRefused) {
   // With no opener at all the start fails honestly.
   plat__testshellspawn([](const std::vector<std::string>&) { return false; });
   EXPECT_EQ(reinterpret_cast<intptr_t>(shell32::ShellExecuteA(nullptr, nullptr, "https://x.org", nullptr, nullptr, 1)),
+            SE_ERR_FNF);
+}
+
+// "New App Instance" opens the program's own file: a second process of the same program starts,
+// directly (its parent is this process, not a shell), in a session of its own.
+TEST(ShellOpenOwnProgram, StartsASecondCopyOfTheProgram) {
+  const std::string dir = tw__testdir("shell_secondcopy");
+  const std::string mark = dir + "/second.txt";
+  ::unlink(mark.c_str());
+  ::setenv(secondcopyvar, mark.c_str(), 1);
+  HINSTANCE h = shell32::ShellExecuteA(nullptr, nullptr, plat__exepath().c_str(), "--gtest_list_tests", nullptr, 1);
+  ::unsetenv(secondcopyvar);
+  EXPECT_GT(reinterpret_cast<intptr_t>(h), 32);
+  std::string text;
+  for (int i = 0; i < 6000 && text.empty(); ++i) {
+    ::usleep(10000);
+    text = tw__readall(mark);
+  }
+  ASSERT_FALSE(text.empty()) << "no second copy started";
+  long pid = 0, parent = 0, session = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "%ld %ld %ld", &pid, &parent, &session), 3) << text;
+  EXPECT_NE(pid, (long)::getpid());
+  EXPECT_EQ(parent, (long)::getpid());
+  EXPECT_EQ(session, pid);
+  // The same file under another name is the program too; a copy of it is not.
+  const std::string copy = dir + "/copy";
+  tw__writefile(copy, tw__readall("/proc/self/exe"));
+  ::chmod(copy.c_str(), 0755);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(shell32::ShellExecuteA(nullptr, nullptr, plat__pathtowin(copy).c_str(), nullptr,
+                                                              nullptr, 1)),
             SE_ERR_FNF);
 }
 

@@ -1,7 +1,9 @@
 // The app menu: what it offers in each show state and with which links, the commands it runs,
 // the half-screen presets on a work area of an odd width, the keeper that pulls windows back onto
-// the screen, and the snapshot that reaches the clipboard half a second after it was asked for.
+// the screen, a second copy of the program started, and the snapshot that reaches the clipboard half
+// a second after it was asked for.
 #include "ctltest.h"
+#include "platform/core/testing_files.h"
 #include "wendgui/system/clipboard.h"
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/menudata.h"
@@ -131,6 +133,21 @@ TEST_F(AppMenu, CommandsToggleSettingsAndCloseOnlyFromTheMainSystem) {
   EXPECT_EQ(sys->showstate(), 'n');
 }
 
+// "New App Instance" starts the program's own file again, directly and without a shell.
+TEST_F(AppMenu, NewAppInstanceStartsTheProgramAgain) {
+  static std::vector<std::vector<std::string>> started;
+  started.clear();
+  const std::string program = plat__testexepath();  // the program file the test names
+  tw__writeall(program, "a program");
+  plat__testshellspawn([](const std::vector<std::string>& argv) {
+    started.push_back(argv);
+    return true;
+  });
+  EXPECT_TRUE(sys->appmenucommand(nullptr, "", 100, "newinstance", 0));
+  plat__testshellspawn(nullptr);
+  EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{program}}));
+}
+
 TEST_F(AppMenu, HalfScreenPresetsEndFlushWithTheWorkArea) {
   plat__testsetmonitors({{{0, 0, 1921, 1081}, {0, 0, 1921, 1041}, 96}});
   mon__scan();
@@ -195,7 +212,7 @@ TEST_F(AppMenu, TheKeeperPullsWindowsBackButNotWhileTheButtonIsHeld) {
   obj__freeandnil(c);
 }
 
-TEST_F(AppMenu, TheSnapshotHoldsTheBackBufferHalfASecondLater) {
+TEST_F(AppMenu, TheSnapshotAndAColourPickHoldThePictureShownHalfASecondLater) {
   // The notice the snapshot shows runs modally; here it is recorded, not run.
   static std::vector<std::string> notices;
   notices.clear();
@@ -206,7 +223,17 @@ TEST_F(AppMenu, TheSnapshotHoldsTheBackBufferHalfASecondLater) {
   };
   gui__setdialogseam(d);
   gui__installappmenu();
-  paint();
+  // Above 100 the brightness is laid over the painted picture into the buffer that is shown.
+  gui__sysstore()->setint("brightness", 130);
+  gui__applysettings();
+  sys->repaintall();
+  advance(60);
+  gui__runtimers();
+  pump();  // painted and presented through the window's own paint message
+  std::vector<uint32_t> shown;
+  int32_t sw = 0, sh = 0;
+  ASSERT_TRUE(plat__testwindowpixels(sys->handle, shown, sw, sh));
+  ASSERT_EQ(sw, sys->clientwidth);
   g_pick = "snapshot.program";
   sys->showappmenu(true);
   EXPECT_NE(sys->duesnapshot, 0);
@@ -225,9 +252,15 @@ TEST_F(AppMenu, TheSnapshotHoldsTheBackBufferHalfASecondLater) {
   ASSERT_TRUE(clip__getimage(img, false));
   EXPECT_EQ(img->width, sys->clientwidth);
   EXPECT_EQ(img->height, sys->clientheight);
-  for (const tpoint& p : {tpoint{0, 0}, tpoint{sys->clientwidth / 2, 20}, tpoint{sys->clientwidth - 1, sys->clientheight - 1}}) {
-    EXPECT_EQ(rgb(img__pixel(img, p.y, p.x)), back(p.x, p.y)) << p.x << "," << p.y;
+  int32_t brighter = 0;
+  for (const tpoint& p : {tpoint{0, 0}, tpoint{5, 5}, tpoint{sys->clientwidth / 2, 20},
+                          tpoint{sys->clientwidth / 2, sys->clientheight / 2}, tpoint{sys->clientwidth - 1, sys->clientheight - 1}}) {
+    const uint32_t want = shown[(size_t)p.y * sw + p.x];
+    brighter += want != back(p.x, p.y);
+    EXPECT_EQ(rgb(img__pixel(img, p.y, p.x)), want) << p.x << "," << p.y;
+    EXPECT_EQ(rgb(gui__pickcolorfrom(sys->left() + p.x, sys->top() + p.y, false, true, main)), want) << p.x << "," << p.y;
   }
+  EXPECT_GT(brighter, 0) << "the shown picture is the painted one: nothing was composed";
   obj__freeandnil(img);
 }
 

@@ -1,6 +1,7 @@
 // Shell open: a folder or an http, https or mailto address goes to the desktop's opener
-// (xdg-open, started directly, never through a shell). Programs and documents are not started:
-// they answer "file not found".
+// (xdg-open, started directly, never through a shell). The program's own file starts a second copy
+// of it, directly, with the parameters split as a command line. Other programs and documents are
+// not started: they answer "file not found".
 #pragma once
 #include "platform/win32.h"
 

@@ -70,7 +70,7 @@ void tbasicsystem::presentdirty() {
   gui__hint().draw(this);
   if (dirtycount == 0 || !handle) return;
   area__mergelist(dirty, dirtycount);
-  twinbmp* surface = composing && compose_.tag == 1234 ? backbuffer2 : backbuffer1;
+  twinbmp* surface = backbuffer();
   if (!surface) return;
   for (int32_t i = 0; i < dirtycount; ++i) blittopaint(surface->dc, dirty[i]);
 }

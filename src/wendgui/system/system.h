@@ -173,7 +173,9 @@ class tbasicsystem : public tobjectex {
   void setbackgroundname(const std::string& name);
   void invalidate();
   bool blittopaint(HDC source, const tarea& a);
-  twinbmp* backbuffer() { return backbuffer1; }
+  // The buffer the window shows: the composed one while brightness, a background picture or the
+  // hint bubble is laid over the painted picture, else the painted one.
+  twinbmp* backbuffer() { return composing && compose_.tag == 1234 && backbuffer2 ? backbuffer2 : backbuffer1; }
   tbasiccontrol* mainwindow();
   bool hasmainwindow() const { return mainwindow_ != nullptr; }
   tbasiccontrol* newmainwindow();
