@@ -936,7 +936,7 @@ void ctl__optionsevent(tbasicsystem* s, tbasiccontrol* control, const std::strin
         } else if (c == "options.backfile") {
           if (m && m->iscustom()) m->openimage();
         } else if (c == "options.backclear") {
-          if (m && m->hascustomfile() && s->query("Clear custom background image?")) m->clearcustom();
+          if (m && m->hascustomfile()) m->clearcustom();  // it asks before it deletes
         } else {
           acted = false;
         }
@@ -1016,16 +1016,17 @@ void ctl__schememenu(tbasicsystem* s, const std::string& rawcommand) {
       std::string file = g_lastschemefile.empty() ? folder + "Untitled.ycs" : g_lastschemefile;
       std::string options;
       if (s->savefile(file, "ycs;", options, folder)) {
-        g_lastschemefile = file;
         std::string text, error;
         color__schemefromsets(&standardset, &titleset, generatorcolors, text);
         tstr8* data = str__newtext(text);
         const bool ok = io__writefile(file, data, error);
         obj__freeandnil(data);
-        if (ok)
+        if (ok) {
+          g_lastschemefile = file;  // offered next time only once it holds the scheme
           s->filloptionlists();
-        else
-          s->showinformation("", error);
+        } else {
+          s->showinformation("", error.empty() ? "Task failed" : error);
+        }
       }
     }
   } catch (...) {

@@ -2,12 +2,14 @@
 // on the open window. Checked: it opens once, remembers its page and the report lists' rows,
 // closes itself after 300 s, fills the scheme list from the schemes folder, stores what its
 // controls report (font sizes by position, the custom font only on a second pick), applies a
-// font size at the next heartbeat, and restores the defaults while keeping the custom schemes.
+// font size at the next heartbeat, restores the defaults while keeping the custom schemes, asks once
+// before clearing a custom background, and remembers a saved scheme's name only once it was written.
 #include <functional>
 
 #include "ctltest.h"
 #include "shot.h"
 #include "wendctl/options.h"
+#include "wendgui/system/backmanager.h"
 #include "wendgui/system/dialogs.h"
 #include "wendgui/system/looks.h"
 #include "wendgui/system/pickers.h"
@@ -231,6 +233,87 @@ TEST_F(Options, RestoreDefaultsAsksInThePlainLookAndKeepsCustomSchemes) {
   EXPECT_EQ(store->getint("brightness"), 100);
   EXPECT_EQ(store->gettext("?custom3"), mine);
   EXPECT_EQ(plainlevel, 0);
+}
+
+// "Clear" on the background page asks one question, and its answer alone decides whether the
+// custom slot's picture goes.
+TEST_F(Options, ClearingTheCustomBackgroundAsksOnce) {
+  static std::vector<std::string> asked;
+  static bool answer = false;
+  gui__dialogseam d = gui__dialogs();
+  d.queryfull = [](tbasicsystem*, const std::string&, const std::string& text, int32_t, int32_t, int32_t, int32_t,
+                   const std::string&, const std::string&) {
+    asked.push_back(text);
+    return answer;
+  };
+  gui__setdialogseam(d);
+  gui__sysstore()->settext("backname", "Custom 1");
+  gui__applysettings();
+  tbackgroundmanager* m = gui__backgroundof(sys);
+  ASSERT_TRUE(m && m->iscustom());
+  const std::string file = m->customfile();
+  for (const bool yes : {false, true}) {
+    std::string err;
+    tstr8* b = str__newtext("a picture");
+    ASSERT_TRUE(io__writefile(file, b, err)) << err;
+    obj__freeandnil(b);
+    asked.clear();
+    answer = yes;
+    // The bar's buttons are enabled by the window's timer, every half second.
+    std::vector<std::function<void(tbasicscroll*)>> steps(8, [](tbasicscroll*) {});
+    steps.push_back([&](tbasicscroll*) {
+      auto* bar = dynamic_cast<tbasictoolbar*>(view().backbar);
+      ASSERT_NE(bar, nullptr);
+      const int32_t clear = bar->findcode("options.backclear");
+      ASSERT_GE(clear, 0);
+      ASSERT_TRUE(bar->enabledat(clear));
+      bar->clickitem(clear);
+    });
+    run(steps);
+    EXPECT_EQ(asked, std::vector<std::string>{"Clear background slot?"}) << "answered " << yes;
+    EXPECT_EQ(io__fileexists(file), !yes);
+  }
+}
+
+// "Save As..." of a scheme offers next time the name it last wrote, never one whose write failed.
+TEST_F(Options, SchemeSaveAsRemembersOnlyANameItWrote) {
+  static std::vector<std::string> offered, shown;
+  static std::string answer;
+  offered.clear();
+  shown.clear();
+  gui__pickerseam p = gui__pickers();
+  p.filedialog = [](tbasicsystem*, std::string& file, int32_t& format, int32_t, bool, std::string&, const std::string&,
+                    const std::string&, const std::string&, const std::string&, const std::string&) {
+    offered.push_back(file);
+    format = 0;
+    file = answer;
+    return true;
+  };
+  gui__setpickerseam(p);
+  gui__dialogseam d = gui__dialogs();
+  d.showmessagefull = [](tbasicsystem*, const std::string&, const std::string& text, bool, int32_t, int32_t, int32_t,
+                         const std::string&, bool) {
+    shown.push_back(text);
+    return true;
+  };
+  gui__setdialogseam(d);
+  std::string folder, err;
+  app__schemesfolder(true, folder);
+  // A file where the name wants a folder: the write fails.
+  tstr8* b = str__newtext("not a folder");
+  ASSERT_TRUE(io__writefile(folder + "blocker", b, err));
+  obj__freeandnil(b);
+  answer = folder + "blocker\\Night.ycs";
+  ctl__schememenu(sys, "save");
+  ASSERT_EQ(shown.size(), 1u);
+  answer = folder + "Night.ycs";
+  ctl__schememenu(sys, "save");
+  EXPECT_TRUE(io__fileexists(folder + "Night.ycs"));
+  ctl__schememenu(sys, "save");
+  EXPECT_EQ(offered, (std::vector<std::string>{folder + "Untitled.ycs", folder + "Untitled.ycs", folder + "Night.ycs"}));
+  EXPECT_EQ(shown.size(), 1u);
+  io__deletefile(folder + "blocker");
+  io__deletefile(folder + "Night.ycs");
 }
 
 // Each page painted at two sizes of the main window and written as a PNG under the build tree
