@@ -265,12 +265,14 @@ bool editfolderimage(tbasicsystem* s, const std::string& rawfolder) {
     tea->settoolbars(plain, header, bottom);
     s->setfocus(tea);
     tcontrolhold holdtea(tea);
-    return ctl__runandfreewith(s, w, o, 0, [&](bool accepted) {
+    bool saved = false;
+    const bool accepted = ctl__runandfreewith(s, w, o, 0, [&](bool accepted) {
       auto* t = dynamic_cast<tbasictea*>(holdtea.alive());
       if (!t) return;
       t->cleartoolbars();
-      if (accepted) t->save(folder);
+      if (accepted) saved = t->save(folder);
     });
+    return accepted && saved;
   } catch (...) {
     if (w) obj__freeandnil(w);
     return false;

@@ -133,14 +133,24 @@ void tbasictea::load(const std::string& f) {
   }
 }
 
-void tbasictea::save(const std::string& f) {
+bool tbasictea::save(const std::string& f) {
+  bool ok = false;
+  std::string error;
   try {
-    teps__folderpicture(f, picture);
-    std::string undoname, error;
-    teps__companionundoname(io__asfolder(f), undoname);
-    if (!undoname.empty() && !io__writefile(undoname, undopicture, error)) failed(error);
+    const std::string path = io__asfolder(f);
+    std::string name, undoname;
+    teps__companionname(path, name);
+    teps__companionundoname(path, undoname);
+    // No picture of its own (two bytes or fewer) removes the folder's picture file, and the icon
+    // library answers false for that too: then the file being gone is the success.
+    const bool removing = picture->len64() <= 2;
+    ok = teps__folderpicture(f, picture) || (removing && !name.empty() && !io__fileexists(name));
+    if (!undoname.empty() && !io__writefile(undoname, undopicture, error)) ok = false;
   } catch (...) {
+    ok = false;
   }
+  if (!ok) failed(error);
+  return ok;
 }
 
 void tbasictea::setpicture(tstr8* bytes) {

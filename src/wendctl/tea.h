@@ -47,7 +47,9 @@ class tbasictea : public tbasiccontrol {
   void settoolbars(tbasictoolbar* t1, tbasictoolbar* t2, tbasictoolbar* t3);
   void cleartoolbars() { settoolbars(nullptr, nullptr, nullptr); }
   void load(const std::string& folder);
-  void save(const std::string& folder);
+  // The picture and the undo copy written for the folder; false (after telling the user) when
+  // either could not be written.
+  bool save(const std::string& folder);
   void setpicture(tstr8* bytes);
   void saveundo();
   void undo();

@@ -9,7 +9,9 @@
 #include "ctltest.h"
 #include "shot.h"
 #include "platform/core/pathmap.h"
+#include "platform/core/testing_files.h"
 #include "wendgui/system/clipboard.h"
+#include "wendgui/system/dialogs.h"
 #include "wendgui/system/menudata.h"
 #include "wendgui/system/pickers.h"
 #include "wendgui/system/syssettings.h"
@@ -263,6 +265,23 @@ TEST_F(FileDialogs, FolderImageIsSavedOnlyWhenAccepted) {
   ok = true;
   ASSERT_TRUE(sys->editfolderimage(plat__pathtowin(dir)));  // a folder without its separator
   EXPECT_TRUE(std::filesystem::exists(kept));
+  leftnothing();
+  // Accepted, but the picture file cannot be written: no success, and the user is told.
+  static std::vector<std::string> told;
+  told.clear();
+  gui__dialogseam d = gui__dialogs();
+  d.showmessagefull = [](tbasicsystem*, const std::string&, const std::string& text, bool, int32_t, int32_t, int32_t,
+                         const std::string&, bool) {
+    told.push_back(text);
+    return true;
+  };
+  gui__setdialogseam(d);
+  std::filesystem::remove(kept);
+  plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 1000, ".ad.tea");
+  EXPECT_FALSE(sys->editfolderimage(folder));
+  plat__testfailreset();
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(told.size(), 1u);
   leftnothing();
 }
 

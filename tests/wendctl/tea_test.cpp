@@ -114,7 +114,7 @@ TEST_F(Tea, SaveWritesTheCompanionFilesAndLoadReadsThem) {
   open(magick("-size 16x16 'xc:#C04020'", "a.png"));
   open(magick("-size 12x18 'xc:#20C040'", "b.png"));
   const std::string picture = tea->picture->text(), undo = tea->undopicture->text();
-  tea->save(folder);
+  EXPECT_TRUE(tea->save(folder));
   std::string name, undoname;
   teps__companionname(folder, name);
   teps__companionundoname(folder, undoname);
@@ -132,7 +132,7 @@ TEST_F(Tea, SaveWritesTheCompanionFilesAndLoadReadsThem) {
   // which brings the default back.
   other->runcommand(0, "tea.default");
   other->undopicture->clear();
-  other->save(folder);
+  EXPECT_TRUE(other->save(folder));
   EXPECT_FALSE(io__fileexists(name));
   EXPECT_TRUE(io__fileexists(undoname));
   other->load(folder);
