@@ -224,8 +224,13 @@ bool tbasicnav::command(const std::string& rawcode) {
     } else if (code == "nav.showfolder") {
       openfolder(selfolder());
     } else if (notepad || paint || print) {
+      // The system's own programs, where it has them.
       const std::string file = rawcode.substr(notepad ? 20 : paint ? 18 : 10);
-      if (!file.empty()) notavailable(notepad ? "Edit with Notepad" : paint ? "Edit with Paint" : "Printing");
+      std::string program;
+      if (!file.empty() && io__findsystemprogram(notepad ? "notepad.exe" : paint ? "mspaint.exe" : "print.exe", program))
+        sys__shellopen(program, "\"" + file + "\"");
+      else if (!file.empty())
+        notavailable(notepad ? "Edit with Notepad" : paint ? "Edit with Paint" : "Printing");
     } else if (code == "nav.copy") {
       clip__settext(selname());
     } else if (code == "nav.copyall") {
@@ -316,9 +321,10 @@ void tbasicnav::fillpopup(const std::string&, tstr8* data, int32_t&, std::string
     if (io__canpaint(f))
       gui__menuitem(data, 149, "Edit with Paint", "Edit selected file in Windows Paint", "nav.editwithpaint." + f, 100,
                     noshortcut, true);
+    std::string notepad;
     if (io__isrealfile2(f))
       gui__menuitem(data, 148, "Edit with Notepad", "Edit selected file in Windows Notepad",
-                    "nav.editwithnotepad." + f, 100, noshortcut, true);
+                    "nav.editwithnotepad." + f, 100, noshortcut, io__findsystemprogram("notepad.exe", notepad));
     if (io__canprint(f))
       gui__menuitem(data, 122, "Print...", "Print selected file using Windows", "nav.print." + f, 100, noshortcut,
                     true);

@@ -122,6 +122,23 @@ void io__systemfolder(std::string& path) {
   }
 }
 
+bool io__findsystemprogram(const std::string& name, std::string& path) {
+  path.clear();
+  try {
+    std::string sysdir, windir;
+    io__systemfolder(sysdir);
+    io__windowsfolder(windir);
+    for (const std::string& candidate : {sysdir + name, windir + name})
+      if (io__fileexists(candidate)) {
+        path = candidate;
+        return true;
+      }
+  } catch (...) {
+    path.clear();
+  }
+  return false;
+}
+
 void io__tempsysfolder(std::string& path) {
   path.clear();
   try {

@@ -15,6 +15,9 @@ bool io__appdatafolder(std::string& path);    // id 26
 void io__windowsfolder(std::string& path);
 void io__windowsdrive(std::string& text);
 void io__systemfolder(std::string& path);
+// A program the system ships ("mspaint.exe"): its full name in the system folder or, failing that,
+// the Windows folder. False, with the path empty, where neither holds it.
+bool io__findsystemprogram(const std::string& name, std::string& path);
 void io__tempsysfolder(std::string& path);
 // The storage sub-folders "settings" and "temp" (through the shell's hook; empty without it).
 void io__settingsfolder(std::string& path);

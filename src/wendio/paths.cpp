@@ -151,16 +151,26 @@ bool io__isrealfile3(const std::string& name) { return io__isrealfile(name); }
 
 bool io__isfolderattr(uint32_t attributes) { return (attributes & 16u) != 0; }
 
-bool io__canpaint(const std::string& name) {
+namespace {
+
+// A picture the Paint program opens, by its extension.
+bool paintable(const std::string& name) {
   return io__isrealfile(name) &&
          txt__matchmasks(io__extlower(name), "bmp;dib;ico;gif;jpg;jpeg;jfif;jpe;png;tif;tiff;heic;hif;");
+}
+
+}  // namespace
+
+bool io__canpaint(const std::string& name) {
+  std::string program;
+  return paintable(name) && io__findsystemprogram("mspaint.exe", program);
 }
 
 bool io__canprint(const std::string& name) {
   if (!io__isrealfile(name)) return false;
   auto hasprinters = io__gethooks().hasprinters;
   if (!hasprinters || !hasprinters()) return false;
-  return io__canpaint(name) || txt__matchmasks(io__extlower(name), "ini;xml;bat;log;txt;doc;docx;htm;html;pdf;");
+  return paintable(name) || txt__matchmasks(io__extlower(name), "ini;xml;bat;log;txt;doc;docx;htm;html;pdf;");
 }
 
 void io__safepath(const std::string& text, bool pathform, std::string& out) {

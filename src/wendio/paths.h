@@ -39,7 +39,9 @@ bool io__isrealfile(const std::string& name);
 bool io__isrealfile2(const std::string& name);
 bool io__isrealfile3(const std::string& name);
 bool io__isfolderattr(uint32_t attributes);
+// A real file that the Paint program opens (a picture, by extension), where that program exists.
 bool io__canpaint(const std::string& name);
+// A real picture or text document, by extension, while at least one printer is listed.
 bool io__canprint(const std::string& name);
 
 // Safe names: unsafe characters become "-".

@@ -19,6 +19,7 @@
 #include "wendroot/txt.h"
 #include "wendroot/vars8.h"
 #include "wendshell/consolemode.h"
+#include "wendshell/fontlists.h"
 #include "wendshell/hooks.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/info.h"
@@ -207,6 +208,7 @@ void app__installlowerhooks() {
   app__setshowerrorhook([](const std::string& text) { app__errorbox(text); });
   io__hooks io = io__gethooks();
   setstoragehook(io.storagefolder);
+  io.hasprinters = &sys__hasprinters;
   io__sethooks(io);
   net__hooks net;
   net.storagefolder = [](const std::string& name, std::string& folder) {

@@ -393,9 +393,25 @@ TEST_F(NavCmd, PopupMenuBySortAndSelection) {
   EXPECT_EQ(m[11], "# Folder Options");
   auto has = [&](const std::string& s) { return std::count(m.begin(), m.end(), s) == 1; };
   EXPECT_TRUE(has("nav.newfolder"));
-  EXPECT_TRUE(has("nav.editwithnotepad." + musicwin + "a.MP3"));
   EXPECT_TRUE(has("nav.copy"));
   EXPECT_TRUE(has("nav.copyall"));
+  // The system's editors and printers are not here: Notepad's item is shown disabled, as the
+  // volume mixer's is; Paint's and Print's are left out, even for a picture.
+  EXPECT_TRUE(has("nav.editwithnotepad." + musicwin + "a.MP3(off)"));
+  touch(music + "/shot.png");
+  nav->masks = "*.png";
+  nav->reload();
+  settle();
+  nav->filelist_->select(rowof("shot.png"), 1);
+  m = menu();
+  EXPECT_TRUE(has("nav.editwithnotepad." + musicwin + "shot.png(off)"));
+  for (const std::string& item : m) {
+    EXPECT_EQ(item.find("nav.editwithpaint."), std::string::npos) << item;
+    EXPECT_EQ(item.find("nav.print."), std::string::npos) << item;
+  }
+  nav->masks = "*.mp3";
+  nav->reload();
+  settle();
   // A folder row: nothing to copy.
   nav->filelist_->select(rowof("Rock"), 1);
   m = menu();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/testing_files.h"
+#include "wendio/folders.h"
 #include "wendio/iohooks.h"
 #include "wendwin/binder.h"
 
@@ -119,11 +120,20 @@ TEST(Paths, NameTests) {
   EXPECT_TRUE(io__isfolderattr(16));
   EXPECT_TRUE(io__isfolderattr(0x11));
   EXPECT_FALSE(io__isfolderattr(0x20));
-  EXPECT_TRUE(io__canpaint("C:\\a.PNG"));
-  EXPECT_TRUE(io__canpaint("C:\\a.jfif"));
-  EXPECT_FALSE(io__canpaint("C:\\a.mp3"));
-  EXPECT_FALSE(io__canpaint("!:\\a.png"));
-  EXPECT_FALSE(io__canpaint("@a.png"));
+}
+
+// "Edit with Paint" needs the Paint program in the system's folders, which this system has not;
+// the programs it does have are found there.
+TEST(Paths, PaintNeedsThePaintProgram) {
+  std::string path = "x";
+  EXPECT_FALSE(io__findsystemprogram("mspaint.exe", path));
+  EXPECT_EQ(path, "");
+  EXPECT_FALSE(io__findsystemprogram("notepad.exe", path));
+  ASSERT_TRUE(io__findsystemprogram("sh", path));
+  std::string sysdir;
+  io__systemfolder(sysdir);
+  EXPECT_EQ(path, sysdir + "sh");
+  for (const char* n : {"C:\\a.PNG", "C:\\a.jfif", "C:\\a.mp3", "!:\\a.png", "@a.png"}) EXPECT_FALSE(io__canpaint(n)) << n;
 }
 
 TEST(Paths, PrintNeedsAPrinter) {
@@ -134,6 +144,7 @@ TEST(Paths, PrintNeedsAPrinter) {
   io__sethooks(h);
   EXPECT_TRUE(io__canprint("C:\\a.txt"));
   EXPECT_TRUE(io__canprint("C:\\a.png"));
+  EXPECT_TRUE(io__canprint("C:\\a.JFIF"));  // every picture the Paint program opens, with or without it
   EXPECT_FALSE(io__canprint("C:\\a.mp3"));
   EXPECT_FALSE(io__canprint("@a.txt"));
   io__sethooks(saved);

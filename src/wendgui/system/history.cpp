@@ -269,20 +269,8 @@ void gui__showhelppanel(bool show) {
 // ---- mixer
 
 bool gui__findmixer(std::string& path) {
-  if (g_mixer.empty()) {
-    std::string sysdir, windir;
-    io__systemfolder(sysdir);
-    io__windowsfolder(windir);
-    const std::string tries[] = {sysdir + "SNDVOL.EXE", windir + "SNDVOL.EXE", sysdir + "SNDVOL32.EXE",
-                                 windir + "SNDVOL32.EXE"};
+  if (g_mixer.empty() && !io__findsystemprogram("SNDVOL.EXE", g_mixer) && !io__findsystemprogram("SNDVOL32.EXE", g_mixer))
     g_mixer = "?";
-    for (const auto& t : tries) {
-      if (io__fileexists(t)) {
-        g_mixer = t;
-        break;
-      }
-    }
-  }
   if (g_mixer == "?") return false;
   path = g_mixer;
   return true;
