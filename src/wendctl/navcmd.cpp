@@ -539,9 +539,12 @@ bool tbasicnav::focusfilename() {
 
 std::string tbasicnav::typedname(const std::string& text, bool withext) {
   try {
-    const std::string file = io__filename(text);
-    // Wildcards and "+" groups are kept as typed, made safe.
-    if (text.find('*') != std::string::npos || text.find('+') != std::string::npos) return io__safefilename(file);
+    std::string file = io__filename(text);
+    // Wildcards are kept as typed, made safe.
+    if (text.find('*') != std::string::npos) return io__safefilename(file);
+    // Trailing dots and blanks are no part of a file name: "name." is "name", and a name of
+    // blanks is none.
+    while (!file.empty() && (file.back() == '.' || file.back() == ' ')) file.pop_back();
     if (!withext) return io__safefilename(io__removeext(file));
     std::string name = io__safefilename(file);
     if (formatcount > 0 && !name.empty()) {
@@ -595,6 +598,12 @@ void tbasicnav::openprompt() {
 
 void tbasicnav::saveprompt() {
   try {
+    // A name of blanks names no file: the prompt stays, with the name box emptied for another.
+    if (promptname().empty()) {
+      if (namebox_) namebox_->settext("");
+      focusfilename();
+      return;
+    }
     const std::string n = selname();
     if (io__fileexists(n) &&
         !(system && system->queryex("Replace existing file \"" + io__filename(n) + "\" ?", "", false, "Replace")))

@@ -290,13 +290,15 @@ TEST_F(NavCmd, FormatsTypedNamesAndTheFormatBox) {
   nav->setformatbyext("PNG");
   EXPECT_EQ(nav->formats[nav->formatindex()].key, "png");
   EXPECT_EQ(nav->formatbox_->icon, teps__iconforfile(".png"));
-  // The typed name of a save: the format's extension after the name's own, unless it has it.
+  // The typed name of a save: the format's extension after the name's own, unless it has it; one
+  // extension whatever the name holds or ends with, and none for a name of blanks.
   struct {
     std::string typed, withext, without;
   } cases[] = {
       {"photo.jpg", "photo.jpg.png", "photo"}, {"photo.PNG", "photo.PNG", "photo"}, {"photo", "photo.png", "photo"},
-      {"C:\\x\\y.png", "y.png", "y"},          {"*.png", "-.png", "-.png"},         {"a+b", "a+b", "a+b"},
-      {"bad:name?.png", "bad-name-.png", "bad-name-"},
+      {"C:\\x\\y.png", "y.png", "y"},          {"*.png", "-.png", "-.png"},         {"a+b", "a+b.png", "a+b"},
+      {"bad:name?.png", "bad-name-.png", "bad-name-"}, {"name.", "name.png", "name"}, {"name. .", "name.png", "name"},
+      {"  ", "", ""},                              {"a+b.png", "a+b.png", "a+b"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(nav->typedname(c.typed, true), c.withext) << c.typed;
@@ -540,6 +542,18 @@ TEST_F(NavPrompt, OpenNeedsAnExistingFileSaveAsksBeforeReplacing) {
   EXPECT_TRUE(g_asked().queries.empty());
   EXPECT_FALSE(dialog->visible);
   EXPECT_EQ(nav->selname(), musicwin + "new one.mp3");
+  // A name of blanks is refused: the prompt stays, its name box emptied and focused for another.
+  dialog->setvisible(true);
+  nav->namebox_->settext("   ");
+  EXPECT_TRUE(nav->command("nav.saveprompt"));
+  EXPECT_TRUE(dialog->visible);
+  EXPECT_TRUE(g_asked().queries.empty());
+  EXPECT_EQ(nav->namebox_->text, "");
+  EXPECT_EQ(sys->focused(), nav->namebox_);
+  nav->namebox_->settext("a+b");
+  nav->command("nav.saveprompt");
+  EXPECT_FALSE(dialog->visible);
+  EXPECT_EQ(nav->selname(), musicwin + "a+b.mp3");
 }
 
 TEST_F(NavPrompt, LayoutSplitsAtAThirdAndThePreviewTakesTheUpperHalf) {
