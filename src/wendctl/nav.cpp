@@ -77,13 +77,12 @@ std::string upperascii(std::string s) {
 }
 
 // The folder form of a request: a bare drive ("C:") is its root, an absolute path ends with one
-// separator (a trailing "/" becomes "\\", so "C:/Music/" and "C:\\Music\\" are one folder and the
-// way up finds its parent).
+// separator, and every separator is "\\", so "C:/Music/Rock" and "C:\\Music\\Rock\\" are one folder
+// (one history entry) and the way up finds its parent.
 std::string folderform(const std::string& f) {
-  if (f.size() == 2 && f[1] == ':') return f + "\\";
-  std::string g = io__asfolder(f);
-  if (g.size() >= 2 && g.back() == '\\' && g[g.size() - 2] == '/') g.erase(g.size() - 2, 1);
-  return g;
+  const std::string g = txt__replacechar(f, '/', '\\');
+  if (g.size() == 2 && g[1] == ':') return g + "\\";
+  return io__asfolder(g);
 }
 
 // The form a folder takes in the history and in `lastlisted`: "home" for the places page.
@@ -473,6 +472,18 @@ int64_t tbasicnav::timerdue(int64_t now) {
 
 void tbasicnav::listfolder() {
   const bool files = modelistsfiles(mode), folders = modelistsfolders(mode);
+  // A new listing of the folder shown (a refresh) keeps the current row on the file or folder it
+  // stood for, wherever that now sorts; when it is gone, the first row (the heading where the
+  // listing has one) is current, never the entry that took its place.
+  const std::string listed = homeform(folder_);
+  int32_t oldkind = nav__none;
+  std::string oldtext;
+  if (listed == lastlisted && filelist_) {
+    int32_t value = 0;
+    int64_t size = 0;
+    std::string name;
+    readrow(filelist_->itemindex, oldkind, value, size, oldtext, name);
+  }
   io__listfolderfiles(table, sort, folder_, masks, "", folders, folders, files);
   io__filelistinfo(table, crumbcount, foldercount, filecount, itemcount);
   tbasicmenu* list = filelist_;
@@ -480,7 +491,6 @@ void tbasicnav::listfolder() {
   list->setcount(itemcount);
   reserveimages(list);
   list->repaint();
-  const std::string listed = homeform(folder_);
   if (listed != lastlisted) {
     lastlisted = listed;
     std::string entry;
@@ -488,6 +498,16 @@ void tbasicnav::listfolder() {
     if (!historyname.empty() && !gui__historycurrent(historyname, entry, top, current)) top = current = 0;
     list->settopindex(top);
     list->select(current, 1);
+  } else if (oldkind == nav__file || oldkind == nav__folder) {
+    int32_t row = 0, kind = nav__none, value = 0;
+    int64_t size = 0;
+    std::string text, name;
+    for (int32_t i = 0; i < itemcount; ++i)
+      if (readrow(i, kind, value, size, text, name) && kind == oldkind && text == oldtext) {
+        row = i;
+        break;
+      }
+    if (row != list->itemindex) list->select(row, 1);
   }
   if (folder_ != lastfolder) {
     lastfolder = folder_;

@@ -12,6 +12,7 @@
 #include "wendroot/lines.h"
 #include "wendroot/obj.h"
 #include "wendroot/textlist.h"
+#include "wendroot/txt.h"
 #include "wendwin2/search.h"
 
 namespace {
@@ -290,8 +291,12 @@ void io__listplaces(tstrvar table) {
     if (!root.empty()) places.push_back({storagefolder("temp"), "Portable Temp"});
     io__tempsysfolder(p);
     places.push_back({p, "Temp"});
+    // Two places may be one folder (the Start menu's and the programs folder here): listed once.
+    std::vector<std::string> listed;
     for (const auto& [path, caption] : places) {
-      if (path.empty()) continue;
+      const std::string key = txt__lower(io__addslash(path));
+      if (path.empty() || std::find(listed.begin(), listed.end(), key) != listed.end()) continue;
+      listed.push_back(key);
       if (!io__filelistplace(path, caption, table)) return;
     }
   } catch (...) {

@@ -1,7 +1,8 @@
 // The file navigator over a folder made for each test: what a listing shows and in which order,
-// the summary row, picking and opening rows by pointer, file requests, a folder that vanishes, the
+// the summary row, the current row over a refresh, picking and opening rows by pointer, file requests, a folder that vanishes, the
 // parts and buttons of every mode, names by mode, history entries, settings and the layout.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include "wendio/ramdisk.h"
 #include "wendroot/list.h"
 #include "wendroot/textlist.h"
+#include "wendroot/txt.h"
 #include "wendroot/vars8.h"
 
 namespace {
@@ -61,6 +63,23 @@ TEST_F(Nav, ListsHeadingCrumbsFoldersThenFilesInNaturalOrder) {
   settle();
   EXPECT_EQ(nav->listings, listed);
   EXPECT_EQ(nav->folderchanges, 1);
+}
+
+// A refresh keeps the current row on its file wherever it now sorts, and when the file is gone no
+// other file takes its place as the current one.
+TEST_F(Nav, ARefreshKeepsTheCurrentRowOnItsFile) {
+  browse(musicwin);
+  nav->filelist_->select(rowof("10.mp3"), 1);
+  ASSERT_EQ(nav->selname(), musicwin + "10.mp3");
+  touch(music + "/1.mp3");  // sorts before it
+  nav->reload();
+  settle();
+  EXPECT_EQ(nav->selname(), musicwin + "10.mp3");
+  ::unlink((music + "/10.mp3").c_str());
+  nav->reload();
+  settle();
+  EXPECT_EQ(nav->selkind(), nav__heading);
+  EXPECT_EQ(nav->selname(), musicwin);
 }
 
 TEST_F(Nav, SummaryLineCountsInSingularAndPluralWithThousands) {
@@ -453,6 +472,15 @@ TEST_F(Nav, HistoryRecordsFoldersAndRestoresTheListPosition) {
   nav->setfolder("");
   settle();
   EXPECT_EQ(entries().back(), "home");
+  // A folder given with "/" is the folder given with "\\": one entry, not two.
+  nav->setfolder(musicwin);
+  settle();
+  const size_t before = entries().size();
+  nav->setfolder(txt__replacechar(musicwin, '\\', '/'));
+  settle();
+  EXPECT_EQ(nav->folder(), musicwin);
+  EXPECT_EQ(entries().size(), before);
+  EXPECT_EQ(entries().back(), musicwin);
 }
 
 TEST_F(Nav, SettingsRoundTripSortAndPreview) {

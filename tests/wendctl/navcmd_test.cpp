@@ -207,7 +207,7 @@ TEST_F(NavCmd, SortCodesUnknownCodesAndTheWayUp) {
   // A folder given with forward slashes goes up as well.
   nav->setfolder(winpath(music) + "/Rock/");
   settle();
-  EXPECT_EQ(nav->folder().back(), '\\');
+  EXPECT_EQ(nav->folder(), musicwin + "Rock\\");
   nav->command("nav.up");
   settle();
   EXPECT_EQ(winfile(nav->folder()), music + "/");

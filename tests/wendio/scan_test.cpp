@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <vector>
@@ -265,6 +266,17 @@ TEST_F(Scan, PlacesPage) {
   EXPECT_EQ(names.back(), systemp + "|Temp");
   struct stat st;
   EXPECT_NE(::stat((dir + "/store/Backups").c_str(), &st), 0);  // looking did not create it
+  // The Start menu and the programs folder are one folder here: it is listed once.
+  std::string programs, startmenu;
+  ASSERT_TRUE(io__programsfolder(programs));
+  ASSERT_TRUE(io__startmenufolder(startmenu));
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const row& r) { return r.name == programs || r.name == startmenu; }), 1);
+  for (size_t i = 0; i < got.size(); ++i)
+    for (size_t j = i + 1; j < got.size(); ++j) {
+      if (got[i].kind == 3) {
+        EXPECT_NE(got[i].name, got[j].name) << "listed twice";
+      }
+    }
 
   ::mkdir((dir + "/store/Backups").c_str(), 0777);
   h.ramenabled = [] { return true; };
