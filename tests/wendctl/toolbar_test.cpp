@@ -220,6 +220,21 @@ TEST_F(Toolbar, RunAlignmentByButtonStyle) {
   EXPECT_EQ(leftgap, (A - span) / 2);
 }
 
+// A bar without a style of its own takes the app-wide one, a setting kept in the settings file
+// (0 left, 1 centre, 2 right; others clamped).
+TEST_F(Toolbar, TheAppWideButtonStyleIsASetting) {
+  tvars8* store = gui__sysstore();
+  for (const auto& [stored, style] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {1, 1}, {7, 2}, {-3, 0}}) {
+    store->setint("buttonstyle", stored);
+    gui__normalisesyssettings(store);
+    gui__applysettings();
+    EXPECT_EQ(bar->buttonstyle(), style) << stored;
+    EXPECT_EQ(store->getint("buttonstyle"), style) << stored;
+  }
+  bar->setbuttonstyle(1);
+  EXPECT_EQ(bar->buttonstyle(), 1);
+}
+
 TEST_F(Toolbar, HeaderButtonsFromTheRightAndNoHangWithoutWrap) {
   bar->makeheader(true);
   layout();

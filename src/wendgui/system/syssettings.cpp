@@ -75,6 +75,7 @@ const keydef kkeys[] = {
     {"multimonitor", kbool, "0", nullptr, 0, 0},
     {"headcenter", kbool, "", "head.center", 0, 0},
     {"headalign", kint, "", "head.align", 0, 2},
+    {"buttonstyle", kint, "0", nullptr, 0, 2},
     {"dragfast", kbool, "0", nullptr, 0, 0},
     {"softclose", kbool, "1", nullptr, 0, 0},
     {"framemax", kbool, "", "frame.max", 0, 0},
@@ -491,6 +492,7 @@ void gui__applysettings() {
       a[k] = boolean(k) ? "1" : "0";
     a["help"] = boolean("realtimehelp") ? "1" : "0";
     a["headalign"] = std::to_string(integer("headalign", 0, 2));
+    a["buttonstyle"] = std::to_string(integer("buttonstyle", 0, 2));
     a["scalemode"] = std::to_string(integer("scalemode", 0, 7));
     a["fontfeather"] = std::to_string(integer("fontfeather", 0, 4));
     fd__setfeather(integer("fontfeather", 0, 4));
