@@ -1,7 +1,11 @@
 // The image viewer composing a 640 x 480 picture stretched over a 1920 x 1080 surface (nearest
 // pixel, the picture at full strength) against SDL's own scaled blit of the same picture onto a
 // surface of the same size: goal within 3 times. And the same while a cross-fade is half way, two
-// pictures laid over each other, against two scaled blits with blending.
+// pictures laid over each other, against two scaled blits with blending. And a selection moved onto
+// an 8000 x 8000 PNG: the longest single timer run of the viewer from the new source until its
+// picture is read (each iteration's time is that run), against the whole read of the same file,
+// which is what one timer run held before the viewer read large pictures in steps (the goal is a
+// longest run of at most 50 ms; the ratio shows the share of the whole read one run now holds).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -14,6 +18,8 @@
 
 #include "../ratio.h"
 #include "ctlbench.h"
+#include "wendimg/access.h"
+#include "wendimg/dispatch.h"
 #include "wendroot/clock.h"
 
 namespace {
@@ -59,13 +65,32 @@ struct window : ctl__benchwindow {
     SDL_FreeSurface(target);
     std::remove(a.c_str());
     std::remove(b.c_str());
+    if (!large.empty()) std::remove(large.c_str());
+  }
+  // An 8000 x 8000 PNG of soft bands (a small file of many pixels), made once by the library's own
+  // writer; its name in Windows form.
+  std::string large;
+  const std::string& largepng() {
+    if (!large.empty()) return large;
+    large = std::filesystem::temp_directory_path().string() + "/bench_imgview_large.png";
+    tbasicimage* img = img__new32(8000, 8000);
+    for (int32_t y = 0; y < 8000; ++y)
+      for (int32_t x = 0; x < 8000; ++x) img__setpixel(img, y, x, 0xFF000000u | uint32_t((y / 32) & 255) << 8 | uint32_t(x / 32));
+    std::string error;
+    img__tofile(img, winname(large), "png", error);
+    obj__freeandnil(img);
+    return large;
+  }
+  static std::string winname(const std::string& linuxname) {
+    std::string file = "C:" + linuxname;
+    for (char& c : file)
+      if (c == '/') c = '\\';
+    return file;
   }
   // Loads a picture and runs the viewer's timer until its fade has ended (or, with half, until it
   // is half way).
   bool load(const std::string& linuxname, bool half) {
-    std::string file = "C:" + linuxname;
-    for (char& c : file)
-      if (c == '/') c = '\\';
+    const std::string file = winname(linuxname);
     view->setsource(file, false);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
@@ -79,6 +104,42 @@ struct window : ctl__benchwindow {
 };
 
 window& w() { return ctl__bench<window>(); }
+
+void BM_ViewerLongestRunOntoLargePng(benchmark::State& state) {
+  window& g = w();
+  const std::string large = window::winname(g.largepng());
+  g.view->fitmode = 0;
+  for (auto _ : state) {
+    if (!g.load(g.a, false)) {
+      state.SkipWithError("not loaded");
+      break;
+    }
+    g.view->setsource(large, false);
+    const int32_t count = g.view->loadcount;
+    double longest = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g.view->loadcount == count && std::chrono::steady_clock::now() < end) {
+      time__ms64();
+      const auto t0 = std::chrono::steady_clock::now();
+      g.view->runtimer();
+      longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (g.view->loadcount == count || g.view->cellwidth != 8000) state.SkipWithError("the large picture was not read");
+    state.SetIterationTime(longest);
+  }
+  g.view->fitmode = 3;
+}
+
+void BM_WholeReadOfLargePng(benchmark::State& state) {
+  window& g = w();
+  const std::string large = window::winname(g.largepng());
+  tbasicimage* img = img__new32(1, 1);
+  std::string error;
+  for (auto _ : state)
+    if (!img__fromfile(img, large, error)) state.SkipWithError(error.c_str());
+  obj__freeandnil(img);
+}
 
 void BM_ViewerStretch(benchmark::State& state) {
   window& g = w();
@@ -115,8 +176,11 @@ BENCHMARK(BM_ViewerStretch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlBlitScaled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerHalfFade)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlTwoBlendedBlits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerLongestRunOntoLargePng)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_WholeReadOfLargePng)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCH_RATIO("BM_ViewerStretch", "BM_SdlBlitScaled", 3);
 BENCH_RATIO("BM_ViewerHalfFade", "BM_SdlTwoBlendedBlits", 3);
+BENCH_RATIO("BM_ViewerLongestRunOntoLargePng", "BM_WholeReadOfLargePng", 0);
 BENCH_RATIO_FINALLY(ctl__benchfinish<window>);
 
 }  // namespace

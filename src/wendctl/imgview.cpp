@@ -16,6 +16,7 @@
 #include "wendimg/image.h"
 #include "wendimg/imgtext.h"
 #include "wendimg/ops.h"
+#include "wendimg/png.h"
 #include "wendio/files.h"
 #include "wendroot/clock.h"
 #include "wendroot/str.h"
@@ -198,6 +199,15 @@ void applylayer(const tlayer& l, uint8_t* const* rows, int32_t width, int32_t he
 
 int64_t imgview__maxfilesize() { return img__maxbytes + 1024 * 1024; }
 
+namespace {
+
+// A PNG of more pixels than this is read a slice of rows per timer run, reduced to what the viewer
+// can show, and the milliseconds one run may spend on it: a large picture never stalls the window.
+constexpr int64_t steppixels = 1000000;
+constexpr int64_t stepms = 15;
+
+}  // namespace
+
 // ---- life -----------------------------------------------------------------------------------------------
 
 tbasiccontrol* tbasicimgview::createex(tobjectex* p, bool finish) {
@@ -218,6 +228,7 @@ tbasiccontrol* tbasicimgview::createex(tobjectex* p, bool finish) {
 void tbasicimgview::destroy() {
   const bool exact = typeid(*this) == typeid(tbasicimgview);
   created = false;
+  endstepping();
   obj__freeandnil(canvas);
   obj__freeandnil(oldimage);
   obj__freeandnil(image);
@@ -242,15 +253,62 @@ void tbasicimgview::setsource(const std::string& filename, bool animated) {
   nextsourcecheck = 1;
 }
 
-void tbasicimgview::load(bool frombuffer) {
-  const bool wantcells = frombuffer ? (sourcebuffer && sourcebuffer->user2 > 0) : (!source.empty() && source[0] == '1');
-  // A fade still running starts the new one from what is shown now.
+// A fade still running starts the new one from what is shown now.
+void tbasicimgview::keepshown() {
   if (fadelevel < 510) {
     if (fadespeed > 0)
       img__copy(image, oldimage);
     else
       img__setsize(oldimage, 1, 1);
   }
+}
+
+void tbasicimgview::endstepping() {
+  delete stepping;
+  stepping = nullptr;
+  if (stepimage) obj__freeandnil(stepimage);
+}
+
+// A large PNG, not interlaced, is read in steps at twice the size the viewer can show (room for
+// the fill and backdrop modes); false for any other file, which is read whole.
+bool tbasicimgview::startstepping(const std::string& name, const std::string& head) {
+  int32_t w = 0, h = 0;
+  bool interlaced = false;
+  if (countcolors || !png__size(head, w, h, interlaced) || interlaced || int64_t(w) * h <= steppixels) return false;
+  tstr8* bytes = str__new();
+  std::string error;
+  const bool read = bytes && io__readfile(name, bytes, error);
+  auto* steps = new tpngsteps();
+  const int32_t side = std::max({2 * width(), 2 * height(), 1024});
+  const bool opened = read && steps->open(bytes->text(), side, error);
+  if (bytes) str__free(bytes);
+  if (!opened) {
+    delete steps;
+    return false;
+  }
+  stepping = steps;
+  stepimage = img__newraw32(1, 1);
+  return true;
+}
+
+// One slice of the picture read in steps; true when the reading ended (the picture is shown, or
+// nothing is when it failed).
+bool tbasicimgview::stepsource() {
+  std::string error;
+  const int32_t r = stepimage ? stepping->step(stepimage, time__ms64() + stepms, error) : -1;
+  if (r == 0) return false;
+  const int32_t w = stepping->width, h = stepping->height;
+  keepshown();
+  if (r > 0) std::swap(image, stepimage);
+  endstepping();
+  finishload(r > 0, false, w, h);
+  return true;
+}
+
+void tbasicimgview::load(bool frombuffer) {
+  const bool wantcells = frombuffer ? (sourcebuffer && sourcebuffer->user2 > 0) : (!source.empty() && source[0] == '1');
+  endstepping();  // a new source ends the reading of the one before
+  keepshown();
   bool ok = false;
   std::string error;
   refusal.clear();
@@ -278,7 +336,13 @@ void tbasicimgview::load(bool frombuffer) {
         bool b64 = false;
         if (!io__readfilepart(name, head, false, error, total, pos, 4096, date) || !img__detect(head, code, b64))
           refusal = "Unknown format";
+        const bool stepped = refusal.empty() && startstepping(name, head->text());
         str__free(head);
+        if (stepped) {
+          // The picture shown stays until the new one is read.
+          sourcesize = (uint64_t)size;
+          return;
+        }
         if (refusal.empty()) {
           ok = img__fromfile(image, name, error);
           if (ok) sourcesize = (uint64_t)size;
@@ -286,6 +350,12 @@ void tbasicimgview::load(bool frombuffer) {
       }
     }
   }
+  finishload(ok, wantcells, 0, 0);
+}
+
+// What every load ends with: the picture (or none) described and its fade begun. A picture read
+// reduced is described by its own size.
+void tbasicimgview::finishload(bool ok, bool wantcells, int32_t ownwidth, int32_t ownheight) {
   if (!ok) {
     img__setsize(image, 1, 1);
     img__resetaniminfo(image);
@@ -297,8 +367,8 @@ void tbasicimgview::load(bool frombuffer) {
     int32_t b = 0, w = 0, h = 0, count = 0, cw = 0, ch = 0, d = 0;
     bool has = false, transparent = false;
     img__cellinfo(image, b, w, h, count, cw, ch, d, has, transparent);
-    cellwidth = cw;
-    cellheight = ch;
+    cellwidth = ownwidth > 0 ? ownwidth : cw;
+    cellheight = ownheight > 0 ? ownheight : ch;
     delay = d;
     cellcount = count;
     bits = img__animinfo(image).bpp;
@@ -361,8 +431,9 @@ void tbasicimgview::timer() {
   try {
     const int64_t now = time__ms64cached();
     bool due = false;
-    // 1. A new source.
+    // 1. A new source, and a slice of a picture read in steps.
     if (now > nextsourcecheck) testsource(now, due);
+    if (stepping) due = stepsource() || due;
     // 2. Animation.
     if (animate) {
       if (now > nextcellstep && drawable(image)) due = step(image, now, nextcellstep) || due;
@@ -390,8 +461,8 @@ void tbasicimgview::timer() {
     }
     // 4. The repaint.
     if (due) repaint();
-    // 5. The end of the fade of the latest source.
-    if (fadelevel == 510) {
+    // 5. The end of the fade of the latest source (once it is read).
+    if (fadelevel == 510 && !stepping) {
       loading = false;
       if (loadpending) {
         ready = true;
@@ -411,6 +482,7 @@ void tbasicimgview::timer() {
 int64_t tbasicimgview::timerdue(int64_t now) {
   int64_t due = tbasiccontrol::timerdue(now);
   if (sourcechanged || loadpending || (sourcebuffer && sourcebuffer->user1 == 1)) due = std::min(due, nextsourcecheck + 1);
+  if (stepping) due = std::min(due, now + 1);
   if (fadelevel < 510) due = std::min(due, nextfadestep + 1);
   if (animate && cellcount > 1 && delay > 0) due = std::min(due, nextcellstep + 1);
   return due;

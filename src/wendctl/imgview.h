@@ -12,6 +12,7 @@
 class trawimage;
 class tstr8;
 class timagebase;
+class tpngsteps;
 
 // (sender, zone): 2 left, 1 right, 0 middle.
 using tzoneevent = tdelegate<void(tobjectex*, int32_t)>;
@@ -58,6 +59,9 @@ class tbasicimgview : public tbasiccontrol {
   bool fastanimation = false;
   // Why the last file was not loaded ("" when it was, or when there was nothing to load).
   std::string refusal;
+  // A large picture being read a slice per timer run, and the image it goes into until it is done.
+  tpngsteps* stepping = nullptr;
+  trawimage* stepimage = nullptr;
 
   const char* classname() const override { return "tbasicimgview"; }
   tbasiccontrol* createex(tobjectex* parent, bool finish) override;
@@ -79,6 +83,11 @@ class tbasicimgview : public tbasiccontrol {
  private:
   void testsource(int64_t now, bool& due);
   void load(bool frombuffer);
+  void finishload(bool ok, bool wantcells, int32_t ownwidth, int32_t ownheight);
+  void keepshown();
+  bool startstepping(const std::string& name, const std::string& head);
+  bool stepsource();
+  void endstepping();
   bool step(trawimage* picture, int64_t now, int64_t& next);
   int32_t background();
   void compose(uint8_t* const* rows, int32_t width, int32_t height, int32_t surfacebits, int32_t back);

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "wendimg/ops.h"
 #include "wendimg/saveoptions.h"
 #include "wendroot/b64.h"
+#include "wendroot/clock.h"
 #include "wendroot/crc.h"
 #include "wendroot/str.h"
 #include "wendzip/zip.h"
@@ -346,36 +348,11 @@ bool convertany(treader& rd, const tpass& ps, const uint8_t* row, int32_t y, tob
   return true;
 }
 
-bool readpng(tobjectex* image, tstrvar data, std::string& error) {
-  error = "Task failed";
-  int32_t ibits = 0, iw = 0, ih = 0;
-  if (!img__getinfo(image, ibits, iw, ih)) {
-    img__setsizeex(image, std::max(iw, 1), std::max(ih, 1), 0);
-    if (!img__getinfo(image, ibits, iw, ih)) return false;
-  }
-  treader rd;
-  // The file is read where it lies when it is a plain byte string; other forms are copied once.
-  std::string_view b;
-  tstr8* s8 = data.s8();
-  if (s8 && s8->pbytes() && s8->len64() > 0) {
-    b = std::string_view(reinterpret_cast<const char*>(s8->pbytes()), size_t(s8->len64()));
-  } else {
-    rd.bytes = img__bytesof(data);
-    b = rd.bytes;
-  }
-  if (!issignature(b)) {
-    // Base64 text of the same bytes, with or without the marker.
-    if (rd.bytes.empty()) rd.bytes.assign(b);
-    size_t start = 0;
-    if (b.size() >= 4 && (b[0] == 'b' || b[0] == 'B') && b[1] == '6' && b[2] == '4' && b[3] == ':') start = 4;
-    std::string decoded = b64__decodetext(rd.bytes, static_cast<int64_t>(start) + 1);
-    if (!issignature(decoded)) {
-      error = "Unknown format";
-      return false;
-    }
-    rd.bytes.swap(decoded);
-    b = rd.bytes;
-  }
+// The layout of a PNG's bytes: the header and chunks into the reader's fields, the image data
+// pieces, the passes and the exact size of the inflated stream; false with the error text for bytes
+// that cannot hold a picture within the library's limits.
+bool readlayout(std::string_view b, treader& rd, tidat& idat, std::vector<tpass>& passes, int64_t& need,
+                int32_t& bitspp, std::string& error) {
   for (int32_t i = 0; i < 256; ++i) rd.table[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
 
   tchunk c;
@@ -405,7 +382,6 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
   rd.height = static_cast<int32_t>(h);
 
   // Chunks up to IEND. The image data stays in its chunks: the inflater reads them one by one.
-  tidat idat;
   size_t pos = c.next;
   bool ended = false;
   while (!ended) {
@@ -442,11 +418,9 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
   }
 
   // Pass geometry and the exact size of the inflated stream.
-  const int32_t channels = channelsof(rd.colourtype);
-  const int32_t bitspp = channels * rd.depth;
-  const int32_t fbpp = std::max(1, bitspp / 8);
-  std::vector<tpass> passes;
-  int64_t need = 0;
+  bitspp = channelsof(rd.colourtype) * rd.depth;
+  passes.clear();
+  need = 0;
   for (int32_t p = 0; p < (rd.interlace ? 7 : 1); ++p) {
     tpass ps{};
     if (rd.interlace) {
@@ -474,6 +448,76 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     error = "Data corrupt";
     return false;
   }
+  return true;
+}
+
+// What a reader tells of the picture it read.
+void setinfo(tobjectex* image, const treader& rd, int32_t bitspp) {
+  tanimationinformation& ai = img__animinfo(image);
+  int32_t bits = 0, w = 0, h = 0;
+  img__getinfo(image, bits, w, h);
+  ai.format = "PNG";
+  ai.text2.clear();
+  ai.transparent = rd.transparent ? 1 : 0;
+  ai.count = 1;
+  ai.delay = 0;
+  ai.cellwidth = uint32_t(w);
+  ai.cellheight = uint32_t(h);
+  ai.bpp = uint8_t(rd.colourtype == 3 ? 8 : std::min(255, bitspp));
+  ai.hasalpha = (rd.colourtype == 4 || rd.colourtype == 6) ? 1 : 0;
+}
+
+// Every k-th pixel of a defiltered row, packed as a row of `count` pixels of the same form.
+void pickcolumns(const uint8_t* row, uint8_t* out, int32_t count, int32_t k, int32_t bitspp) {
+  if (bitspp >= 8) {
+    const size_t n = size_t(bitspp / 8);
+    for (int32_t i = 0; i < count; ++i) std::memcpy(out + size_t(i) * n, row + size_t(i) * size_t(k) * n, n);
+    return;
+  }
+  // Below 8 bits a pixel is one sample (grey or palette).
+  std::memset(out, 0, size_t((int64_t(count) * bitspp + 7) / 8));
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t bit = int64_t(i) * bitspp;
+    out[bit >> 3] |= uint8_t(sampleat(row, int64_t(i) * k, bitspp) << (8 - bitspp - int32_t(bit & 7)));
+  }
+}
+
+bool readpng(tobjectex* image, tstrvar data, std::string& error) {
+  error = "Task failed";
+  int32_t ibits = 0, iw = 0, ih = 0;
+  if (!img__getinfo(image, ibits, iw, ih)) {
+    img__setsizeex(image, std::max(iw, 1), std::max(ih, 1), 0);
+    if (!img__getinfo(image, ibits, iw, ih)) return false;
+  }
+  treader rd;
+  // The file is read where it lies when it is a plain byte string; other forms are copied once.
+  std::string_view b;
+  tstr8* s8 = data.s8();
+  if (s8 && s8->pbytes() && s8->len64() > 0) {
+    b = std::string_view(reinterpret_cast<const char*>(s8->pbytes()), size_t(s8->len64()));
+  } else {
+    rd.bytes = img__bytesof(data);
+    b = rd.bytes;
+  }
+  if (!issignature(b)) {
+    // Base64 text of the same bytes, with or without the marker.
+    if (rd.bytes.empty()) rd.bytes.assign(b);
+    size_t start = 0;
+    if (b.size() >= 4 && (b[0] == 'b' || b[0] == 'B') && b[1] == '6' && b[2] == '4' && b[3] == ':') start = 4;
+    std::string decoded = b64__decodetext(rd.bytes, static_cast<int64_t>(start) + 1);
+    if (!issignature(decoded)) {
+      error = "Unknown format";
+      return false;
+    }
+    rd.bytes.swap(decoded);
+    b = rd.bytes;
+  }
+  tidat idat;
+  std::vector<tpass> passes;
+  int64_t need = 0;
+  int32_t bitspp = 0;
+  if (!readlayout(b, rd, idat, passes, need, bitspp, error)) return false;
+  const int32_t fbpp = std::max(1, bitspp / 8);
   if (!img__setsizeex(image, rd.width, rd.height, 0) || !img__getinfo(image, ibits, iw, ih) || iw != rd.width ||
       ih != rd.height)
     return false;
@@ -566,16 +610,7 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
     }
   }
 
-  tanimationinformation& ai = img__animinfo(image);
-  ai.format = "PNG";
-  ai.text2.clear();
-  ai.transparent = rd.transparent ? 1 : 0;
-  ai.count = 1;
-  ai.delay = 0;
-  ai.cellwidth = uint32_t(rd.width);
-  ai.cellheight = uint32_t(rd.height);
-  ai.bpp = uint8_t(rd.colourtype == 3 ? 8 : std::min(255, bitspp));
-  ai.hasalpha = (rd.colourtype == 4 || rd.colourtype == 6) ? 1 : 0;
+  setinfo(image, rd, bitspp);
   error.clear();
   return true;
 }
@@ -888,6 +923,131 @@ bool png__writeopt(tobjectex* image, tstrvar data, const std::string& options, s
 
 bool png__write(tobjectex* image, tstrvar data, std::string& error) {
   return png__writeopt(image, data, std::string(), error);
+}
+
+// ---- Reading in steps ---------------------------------------------------------------------------------
+
+namespace {
+
+// What a reading in steps keeps between its steps.
+struct tstepstate {
+  std::string bytes;
+  treader rd;
+  tidat idat;  // stays where it is made: the inflater keeps its address
+  std::vector<tpass> passes;
+  int64_t need = 0;
+  int32_t bitspp = 0, fbpp = 1, k = 1;
+  std::vector<uint8_t> rows, packed;
+  uint8_t* cur = nullptr;
+  uint8_t* prev = nullptr;
+  int64_t row = 0;  // the next row of the file
+  bool sized = false;
+};
+
+}  // namespace
+
+bool tpngsteps::open(const std::string& bytes, int32_t maxside, std::string& error) {
+  state.reset();
+  width = height = outwidth = outheight = 0;
+  error = "Task failed";
+  try {
+    auto s = std::make_shared<tstepstate>();
+    s->bytes = bytes;
+    const std::string_view b(s->bytes);
+    if (!issignature(b)) {
+      error = "Unknown format";
+      return false;
+    }
+    if (!readlayout(b, s->rd, s->idat, s->passes, s->need, s->bitspp, error)) return false;
+    if (s->rd.interlace) {
+      error = "Unsupported format";  // seven passes need the whole stream: read whole
+      return false;
+    }
+    if (!s->idat.start()) {
+      error = "Out of memory";
+      return false;
+    }
+    s->fbpp = std::max(1, s->bitspp / 8);
+    const int32_t limit = std::max(maxside, 1);
+    s->k = (std::max(s->rd.width, s->rd.height) + limit - 1) / limit;
+    width = s->rd.width;
+    height = s->rd.height;
+    outwidth = (width + s->k - 1) / s->k;
+    outheight = (height + s->k - 1) / s->k;
+    const size_t rb = size_t(s->passes[0].rowbytes);
+    s->rows.assign(2 * (rb + 1), 0);
+    s->cur = s->rows.data();
+    s->prev = s->rows.data() + rb + 1;  // the row above, all zero at the top
+    s->packed.assign(size_t((int64_t(outwidth) * s->bitspp + 7) / 8) + 8, 0);
+    state = std::move(s);
+    error.clear();
+    return true;
+  } catch (...) {
+    error = "Out of memory";
+    return false;
+  }
+}
+
+int32_t tpngsteps::step(tobjectex* image, int64_t untilms, std::string& error) {
+  if (!state) {
+    error = "Task failed";
+    return -1;
+  }
+  tstepstate& s = *static_cast<tstepstate*>(state.get());
+  const auto fail = [&](const char* why) {
+    error = why;
+    state.reset();
+    return -1;
+  };
+  try {
+    int32_t ibits = 0, iw = 0, ih = 0;
+    if (!s.sized && !img__setsizeex(image, outwidth, outheight, 0)) return fail("Out of memory");
+    s.sized = true;
+    if (!img__getinfo(image, ibits, iw, ih) || iw != outwidth || ih != outheight) return fail("Task failed");
+    const tpass& ps = s.passes[0];
+    tpass out = ps;
+    out.cols = outwidth;
+    out.rows = outheight;
+    out.rowbytes = (int64_t(outwidth) * s.bitspp + 7) / 8;
+    int64_t read = 0;
+    while (s.row < ps.rows) {
+      if (!s.idat.read(s.cur, size_t(ps.rowbytes) + 1) || !unfilter(s.cur[0], s.cur + 1, s.prev + 1, ps.rowbytes, s.fbpp))
+        return fail("Data corrupt");
+      if (s.row % s.k == 0) {
+        const uint8_t* src = s.cur + 1;
+        if (s.k > 1) {
+          pickcolumns(src, s.packed.data(), outwidth, s.k, s.bitspp);
+          src = s.packed.data();
+        }
+        if (!convertany(s.rd, out, src, int32_t(s.row / s.k), image, ibits)) return fail("Task failed");
+      }
+      std::swap(s.cur, s.prev);
+      ++s.row;
+      read += ps.rowbytes + 1;
+      if (s.row < ps.rows && (read >= slicebytes || (s.row % 8 == 0 && time__ms64() >= untilms))) return 0;
+    }
+    if (!s.idat.finish()) return fail("Data corrupt");
+    setinfo(image, s.rd, s.bitspp);
+    state.reset();
+    error.clear();
+    return 1;
+  } catch (...) {
+    return fail("Out of memory");
+  }
+}
+
+bool png__size(const std::string& head, int32_t& width, int32_t& height, bool& interlaced) {
+  width = height = 0;
+  interlaced = false;
+  const std::string_view b(head);
+  tchunk c;
+  if (!issignature(b) || !readchunk(b, 8, c) || !typeis(b, c.type, "IHDR") || c.length < 13) return false;
+  const uint32_t w = be32(b, c.data), h = be32(b, c.data + 4);
+  if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
+  width = int32_t(w);
+  height = int32_t(h);
+  interlaced = b[c.data + 12] != 0;
+  return true;
 }
 
 void img__registerpng() {

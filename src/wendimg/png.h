@@ -15,6 +15,7 @@
 // else "Task failed". Every routine holds and releases its byte string and catches its own faults.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include "wendimg/image.h"
 #include "wendroot/str8.h"
@@ -33,6 +34,30 @@ bool png__writedepth(tobjectex* image, tstrvar data, int32_t depth, std::string&
 // The filter score of a row: its bytes summed as unsigned values, each counted only when it differs
 // from the byte before it (the byte before the first counts as 0).
 int64_t png__rowscore(const uint8_t* row, int64_t count);
+
+// The size and interlacing of a PNG from its first bytes (the signature and the IHDR chunk); false
+// when they are no PNG header.
+bool png__size(const std::string& head, int32_t& width, int32_t& height, bool& interlaced);
+
+// A PNG read a few rows at a time, for a viewer that must not stall on a large picture. The picture
+// comes out reduced to at most `maxside` pixels on its longer side (every k-th row and column, k the
+// smallest whole step that fits), with the full reader's colours, checks and errors. Interlaced files
+// are refused ("Unsupported format"): their seven passes need the whole stream at once.
+class tpngsteps {
+ public:
+  // Keeps a copy of the file's bytes and reads its layout; false with the error text.
+  bool open(const std::string& bytes, int32_t maxside, std::string& error);
+  // Reads rows into the image (sized at the first step) until time__ms64 reaches `untilms` (looked at
+  // every 8 rows), `slicebytes` of image data have been read, or the picture is done: 1 done, 0 more
+  // to come, -1 failed (with the error text; nothing more to come).
+  int32_t step(tobjectex* image, int64_t untilms, std::string& error);
+  int64_t slicebytes = 16 << 20;
+  int32_t width = 0, height = 0;        // the picture's own size
+  int32_t outwidth = 0, outheight = 0;  // the size it is read at
+
+ private:
+  std::shared_ptr<void> state;  // the reader's own record between steps
+};
 
 // Plugs the reader ("PNG") and the writer ("png") into the dispatcher.
 void img__registerpng();

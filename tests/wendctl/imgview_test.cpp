@@ -1,6 +1,6 @@
 // The image viewer on the fake clock: one load per source, the description line, the fade's steps
 // and its end event, the exact pixels of an opaque picture, cell timing of an animated GIF, zones,
-// the key colour, and every picture format the image library reads, made by Debian's own tools,
+// the key colour, a large PNG read in steps, and every picture format the image library reads, made by Debian's own tools,
 // shown without a fault, while a file too large or not a picture is refused before it is read.
 #include <sys/stat.h>
 
@@ -35,6 +35,7 @@ const std::string& fixtures() {
     shell(cd + "convert -size 64x16 xc:'rgb(255,0,0)' xc:'rgb(12,200,255)' xc:'rgb(1,2,3)' -append -type TrueColor "
              "bands.bmp");
     shell(cd + "convert -size 640x480 gradient:navy-orange -type TrueColor big.bmp");
+    shell(cd + "convert -size 3000x2400 gradient:teal-yellow -depth 8 -type TrueColor large.png");
     // Three cells 100 ms apart, and three with no delay.
     shell(cd + "convert -delay 10 -size 20x20 xc:red xc:lime xc:blue -loop 0 anim.gif");
     // One of each format the library reads.
@@ -109,6 +110,47 @@ TEST_F(View, OneLoadPerSourceAndTheDescriptionLine) {
   EXPECT_EQ(view->info, "");
   EXPECT_EQ(view->sourcesize, 0u);
   EXPECT_EQ(loads, 1);
+}
+
+// A large PNG is read a slice of rows per timer run, at what the viewer can show: the picture shown
+// stays until the new one is read, the load event waits for it, and the description gives the
+// picture's own size.
+TEST_F(View, ALargePngIsReadInStepsAtTheSizeShown) {
+  show("big.bmp");
+  loads = 0;
+  const int32_t count = view->loadcount;
+  view->setsource(file("large.png"), false);
+  bool seensteps = false;
+  for (int i = 0; i < 5000 && view->loadcount == count; ++i) {
+    run({view}, 10, 10);
+    if (view->loadcount != count) break;
+    seensteps = seensteps || view->stepping != nullptr;
+    EXPECT_EQ(view->info, "640w x 480h | 24 bit");
+    EXPECT_EQ(loads, 0);
+  }
+  EXPECT_TRUE(seensteps);
+  ASSERT_EQ(view->loadcount, count + 1);
+  EXPECT_EQ(view->stepping, nullptr);
+  EXPECT_EQ(view->info, "3000w x 2400h | 24 bit");
+  EXPECT_EQ(view->cellwidth, 3000);
+  // Every third row and column: 1000 x 800, at most twice the viewer's 200 x 150 or 1024 a side.
+  ASSERT_EQ(view->image->width, 1000);
+  ASSERT_EQ(view->image->height, 800);
+  tbasicimage* whole = img__new32(1, 1);
+  std::string error;
+  ASSERT_TRUE(img__fromfile(whole, file("large.png"), error)) << error;
+  for (int32_t y = 0; y < 800; y += 97)
+    for (int32_t x = 0; x < 1000; x += 89)
+      EXPECT_EQ(img__pixel32(view->image, y, x) & 0xFFFFFF, img__pixel32(whole, 3 * y, 3 * x) & 0xFFFFFF) << x << "," << y;
+  obj__freeandnil(whole);
+  for (int i = 0; i < 100 && !view->ready; ++i) run({view}, 50, 50);
+  EXPECT_EQ(loads, 1);
+  // A new source while a reading runs ends it: the next picture is shown, once.
+  view->setsource(file("large.png"), true);
+  run({view}, 10, 10);
+  show("bands.bmp");
+  EXPECT_EQ(view->stepping, nullptr);
+  EXPECT_EQ(view->info, "64w x 48h | 24 bit");
 }
 
 TEST_F(View, TheFadeTakesSevenStepsAndEndsOnce) {

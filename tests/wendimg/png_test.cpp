@@ -192,7 +192,73 @@ TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
     bool anyclear = false;
     for (size_t i = 3; i < want.size(); i += 4) anyclear = anyclear || want[i] == 0;
     EXPECT_EQ(ai.transparent != 0, anyclear);
+    // Read in steps at most 10 pixels a side: every 4th row and column of the same picture, a few
+    // rows a step; an interlaced file is refused (it is read whole).
+    tpngsteps steps;
+    if (c.interlace) {
+      EXPECT_FALSE(steps.open(bytes, 10, error));
+      EXPECT_EQ(error, "Unsupported format");
+      continue;
+    }
+    ASSERT_TRUE(steps.open(bytes, 10, error)) << error;
+    EXPECT_EQ(steps.width, 37);
+    EXPECT_EQ(steps.height, 23);
+    ASSERT_EQ(steps.outwidth, 10);
+    ASSERT_EQ(steps.outheight, 6);
+    tbasicimage* small = img__new32(1, 1);
+    int32_t r = 0, runs = 0;
+    while ((r = steps.step(small, 0, error)) == 0) ++runs;
+    ASSERT_EQ(r, 1) << error;
+    EXPECT_EQ(runs, 2);  // 23 rows, eight a step
+    ASSERT_EQ(img__width(small), 10);
+    ASSERT_EQ(img__height(small), 6);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 10; ++x) {
+        const uint32_t p = img__pixel32(small, y, x);
+        const size_t at = (size_t(y * 4) * 37 + size_t(x * 4)) * 4;
+        const std::string px{char((p >> 16) & 255), char((p >> 8) & 255), char(p & 255), char(p >> 24)};
+        EXPECT_LE(maxdiff(px, want.substr(at, 4)), c.depth == 16 ? 1 : 0) << x << "," << y;
+      }
+    EXPECT_EQ(small->ai.format, "PNG");
+    EXPECT_EQ(small->ai.cellwidth, 10u);
+    obj__freeandnil(small);
   }
+}
+
+// A damaged stream read in steps fails with the full reader's error, once, and nothing more comes.
+TEST(png, stepsstopatdamage) {
+  tbasicimage* img = img__new32(64, 64);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) img__setpixel(img, y, x, int32_t((x * 4) | (y * 4) << 8));
+  tstr8* s = str__new();
+  std::string error;
+  ASSERT_TRUE(png__write(img, s, error));
+  std::string bytes = s->text();
+  obj__freeandnil(s);
+  int32_t w = 0, h = 0;
+  bool interlaced = true;
+  ASSERT_TRUE(png__size(bytes.substr(0, 40), w, h, interlaced));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 64);
+  EXPECT_FALSE(interlaced);
+  EXPECT_FALSE(png__size("GIF89a", w, h, interlaced));
+  // The last bytes of the image data overwritten: the stream's check fails at its end.
+  const size_t idat = bytes.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  const size_t length = (size_t(uint8_t(bytes[idat - 4])) << 24) | (size_t(uint8_t(bytes[idat - 3])) << 16) |
+                        (size_t(uint8_t(bytes[idat - 2])) << 8) | uint8_t(bytes[idat - 1]);
+  for (size_t i = idat + 4 + length - 6; i < idat + 4 + length; ++i) bytes[i] = char(~bytes[i]);
+  tpngsteps steps;
+  ASSERT_TRUE(steps.open(bytes, 1000, error)) << error;
+  int32_t r = 0;
+  while ((r = steps.step(img, 0, error)) == 0) {
+  }
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(error, "Data corrupt");
+  EXPECT_EQ(steps.step(img, 0, error), -1);
+  EXPECT_FALSE(steps.open("not a picture", 10, error));
+  EXPECT_EQ(error, "Unknown format");
+  obj__freeandnil(img);
 }
 
 TEST_F(pngfiles, depthsofthetargetimagearekept) {
