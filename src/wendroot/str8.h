@@ -214,7 +214,7 @@ class tstr8 : public tstrbase {
   uint16_t getwordbe(int64_t pos);
   int32_t getint(int64_t pos) override;
   int32_t getintbe(int64_t pos);
-  int32_t getintitem(int64_t index) { return getint(index * 4); }
+  int32_t getintitem(int64_t index);
   int64_t getint64(int64_t pos);
   void getcolor24(tcolor24& c, int64_t pos) override;
   uint32_t getcolor32(int64_t pos) override;
@@ -224,7 +224,7 @@ class tstr8 : public tstrbase {
   void setbyte(uint8_t v, int64_t pos) override;
   bool writebyte(uint8_t v, int64_t pos) override;
   bool writeint(int32_t v, int64_t pos) override;
-  bool writeintitem(int32_t v, int64_t index) { return writeint(v, index * 4); }
+  bool writeintitem(int32_t v, int64_t index);
   bool writeint64(int64_t pos, int64_t v);
   bool writetext(const std::string& text, int64_t pos, int64_t count);
   bool addbool(bool v);

@@ -12,6 +12,10 @@
 namespace {
 constexpr int64_t kbs = 8192;
 constexpr int64_t kmax32 = 2147483647;
+// The longest paged string: far beyond any memory the program runs in, and short enough that a
+// length asked by mistake (a position near the top of the 64-bit range) is refused at once instead
+// of sizing a block table for it.
+constexpr int64_t kmaxlen = (int64_t)1 << 40;
 int64_t clampi(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
@@ -60,6 +64,7 @@ void tstr9::updatesizes() {
 
 bool tstr9::setlen(int64_t n) {
   if (n < 0) n = 0;
+  if (n > kmaxlen) return false;
   if ((n > 0 && n == length_) || (n == 0 && length_ == 0 && allocated_ == 0)) return false;
   dropcaches();
   try {
@@ -198,7 +203,7 @@ int32_t tstr9::writebuf(const void* buf, int64_t, int64_t count, int64_t p) {
   if (count <= 0 || !buf) return 0;
   if (count > kmax32) count = kmax32;
   if (p < 0) p = 0;
-  if (!setminlen(p + count) || length_ < p + count) return 0;
+  if (p > INT64_MAX - count || !setminlen(p + count) || length_ < p + count) return 0;
   if (!copyin(buf, count, p)) return 0;
   return static_cast<int32_t>(count);
 }

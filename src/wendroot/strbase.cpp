@@ -66,19 +66,19 @@ bool tstrbase::addbyte(uint8_t v) { return addmem(&v, 0); }
 uint8_t tstrbase::getbyte1(int64_t pos1) { return getbyte(pos1 - 1); }
 
 uint16_t tstrbase::getword(int64_t p) {
-  if (p < 0 || p + 1 >= len64()) return 0;
+  if (p < 0 || p >= len64() - 1) return 0;
   return static_cast<uint16_t>(getbyte(p) | (getbyte(p + 1) << 8));
 }
 
 int32_t tstrbase::getint(int64_t p) {
-  if (p < 0 || p + 3 >= len64()) return 0;
+  if (p < 0 || p >= len64() - 3) return 0;
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | getbyte(p + i);
   return static_cast<int32_t>(v);
 }
 
 void tstrbase::getcolor24(tcolor24& c, int64_t p) {
-  if (p < 0 || p + 2 >= len64()) {
+  if (p < 0 || p >= len64() - 2) {
     c = tcolor24();
     return;
   }
@@ -88,7 +88,7 @@ void tstrbase::getcolor24(tcolor24& c, int64_t p) {
 }
 
 uint32_t tstrbase::getcolor32(int64_t p) {
-  if (p < 0 || p + 3 >= len64()) return 0xFF000000u;
+  if (p < 0 || p >= len64() - 3) return 0xFF000000u;
   return static_cast<uint32_t>(getint(p));
 }
 
@@ -125,14 +125,15 @@ std::string tstrbase::gettext(int64_t p, int64_t count) {
 
 bool tstrbase::writebyte(uint8_t v, int64_t p) {
   if (p < 0) p = 0;
-  if (!setminlen(p + 1) || len64() < p + 1) return false;
+  // A position whose end would pass the 64-bit range is no place to write.
+  if (p > INT64_MAX - 1 || !setminlen(p + 1) || len64() < p + 1) return false;
   setbyte(v, p);
   return true;
 }
 
 bool tstrbase::writeint(int32_t v, int64_t p) {
   if (p < 0) p = 0;
-  if (!setminlen(p + 4) || len64() < p + 4) return false;
+  if (p > INT64_MAX - 4 || !setminlen(p + 4) || len64() < p + 4) return false;
   const uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) setbyte(static_cast<uint8_t>(u >> (8 * i)), p + i);
   return true;

@@ -8,6 +8,13 @@
 
 namespace {
 int64_t clampi(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Whether k bytes from p lie inside a content of `length` bytes. Compared without adding to the
+// position: a position near the top of the 64-bit range must not wrap past the length.
+bool fits(int64_t p, int64_t k, int64_t length) { return p >= 0 && k <= length && p <= length - k; }
+
+// Whether a write of k bytes at p can end within the longest string (k >= 0, p >= 0).
+bool canwrite(int64_t p, int64_t k) { return k <= str__maxlen && p <= str__maxlen - k; }
 }  // namespace
 
 // ---- Reads ---------------------------------------------------------------------------------------
@@ -18,31 +25,34 @@ uint8_t tstr8::getbyte(int64_t p) {
 }
 
 uint16_t tstr8::getword(int64_t p) {
-  if (p >= 0 && p + 1 < length_ && data) return static_cast<uint16_t>(data[p] | (data[p + 1] << 8));
+  if (fits(p, 2, length_) && data) return static_cast<uint16_t>(data[p] | (data[p + 1] << 8));
   return 0;
 }
 
 uint16_t tstr8::getwordbe(int64_t p) {
-  if (p >= 0 && p + 1 < length_ && data) return static_cast<uint16_t>((data[p] << 8) | data[p + 1]);
+  if (fits(p, 2, length_) && data) return static_cast<uint16_t>((data[p] << 8) | data[p + 1]);
   return 0;
 }
 
 int32_t tstr8::getint(int64_t p) {
-  if (p >= 0 && p + 3 < length_ && data)
+  if (fits(p, 4, length_) && data)
     return static_cast<int32_t>(static_cast<uint32_t>(data[p]) | (static_cast<uint32_t>(data[p + 1]) << 8) |
                                 (static_cast<uint32_t>(data[p + 2]) << 16) | (static_cast<uint32_t>(data[p + 3]) << 24));
   return 0;
 }
 
 int32_t tstr8::getintbe(int64_t p) {
-  if (p >= 0 && p + 3 < length_ && data)
+  if (fits(p, 4, length_) && data)
     return static_cast<int32_t>((static_cast<uint32_t>(data[p]) << 24) | (static_cast<uint32_t>(data[p + 1]) << 16) |
                                 (static_cast<uint32_t>(data[p + 2]) << 8) | static_cast<uint32_t>(data[p + 3]));
   return 0;
 }
 
+// Items of 4 bytes; an index whose position would pass the 64-bit range is outside.
+int32_t tstr8::getintitem(int64_t index) { return index >= 0 && index <= INT64_MAX / 4 ? getint(index * 4) : 0; }
+
 int64_t tstr8::getint64(int64_t p) {
-  if (p >= 0 && p + 7 < length_ && data) {
+  if (fits(p, 8, length_) && data) {
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | data[p + i];
     return static_cast<int64_t>(v);
@@ -51,7 +61,7 @@ int64_t tstr8::getint64(int64_t p) {
 }
 
 void tstr8::getcolor24(tcolor24& c, int64_t p) {
-  if (p >= 0 && p + 2 < length_ && data) {
+  if (fits(p, 3, length_) && data) {
     c.b = data[p];
     c.g = data[p + 1];
     c.r = data[p + 2];
@@ -61,7 +71,7 @@ void tstr8::getcolor24(tcolor24& c, int64_t p) {
 }
 
 uint32_t tstr8::getcolor32(int64_t p) {
-  if (p >= 0 && p + 3 < length_ && data) return static_cast<uint32_t>(getint(p));
+  if (fits(p, 4, length_) && data) return static_cast<uint32_t>(getint(p));
   return 0xFF000000u;
 }
 
@@ -72,8 +82,9 @@ bool tstr8::getmem(void* buf, int64_t size, int64_t p, int64_t count) {
   // the buffer (all `size` bytes) is zero.
   const int64_t n = std::min(count, size);
   int64_t from = 0, to = 0;  // the copied part, j in from..to-1
-  if (n > 0 && data && length_ > 0 && p < length_) {
-    from = p < 0 ? std::min(-p, n) : 0;
+  // A position at or below -n leaves the whole buffer before the content (and -p could overflow).
+  if (n > 0 && data && length_ > 0 && p < length_ && p > -n) {
+    from = p < 0 ? -p : 0;
     to = std::min(n, length_ - p);
     if (to < from) to = from;
   }
@@ -93,22 +104,26 @@ void tstr8::setbyte(uint8_t v, int64_t p) {
 
 bool tstr8::writebyte(uint8_t v, int64_t p) {
   if (p < 0) p = 0;
-  if (p + 1 > str__maxlen || !setminlen(p + 1)) return false;
+  if (!canwrite(p, 1) || !setminlen(p + 1)) return false;
   data[p] = v;
   return true;
 }
 
 bool tstr8::writeint(int32_t v, int64_t p) {
   if (p < 0) p = 0;
-  if (p + 4 > str__maxlen || !setminlen(p + 4)) return false;
+  if (!canwrite(p, 4) || !setminlen(p + 4)) return false;
   const uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) data[p + i] = static_cast<uint8_t>(u >> (8 * i));
   return true;
 }
 
+bool tstr8::writeintitem(int32_t v, int64_t index) {
+  return index <= INT64_MAX / 4 && writeint(v, index < 0 ? 0 : index * 4);
+}
+
 bool tstr8::writeint64(int64_t p, int64_t v) {
   if (p < 0) p = 0;
-  if (p + 8 > str__maxlen || !setminlen(p + 8)) return false;
+  if (!canwrite(p, 8) || !setminlen(p + 8)) return false;
   const uint64_t u = static_cast<uint64_t>(v);
   for (int i = 0; i < 8; ++i) data[p + i] = static_cast<uint8_t>(u >> (8 * i));
   return true;
@@ -118,7 +133,7 @@ bool tstr8::writetext(const std::string& text, int64_t p, int64_t count) {
   if (count <= 0 || text.empty()) return true;
   if (p < 0) p = 0;
   const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(text.size()));
-  if (p + n > str__maxlen || !setminlen(p + n)) return false;
+  if (!canwrite(p, n) || !setminlen(p + n)) return false;
   std::memcpy(data + p, text.data(), static_cast<size_t>(n));
   return true;
 }
@@ -201,10 +216,10 @@ bool tstr8::readblock(int64_t& p, int32_t& tag, tstr8* dest) {
   bool ok = false;
   try {
     const int64_t at = p < 0 ? 0 : p;
-    if (length_ > at + 7) {
+    if (fits(at, 8, length_)) {
       const int32_t t = getint(at);
       const int64_t n = getint(at + 4);
-      if (n >= 0 && at + 8 + n <= length_) {
+      if (n >= 0 && fits(at + 8, n, length_)) {
         // A block that could not be copied out is not consumed: false, position unchanged.
         if (n < 1 || !dest || dest == this ||
             (dest->insmemrange(data, length_ - 1, dest->len64(), at + 8, at + 8 + n - 1) && dest->len64() == n)) {

@@ -327,6 +327,59 @@ TEST_F(Str8, TypedReadsAndDefaults) {
   EXPECT_EQ(bytes(w), "\x05");
 }
 
+// Positions near the top of the 64-bit range: a bounds test that adds the width to the position
+// would wrap past the length and pass, reading or writing far outside the string.
+TEST_F(Str8, PositionsNearTheTopOfTheRangeAreOutside) {
+  tstr8* s = make("abcdefgh");
+  const int64_t tops[] = {INT64_MAX, INT64_MAX - 1, INT64_MAX - 2, INT64_MAX - 3, INT64_MAX - 7,
+                          INT64_MAX / 4 + 1, (int64_t)1 << 62};
+  for (int64_t p : tops) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(s->getbyte(p), 0);
+    EXPECT_EQ(s->getword(p), 0);
+    EXPECT_EQ(s->getwordbe(p), 0);
+    EXPECT_EQ(s->getint(p), 0);
+    EXPECT_EQ(s->getintbe(p), 0);
+    EXPECT_EQ(s->getint64(p), 0);
+    EXPECT_EQ(s->getcolor32(p), 0xFF000000u);
+    tcolor24 c{1, 2, 3};
+    s->getcolor24(c, p);
+    EXPECT_EQ(c.b + c.g + c.r, 0);
+    char buf[4] = {9, 9, 9, 9};
+    EXPECT_TRUE(s->getmem(buf, 4, p, 4));
+    EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
+    EXPECT_EQ(s->gettext(p, 4), "");
+    EXPECT_EQ(s->getintitem(p), 0);
+    // Writes there cannot be made: refused, the string as it was.
+    EXPECT_FALSE(s->writebyte('z', p));
+    EXPECT_FALSE(s->writeint(7, p));
+    EXPECT_FALSE(s->writeint64(p, 7));
+    EXPECT_FALSE(s->writetext("zz", p, 2));
+    EXPECT_FALSE(s->writeintitem(7, p));
+    s->setbyte('z', p);
+    EXPECT_EQ(bytes(s), "abcdefgh");
+    int64_t at = p;
+    int32_t tag = 0;
+    EXPECT_FALSE(s->readblock(at, tag, nullptr));
+    EXPECT_EQ(at, p);
+  }
+  // Items: 2^62 is far past the end, never item 0; negative items are outside too.
+  tstr8* items = make(std::string("\x05\x00\x00\x00\x06\x00\x00\x00", 8));
+  EXPECT_EQ(items->getintitem(0), 5);
+  EXPECT_EQ(items->getintitem(1), 6);
+  EXPECT_EQ(items->getintitem((int64_t)1 << 62), 0);
+  EXPECT_EQ(items->getintitem(((int64_t)1 << 62) + 1), 0);
+  EXPECT_EQ(items->getintitem(-((int64_t)1 << 62)), 0);
+  EXPECT_FALSE(items->writeintitem(9, (int64_t)1 << 62));
+  EXPECT_EQ(items->getintitem(0), 5);
+  // A copy out from far below the start leaves the buffer zero.
+  char low[4] = {9, 9, 9, 9};
+  EXPECT_TRUE(s->getmem(low, 4, INT64_MIN, 4));
+  EXPECT_EQ(std::string(low, 4), std::string(4, '\0'));
+  EXPECT_TRUE(s->getmem(low, 4, INT64_MIN + 2, 4));
+  EXPECT_EQ(std::string(low, 4), std::string(4, '\0'));
+}
+
 TEST_F(Str8, TextAndMemoryCopies) {
   tstr8* s = make("abc");
   EXPECT_EQ(s->gettext(1, 100), "bc");

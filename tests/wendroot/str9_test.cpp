@@ -65,6 +65,24 @@ TEST_F(Str9, BlocksAndCapacity) {
   str__free9(s);
 }
 
+// A write at a position near the top of the 64-bit range cannot be made: false, nothing written.
+TEST_F(Str9, WritesNearTheTopOfTheRangeAreRefused) {
+  tstr9* s = str__new9();
+  ASSERT_TRUE(s->addtext("abcdefgh"));
+  for (int64_t p : {INT64_MAX, INT64_MAX - 1, INT64_MAX - 3, (int64_t)1 << 62}) {
+    SCOPED_TRACE(p);
+    EXPECT_FALSE(s->writebyte('z', p));
+    EXPECT_FALSE(s->writeint(7, p));
+    EXPECT_EQ(s->writebuf("zz", 1, 2, p), 0);
+    EXPECT_EQ(s->getbyte(p), 0);
+    EXPECT_EQ(s->getint(p), 0);
+    EXPECT_EQ(s->getword(p), 0);
+    EXPECT_EQ(s->len64(), 8);
+  }
+  EXPECT_EQ(s->gettext(0, 8), "abcdefgh");
+  str__free9(s);
+}
+
 TEST_F(Str9, InsertAcrossABlockBoundary) {
   tstr9* s = str__new9();
   const std::string base = pattern(16384, 7);
