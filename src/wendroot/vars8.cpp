@@ -2,6 +2,7 @@
 
 #include "wendroot/hash.h"
 #include "wendroot/lines.h"
+#include "wendroot/num.h"
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
@@ -273,7 +274,8 @@ int32_t tvars8::getintdef(const std::string& name, int32_t def) { return exists(
 
 int64_t tvars8::getint64(const std::string& name) { return num__texttoint64(gettext(name)); }
 
-void tvars8::setint64(const std::string& name, int64_t value) { put(name, num__int64totext(value)); }
+// Kept within the range limit, which is all the text form reads back.
+void tvars8::setint64(const std::string& name, int64_t value) { put(name, num__int64totext(num__clamp64range(value))); }
 
 bool tvars8::getbool(const std::string& name) { return getint(name) != 0; }
 

@@ -167,6 +167,26 @@ TEST(Vars8, TypedGetters) {
   obj__freeandnil(v);
 }
 
+// What a 64-bit setting stores is what reads back: values past the range limit are kept at it.
+TEST(Vars8, Int64ValuesOutsideTheRangeAreClampedOnWrite) {
+  auto* v = vars__new(0);
+  const struct {
+    int64_t in, stored;
+  } cases[] = {
+      {999999999999999999LL, 999999999999999999LL},   {-999999999999999999LL, -999999999999999999LL},
+      {1000000000000000000LL, 999999999999999999LL},  {-1000000000000000000LL, -999999999999999999LL},
+      {INT64_MAX, 999999999999999999LL},              {INT64_MIN, -999999999999999999LL},
+      {1234567890123456789LL, 999999999999999999LL},  {0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    v->setint64("n", c.in);
+    EXPECT_EQ(v->getint64("n"), c.stored);
+    EXPECT_EQ(v->gettext("n"), std::to_string(c.stored));
+  }
+  obj__freeandnil(v);
+}
+
 TEST(Vars8, ValuesWithLineBreaksReadBackAsTheyWere) {
   const std::vector<std::string> values = {
       "a\nb", "a\r\nb", "\r\r", "line1\nautoplay: 1", "\n", "x\n", "\n\r\n\r", "\rlead", ":n fake",
