@@ -81,6 +81,10 @@ typedef BOOL PFN_FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME 
 typedef BOOL PFN_FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD lpFatTime);
 typedef DWORD PFN_GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 typedef BOOL PFN_MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+typedef BOOL PFN_ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName, DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
+typedef DWORD PFN_GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
+typedef HANDLE PFN_OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+typedef BOOL PFN_GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 // ---- end kernel32
 
 // ---- user32

@@ -576,6 +576,44 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION info)
   return TRUE;
 }
 
+// The path of the file a handle has open, found from the descriptor itself: links on the way are
+// resolved and a rename since the open is followed. VOLUME_NAME_DOS gives "\\?\C:\...", as the
+// system's callers expect of it; VOLUME_NAME_NONE the path without its drive. The answer is the
+// length without the terminating zero, or the size needed (with it) when the buffer is too small.
+DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags) {
+  try {
+    auto f = getfile(hFile);
+    if (!f) return 0;
+    const DWORD volume = dwFlags & 0x7;
+    if ((dwFlags & ~(DWORD)(0x7 | FILE_NAME_OPENED)) || (volume != VOLUME_NAME_DOS && volume != VOLUME_NAME_NONE &&
+                                                          volume != VOLUME_NAME_GUID && volume != VOLUME_NAME_NT))
+      return fail(ERROR_INVALID_PARAMETER), 0;
+    // Volume names have no Linux counterpart.
+    if (volume == VOLUME_NAME_GUID || volume == VOLUME_NAME_NT) return fail(ERROR_NOT_SUPPORTED), 0;
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return fail(plat__errnotowin32(errno)), 0;
+    // A file no name leads to any more has no path.
+    if (st.st_nlink == 0) return fail(ERROR_FILE_NOT_FOUND), 0;
+    std::string linux(4096, '\0');
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(f->fd)).c_str(), linux.data(), linux.size());
+    if (n <= 0 || (size_t)n >= linux.size() || linux[0] != '/') return fail(ERROR_FILE_NOT_FOUND), 0;
+    linux.resize((size_t)n);
+    std::string win = plat__pathtowin(linux);
+    if (volume == VOLUME_NAME_DOS) win = "\\\\?\\" + win;
+    else if (win.size() >= 2 && win[1] == ':') win.erase(0, 2);
+    if (!lpszFilePath || cchFilePath <= win.size()) {
+      plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+      return (DWORD)win.size() + 1;
+    }
+    std::memcpy(lpszFilePath, win.c_str(), win.size() + 1);
+    plat__setlasterror(ERROR_SUCCESS);
+    return (DWORD)win.size();
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
 BOOL FlushFileBuffers(HANDLE hFile) {
   auto f = getfile(hFile);
   if (!f) return FALSE;
@@ -769,6 +807,7 @@ static const int reg = (plat__registerexports("kernel32", {
   PLAT_EXPORT(kernel32, GetFileSize),
   PLAT_EXPORT(kernel32, GetFileInformationByHandle),
   PLAT_EXPORT(kernel32, FlushFileBuffers),
+  PLAT_EXPORT(kernel32, GetFinalPathNameByHandleA),
   PLAT_EXPORT(kernel32, GetFileAttributesA),
   PLAT_EXPORT(kernel32, SetFileAttributesA),
   PLAT_EXPORT(kernel32, DeleteFileA),

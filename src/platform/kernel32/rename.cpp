@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/core/lasterror.h"
@@ -23,6 +24,27 @@ BOOL failwith(DWORD code) {
 bool nowrite(const std::string& linux, const struct stat& st) {
   if (!(st.st_mode & 0222)) return true;
   return ::faccessat(AT_FDCWD, linux.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Makes the folder that holds a renamed entry durable.
+void syncfolder(const std::string& linux) {
+  const size_t slash = linux.find_last_of('/');
+  const std::string folder = slash == std::string::npos || slash == 0 ? std::string("/") : linux.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// The file a name stands for: a symbolic link (or a chain of them, or a linked folder on the way)
+// is followed to the file itself. Empty when the name does not lead to an existing entry.
+std::string filebehind(const std::string& linux) {
+  char* real = ::realpath(linux.c_str(), nullptr);
+  if (!real) return std::string();
+  std::string out = real;
+  std::free(real);
+  return out;
 }
 
 }  // namespace
@@ -59,15 +81,57 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
       if (errno == EXDEV) return failwith(ERROR_NOT_SAME_DEVICE);
       return failwith(plat__errnotowin32(errno));
     }
-    if (dwFlags & MOVEFILE_WRITE_THROUGH) {
-      // Make the new name itself durable: sync the folder that holds it.
-      std::string folder = dst.parent.empty() ? std::string("/") : dst.parent;
-      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-      }
+    // Make the new name itself durable: sync the folder that holds it.
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) syncfolder(dst.linux);
+    plat__setlasterror(ERROR_SUCCESS);
+    return TRUE;
+  } catch (...) {
+    return failwith(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+// The replacement takes the replaced file's place and what the file is to its owner: its
+// permission bits, and its owner and group where this process may set them (a process may not
+// give a file away to another user; that part is then left as it is, never an error). The replaced
+// file is the file itself: through a symbolic link the link's target is replaced and the link
+// stays. The replacement must lie on the target's file system (beside it), since the swap is one
+// rename(2): a reader sees the old or the new file, never a half. Other hard links to the replaced
+// file keep the old content; only the replaced name gets the new file. No backup name is taken.
+BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName, DWORD dwReplaceFlags,
+                  LPVOID, LPVOID) {
+  try {
+    if (!lpReplacedFileName || !lpReplacementFileName) return failwith(ERROR_INVALID_PARAMETER);
+    if (lpBackupFileName && lpBackupFileName[0]) return failwith(ERROR_NOT_SUPPORTED);
+    std::string to = lpReplacedFileName, from = lpReplacementFileName;
+    DWORD e = 0;
+    if (plat__filemustfail("ReplaceFileA", from, e) || plat__filemustfail("ReplaceFileA", to, e)) return failwith(e);
+    plat__resolved src, dst;
+    if (DWORD err = plat__pathlookup(from, src)) return failwith(err);
+    if (!src.exists) return failwith(ERROR_FILE_NOT_FOUND);
+    if (DWORD err = plat__pathlookup(to, dst)) return failwith(err);
+    if (!dst.exists) return failwith(ERROR_FILE_NOT_FOUND);
+    const std::string target = filebehind(dst.linux);
+    if (target.empty()) return failwith(ERROR_FILE_NOT_FOUND);  // a link that leads nowhere
+    struct stat sst, tst;
+    if (::lstat(src.linux.c_str(), &sst) != 0) return failwith(ERROR_FILE_NOT_FOUND);
+    if (::stat(target.c_str(), &tst) != 0) return failwith(ERROR_FILE_NOT_FOUND);
+    if (!S_ISREG(sst.st_mode) || !S_ISREG(tst.st_mode)) return failwith(ERROR_ACCESS_DENIED);
+    if (sst.st_dev == tst.st_dev && sst.st_ino == tst.st_ino) return failwith(ERROR_ACCESS_DENIED);
+    // A read-only file stays, as on Windows.
+    if (nowrite(target, tst)) return failwith(ERROR_ACCESS_DENIED);
+    if (sst.st_dev != tst.st_dev) return failwith(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    // Owner first: a change of owner clears the set-id bits, which the mode then puts back.
+    if (sst.st_uid != tst.st_uid || sst.st_gid != tst.st_gid) {
+      if (::lchown(src.linux.c_str(), tst.st_uid, tst.st_gid) != 0 && sst.st_gid != tst.st_gid)
+        (void)!::lchown(src.linux.c_str(), (uid_t)-1, tst.st_gid);
     }
+    if (::chmod(src.linux.c_str(), tst.st_mode & 07777) != 0 && !(dwReplaceFlags & REPLACEFILE_IGNORE_ACL_ERRORS))
+      return failwith(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    if (::rename(src.linux.c_str(), target.c_str()) != 0) {
+      if (errno == EXDEV) return failwith(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+      return failwith(plat__errnotowin32(errno));
+    }
+    if (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) syncfolder(target);
     plat__setlasterror(ERROR_SUCCESS);
     return TRUE;
   } catch (...) {
@@ -79,4 +143,5 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 
 static const int reg = (plat__registerexports("kernel32", {
   PLAT_EXPORT(kernel32, MoveFileExA),
+  PLAT_EXPORT(kernel32, ReplaceFileA),
 }), 0);
