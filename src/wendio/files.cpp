@@ -7,6 +7,7 @@
 #include "wendio/folders.h"
 #include "wendio/iohooks.h"
 #include "wendio/paths.h"
+#include "wendio/saves.h"
 #include "wendroot/clock.h"
 #include "wendroot/numtext.h"
 #include "wendroot/obj.h"
@@ -17,38 +18,6 @@ namespace {
 
 bool validhandle(HANDLE h) { return reinterpret_cast<intptr_t>(h) >= 1; }
 HANDLE ashandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
-
-// Temporary names beside a target: the target's name with a process-wide number and ".tmp", so
-// two saves in one run never share one.
-int64_t g_tmpcounter = 0;
-std::string tempbeside(const std::string& target) {
-  if (g_tmpcounter < 999999999) ++g_tmpcounter;
-  return target + ".~" + num__int64totext(g_tmpcounter) + ".tmp";
-}
-
-// The rename that puts a finished temporary file in place of its target in one step.
-BOOL moveover(const std::string& from, const std::string& to) {
-  using fn = PFN_MoveFileExA*;
-  static fn move = []() -> fn {
-    HMODULE m = LoadLibraryA("kernel32");
-    return m ? reinterpret_cast<fn>(GetProcAddress(m, "MoveFileExA")) : nullptr;
-  }();
-  if (!move) return FALSE;
-  return move(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
-// Puts a finished temporary file in place of `target`; a read-only target goes as a delete would
-// let it go. False leaves the target as it was.
-bool replacewith(const std::string& temp, const std::string& target) {
-  io__closebyname(target);
-  DWORD a = win____GetFileAttributesA(target.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
-    win____SetFileAttributesA(target.c_str(), 0);
-  if (moveover(temp, target)) return true;
-  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
-    win____SetFileAttributesA(target.c_str(), a);
-  return false;
-}
 
 int64_t sizeof64(HANDLE h, bool& ok) {
   DWORD high = 0;
@@ -265,8 +234,11 @@ bool io__writefilepart(const std::string& name, tstrvar buffer, bool replace, in
     } else if (!io__cachename(name)) {
       error = "Bad file name";
     } else {
-      // Replacing: the new content goes to a temporary file beside the target first.
-      const std::string target = replace ? tempbeside(name) : name;
+      // Replacing: the new content goes to a temporary file beside the file itself first (through
+      // a symbolic link, beside the link's target), and leftovers of killed saves there go.
+      const std::string real = replace ? io__savetarget(name) : name;
+      if (replace) io__sweepsaves(io__folderpart(real));
+      const std::string target = replace ? io__savetempname(real) : name;
       tfilecache* slot = nullptr;
       bool created = false;
       if (io__openwrite(target, replace, created, slot, error)) {
@@ -280,13 +252,14 @@ bool io__writefilepart(const std::string& name, tstrvar buffer, bool replace, in
         // The temporary name is never opened again: keeping its handle would hold the renamed file.
         if (replace) io__closebyname(target);
         if (ok && replace) {
-          ok = replacewith(target, name);
-          if (!ok) error = "File in use / access denied";
+          if (real != name) io__closebyname(name);
+          ok = io__replacefile(target, real, error);
         }
         if (!ok && fresh) io__deletefile(target);
       } else if (replace) {
         io__deletefile(target);
       }
+      if (replace) io__savetempdone(target);
     }
   } catch (...) {
     ok = false;
@@ -432,10 +405,14 @@ bool io__samefile(const std::string& a, const std::string& b) {
 bool io__copyfile(const std::string& source, const std::string& target, std::string& error) {
   error = "Task failed";
   tstr8* b = nullptr;
-  std::string temp;
+  std::string temp, real;
   bool ok = false;
   try {
-    if (txt__equalnocase(source, target) && io__samefile(source, target)) return true;
+    // The same name in any case: nothing to do. RAM-disk names ignore case; on the disk two
+    // spellings may name two files, so they must be the same file.
+    if (txt__equalnocase(source, target) &&
+        ((io__isrampath(source) && io__isrampath(target)) || io__samefile(source, target)))
+      return true;
     if (!io__fileexists(source)) {
       error = "File not found";
       return false;
@@ -450,9 +427,13 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
       error = "Bad file name";
       return false;
     }
-    temp = ram ? target : tempbeside(target);
+    // As a save: through a symbolic link the link's target gets the copy.
+    real = ram ? target : io__savetarget(target);
+    if (!ram) io__sweepsaves(io__folderpart(real));
+    temp = ram ? target : io__savetempname(real);
     if (!io__deletefile(temp)) {
       error = "File in use / access denied";
+      if (!ram) io__savetempdone(temp);
       return false;
     }
     b = str__new();
@@ -471,14 +452,15 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
       if (pos <= from) break;  // no progress: never loop
     }
     if (done) {
-      ok = ram || replacewith(temp, target);
-      if (!ok) error = "File in use / access denied";
+      if (!ram && real != target) io__closebyname(target);
+      ok = ram || io__replacefile(temp, real, error);
     }
   } catch (...) {
     ok = false;
   }
   obj__freeandnil(b);
   if (!ok && !temp.empty()) io__deletefile(temp);
+  if (!temp.empty() && temp != target) io__savetempdone(temp);
   return ok;
 }
 

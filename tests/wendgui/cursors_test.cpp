@@ -102,7 +102,7 @@ TEST_F(Cursors, AColourCursorThatCannotBeWrittenKeepsTheSchemeInUse) {
   ASSERT_EQ(readfile(settingsfile("sys-settings.cur.inf")), "green");
   const std::string green = readfile(settingsfile("sys-settings.cur"));
   // Every open of the cursor file's temporary name fails (the writer tries more than once).
-  plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 100, "sys-settings.cur.~");
+  plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 100, ".~save-");
   gui__usecursor("blue", nullptr);
   plat__testfailreset();
   std::string name, file;

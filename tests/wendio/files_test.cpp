@@ -286,7 +286,7 @@ TEST_F(Files, FailedSavesLeaveTheOldFile) {
       {"access denied on open", [] { plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 100); },
        "File in use / access denied"},
       {"flush fails", [] { plat__testfail("FlushFileBuffers", ERROR_DISK_FULL, 1); }, "Out of disk space"},
-      {"rename fails", [] { plat__testfail("MoveFileExA", ERROR_ACCESS_DENIED, 1); },
+      {"rename fails", [] { plat__testfail("ReplaceFileA", ERROR_ACCESS_DENIED, 1); },
        "File in use / access denied"},
   };
   for (const auto& x : cases) {

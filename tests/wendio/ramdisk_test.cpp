@@ -157,6 +157,20 @@ TEST_F(RamDisk, RoundTripThroughFileRoutines) {
   EXPECT_EQ(content(wdir + "out.bin"), data.substr(0, 3000));
 }
 
+// A RAM-disk file copied onto itself, under the same name in any case, is done at once: the file
+// stays as it was (RAM-disk names ignore case, so the two names are one file).
+TEST_F(RamDisk, CopyOntoItselfChangesNothing) {
+  std::string error;
+  ASSERT_TRUE(io__writetextfile("!:\\Music\\Song.bin", "the song", error)) << error;
+  for (const char* other : {"!:\\Music\\Song.bin", "!:\\MUSIC\\SONG.BIN", "!:\\music\\song.bin"}) {
+    SCOPED_TRACE(other);
+    error.clear();
+    EXPECT_TRUE(io__copyfile("!:\\Music\\Song.bin", other, error)) << error;
+    EXPECT_TRUE(io__fileexists("!:\\Music\\Song.bin"));
+    EXPECT_EQ(content("!:\\Music\\Song.bin"), "the song");
+  }
+}
+
 // A bare name lands in the root; the listing shows it with its length and the store time.
 TEST_F(RamDisk, BareNameAndPrefix) {
   const struct {

@@ -1,0 +1,240 @@
+#include "wendio/saves.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/registry.h"
+#include "wendio/filecache.h"
+#include "wendio/files.h"
+#include "wendio/paths.h"
+#include "wendroot/numtext.h"
+#include "wendwin/wrappers_kernel32.h"
+
+namespace {
+
+constexpr char kTempPrefix[] = ".~save-";
+constexpr char kTempExt[] = ".tmp";
+
+bool handleopen(HANDLE h) { return reinterpret_cast<intptr_t>(h) >= 1; }
+
+// Win32 functions a save needs beyond the function table, bound once by name.
+template <class F>
+F* kernelproc(const char* name) {
+  HMODULE m = LoadLibraryA("kernel32");
+  return m ? reinterpret_cast<F*>(GetProcAddress(m, name)) : nullptr;
+}
+
+PFN_MoveFileExA* movefile() {
+  static PFN_MoveFileExA* f = kernelproc<PFN_MoveFileExA>("MoveFileExA");
+  return f;
+}
+
+std::atomic<int64_t> g_tempcounter{0};
+
+// The temporary names this process is writing now (file names only: the process id and the
+// counter make each one unique).
+std::mutex g_inuselock;
+std::vector<std::string> g_inuse;
+
+bool inuse(const std::string& filename) {
+  std::lock_guard<std::mutex> g(g_inuselock);
+  for (const std::string& n : g_inuse)
+    if (n == filename) return true;
+  return false;
+}
+
+std::string filepart(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool alldigits(const std::string& s, size_t from, size_t to) {
+  if (from >= to || to - from > 10) return false;
+  for (size_t i = from; i < to; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// Whether a process has ended: false while it runs, and whenever that cannot be told (a file of a
+// running save is never taken away).
+bool processended(uint32_t pid) {
+  static PFN_OpenProcess* open = kernelproc<PFN_OpenProcess>("OpenProcess");
+  static PFN_GetExitCodeProcess* exitcode = kernelproc<PFN_GetExitCodeProcess>("GetExitCodeProcess");
+  if (!open || pid == 0) return false;
+  HANDLE h = open(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  // No process has this id: the one that had it is gone.
+  if (!h) return win____GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = STILL_ACTIVE;
+  const bool ended = exitcode && exitcode(h, &code) && code != STILL_ACTIVE;
+  win____CloseHandle(h);
+  return ended;
+}
+
+}  // namespace
+
+std::string io__savetarget(const std::string& name) {
+  try {
+    const DWORD a = win____GetFileAttributesA(name.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_REPARSE_POINT))
+      return name;
+    static PFN_GetFinalPathNameByHandleA* finalpath =
+        kernelproc<PFN_GetFinalPathNameByHandleA>("GetFinalPathNameByHandleA");
+    if (!finalpath) return name;
+    HANDLE h = win____CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!handleopen(h)) return name;
+    char buf[1024];
+    const DWORD n = finalpath(h, buf, sizeof(buf), VOLUME_NAME_DOS);
+    win____CloseHandle(h);
+    if (n == 0 || n >= sizeof(buf)) return name;
+    std::string real(buf, n);
+    if (real.compare(0, 4, "\\\\?\\") == 0) real.erase(0, 4);
+    return real.size() > 2 ? real : name;
+  } catch (...) {
+    return name;
+  }
+}
+
+std::string io__savetempname(const std::string& target) {
+  const int64_t n = ++g_tempcounter;
+  const std::string file = kTempPrefix + num__int64totext(static_cast<int64_t>(win____GetCurrentProcessId())) + "-" +
+                           num__int64totext(n) + kTempExt;
+  {
+    std::lock_guard<std::mutex> g(g_inuselock);
+    g_inuse.push_back(file);
+  }
+  return io__folderpart(target) + file;
+}
+
+void io__savetempdone(const std::string& temp) {
+  const std::string file = filepart(temp);
+  std::lock_guard<std::mutex> g(g_inuselock);
+  for (size_t i = 0; i < g_inuse.size(); ++i)
+    if (g_inuse[i] == file) {
+      g_inuse[i] = g_inuse.back();
+      g_inuse.pop_back();
+      return;
+    }
+}
+
+bool io__savetempof(const std::string& filename, uint32_t& pid) {
+  pid = 0;
+  const size_t p = sizeof(kTempPrefix) - 1, e = sizeof(kTempExt) - 1;
+  if (filename.size() <= p + e || filename.compare(0, p, kTempPrefix) != 0 ||
+      filename.compare(filename.size() - e, e, kTempExt) != 0)
+    return false;
+  const size_t dash = filename.find('-', p);
+  if (dash == std::string::npos || !alldigits(filename, p, dash) || !alldigits(filename, dash + 1, filename.size() - e))
+    return false;
+  const int64_t v = num__texttoint64(filename.substr(p, dash - p));
+  if (v <= 0 || v > 0xFFFFFFFFLL) return false;
+  pid = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool io__replacefile(const std::string& temp, const std::string& target, std::string& error) {
+  io__closebyname(target);
+  const DWORD a = win____GetFileAttributesA(target.c_str());
+  const bool isfile = a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+  const bool readonly = isfile && (a & FILE_ATTRIBUTE_READONLY);
+  if (readonly) win____SetFileAttributesA(target.c_str(), 0);
+  bool ok = false, swapped = false;
+  DWORD e = ERROR_ACCESS_DENIED;
+  if (isfile) {
+    static PFN_ReplaceFileA* replace = kernelproc<PFN_ReplaceFileA>("ReplaceFileA");
+    if (replace) {
+      swapped = true;
+      ok = replace(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr) != FALSE;
+      if (!ok) e = win____GetLastError();
+    }
+  }
+  // A new file, or one that went in the meantime, is a plain rename.
+  if (!ok && (!swapped || e == ERROR_FILE_NOT_FOUND)) {
+    PFN_MoveFileExA* move = movefile();
+    ok = move && move(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!ok) e = move ? win____GetLastError() : ERROR_ACCESS_DENIED;
+  }
+  if (!ok) {
+    if (readonly) win____SetFileAttributesA(target.c_str(), a);
+    error = io__saveerror(e);
+  }
+  return ok;
+}
+
+std::string io__saveerror(uint32_t code) {
+  switch (code) {
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return "Bad file name";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+      return "Path not found";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "Out of disk space";
+    default:
+      return "File in use / access denied";
+  }
+}
+
+int32_t io__sweepsaves(const std::string& folder) {
+  int32_t removed = 0;
+  try {
+    if (folder.empty() || !io__cachename(folder)) return 0;
+    const std::string dir = io__addslash(folder);
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA fd;
+    std::memset(&fd, 0, sizeof(fd));
+    HANDLE h = win____FindFirstFileA((dir + kTempPrefix + "*" + kTempExt).c_str(), &fd);
+    if (!handleopen(h)) return 0;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.emplace_back(fd.cFileName);
+    } while (found.size() < 100000 && win____FindNextFileA(h, &fd));
+    win____FindClose(h);
+    const uint32_t self = win____GetCurrentProcessId();
+    for (const std::string& name : found) {
+      uint32_t pid = 0;
+      if (!io__savetempof(name, pid)) continue;
+      // This process's own names are its own to judge: one it is not writing now is a leftover of
+      // an ended process that had the same id.
+      if (pid == self ? inuse(name) : !processended(pid)) continue;
+      if (io__deletediskfile(dir + name)) ++removed;
+    }
+  } catch (...) {
+  }
+  return removed;
+}
+
+bool io__readsettingsfile(const std::string& name, tstrvar buffer, std::string& error) {
+  error = "Task failed";
+  tstrhold hold(buffer);
+  if (!hold.held()) return false;
+  try {
+    if (io__filesize(name) > io__settingsmax) {
+      error = "File too large";
+      buffer.str()->setlen(0);
+      std::string backup;
+      PFN_MoveFileExA* move = movefile();
+      if (move && io__backupname(name, backup)) {
+        io__closebyname(name);
+        move(name.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH);
+      }
+      return false;
+    }
+    // Read no more than the cap even when the file grew since its size was asked.
+    int64_t size = 0, pos = 0;
+    double date = 0;
+    const bool ok = io__readfilerange(name, buffer, error, size, pos, io__settingsmax + 1, date);
+    if (ok && size > io__settingsmax) {
+      error = "File too large";
+      buffer.str()->setlen(0);
+      return false;
+    }
+    return ok;
+  } catch (...) {
+    return false;
+  }
+}
