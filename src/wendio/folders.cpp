@@ -360,7 +360,9 @@ bool linkmode(const std::string& linkfile, int32_t mode) {
   switch (mode) {
     case 0: return io__fileexists(linkfile);
     case 1:
-      if (!io__fileexists(linkfile)) io__makeshortcut(linkfile, io__exepath(), "", "");
+      // The folder is made here, by the one mode that writes: asking for it never makes it.
+      if (!io__fileexists(linkfile) && io__makepath(io__folderpart(linkfile)))
+        io__makeshortcut(linkfile, io__exepath(), "", "");
       return io__fileexists(linkfile);
     case 2: return io__deletefile(linkfile);
     default: return false;

@@ -285,9 +285,10 @@ void io__listplaces(tstrvar table) {
       if (io__folderexists(root + "Backups\\")) places.push_back({root + "Backups\\", ""});
     }
     std::string p;
+    // Launcher folders may not be made yet: shown when present.
     if (io__desktopfolder(p)) places.push_back({p, ""});
-    if (io__startmenufolder(p)) places.push_back({p, ""});
-    if (io__programsfolder(p)) places.push_back({p, ""});
+    if (io__startmenufolder(p) && io__folderexists(p)) places.push_back({p, ""});
+    if (io__programsfolder(p) && io__folderexists(p)) places.push_back({p, ""});
     if (!root.empty()) places.push_back({storagefolder("temp"), "Portable Temp"});
     io__tempsysfolder(p);
     places.push_back({p, "Temp"});

@@ -109,13 +109,13 @@ TEST_F(ShellHome, FoldersFromUserDirsFallbacksAndXdgHomes) {
   HRESULT hr = S_OK;
   EXPECT_EQ(folder(CSIDL_MYVIDEO, &hr), "");  // neither the entry nor $HOME/Videos exists
   EXPECT_EQ(hr, E_FAIL);
-  // Configuration and launcher folders; those the desktop keeps for launchers are made.
+  // Configuration and launcher folders are answered whether or not they exist; asking makes none.
   EXPECT_EQ(folder(CSIDL_APPDATA), w + "\\.config");
   EXPECT_EQ(folder(CSIDL_PROGRAMS), w + "\\.local\\share\\applications");
   EXPECT_EQ(folder(CSIDL_STARTMENU), w + "\\.local\\share\\applications");
   EXPECT_EQ(folder(CSIDL_STARTUP), w + "\\.config\\autostart");
-  EXPECT_TRUE(tw__exists(home + "/.local/share/applications"));
-  EXPECT_TRUE(tw__exists(home + "/.config/autostart"));
+  EXPECT_FALSE(tw__exists(home + "/.local"));
+  EXPECT_FALSE(tw__exists(home + "/.config/autostart"));
   // Ids with no Linux counterpart fail, so callers use their fallback.
   for (int id : {CSIDL_FAVORITES, CSIDL_RECENT, CSIDL_FONTS, CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS,
                  CSIDL_COMMON_STARTUP, CSIDL_COMMON_DESKTOPDIRECTORY, 9999}) {
@@ -133,12 +133,26 @@ TEST_F(ShellHome, XdgVariablesAndPlainFallbacks) {
   EXPECT_EQ(folder(CSIDL_APPDATA), plat__pathtowin(cfg));
   EXPECT_EQ(folder(CSIDL_STARTUP), plat__pathtowin(cfg) + "\\autostart");
   EXPECT_EQ(folder(CSIDL_PROGRAMS), plat__pathtowin(data) + "\\applications");
-  // Folders the shell answers are real folders.
-  for (int id : {CSIDL_DESKTOP, CSIDL_APPDATA, CSIDL_STARTUP, CSIDL_PROGRAMS}) {
-    EXPECT_EQ(kernel32::GetFileAttributesA(folder(id).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
-              (DWORD)FILE_ATTRIBUTE_DIRECTORY)
-        << id;
-  }
+  // The desktop is answered only as the real folder it is; the others are where they would be.
+  EXPECT_EQ(kernel32::GetFileAttributesA(folder(CSIDL_DESKTOP).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  for (int id : {CSIDL_APPDATA, CSIDL_STARTUP, CSIDL_PROGRAMS})
+    EXPECT_EQ(kernel32::GetFileAttributesA(folder(id).c_str()), INVALID_FILE_ATTRIBUTES) << id;
+  EXPECT_FALSE(tw__exists(cfg));
+  EXPECT_FALSE(tw__exists(data));
+}
+
+// A home that does not exist stays missing whatever is asked of the shell.
+TEST_F(ShellHome, AMissingHomeIsNeverMade) {
+  const std::string gone = home + "/gone";
+  ::setenv("HOME", gone.c_str(), 1);
+  for (int id : {CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_MYPICTURES, CSIDL_MYVIDEO, CSIDL_APPDATA,
+                 CSIDL_LOCAL_APPDATA, CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_STARTUP, CSIDL_PROFILE})
+    folder(id);
+  EXPECT_EQ(folder(CSIDL_APPDATA), plat__pathtowin(gone) + "\\.config");
+  EXPECT_EQ(folder(CSIDL_PROFILE), "");
+  EXPECT_EQ(folder(CSIDL_DESKTOP), "");
+  EXPECT_FALSE(tw__exists(gone));
 }
 
 TEST(ShellMalloc, FreesWhatItGives) {

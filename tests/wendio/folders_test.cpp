@@ -68,18 +68,21 @@ class Folders : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> saved;
 };
 
-TEST_F(Folders, SpecialFoldersResolveToExistingFolders) {
+// The configuration and launcher folders are answered where they belong, and asking makes none of
+// them: only the home and its desktop exist here, and so they stay.
+TEST_F(Folders, SpecialFoldersAreAnsweredWithoutBeingMade) {
   struct c {
     int id;
     bool (*fn)(std::string&);
     const char* linux;
+    bool there;
   };
   const c cases[] = {
-      {0, &io__desktopfolder, "/home/Desktop/"},
-      {2, &io__programsfolder, "/home/.local/share/applications/"},
-      {7, &io__startupfolder, "/home/.config/autostart/"},
-      {11, &io__startmenufolder, "/home/.local/share/applications/"},
-      {26, &io__appdatafolder, "/home/.config/"},
+      {0, &io__desktopfolder, "/home/Desktop/", true},
+      {2, &io__programsfolder, "/home/.local/share/applications/", false},
+      {7, &io__startupfolder, "/home/.config/autostart/", false},
+      {11, &io__startmenufolder, "/home/.local/share/applications/", false},
+      {26, &io__appdatafolder, "/home/.config/", false},
   };
   for (const auto& x : cases) {
     SCOPED_TRACE(x.id);
@@ -88,8 +91,10 @@ TEST_F(Folders, SpecialFoldersResolveToExistingFolders) {
     EXPECT_TRUE(x.fn(b));
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, win(dir + x.linux));
-    EXPECT_TRUE(io__folderexists(a));
+    EXPECT_EQ(io__folderexists(a), x.there);
   }
+  EXPECT_FALSE(exists(dir + "/home/.config"));
+  EXPECT_FALSE(exists(dir + "/home/.local"));
   // A folder the shell cannot resolve is a failure, never the temporary folder.
   for (int id : {6, 8, 20, 22, 23, 24, 25, 999, -1}) {
     std::string p = "x";
@@ -261,6 +266,36 @@ TEST_F(Folders, UniqueNames) {
 
 // The information chain of the shell answers "linkname" for the link routines.
 void linkinfo(const std::string& key, std::string& value) { value = key == "linkname" ? "Tunewick Test.lnk" : ""; }
+
+// A home that does not exist (a service account, a fresh container): every query and every
+// existence test answers without writing anything; only making a link makes the folders it needs.
+TEST_F(Folders, QueriesUnderAMissingHomeMakeNothing) {
+  win__apphooks saved = win__getapphooks();
+  win__apphooks h = saved;
+  h.infochain = &linkinfo;
+  win__setapphooks(h);
+  plat__testsetexepath(dir + "/bin/tunewick");
+  const std::string home = dir + "/nohome";
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("XDG_DATA_HOME");
+  std::string p;
+  for (int id : {0, 2, 7, 11, 26, 5, 13, 39, 40}) io__specialfolder(id, p);
+  EXPECT_TRUE(io__appdatafolder(p));
+  EXPECT_EQ(p, win(home) + "\\.config\\");
+  EXPECT_FALSE(io__startuplink(0));
+  EXPECT_FALSE(io__programslink(0));
+  EXPECT_FALSE(io__desktoplink(0));
+  EXPECT_TRUE(io__startuplink(2));
+  EXPECT_FALSE(exists(home));
+  // The writer makes the folders on its way.
+  EXPECT_TRUE(io__startuplink(1));
+  EXPECT_TRUE(isdir(home + "/.config/autostart"));
+  EXPECT_TRUE(io__startuplink(0));
+  EXPECT_TRUE(io__startuplink(2));
+  plat__testsetexepath("");
+  win__setapphooks(saved);
+}
 
 TEST_F(Folders, ShortcutsMadeFoundAndRemoved) {
   win__apphooks saved = win__getapphooks();

@@ -22,14 +22,6 @@ bool isdir(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Makes a folder and the folders above it (private to the user, as configuration folders are).
-bool makefolders(const std::string& p) {
-  if (isdir(p)) return true;
-  size_t slash = p.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !makefolders(p.substr(0, slash))) return false;
-  return ::mkdir(p.c_str(), 0700) == 0 || (errno == EEXIST && isdir(p));
-}
-
 std::string envfolder(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   if (v && v[0] == '/') return v;
@@ -70,8 +62,6 @@ std::string xdgfolder(const char* key, const char* fallback) {
   if (p.empty()) p = plat__homedir() + "/" + fallback;
   return isdir(p) ? p : std::string();
 }
-
-std::string made(const std::string& p) { return makefolders(p) ? p : std::string(); }
 
 struct shellmalloc final : IMalloc {
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -179,11 +169,14 @@ std::string plat__specialfolder(int csidl) {
     case CSIDL_MYMUSIC: return xdgfolder("XDG_MUSIC_DIR", "Music");
     case CSIDL_MYPICTURES: return xdgfolder("XDG_PICTURES_DIR", "Pictures");
     case CSIDL_MYVIDEO: return xdgfolder("XDG_VIDEOS_DIR", "Videos");
-    case CSIDL_APPDATA: return made(confighome());
-    case CSIDL_LOCAL_APPDATA: return made(datahome());
+    // Where the desktop keeps configuration and launchers, whether or not the folder is there yet:
+    // asking never makes a folder (a missing home stays missing); a caller that writes makes what
+    // it needs.
+    case CSIDL_APPDATA: return confighome();
+    case CSIDL_LOCAL_APPDATA: return datahome();
     case CSIDL_PROGRAMS:
-    case CSIDL_STARTMENU: return made(datahome() + "/applications");
-    case CSIDL_STARTUP: return made(confighome() + "/autostart");
+    case CSIDL_STARTMENU: return datahome() + "/applications";
+    case CSIDL_STARTUP: return confighome() + "/autostart";
     case CSIDL_PROFILE: return isdir(plat__homedir()) ? plat__homedir() : std::string();
     case CSIDL_WINDOWS: return "/usr";
     case CSIDL_SYSTEM: return "/usr/bin";

@@ -13,9 +13,10 @@ BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);
 HRESULT SHGetMalloc(IMalloc** ppMalloc);
 }  // namespace shell32
 
-// Linux path of a special folder, or empty when the id has none here or the folder is missing.
-// Folders the desktop keeps for launchers (programs, Start menu, Startup) and the configuration
-// folders are made when missing, as Windows always has them.
+// Linux path of a special folder, or empty when the id has none here. The user's own folders
+// (desktop, documents, music, ...) are answered only when they exist; the configuration folders and
+// those the desktop keeps for launchers (programs, Start menu, Startup) are answered whether or not
+// they exist yet. Asking never makes a folder: callers that write there make what they need.
 std::string plat__specialfolder(int csidl);
 // The folder one key of a user-dirs.dirs text names (KEY="$HOME/Name" or KEY="/absolute"; the last
 // entry of a key wins), or empty when the key is absent or in neither form.
