@@ -6,7 +6,10 @@
 #include "wendio/filecache.h"
 #include "wendio/files.h"
 #include "wendio/folders.h"
+#include "wendio/paths.h"
+#include "wendio/saves.h"
 #include "wendnet/net.h"
+#include "wendroot/numtext.h"
 #include "wendroot/str.h"
 #include "wendroot/txt.h"
 #include "wendshell/monitors.h"
@@ -60,7 +63,8 @@ bool readfiledefault(const std::string& path, std::string& data) {
   if (!io__fileexists(path)) return false;
   tstr8* buf = str__new();
   std::string error;
-  const bool ok = buf && io__readfile(path, buf, error);
+  // A settings file far larger than any real one is damaged: kept aside, never read whole.
+  const bool ok = buf && io__readsettingsfile(path, buf, error);
   if (ok) data = str__text(buf);
   str__free(buf);
   return ok;
@@ -72,7 +76,23 @@ bool writefiledefault(const std::string& path, const std::string& data) {
   return io__writetextfile(path, data, error);
 }
 
-bool makefolderdefault(const std::string& path) { return io__makefolder(path); }
+bool makefolderdefault(const std::string& path) { return io__makepath(path); }
+
+// A folder that exists may still refuse new files (made by another user, or read-only): a probe
+// file is made and deleted again.
+bool canwritedefault(const std::string& folder) {
+  tstr8* b = str__new();
+  if (!b) return false;
+  std::string error;
+  const std::string probe =
+      io__addslash(folder) + ".probe-" + num__int64totext(static_cast<int64_t>(win____GetCurrentProcessId())) + ".tmp";
+  bool ok = io__writefilepart(probe, b, false, 0, error);
+  str__free(b);
+  if (ok) ok = io__deletefile(probe);
+  return ok;
+}
+
+int32_t sweepsavesdefault(const std::string& folder) { return io__sweepsaves(folder); }
 
 void appdatadefault(std::string& path) {
   if (!io__appdatafolder(path)) path.clear();
@@ -152,6 +172,8 @@ app__hooktable filled(app__hooktable t) {
   fill(t.readfile, &readfiledefault);
   fill(t.writefile, &writefiledefault);
   fill(t.makefolder, &makefolderdefault);
+  fill(t.canwrite, &canwritedefault);
+  fill(t.sweepsaves, &sweepsavesdefault);
   fill(t.appdatafolder, &appdatadefault);
   return t;
 }

@@ -92,6 +92,8 @@ struct app__hooktable {
   bool (*readfile)(const std::string& path, std::string& data) = nullptr;    // false when unreadable
   bool (*writefile)(const std::string& path, const std::string& data) = nullptr;  // replaces the file
   bool (*makefolder)(const std::string& path) = nullptr;                    // every missing level
+  bool (*canwrite)(const std::string& folder) = nullptr;  // a probe file can be made and deleted there
+  int32_t (*sweepsaves)(const std::string& folder) = nullptr;  // leftovers of killed saves removed
   void (*appdatafolder)(std::string& path) = nullptr;  // the user's application-data folder + "\"
 };
 

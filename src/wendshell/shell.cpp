@@ -257,6 +257,7 @@ void runbody() {
   // 11: root settings.
   appsettings = vars__new(0);
   appsettingsdecl = vars__new(0);
+  app__sweepstorage();
   app__loadsettings();
   // 12.
   setstate(app__staterunning);

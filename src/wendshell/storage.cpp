@@ -2,6 +2,7 @@
 #include "wendshell/storage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/core/pathmap.h"
 #include "wendroot/str.h"
@@ -10,12 +11,14 @@
 #include "wendshell/hooks.h"
 #include "wendshell/shell.h"
 #include "wendwin/wendwin.h"
+#include "wendwin2/search.h"
 
 namespace {
 
 bool settingsloaded = false;
 bool settingsvalidated = false;
 bool fellback = false;
+bool provedwritable = false;  // the storage beside the program took a probe file this run
 
 bool isfolder(const std::string& path) {
   const DWORD a = win____GetFileAttributesA(path.c_str());
@@ -27,6 +30,22 @@ void make(const std::string& path) {
     app__hooks().makefolder(path);
   } catch (...) {
   }
+}
+
+// Whether the storage beside the program can keep the program's files: it exists, and its settings
+// folder takes a new file (an installed program's folder, or a storage folder another user made,
+// exists but refuses them). Asked until it once succeeds.
+bool ownstorageusable(const std::string& root) {
+  if (provedwritable) return true;
+  if (!isfolder(root)) return false;
+  const std::string settings = root + "settings\\";
+  make(settings);
+  try {
+    provedwritable = isfolder(settings) && app__hooks().canwrite(settings);
+  } catch (...) {
+    provedwritable = false;
+  }
+  return provedwritable;
 }
 
 std::string packagedroot() {
@@ -69,9 +88,9 @@ void app__folderpath(const std::string& subname, bool create, bool exeonly, std:
         path += app__exename() + "_storage\\";
         if (create) {
           make(path);
-          // The program's own folder cannot take the storage (an installed program): use the
-          // application-data location from now on.
-          if (!isfolder(path)) {
+          // The program's own folder cannot take the storage (an installed program, a folder
+          // made by another user): use the application-data location from now on.
+          if (!ownstorageusable(path)) {
             const std::string alt = packagedroot();
             if (!alt.empty()) {
               make(alt);
@@ -124,6 +143,25 @@ void app__settingsfileex(const std::string& file, bool create, std::string& path
 }
 
 void app__settingsfile(const std::string& file, std::string& path) { app__settingsfileex(file, true, path); }
+
+void app__sweepstorage() {
+  try {
+    std::string root;
+    app__storageroot(false, root);
+    if (root.empty() || !isfolder(root)) return;
+    std::vector<std::string> folders{root};
+    TSearchRec rec;
+    if (win__findfirst(root + "*", 0x16, rec) == 0) {
+      do {
+        if ((rec.attributes & FILE_ATTRIBUTE_DIRECTORY) && rec.name != "." && rec.name != "..")
+          folders.push_back(root + rec.name + "\\");
+      } while (folders.size() < 1000 && win__findnext(rec) == 0);
+      win__findclose(rec);
+    }
+    for (const std::string& f : folders) app__hooks().sweepsaves(f);
+  } catch (...) {
+  }
+}
 
 bool app__loadsettings() {
   try {
@@ -224,4 +262,5 @@ void app__storagetestreset() {
   settingsloaded = false;
   settingsvalidated = false;
   fellback = false;
+  provedwritable = false;
 }

@@ -27,6 +27,10 @@ std::string app__exename();
 // take it.
 bool app__storagefellback();
 
+// Removes what killed saves left in the storage root and its folders (temporary files of processes
+// that ended); the run's start calls it.
+void app__sweepstorage();
+
 bool app__loadsettings();
 bool app__savesettings();
 void app__validatesettings();

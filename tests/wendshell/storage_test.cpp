@@ -1,5 +1,7 @@
 // Storage folders and the root settings file on real folders under the build tree.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,56 @@ TEST_F(Storage, UnwritableProgramFolderFallsBackToApplicationData) {
   ASSERT_TRUE(app__loadsettings());
   ASSERT_TRUE(app__savesettings());
   EXPECT_EQ(slurp(plat__pathtolinuxlexical(appdata + "tunewick.exe_storage\\settings\\settings.ini")), "");
+}
+
+// A storage folder beside the program that exists but takes no new file (made by another user, or
+// by a run as the superuser) is left for the application-data folder, as a missing one is.
+TEST_F(Storage, AnExistingStorageThatRefusesFilesFallsBackToApplicationData) {
+  std::filesystem::create_directories(exedir + "/tunewick.exe_storage/settings");
+  plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 1000, "storageexe");
+  std::string p;
+  app__settingsfolder(true, p);
+  EXPECT_EQ(p, appdata + "tunewick.exe_storage\\settings\\");
+  EXPECT_TRUE(app__storagefellback());
+  plat__testfailreset();
+  appsettings = vars__new(0);
+  appsettingsdecl = vars__new(0);
+  ASSERT_TRUE(app__loadsettings());
+  ASSERT_TRUE(app__savesettings());
+  EXPECT_TRUE(std::filesystem::exists(plat__pathtolinuxlexical(appdata + "tunewick.exe_storage\\settings\\settings.ini")));
+  EXPECT_FALSE(std::filesystem::exists(exedir + "/tunewick.exe_storage/settings/settings.ini"));
+}
+
+// A storage folder that takes files is kept, and the probe leaves nothing behind.
+TEST_F(Storage, AWritableStorageIsKeptAndTheProbeLeavesNothing) {
+  std::string p;
+  app__settingsfolder(true, p);
+  EXPECT_EQ(p, exewin + "tunewick.exe_storage\\settings\\");
+  EXPECT_FALSE(app__storagefellback());
+  EXPECT_TRUE(std::filesystem::is_empty(exedir + "/tunewick.exe_storage/settings"));
+}
+
+// What killed saves left in the storage folders goes at the start; files of running processes stay.
+TEST_F(Storage, LeftoversOfKilledSavesGoAtTheStart) {
+  std::string p;
+  app__settingsfolder(true, p);
+  const std::string root = exedir + "/tunewick.exe_storage";
+  std::filesystem::create_directories(root + "/schemes");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  int status = 0;
+  waitpid(dead, &status, 0);
+  const std::string gone = ".~save-" + std::to_string(dead) + "-1.tmp";
+  const std::string running = ".~save-" + std::to_string(getppid()) + "-1.tmp";
+  for (const std::string& f : {root + "/" + gone, root + "/settings/" + gone, root + "/schemes/" + gone,
+                               root + "/settings/" + running, root + "/settings/keep.tmp"})
+    std::ofstream(f) << "x";
+  app__sweepstorage();
+  EXPECT_FALSE(std::filesystem::exists(root + "/" + gone));
+  EXPECT_FALSE(std::filesystem::exists(root + "/settings/" + gone));
+  EXPECT_FALSE(std::filesystem::exists(root + "/schemes/" + gone));
+  EXPECT_TRUE(std::filesystem::exists(root + "/settings/" + running));
+  EXPECT_TRUE(std::filesystem::exists(root + "/settings/keep.tmp"));
 }
 
 TEST_F(Storage, SaveIsRefusedBeforeALoad) {

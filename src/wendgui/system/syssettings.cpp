@@ -20,6 +20,7 @@
 #include "wendgui/system/system.h"
 #include "wendio/files.h"
 #include "wendio/folders.h"
+#include "wendio/saves.h"
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"
 #include "wendroot/txt.h"
@@ -169,10 +170,11 @@ bool applying() { return applyrunning; }
 int32_t framesize() { return g_everapplied ? g_framesize : (g_startseam.framesize ? g_startseam.framesize() : 0); }
 bool fades() { return g_everapplied ? !g_wine : false; }
 
+// A settings file far larger than any real one is damaged: kept aside, never read whole.
 bool readfile(const std::string& file, tstr8* buffer) {
   std::string path, err;
   app__settingsfile(file, path);
-  return io__readfile(path, buffer, err);
+  return io__readsettingsfile(path, buffer, err);
 }
 
 bool writestore(const std::string& file, tvars8* store) {
