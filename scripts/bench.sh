@@ -5,7 +5,8 @@
 # Timings are figures, not pass or fail: run on a quiet machine.
 # Usage: scripts/bench.sh [filter]   (filter: a part of the benchmark program's name, e.g. wendimg)
 # TW_BENCH_ARGS passes options to every benchmark program; TW_PLAYER_RUNS sets the player's runs
-# (default 3, 0 skips them).
+# (default 3, 0 skips them); TW_PEER_RUNS the side-by-side runs against Audacious (bench/peers,
+# default 3, 0 skips them; only when Audacious and PulseAudio are installed).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${TW_SKIP_INSTALL:-}" ] || bash scripts/install-deps.sh || exit 1
@@ -56,4 +57,21 @@ if [ "$runs" != 0 ] && [ -z "$filter" ]; then
   echo
   echo "The player, user-level (median of $runs runs on a virtual X server):"
   sh scripts/playermeasure.sh "$tree" "$runs"
+fi
+
+peerruns=${TW_PEER_RUNS:-3}
+if [ "$peerruns" != 0 ] && [ -z "$filter" ]; then
+  echo
+  if command -v audacious >/dev/null && command -v pulseaudio >/dev/null && command -v pactl >/dev/null &&
+    command -v Xvfb >/dev/null && command -v dbus-daemon >/dev/null; then
+    echo "Side by side with Audacious (bench/peers, $peerruns runs alternating, medians):"
+    peers=bench/peers
+    bash $peers/env.sh >/dev/null && bash $peers/mkfixtures.sh >/dev/null &&
+      bash $peers/mktemplate-audacious.sh >/dev/null &&
+      python3 $peers/sidebyside.py "$tree/src/tunewick/tunewick" "$peerruns" | grep '^|'
+    bash $peers/stop-env.sh
+  else
+    echo "Side by side with Audacious: skipped, Audacious and PulseAudio are not installed" \
+      "(apt-get install audacious pulseaudio pulseaudio-utils dbus-x11; see bench/peers/README.md)."
+  fi
 fi

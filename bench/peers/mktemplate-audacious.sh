@@ -1,0 +1,18 @@
+#!/bin/bash
+# Make Audacious's template HOME (first-run config from one throw-away start on env.sh's display), then force its
+# PulseAudio output (to the null sink of env.sh). Each measured run copies the template.
+set -euo pipefail
+B=/tmp/peerbench; . $B/env.rc; export DISPLAY=$PEER_DISPLAY
+H=$B/home/audacious-tmpl; rm -rf "$H"; mkdir -p "$H"
+HOME=$H audacious >/dev/null 2>&1 & P=$!
+sleep 8; kill $P; wait $P 2>/dev/null || true
+R=$H/.config/audacious/plugin-registry
+python3 - "$R" <<'PY'
+import sys
+p = sys.argv[1]; lines = open(p).read().split("\n")
+for i, l in enumerate(lines):
+    if l.startswith("enabled ") and i + 1 < len(lines) and lines[i + 1].startswith("output "):
+        lines[i] = "enabled 1" if "pulse_audio.so" in lines[i + 1] else "enabled 0"
+open(p, "w").write("\n".join(lines))
+PY
+grep -A1 "^enabled 1" "$R" | grep output

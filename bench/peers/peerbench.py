@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Shared helpers of the side-by-side harness: the environment of env.sh, process-tree CPU time and
+memory read from /proc, and the PulseAudio stream check."""
+import os, shutil, subprocess, time
+
+B = "/tmp/peerbench"
+FLAC = f"{B}/tone-3min.flac"
+TCK = os.sysconf("SC_CLK_TCK")
+
+
+def env_rc():
+    """The variables env.sh wrote (PulseAudio, D-Bus, the display)."""
+    e = {}
+    for l in open(f"{B}/env.rc"):
+        if l.startswith("export "):
+            k, v = l[7:].strip().split("=", 1)
+            e[k] = v.strip("'")
+    return e
+
+
+def display():
+    return env_rc().get("PEER_DISPLAY", ":99")
+
+
+def env_for(peer, disp):
+    """The peer's environment: env.sh's variables and a fresh copy of its template home."""
+    e = dict(os.environ)
+    e.update(env_rc())
+    home = f"{B}/home/{peer}-run-{disp.strip(':')}"
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.copytree(f"{B}/home/{peer}-tmpl", home, symlinks=True)
+    e.update(HOME=home, DISPLAY=disp, LC_ALL="C.UTF-8")
+    for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+        e.pop(k, None)
+    return e
+
+
+def children_map():
+    m = {}
+    for d in os.listdir("/proc"):
+        if d.isdigit():
+            try:
+                s = open(f"/proc/{d}/stat").read()
+                ppid = int(s[s.rfind(")") + 2:].split()[1])
+                m.setdefault(ppid, []).append(int(d))
+            except OSError:
+                pass
+    return m
+
+
+def tree(pid):
+    m = children_map(); out = [pid]; i = 0
+    while i < len(out):
+        out += m.get(out[i], []); i += 1
+    return out
+
+
+def stat_fields(pid):
+    s = open(f"/proc/{pid}/stat").read()
+    return s[s.rfind(")") + 2:].split()  # fields from state (index 0 == field 3)
+
+
+def cpu_s(root):
+    """CPU seconds (user + system) of the process tree, plus reaped children of root."""
+    tot = 0
+    for p in tree(root):
+        try:
+            f = stat_fields(p)
+            tot += int(f[11]) + int(f[12])
+            if p == root:
+                tot += int(f[13]) + int(f[14])
+        except OSError:
+            pass
+    return tot / TCK
+
+
+def mem(root):
+    def st(p):
+        d = {}
+        for l in open(f"/proc/{p}/status"):
+            if l.startswith(("VmRSS", "VmHWM")):
+                k, v = l.split(":"); d[k] = int(v.split()[0]) / 1024
+        return d
+    main = st(root)
+    trss, tpss = 0.0, 0.0
+    for p in tree(root):
+        try:
+            trss += st(p).get("VmRSS", 0)
+            for l in open(f"/proc/{p}/smaps_rollup"):
+                if l.startswith("Pss:"):
+                    tpss += int(l.split()[1]) / 1024
+        except OSError:
+            pass
+    return dict(rss=round(main.get("VmRSS", 0), 1), hwm=round(main.get("VmHWM", 0), 1),
+                tree_rss=round(trss, 1), tree_pss=round(tpss, 1), nproc=len(tree(root)))
+
+
+def sink_inputs(pid_set, e):
+    """PulseAudio sink inputs (app name, corked, sink) of our processes."""
+    r = subprocess.run(["pactl", "list", "sink-inputs"], env=e, capture_output=True, text=True).stdout
+    out = []
+    for blk in r.split("Sink Input #")[1:]:
+        d = {}
+        for l in blk.splitlines():
+            l = l.strip()
+            if l.startswith("Corked:"): d["corked"] = l.split(":")[1].strip()
+            if l.startswith("Sink:"): d["sink"] = l.split(":")[1].strip()
+            if l.startswith("application.name ="): d["app"] = l.split("=", 1)[1].strip().strip('"')
+            if l.startswith("application.process.id ="): d["pid"] = int(l.split("=", 1)[1].strip().strip('"'))
+        if d.get("pid") in pid_set:
+            out.append(d)
+    return out
+
+
+def cpu_window(pid, secs):
+    """Per cent of one core the process tree used over `secs` of wall time (CPU time, not wall)."""
+    c0, t0 = cpu_s(pid), time.monotonic()
+    time.sleep(secs)
+    c1, t1 = cpu_s(pid), time.monotonic()
+    return round(100 * (c1 - c0) / (t1 - t0), 3)

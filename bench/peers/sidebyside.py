@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Tunewick against Audacious, same protocol, runs alternating, one Xvfb display, PulseAudio null sink.
+Needs env.sh, mkfixtures.sh and an Audacious template home (mktemplate-audacious.sh); builds paintwait.c on
+first use.
+  sidebyside.py TUNEWICK_BINARY [RUNS]     -> prints a table; raw rows to /tmp/peerbench/results/sbs.json
+Measures: start to first map and first paint (empty, nothing loaded); RSS after 5 s; CPU idle 30 s (after 10 s);
+playing the 3-min FLAC: RSS at 8 s, CPU 30 s window visible; load of the 10,000- and 100,000-entry M3U
+(time to the last busy 50 ms slice before 3 s of quiet, as in peerbench.py)."""
+import json, os, shutil, statistics, subprocess, sys, time
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peerbench as pb
+
+B = pb.B; DISP = pb.display()
+TW = os.path.abspath(sys.argv[1]); RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+
+def env_base():
+    e = dict(os.environ)
+    e.update(pb.env_rc())
+    e.update(DISPLAY=DISP, LC_ALL="C.UTF-8")
+    return e
+
+def tw_prepare(settings, playlist=None):
+    d = f"{B}/twrun"; shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(f"{d}/tunewick_storage/settings"); os.makedirs(f"{d}/home")
+    shutil.copy(TW, f"{d}/tunewick")
+    open(f"{d}/tunewick_storage/settings/prg-settings.ini", "w").write(settings)
+    open(f"{d}/tunewick_storage/settings/sys-settings.ini", "w").write("splash: 0\n")
+    if playlist: shutil.copy(playlist, f"{d}/tunewick_storage/settings/playlist.m3u")
+    e = env_base(); e.update(HOME=f"{d}/home", SDL_AUDIODRIVER="pulseaudio")
+    return [f"{d}/tunewick"], e, d
+
+def aud_prepare(extra):
+    e = pb.env_for("audacious", DISP)
+    return ["audacious"] + extra, e, None
+
+def ensure_paintwait():
+    if not os.path.exists(f"{B}/paintwait"):
+        here = os.path.dirname(os.path.abspath(__file__))
+        subprocess.check_call(["gcc", "-O2", "-o", f"{B}/paintwait", f"{here}/paintwait.c", "-lX11"])
+
+def start(kind, argv, e, cwd):
+    ensure_paintwait()
+    cls = "tunewick" if kind == "tunewick" else "audacious"
+    out = subprocess.run([f"{B}/paintwait", cls, "60", "--"] + argv, env=e, cwd=cwd, capture_output=True, text=True).stdout.split()
+    d = dict(zip(out[0::2], out[1::2]))
+    return float(d.get("MAP", -1)), float(d.get("PAINT", -1)), int(d["PID"]), time.monotonic()
+
+def stop(pid):
+    import signal
+    pids = pb.tree(pid)
+    try: os.kill(pid, signal.SIGTERM)
+    except OSError: pass
+    for _ in range(100):
+        if not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split(") ")[1][0] == "Z": break
+        time.sleep(0.1)
+    for q in pids:
+        try: os.kill(q, signal.SIGKILL)
+        except OSError: pass
+    time.sleep(0.5)
+
+def flacm3u():
+    p = f"{B}/one-flac.m3u"; open(p, "w").write(f"#EXTM3U\n{pb.FLAC}\n"); return p
+
+def prep(kind, case):
+    if kind == "tunewick":
+        if case == "empty": return tw_prepare("autoplay: 0\n")
+        if case == "play": return tw_prepare("autoplay: 1\nshow.list: 1\nmode: 0\nplaylist.index: 0\n", flacm3u())
+        return tw_prepare("autoplay: 0\nshow.list: 1\n", f"{B}/list-{case}.m3u")
+    if case == "empty": return aud_prepare([])
+    if case == "play": return aud_prepare([pb.FLAC])
+    return aud_prepare(["-e", f"{B}/list-{case}.m3u"])
+
+def run(kind, case):
+    argv, e, cwd = prep(kind, case)
+    tmap, tpaint, pid, t0 = start(kind, argv, e, cwd)
+    r = dict(kind=kind, case=case, map_ms=tmap, paint_ms=tpaint)
+    if case == "empty":
+        time.sleep(max(0, t0 + 5 - time.monotonic())); m = pb.mem(pid); r["rss5"] = m["rss"]; r["pss5"] = m["tree_pss"]
+        time.sleep(max(0, t0 + 10 - time.monotonic())); r["idle_cpu"] = pb.cpu_window(pid, 30)
+    elif case == "play":
+        time.sleep(max(0, t0 + 8 - time.monotonic()))
+        m = pb.mem(pid); r["rss_play"] = m["rss"]; r["pss_play"] = m["tree_pss"]
+        r["sinks"] = len(pb.sink_inputs(set(pb.tree(pid)), e))
+        r["play_cpu"] = pb.cpu_window(pid, 30)
+    else:
+        prev_t, prev_c = time.monotonic(), pb.cpu_s(pid); last = prev_t
+        while True:
+            time.sleep(0.05); t, c = time.monotonic(), pb.cpu_s(pid)
+            if (c - prev_c) / (t - prev_t) > 0.10: last = t
+            prev_t, prev_c = t, c
+            if t - last > 3.0 or t - t0 > 240: break
+        r["load_s"] = round(last - t0 + tmap / 1000.0, 3)  # t0 is taken after the map; add it back
+        r["rss_load"] = pb.mem(pid)["rss"]
+        shot = f"{B}/results/sbs-{kind}-{case}.png"
+        subprocess.run(["import", "-window", "root", shot], env=e)
+    stop(pid)
+    return r
+
+rows = []; os.makedirs(f"{B}/results", exist_ok=True)
+for case in os.environ.get("SBS_CASES", "empty play 10000 100000").split():
+    n = RUNS if case != "100000" else max(1, RUNS // 2)
+    for i in range(n):
+        for kind in ("tunewick", "audacious"):
+            r = run(kind, case); rows.append(r); print(json.dumps(r), flush=True)
+os.makedirs(f"{B}/results", exist_ok=True)
+json.dump(rows, open(f"{B}/results/sbs.json", "w"), indent=1)
+def med(kind, case, key):
+    v = [r[key] for r in rows if r["kind"] == kind and r["case"] == case and r.get(key) is not None]
+    return statistics.median(v) if v else None
+print("| measure | Tunewick | Audacious | ratio |\n|---|---|---|---|")
+for case, key, label in [("empty", "map_ms", "start to first map (ms)"), ("empty", "paint_ms", "start to first paint (ms)"),
+                         ("empty", "rss5", "RSS idle 5 s (MiB)"), ("empty", "pss5", "PSS idle 5 s (MiB)"), ("empty", "idle_cpu", "CPU idle, window open (%)"),
+                         ("play", "rss_play", "RSS playing FLAC (MiB)"), ("play", "pss_play", "PSS playing FLAC (MiB)"),
+                         ("play", "play_cpu", "CPU playing FLAC, window shown (%)"),
+                         ("10000", "load_s", "10,000-entry M3U to quiet (s)"), ("100000", "load_s", "100,000-entry M3U to quiet (s)"),
+                         ("100000", "rss_load", "RSS with 100,000 entries (MiB)")]:
+    a, b = med("tunewick", case, key), med("audacious", case, key)
+    if a is None and b is None: continue
+    print(f"| {label} | {a} | {b} | {round(a / b, 2) if a and b else '-'} |")
