@@ -218,6 +218,82 @@ bool pngsize(const std::string& png, uint32_t& w, uint32_t& h) {
   return true;
 }
 
+// The real program on the X server, as the tests drive it: its window found and at rest, clicks
+// and keys by xdotool, screens and screenshots by ImageMagick.
+struct tdriver {
+  tw__playerrun& run;
+  fs::path shots = fs::path(tw__builddir()) / "testdata" / "player";
+  twindow win;
+  std::string id;
+  explicit tdriver(tw__playerrun& r) : run(r) { fs::create_directories(shots); }
+
+  tscreen screen() const {
+    const fs::path raw = run.dir / "screen.rgb";
+    sh("import -window root -depth 8 rgb:" + raw.string());
+    return tscreen{tw__readall(raw.string())};
+  }
+  void shot(const std::string& name) const {
+    sh("import -window root " + (shots / ("optionsx-" + name + ".png")).string());
+  }
+  // Starts the program and waits for its window and its first save.
+  void startplayer() {
+    EXPECT_TRUE(run.start("x11"));
+    id.clear();
+    EXPECT_TRUE(tw__waitfor([&] { return !(id = sh("xdotool search --name '^Tunewick$'")).empty(); }, 120000))
+        << "running: " << run.running() << "\n" << tw__readall(run.output().string())
+        << sh("ps -o pid,stat,etime,wchan:20,cmd -p " + std::to_string(run.pid));
+    id = id.substr(0, id.find('\n'));
+    const std::string geo = sh("xdotool getwindowgeometry --shell " + id);
+    const auto field = [&](const char* k) {
+      const size_t p = geo.find(std::string(k) + "=");
+      return p == std::string::npos ? -1 : std::atoi(geo.c_str() + p + std::strlen(k) + 1);
+    };
+    win = twindow{field("X"), field("Y"), field("WIDTH"), field("HEIGHT")};
+    EXPECT_GT(win.w, 600) << geo;
+    EXPECT_GT(win.h, 400) << geo;
+    EXPECT_TRUE(tw__waitfor([&] { return run.settingstext().find("showbars") != std::string::npos; }, 120000));
+  }
+  // Waits until the window differs from `from` and then holds still over three looks in a row (and
+  // shows what `also` asks); the screen then. Still allows the Options window's OK countdown to tick.
+  tscreen settled(const tscreen& from, const std::function<bool(const tscreen&)>& also = nullptr) const {
+    tscreen last = from, now;
+    int32_t still = 0;
+    bool moved = false;
+    const bool rest = tw__waitfor(
+        [&] {
+          now = screen();
+          moved = moved || win.differs(now, from) > 0.005;
+          still = moved && win.differs(now, last) < 0.001 && (!also || also(now)) ? still + 1 : 0;
+          last = now;
+          return still >= 3;
+        },
+        120000);
+    EXPECT_TRUE(rest) << (moved ? "the window never came to rest" : "the window did not change");
+    return now;
+  }
+  void click(tpoint p) const {
+    sh("xdotool mousemove --sync " + std::to_string(win.x + p.x) + " " + std::to_string(win.y + p.y) + " click 1");
+  }
+  static void keys(const std::string& first, const std::string& step, int32_t n) {
+    std::string k = first;
+    for (int32_t i = 0; i < n; ++i) k += " " + step;
+    sh("xdotool key --delay 150 " + k);
+  }
+  // The window painted: its header row is no longer black.
+  bool painted() const {
+    return tw__waitfor(
+        [&] {
+          const tscreen s = screen();
+          int32_t lit = 0;
+          for (int32_t x = 0; s.ok() && x < win.w; x += 10) lit += s.at(win.x + x, win.y + 20) != 0;
+          return lit > 20;
+        },
+        120000);
+  }
+  // The pointer rests off the window, so that no hover look or hint is taken for a change.
+  static void aside() { sh("xdotool mousemove 5 5"); }
+};
+
 TEST_F(OptionsX, ADarkSchemeAndALargerFontChosenInOptionsStayAfterARestart) {
   tplaces at;
   measurestart(at);
@@ -236,77 +312,21 @@ TEST_F(OptionsX, ADarkSchemeAndALargerFontChosenInOptionsStayAfterARestart) {
   run.writesettings("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
   const fs::path sysfile = run.settings() / "sys-settings.ini";
   tw__writeall(sysfile.string(), std::string("splash: 0\nhint: 0\ncolorname: ") + lightscheme + "\nfontsize: 10\n");
-  const fs::path shots = fs::path(tw__builddir()) / "testdata" / "player";
-  fs::create_directories(shots);
-  const fs::path raw = run.dir / "screen.rgb";
-  const auto screen = [&] {
-    sh("import -window root -depth 8 rgb:" + raw.string());
-    return tscreen{tw__readall(raw.string())};
-  };
-  const auto shot = [&](const std::string& name) { sh("import -window root " + (shots / ("optionsx-" + name + ".png")).string()); };
-  twindow win;
-  std::string id;
-  // Starts the program and waits for its window to be painted and at rest.
-  const auto startplayer = [&] {
-    EXPECT_TRUE(run.start("x11"));
-    id.clear();
-    EXPECT_TRUE(tw__waitfor([&] { return !(id = sh("xdotool search --name '^Tunewick$'")).empty(); }, 120000))
-        << "running: " << run.running() << "\n" << tw__readall(run.output().string())
-        << sh("ps -o pid,stat,etime,wchan:20,cmd -p " + std::to_string(run.pid));
-    id = id.substr(0, id.find('\n'));
-    const std::string geo = sh("xdotool getwindowgeometry --shell " + id);
-    const auto field = [&](const char* k) {
-      const size_t p = geo.find(std::string(k) + "=");
-      return p == std::string::npos ? -1 : std::atoi(geo.c_str() + p + std::strlen(k) + 1);
-    };
-    win = twindow{field("X"), field("Y"), field("WIDTH"), field("HEIGHT")};
-    EXPECT_GT(win.w, 600) << geo;
-    EXPECT_GT(win.h, 400) << geo;
-    EXPECT_TRUE(tw__waitfor([&] { return run.settingstext().find("showbars") != std::string::npos; }, 120000));
-  };
-  // Waits until the window differs from `from` and then holds still over three looks in a row (and
-  // shows what `also` asks); the screen then. Still allows the Options window's OK countdown to tick.
+  tdriver d(run);
+  twindow& win = d.win;
+  const auto shot = [&](const std::string& name) { d.shot(name); };
+  const auto startplayer = [&] { d.startplayer(); };
   const auto settled = [&](const tscreen& from, const std::function<bool(const tscreen&)>& also = nullptr) {
-    tscreen last = from, now;
-    int32_t still = 0;
-    bool moved = false;
-    const bool rest = tw__waitfor(
-        [&] {
-          now = screen();
-          moved = moved || win.differs(now, from) > 0.005;
-          still = moved && win.differs(now, last) < 0.001 && (!also || also(now)) ? still + 1 : 0;
-          last = now;
-          return still >= 3;
-        },
-        120000);
-    EXPECT_TRUE(rest) << (moved ? "the window never came to rest" : "the window did not change");
-    return now;
+    return d.settled(from, also);
   };
-  const auto click = [&](tpoint p) {
-    sh("xdotool mousemove --sync " + std::to_string(win.x + p.x) + " " + std::to_string(win.y + p.y) + " click 1");
-  };
-  const auto keys = [&](const std::string& first, const std::string& step, int32_t n) {
-    std::string k = first;
-    for (int32_t i = 0; i < n; ++i) k += " " + step;
-    sh("xdotool key --delay 150 " + k);
-  };
-  // The window painted: its header row is no longer black.
-  const auto painted = [&] {
-    return tw__waitfor(
-        [&] {
-          const tscreen s = screen();
-          int32_t lit = 0;
-          for (int32_t x = 0; s.ok() && x < win.w; x += 10) lit += s.at(win.x + x, win.y + 20) != 0;
-          return lit > 20;
-        },
-        120000);
-  };
+  const auto click = [&](tpoint p) { d.click(p); };
+  const auto keys = &tdriver::keys;
+  const auto painted = [&] { return d.painted(); };
 
   startplayer();
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(painted());
-  // The pointer rests off the window first, so that no hover look or hint is taken for a change.
-  const auto aside = [&] { sh("xdotool mousemove 5 5"); };
+  const auto aside = &tdriver::aside;
   aside();
   tscreen s = settled(tscreen{});
   const tscreen start = s;
@@ -385,6 +405,7 @@ TEST_F(OptionsX, ADarkSchemeAndALargerFontChosenInOptionsStayAfterARestart) {
       },
       60000))
       << "no PNG on the clipboard";
+  const fs::path& shots = d.shots;
   tw__writeall((shots / "optionsx-8-snapshot.png").string(), png);
   shot("8-snapshot-notice");
   EXPECT_EQ((int32_t)pw, win.w);
@@ -405,6 +426,54 @@ TEST_F(OptionsX, ADarkSchemeAndALargerFontChosenInOptionsStayAfterARestart) {
   std::printf("mean luminance %.0f, then %.0f; the title %d px high, then %d px\n", lightluma, darkluma, smalltitle,
               largetitle);
   EXPECT_EQ(run.stop(), 0);
+  tw__stopxvfb();
+}
+
+// A session ending while the Options window is open (its OK counting down 300 s): SIGTERM closes
+// the window as its own close does, which keeps what was chosen in it, and the program saves and
+// is gone within 2 s; the dark scheme picked in the window is in the settings file.
+TEST_F(OptionsX, SigtermWithOptionsOpenKeepsTheChoiceAndEndsAtOnce) {
+  tplaces at;
+  measurestart(at);
+  if (HasFatalFailure()) return;
+  ASSERT_GE(at.options.x, 0);
+  ASSERT_GE(at.schemes.x, 0);
+  ASSERT_GE(at.schemesteps, 1);
+  if (std::system("command -v xdotool >/dev/null && command -v import >/dev/null"))
+    GTEST_SKIP() << "xdotool and ImageMagick are needed (scripts/install-deps.sh)";
+  ASSERT_TRUE(tw__startxvfb("1920x1080x24")) << "no X server";
+  tw__playerrun run("options_sigterm_x");
+  run.writesettings("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
+  const fs::path sysfile = run.settings() / "sys-settings.ini";
+  tw__writeall(sysfile.string(), std::string("splash: 0\nhint: 0\ncolorname: ") + lightscheme + "\nfontsize: 10\n");
+  tdriver d(run);
+  d.startplayer();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(d.painted());
+  tdriver::aside();
+  tscreen s = d.settled(tscreen{});
+  d.click(at.options);
+  tdriver::aside();
+  s = d.settled(s);
+  d.click(at.schemes);
+  tdriver::keys("Home", "Down", at.schemesteps);
+  tdriver::aside();
+  s = d.settled(s);
+  d.shot("sigterm-1-open");
+  EXPECT_EQ(tw__readall(sysfile.string()).find(darkscheme), std::string::npos) << "saved before the signal";
+  const uint64_t t0 = tw__steadyms();
+  ::kill(run.pid, SIGTERM);
+  // A sanitized build runs its stop sequence several times slower: the bound is the shipped build's.
+  const uint64_t bound = tw__sanitized() ? 10000 : 2000;
+  const bool gone = tw__waitfor([&] { return !run.running(); }, 30000);
+  const uint64_t took = tw__steadyms() - t0;
+  ASSERT_TRUE(gone) << "still running 30 s after SIGTERM";
+  EXPECT_LE(took, bound) << "gone after " << took << " ms";
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  const std::string saved = tw__readall(sysfile.string());
+  EXPECT_NE(saved.find(std::string("colorname: ") + darkscheme), std::string::npos) << saved;
+  std::printf("gone %llu ms after SIGTERM\n", (unsigned long long)took);
   tw__stopxvfb();
 }
 

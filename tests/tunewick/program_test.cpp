@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +44,30 @@ TEST(Program, StartsRunsAndClosesInOrder) {
   EXPECT_EQ(text.find("not initiated"), std::string::npos) << text;
   EXPECT_TRUE(fs::exists(run.settings() / "playlist.m3u"));
   EXPECT_TRUE(fs::is_directory(run.dir / "tunewick_storage" / "schemes"));  // the GUI unit made its folders
+}
+
+// The signals of a session ending, a terminal closing or a user's quit key end the program as its
+// own close does: the stop sequence runs and writes the playlist and the three settings files,
+// and the exit code is 0. Each signal comes while the program rests in its idle wait.
+TEST(Program, EndingSignalsCloseInOrderAndSaveEverything) {
+  for (int sig : {SIGHUP, SIGQUIT, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    tw__playerrun run("program_signal_" + std::to_string(sig));
+    ASSERT_TRUE(run.start("dummy"));
+    ASSERT_TRUE(tw__waitfor([&] { return run.settingstext().find("showbars: 1") != std::string::npos; }, 120000))
+        << tw__readall(run.output().string());
+    // The files gone, the program at rest: only its stop sequence writes them again.
+    const fs::path files[] = {run.settings() / "playlist.m3u", run.settings() / "prg-settings.ini",
+                              run.settings() / "sys-settings.ini", run.settings() / "settings.ini"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (const fs::path& f : files) fs::remove(f);
+    ::kill(run.pid, sig);
+    ASSERT_TRUE(tw__waitfor([&] { return !run.running(); }, 60000)) << "still running";
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << (WIFSIGNALED(run.status) ? WTERMSIG(run.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    for (const fs::path& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_NE(run.settingstext().find("showbars: 1"), std::string::npos);
+  }
 }
 
 TEST(Program, InformationAnswers) {

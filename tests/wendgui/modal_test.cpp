@@ -2,6 +2,8 @@
 // dispatch and the application's tick) running, ends on Enter, on acceptance, on a time-out and on
 // a halt, and always hides the window and gives back the busy count; placements fit the client
 // area; the first application object is the program's.
+#include <signal.h>
+
 #include <functional>
 
 #include "platform/core/testing_user.h"
@@ -143,6 +145,32 @@ TEST_F(Modal, AcceptanceAndHaltEndTheLoop) {
   EXPECT_FALSE(dialog->visible);
   EXPECT_EQ(beats, 0);
   EXPECT_EQ(sys->modaldepth, 0);
+}
+
+// An ending signal (the session closing, SIGTERM, SIGHUP) is a quit request: the open modal window
+// closes as its own close would (false, no acceptance) on the loop's next turn, and the request
+// stays for the main loop (and any modal loop below this one) to end on.
+TEST_F(Modal, AnEndingSignalClosesTheOpenModalWindow) {
+  for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGINT}) {
+    SCOPED_TRACE(sig);
+    appquitrequest = false;
+    beats = 0;
+    gui__testtick() = [&] {
+      advance(20);
+      if (++beats == 2) raise(sig);
+    };
+    EXPECT_FALSE(sys->runmodalex(dialog, nullptr, main->index, 3000));
+    EXPECT_LE(beats, 5);  // not the whole 3 s time-out
+    EXPECT_EQ(dialog->modalresult, 0);
+    EXPECT_FALSE(dialog->visible);
+    EXPECT_EQ(sys->modaldepth, 0);
+    EXPECT_TRUE(appquitrequest);
+    // A window opened while the request stands closes at once.
+    beats = 0;
+    EXPECT_FALSE(sys->runmodalex(dialog, nullptr, main->index, 3000));
+    EXPECT_LE(beats, 1);
+  }
+  appquitrequest = false;
 }
 
 // A press outside the dialog ends it with false when it closes softly (the "softclose" setting or

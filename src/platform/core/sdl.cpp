@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/signals.h"
+
 namespace {
 // Static initialisation runs on the thread that loads the program: the main thread.
 const std::thread::id g_mainthread = std::this_thread::get_id();
@@ -25,6 +27,8 @@ void sethints() {
   // Window surfaces are the video driver's own framebuffer (shared memory on X11), not a texture
   // of a 3D renderer: no GL library is loaded just to show a window.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The layer's own handlers turn the ending signals into the quit request and wake the waits.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 // Whether the environment names a D-Bus session bus: its address, or the per-user bus socket that
@@ -39,6 +43,7 @@ bool sessionbusknown() {
 bool startevents() {
   if (g_events) return true;
   sethints();
+  plat__signalsinstall();
   // SDL connects to the session bus when its events start. With no bus known, the D-Bus library
   // would run a helper program to launch one (100 to 200 ms before the first window, for a new bus
   // with none of the desktop's services on it); an address that cannot connect is refused at once.

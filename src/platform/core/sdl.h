@@ -7,7 +7,8 @@
 // True on the process's main thread (the thread that loaded the layer).
 bool plat__ismainthread();
 
-// Starts SDL's event subsystem (signals SIGINT/SIGTERM become a quit request). Main thread only;
+// Starts SDL's event subsystem and the layer's signal handlers (SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// become a quit request, platform/core/signals.h). Main thread only;
 // false elsewhere or when SDL fails.
 bool plat__sdlevents();
 // Starts SDL video (and events). Main thread only; false elsewhere or when no display can be opened.

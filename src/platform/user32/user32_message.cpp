@@ -21,6 +21,7 @@
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
+#include "platform/core/signals.h"
 #include "platform/user32/clipboard_x11.h"
 #include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_system.h"
@@ -82,6 +83,11 @@ void wakesdl() {
     e.type = t;
     SDL_PushEvent(&e);
   }
+}
+
+// An ending signal that arrived becomes the quit request (main thread: the request is its own).
+void takesignal() {
+  if (plat__signaltake()) plat__requestquit(0);
 }
 
 bool inrange(UINT m, UINT lo, UINT hi) {
@@ -258,10 +264,11 @@ void wakepoll() {
 // before the next wait.
 bool pollx(Display* sdl, int ms, bool& sdlready, bool& clipready) {
   auto& s = q();
-  pollfd p[3] = {{sdl ? ConnectionNumber(sdl) : -1, POLLIN, 0},
+  pollfd p[4] = {{sdl ? ConnectionNumber(sdl) : -1, POLLIN, 0},
                  {wakefd(), POLLIN, 0},
+                 {plat__signalfd(), POLLIN, 0},
                  {clipx__prepwait(clipready), POLLIN, 0}};
-  const nfds_t n = p[2].fd >= 0 ? 3 : 2;
+  const nfds_t n = p[3].fd >= 0 ? 4 : 3;
   if (sdl) XFlush(sdl);
   s.pollwaiting = true;
   bool pending;
@@ -273,7 +280,8 @@ bool pollx(Display* sdl, int ms, bool& sdlready, bool& clipready) {
   s.pollwaiting = false;
   if (r > 0 && (p[0].revents & POLLNVAL)) g_sdldpy = nullptr;  // video restarted
   sdlready = (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-  clipready = (p[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  clipready = (p[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  if (p[2].revents & POLLIN) plat__signaldrain();
   if (p[1].revents & POLLIN) {
     uint64_t drained;
     while (read(wakefd(), &drained, sizeof drained) > 0) {
@@ -300,6 +308,11 @@ bool waitinput(DWORD ms) {
   bool sdlready = false, clipready = false;
   std::unique_lock<std::mutex> g(s.lock);
   for (;;) {
+    if (main) {
+      g.unlock();
+      takesignal();
+      g.lock();
+    }
     if (!s.sent.empty()) {
       g.unlock();
       plat__receivesent();
@@ -540,6 +553,7 @@ BOOL PeekMessageA(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     plat__receivesent();
     bool main = plat__ismainthread();
     if (main) plat__sdlevents();  // a quit signal becomes WM_QUIT even without windows on screen
+    if (main) takesignal();
     if (main) plat__clippump();
     for (int pass = 0; pass < 2; ++pass) {
       bool input = false;

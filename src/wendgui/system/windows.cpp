@@ -131,7 +131,8 @@ bool tbasicsystem::modalloop(tbasiccontrol* w, tbasiccontrol* focuscontrol, int3
     setactivewindow(windex);
     clearkey();
     auto going = [&] {
-      if (lifestate != 0 || apphalting) return false;
+      // A quit request (the session ending, a signal) closes the window as its own close would.
+      if (lifestate != 0 || apphalting || appquitrequest) return false;
       if (!ownsinput()) return false;
       if (holdwindow.gone() || !w->visible || w->state != 0) return false;
       bool soft = (gui__syssettingint("softclose") != 0 && gui__appearance().plainlevel() <= 0) ||
