@@ -443,17 +443,19 @@ uint64_t app__wakecount() { return wakecount; }
 
 namespace {
 
-// The idle wait of a paced loop: no fixed pace but a message wait that ends with input or at the
-// earliest time housekeeping's work named, so an idle program wakes only when something is due.
-// The pacer's periodic timer is stopped meanwhile (its thread sleeps too) and its ten-minute
-// check still runs on every wait. Console and service runs, whose requests come from other
-// threads without a message, and a layer without the message wait keep the pacer's 15 ms tick.
+// The wait of a paced loop: no fixed pace but a message wait that ends with input or at the
+// earliest time housekeeping's work named, so the program wakes only when something is due. Busy
+// or not, that is the same wait: busy work names times a millisecond apart when it has them, and
+// the wait ends within a millisecond of each (input ends it at once). The pacer's periodic timer is
+// stopped meanwhile (its thread sleeps too) and its ten-minute check still runs on every wait.
+// Console and service runs, whose requests come from other threads without a message, and a
+// layer without the message wait keep the pacer's tick (1 ms busy, 15 ms otherwise).
 constexpr int64_t housekeepingslack = 100;
 
-void idlewait() {
+void pacedwait(bool busy) {
   if (apppacer->closed) return;
   if (!app__isgui()) {
-    apppacer->wait(15);
+    apppacer->wait(busy ? 1 : 15);
     return;
   }
   if (!idlewaitlookup) {
@@ -462,17 +464,20 @@ void idlewait() {
         GetProcAddress(LoadLibraryA("user32.dll"), "MsgWaitForMultipleObjects"));
   }
   if (!idlewaitfn) {
-    apppacer->wait(15);
+    apppacer->wait(busy ? 1 : 15);
     return;
   }
   if (apppacer->selfrepair) apppacer->checkrepair();
   apppacer->setinterval(0);
-  // Housekeeping's upkeep rides on the turns other work brings, at most a short while late. With
-  // the busy state settled (an idle wait is never busy) its only timed work is closing cached
-  // file handles whose time ran out.
+  // Housekeeping's upkeep rides on the turns other work brings, at most a short while late, except
+  // while busy, when it settles the busy state on time. Idle, its only timed work is closing
+  // cached file handles whose time ran out.
   const int64_t sweep = app__hooks().iosweepneed();
-  const int64_t due =
-      sweep == INT64_MAX ? nextturn : std::min(nextturn, std::max(nexthousekeeping, sweep) + housekeepingslack);
+  int64_t due = nextturn;
+  if (busy)
+    due = std::min(due, nexthousekeeping);
+  else if (sweep != INT64_MAX)
+    due = std::min(due, std::max(nexthousekeeping, sweep) + housekeepingslack);
   nextturn = INT64_MAX;
   const int64_t ms = std::min<int64_t>(due - time__ms64(), 1000);
   if (ms < 1) return;
@@ -489,10 +494,8 @@ void app__waitturn() {
       if (!pumped && apprunstate == app__staterunning && !appconsolestop) {
         if (!apppacer)
           win____WaitMessage();
-        else if (app__isbusy())
-          apppacer->wait(1);
         else
-          idlewait();
+          pacedwait(app__isbusy());
       }
     } else {
       app__pumpmessages();

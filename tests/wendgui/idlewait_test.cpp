@@ -133,7 +133,6 @@ TEST_F(Idle, TimedWorkKeepsTheWaitShort) {
   const std::vector<kase> cases = {
       {"another owner's 20 ms timer", [&](Idle&) { gui__timeradd(&o, 20, cb); },
        [&](Idle&) { gui__timerremove(&o, cb); }, 30},
-      {"busy mode", [](Idle&) { app__keepbusy(); }, [](Idle& t) { t.run(5100); }, 1},
       {"a control with a timer event on every beat",
        [](Idle& t) { t.still->ontimer = tnotifyevent::bind<&owner::fire>(&o); },
        [](Idle& t) { t.still->ontimer = {}; }, 80},
@@ -162,8 +161,46 @@ TEST_F(Idle, TimedWorkKeepsTheWaitShort) {
     gui__noteactivity();
     run(1000);
     run(2000);
-    EXPECT_LE(wakes, 4);
+    EXPECT_LE(wakes, 5);  // two beats, a third where the window ends on one, and the two checks
   }
+}
+
+// Busy mode (playing, a fade, a drag) meets timed work within a millisecond without a turn every
+// millisecond: after activity every control's timer looks again at once and then on the 50 ms
+// beat for a while; between, the window rests until the next timed work, which runs on time.
+TEST_F(Idle, BusyModeRunsTimedWorkOnTimeAndRestsBetween) {
+  run(2000);
+  app__keepbusy();
+  int32_t stillruns = still->runs;
+  gui__noteactivity();
+  gui__runtimers();  // as the loop's turn for the activity does
+  run(2);
+  EXPECT_GT(still->runs, stillruns) << "no look right after the activity";
+  stillruns = still->runs;
+  run(598);
+  EXPECT_GE(still->runs, stillruns + 10) << "the looks did not come on the 50 ms beat";
+  EXPECT_LE(wakes, 60) << "a turn every millisecond";
+  for (int64_t ahead : {1, 7, 33, 250, 1301}) {
+    SCOPED_TRACE(ahead);
+    run(700);
+    ASSERT_TRUE(app__isbusy());
+    const int64_t at = clockms + ahead;
+    clock->due = at;
+    clock->fired = 0;
+    gui__noteactivity();  // the control named its time on some activity
+    gui__runtimers();
+    run(ahead + 50);
+    EXPECT_GE(clock->fired, at);
+    EXPECT_LE(clock->fired, at + 1);
+    app__keepbusy();
+  }
+  run(700);
+  stillruns = still->runs;
+  run(1000);
+  EXPECT_LE(wakes, 6) << "a busy window with nothing due still turned";
+  EXPECT_EQ(still->runs, stillruns);
+  appbusy = false;
+  appbusyuntil = 0;
 }
 
 TEST_F(Idle, AControlsTimedWorkAndABackgroundStepRunOnTime) {

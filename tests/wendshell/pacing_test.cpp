@@ -147,10 +147,15 @@ TEST_F(Pacing, APostEndsAnIdleWaitAtOnce) {
   EXPECT_LT(turns, 40) << "the loop turned without cause";
 }
 
-TEST_F(Pacing, BusyModeTurnsEveryMillisecondAndEndsAfterFiveSeconds) {
-  std::vector<double> stamps;
+// Busy mode is no fixed 1 ms pace but due times met within a millisecond: work that names its
+// next time 3 ms ahead gets a turn about every 3 ms (not every millisecond, not 15 ms late), each
+// turn at most about a millisecond after its time; the 1 ms timer period and the real-time class
+// hold while busy, and busy mode ends 5 s after the last request.
+TEST_F(Pacing, BusyModeMeetsDueTimesWithinAMillisecondAndEndsAfterFiveSeconds) {
+  std::vector<double> stamps, late;
   clk::time_point t0 = clk::now();
   double lastrequest = -1, busyend = -1;
+  int64_t dueat = -1;  // on the millisecond clock
   int32_t periodwhilebusy = -1;
   bool realtimewhilebusy = false;
   int requests = 0;
@@ -162,6 +167,7 @@ TEST_F(Pacing, BusyModeTurnsEveryMillisecondAndEndsAfterFiveSeconds) {
     }
     const double now = msince(t0);
     stamps.push_back(now);
+    if (dueat >= 0 && now >= 400 && now < 1400) late.push_back((double)(time__ms64() - dueat));
     // Requests for the first 300 ms, then watch busy mode run out.
     if (now < 300) {
       app__keepbusy();
@@ -171,17 +177,30 @@ TEST_F(Pacing, BusyModeTurnsEveryMillisecondAndEndsAfterFiveSeconds) {
       periodwhilebusy = win__timerperiodms();
       realtimewhilebusy = win__isrealtime();
     }
+    if (app__isbusy()) {
+      dueat = time__ms64() + 3;
+      app__turnby(dueat);
+    } else {
+      dueat = -1;
+    }
     if (busyend < 0 && lastrequest >= 0 && !app__isbusy() && !appbusy) busyend = now;
     if (busyend >= 0 && now > busyend + 200) app__setquit();
     if (now > 9000) app__setquit();
   };
   app__boot(true, false, true);
   ASSERT_GT(requests, 0);
-  // Busy turns: between 400 and 1100 ms only busy waits ran.
-  int busyturns = 0;
+  // Busy turns between 400 and 1400 ms: one per named time.
+  std::vector<double> busy;
   for (double s : stamps)
-    if (s > 400 && s < 1400) busyturns++;
-  EXPECT_GT(busyturns, 400) << "busy turns in one second";
+    if (s > 400 && s < 1400) busy.push_back(s);
+  const double gap = median(gaps(busy));
+  EXPECT_GE(gap, 2.5) << busy.size() << " busy turns in one second";
+  EXPECT_LE(gap, 4.2) << busy.size() << " busy turns in one second";
+  EXPECT_LE(busy.size(), 400u);
+  ASSERT_FALSE(late.empty());
+  std::sort(late.begin(), late.end());
+  EXPECT_GE(late[late.size() / 20], 0.0) << "turns came before their time";  // (housekeeping has its own)
+  EXPECT_LE(late[late.size() / 2], 1.0) << "median lateness in milliseconds";
   EXPECT_EQ(periodwhilebusy, 1);
   EXPECT_TRUE(realtimewhilebusy);
   ASSERT_GE(busyend, 0) << "busy mode never ended";

@@ -56,6 +56,29 @@ constexpr int64_t quietms = 600;
 // Times this close after the earliest one are served by the same wake.
 constexpr int64_t gatherms = 30;
 
+// While busy and recently active, how often every control's timer runs between activities: the
+// pace of a beat that is not busy, so the checks that only look for changes (each on its own
+// quarter- or half-second) run as often as they would then. Timed work still runs within 1 ms.
+constexpr int64_t busywalkms = 50;
+
+// While busy: the activity count and the time of each window system's last beat that ran every
+// control's timer (a few systems live at once; a freed system's entry is taken over).
+struct walkmark {
+  const tbasicsystem* system = nullptr;
+  uint64_t activity = 0;
+  int64_t at = 0;
+};
+walkmark g_walks[8];
+walkmark& walkof(const tbasicsystem* s) {
+  walkmark* spare = &g_walks[0];
+  for (walkmark& w : g_walks) {
+    if (w.system == s) return w;
+    if (w.at < spare->at) spare = &w;
+  }
+  *spare = walkmark{s, 0, 0};
+  return *spare;
+}
+
 // Steps of a fade from the opacity speed setting (1 slowest, 10 at once).
 int32_t fadesteps(int32_t speed) {
   static const int32_t table[] = {45, 45, 30, 25, 20, 15, 10, 8, 5, 3, 1};
@@ -85,15 +108,24 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
     gui__noteactivity();
     return now;
   }
-  // Busy, not yet quiet long enough, or a repaint to make: every beat.
-  if (app__isbusy() || now - gui__lastactivity() < quietms || repaintlevel >= 1 ||
-      (backgroundmanager && backgroundmanager->changed(false)))
-    return now;
+  // A repaint to make: every beat.
+  if (repaintlevel >= 1 || (backgroundmanager && backgroundmanager->changed(false))) return now;
+  // Busy: the beat comes when work is due, each time within a millisecond of it, and after any
+  // activity at once, when every control's timer looks at what changed. Not busy and not yet quiet
+  // long enough: every beat.
+  const bool busy = app__isbusy(), recent = now - gui__lastactivity() < quietms;
+  const walkmark& walk = walkof(this);
+  if (busy ? gui__activity() != walk.activity : recent) return now;
   // The timed steps; the once-a-second block always has its checks to make.
-  int64_t due[8];
+  int64_t due[12];
   int32_t n = 0;
   due[n++] = duesecond;
   due[n++] = controlsdue;
+  if (busy && recent) {
+    due[n++] = walk.at + busywalkms;
+    due[n++] = duequarter;
+    due[n++] = dueopacity;
+  }
   if (replacecount != 0) due[n++] = duefive;
   if (hintdue >= 0) due[n++] = duehint;
   if (duesnapshot != 0) due[n++] = duesnapshot;
@@ -113,6 +145,8 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   int64_t first = INT64_MAX;
   for (int32_t i = 0; i < n; ++i) first = std::min(first, due[i]);
   if (first <= now) return now;
+  // Busy: each piece of work at its own time.
+  if (busy) return first;
   // Wake once for work due close together, at the last of it.
   int64_t until = first;
   for (int32_t i = 0; i < n; ++i)
@@ -303,14 +337,25 @@ void tbasicsystem::heartbeat() {
     if (queuecount >= 1) dispatchevents();
     if (lifestate != 0) return;
     // Once the program has been quiet a while, only the controls with timed work due run their
-    // timers: the others' checks would find what they found before.
-    const bool quiet = now - gui__lastactivity() >= quietms && !app__isbusy();
-    int64_t controlsdue = quiet ? INT64_MAX : now;
+    // timers: the others' checks would find what they found before. While busy, every control's
+    // timer runs after each activity and, while the activity is recent, at the pace of a beat that
+    // is not busy; the beats between run only the timers with work due.
+    const bool busy = app__isbusy();
+    const bool recent = now - gui__lastactivity() < quietms;
+    bool all = recent && !busy;
+    walkmark& walk = walkof(this);
+    if (busy) all = gui__activity() != walk.activity || (recent && now >= walk.at + busywalkms);
+    if (busy && all) {
+      walk.activity = gui__activity();
+      walk.at = now;
+    }
+    int64_t controlsdue = all && !busy ? now : INT64_MAX;
     for (int32_t i = 0; i < controlcount && lifestate == 0; ++i) {
       tbasiccontrol* c = controls[i];
       if (!c) continue;
-      if (!quiet) {
+      if (all) {
         c->runtimer();
+        if (busy && controls[i] == c && c->state == 0 && c->created) controlsdue = std::min(controlsdue, c->timerdue(now));
       } else if (c->state == 0 && c->created) {
         int64_t t = c->timerdue(now);
         if (t <= now) {
@@ -375,6 +420,8 @@ void tbasicsystem::heartbeat() {
     const int64_t until = idleuntil(now, controlsdue);
     rested = until > now + heartbeatinterval();
     gui__timerrest(this, heartbeatof(this), rested ? until : 0);
+    // A modal loop beats from its own turns: the main loop's wait ends in time for the next beat.
+    app__turnby(rested ? until : now + heartbeatinterval());
   } catch (...) {
   }
 }
