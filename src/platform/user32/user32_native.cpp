@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <map>
@@ -42,6 +44,13 @@ struct native {
   // size change, a new shape).
   bool presentall = true;
   bool active = false;
+  // The X11 window behind the SDL window, for small presents (see putrects): looked up once.
+  bool xlooked = false;
+  Display* xdisplay = nullptr;
+  Window xwindow = 0;
+  GC xgc = nullptr;
+  Visual* xvisual = nullptr;
+  int xdepth = 0;
 };
 
 using cursorobj = plat__cursorobj;  // shared with the cursor files
@@ -197,9 +206,61 @@ void windowend(plat__window& w) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     s = (SDL_Window*)w.native;
     w.native = nullptr;
-    natives().erase(w.hwnd);
+    auto it = natives().find(w.hwnd);
+    if (it != natives().end()) {
+      if (it->second.xgc) XFreeGC(it->second.xdisplay, it->second.xgc);
+      natives().erase(it);
+    }
   }
   if (s && plat__ismainthread()) SDL_DestroyWindow(s);
+}
+
+// At most this many pixels a present goes to the X server as plain image requests; a larger one
+// takes SDL's shared-memory present.
+constexpr int64_t putpixelsmax = 128 * 1024;
+
+// Presents small rectangles of the window surface as XPutImage requests on SDL's own connection,
+// then flushes: the pixels travel with the request, so nothing waits for the server (SDL's
+// shared-memory present must wait in XSync before the surface may be drawn again, a round trip on
+// every paint). False when the window is not an X11 window of a depth the surface matches: the
+// caller then presents through SDL.
+bool putrects(native& n, const plat__surface& sf, const std::vector<SDL_Rect>& rects) {
+  if (!n.xlooked) {
+    n.xlooked = true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes a{};
+    if (SDL_GetWindowWMInfo(n.win, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display &&
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a) && a.visual &&
+        a.depth == 24 && a.visual->red_mask == 0xFF0000 && a.visual->green_mask == 0xFF00 &&
+        a.visual->blue_mask == 0xFF) {
+      n.xdisplay = info.info.x11.display;
+      n.xwindow = info.info.x11.window;
+      n.xvisual = a.visual;
+      n.xdepth = a.depth;
+      n.xgc = XCreateGC(n.xdisplay, n.xwindow, 0, nullptr);
+    }
+  }
+  if (!n.xgc || sf.bpp != 32) return false;
+  XImage img{};
+  img.width = sf.width;
+  img.height = sf.height;
+  img.format = ZPixmap;
+  img.data = reinterpret_cast<char*>(sf.bits);
+  img.byte_order = LSBFirst;
+  img.bitmap_unit = 32;
+  img.bitmap_bit_order = LSBFirst;
+  img.bitmap_pad = 32;
+  img.depth = n.xdepth;
+  img.bytes_per_line = sf.stride;
+  img.bits_per_pixel = 32;
+  img.red_mask = n.xvisual->red_mask;
+  img.green_mask = n.xvisual->green_mask;
+  img.blue_mask = n.xvisual->blue_mask;
+  if (!XInitImage(&img)) return false;
+  for (const SDL_Rect& r : rects) XPutImage(n.xdisplay, n.xwindow, n.xgc, &img, r.x, r.y, r.x, r.y, r.w, r.h);
+  XFlush(n.xdisplay);
+  return true;
 }
 
 
@@ -678,8 +739,18 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
         }
     }
     std::vector<SDL_Rect> rects;
-    for (const RECT& p : presented) rects.push_back(SDL_Rect{p.left, p.top, p.right - p.left, p.bottom - p.top});
-    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(s, rects.data(), (int)rects.size());
+    int64_t pixels = 0;
+    for (const RECT& p : presented) {
+      rects.push_back(SDL_Rect{p.left, p.top, p.right - p.left, p.bottom - p.top});
+      pixels += (int64_t)rects.back().w * rects.back().h;
+    }
+    bool put = false;
+    if (!rects.empty() && pixels <= putpixelsmax) {
+      std::lock_guard<std::recursive_mutex> g(g_lock);
+      auto& n = stateof(hwnd);
+      put = n.win == s && putrects(n, sf, rects);
+    }
+    if (!rects.empty() && !put) SDL_UpdateWindowSurfaceRects(s, rects.data(), (int)rects.size());
   }
   std::lock_guard<std::recursive_mutex> g(g_lock);
   auto& n = stateof(hwnd);
