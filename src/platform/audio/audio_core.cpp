@@ -17,8 +17,19 @@ namespace audio {
 namespace {
 
 constexpr int kslots = 32;
+// The mix period: the device buffer of the drivers that pace by it (the disk and dummy drivers),
+// and the step of the level peaks everywhere.
 constexpr int kdeviceframes = 1024;
+// A sound server's device buffer: four periods. Its thread then wakes about a quarter as often
+// (the server asks for data a few times per buffer); the peaks still come per period.
+constexpr int kserverframes = 4 * kdeviceframes;
+constexpr int kpeakring = 16;
 constexpr int kidleclosems = 3000;
+
+int64_t steadyus() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 int64_t steadyms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -39,8 +50,15 @@ struct core {
   std::atomic<source*> slots[kslots] = {};
   std::atomic<float> target{1.0f};
   float gain = 1.0f;  // owned by the mixer
-  std::atomic<float> peakleft{0.0f};
-  std::atomic<float> peakright{0.0f};
+  int frames = kdeviceframes;  // the open device's buffer
+  // Level peaks per mix period, each with the moment from which it shows (see mix).
+  struct peak {
+    int64_t fromus = 0;
+    float left = 0.0f, right = 0.0f;
+  };
+  std::mutex peaklock;
+  peak peakring[kpeakring];
+  int peaknext = 0;
   std::atomic<int> playing{0};
 };
 
@@ -74,8 +92,10 @@ void keeperloop() {
     SDL_AudioDeviceID dev = k.device;
     k.device = 0;
     SDL_CloseAudioDevice(dev);  // waits for the device thread: no mix pass runs after it
-    k.peakleft.store(0.0f);
-    k.peakright.store(0.0f);
+    {
+      std::lock_guard<std::mutex> p(k.peaklock);
+      for (auto& e : k.peakring) e = core::peak{};
+    }
     k.playing.store(0);
     k.driver[0] = 0;
   }
@@ -115,7 +135,10 @@ bool opendevice() {
   want.freq = kpreferredrate;
   want.format = AUDIO_F32SYS;
   want.channels = kchannels;
-  want.samples = kdeviceframes;
+  // Drivers that stand for no real output keep the short buffer: they pace the mix by it.
+  const char* chosen = SDL_GetCurrentAudioDriver();
+  const bool paced = chosen && (std::strcmp(chosen, "disk") == 0 || std::strcmp(chosen, "dummy") == 0);
+  want.samples = paced ? kdeviceframes : kserverframes;
   want.callback = callback;
   SDL_AudioSpec have{};
   // No changes allowed: the device converts, so the mix keeps one rate for every stream.
@@ -124,6 +147,7 @@ bool opendevice() {
   const char* d = SDL_GetCurrentAudioDriver();
   std::snprintf(k.driver, sizeof k.driver, "%s", d ? d : "");
   k.device = dev;
+  k.frames = std::max<int>(have.samples, 1);
   k.lastsound.store(steadyms());
   if (!k.keeper) {
     try {
@@ -180,8 +204,17 @@ void setvolume(float v) {
 float volume() { return c().target.load(); }
 
 void peaks(float& left, float& right) {
-  left = c().peakleft.load(std::memory_order_relaxed);
-  right = c().peakright.load(std::memory_order_relaxed);
+  auto& k = c();
+  const int64_t now = steadyus();
+  left = right = 0.0f;
+  int64_t latest = INT64_MIN;
+  std::lock_guard<std::mutex> g(k.peaklock);
+  for (const core::peak& e : k.peakring)
+    if (e.fromus != 0 && e.fromus <= now && e.fromus > latest) {
+      latest = e.fromus;
+      left = e.left;
+      right = e.right;
+    }
 }
 
 int playingstreams() { return c().playing.load(std::memory_order_relaxed); }
@@ -223,13 +256,26 @@ void mix(float* out, int frames) {
   k.playing.store(playing, std::memory_order_relaxed);
   if (playing) k.lastsound.store(steadyms(), std::memory_order_relaxed);
 
-  float pl = 0.0f, pr = 0.0f;
-  for (int i = 0; i < frames; ++i) {
-    pl = std::max(pl, std::fabs(out[2 * i]));
-    pr = std::max(pr, std::fabs(out[2 * i + 1]));
+  // With a buffer of several periods, each period's peak shows from the moment its sound would be
+  // heard had the buffer been one period long: the level moves as often, and as far ahead of the
+  // sound, as with the short buffer. Otherwise one peak for the whole pass, at once.
+  const int part = frames > kdeviceframes && k.frames > kdeviceframes ? kdeviceframes : std::max(frames, 1);
+  const int64_t rate = std::max(k.rate, 1);
+  const int64_t start = steadyus() + (part < frames ? (int64_t)(k.frames - kdeviceframes) * 1000000 / rate : 0);
+  core::peak made[kpeakring];
+  int count = 0;
+  for (int at = 0; at < frames && count < kpeakring; at += part) {
+    float pl = 0.0f, pr = 0.0f;
+    for (int i = at, end = std::min(frames, at + part); i < end; ++i) {
+      pl = std::max(pl, std::fabs(out[2 * i]));
+      pr = std::max(pr, std::fabs(out[2 * i + 1]));
+    }
+    made[count++] = core::peak{start + (int64_t)at * 1000000 / rate, std::min(pl, 1.0f), std::min(pr, 1.0f)};
   }
-  k.peakleft.store(std::min(pl, 1.0f), std::memory_order_relaxed);
-  k.peakright.store(std::min(pr, 1.0f), std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> g(k.peaklock);
+    for (int i = 0; i < count; ++i) k.peakring[k.peaknext++ % kpeakring] = made[i];
+  }
 
   const float target = k.target.load(std::memory_order_relaxed);
   const float step = 1.0f / kvolumerampframes;
