@@ -227,6 +227,15 @@ struct tdriver {
   std::string id;
   explicit tdriver(tw__playerrun& r) : run(r) { fs::create_directories(shots); }
 
+  // The player's settings as both tests start it: the playlist page, the light scheme at size 10,
+  // no splash and no hints. The system settings file.
+  fs::path lightsettings() const {
+    run.writesettings("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
+    const fs::path sysfile = run.settings() / "sys-settings.ini";
+    tw__writeall(sysfile.string(), std::string("splash: 0\nhint: 0\ncolorname: ") + lightscheme + "\nfontsize: 10\n");
+    return sysfile;
+  }
+
   tscreen screen() const {
     const fs::path raw = run.dir / "screen.rgb";
     sh("import -window root -depth 8 rgb:" + raw.string());
@@ -309,10 +318,8 @@ TEST_F(OptionsX, ADarkSchemeAndALargerFontChosenInOptionsStayAfterARestart) {
     GTEST_SKIP() << "xdotool, ImageMagick and xclip are needed (scripts/install-deps.sh)";
   ASSERT_TRUE(tw__startxvfb("1920x1080x24")) << "no X server";
   tw__playerrun run("options_x");
-  run.writesettings("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
-  const fs::path sysfile = run.settings() / "sys-settings.ini";
-  tw__writeall(sysfile.string(), std::string("splash: 0\nhint: 0\ncolorname: ") + lightscheme + "\nfontsize: 10\n");
   tdriver d(run);
+  const fs::path sysfile = d.lightsettings();
   twindow& win = d.win;
   const auto shot = [&](const std::string& name) { d.shot(name); };
   const auto startplayer = [&] { d.startplayer(); };
@@ -443,10 +450,8 @@ TEST_F(OptionsX, SigtermWithOptionsOpenKeepsTheChoiceAndEndsAtOnce) {
     GTEST_SKIP() << "xdotool and ImageMagick are needed (scripts/install-deps.sh)";
   ASSERT_TRUE(tw__startxvfb("1920x1080x24")) << "no X server";
   tw__playerrun run("options_sigterm_x");
-  run.writesettings("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
-  const fs::path sysfile = run.settings() / "sys-settings.ini";
-  tw__writeall(sysfile.string(), std::string("splash: 0\nhint: 0\ncolorname: ") + lightscheme + "\nfontsize: 10\n");
   tdriver d(run);
+  const fs::path sysfile = d.lightsettings();
   d.startplayer();
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(d.painted());
