@@ -277,7 +277,7 @@ TEST_F(FileDialogs, FolderImageIsSavedOnlyWhenAccepted) {
   };
   gui__setdialogseam(d);
   std::filesystem::remove(kept);
-  plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 1000, ".ad.tea");
+  plat__testfail("CreateFileA", ERROR_ACCESS_DENIED, 1000, ".~save-");  // the save writes a temporary first
   EXPECT_FALSE(sys->editfolderimage(folder));
   plat__testfailreset();
   EXPECT_FALSE(std::filesystem::exists(kept));
