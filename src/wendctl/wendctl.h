@@ -25,7 +25,6 @@
 #include "wendctl/splash.h"
 #include "wendctl/swatch.h"
 #include "wendctl/tea.h"
-#include "wendctl/textview.h"
 #include "wendctl/ywd.h"
 #include "wendctl/mainhelp.h"
 #include "wendctl/toolbar.h"

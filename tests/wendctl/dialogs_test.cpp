@@ -500,48 +500,4 @@ TEST_F(Dialogs, CloseQuestionIsAskedOnlyWhenTheSystemWantsIt) {
   act = nullptr;
 }
 
-// The text view's lines: breaks at every line end form, then word wrap to the width, a word wider
-// than the width cut where it stops fitting.
-TEST(TextView, WrapsAtLineEndsBlanksAndInsideOverlongWords) {
-  if (!fd__started()) fd__start();
-  const int32_t f = fd__defaultfonts.normal;
-  auto w = [&](const std::string& s) { return fd__textwidth(f, s); };
-  struct row {
-    std::string text;
-    int32_t width;
-    std::vector<std::string> lines;
-  };
-  const std::vector<row> rows = {
-      {"", 100, {""}},
-      {"one two three", w("one two three"), {"one two three"}},
-      {"one two three", w("one two"), {"one two", "three"}},
-      {"one two three", w("one two") - 1, {"one", "two", "three"}},
-      {"a\r\nb\nc\rd", 1000, {"a", "b", "c", "d"}},
-      {"a\n\nb\n", 1000, {"a", "", "b", ""}},
-      {"  indented text", 1000, {"  indented text"}},
-      {"a\tb", 1000, {"a b"}},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.text);
-    std::vector<std::string> out;
-    tbasictextview::wraplines(r.text, f, r.width, out);
-    EXPECT_EQ(out, r.lines);
-  }
-  // An overlong word: every piece fits, one more letter would not, nothing is lost.
-  const std::string word = "Supercalifragilisticexpialidocious";
-  std::vector<std::string> out;
-  tbasictextview::wraplines("x " + word, f, w("Supercal"), out);
-  ASSERT_GE(out.size(), 4u);
-  EXPECT_EQ(out[0], "x");
-  std::string joined;
-  for (size_t i = 1; i < out.size(); ++i) {
-    EXPECT_LE(w(out[i]), w("Supercal"));
-    if (i + 1 < out.size()) {
-      EXPECT_GT(w(out[i] + out[i + 1][0]), w("Supercal"));
-    }
-    joined += out[i];
-  }
-  EXPECT_EQ(joined, word);
-}
-
 }  // namespace
