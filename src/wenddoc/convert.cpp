@@ -1,6 +1,7 @@
 // The two dispatchers that move any document object through the formats: reading by sniffed
 // format (tunidoc::load) and writing in a named format (doc__convert). Temporaries stand in where a
 // step needs a universal document or a text engine that the caller did not give.
+#include "wenddoc/docbytes.h"
 #include "wenddoc/unidoc.h"
 #include "wendio/sniff.h"
 #include "wendroot/str.h"
@@ -38,6 +39,23 @@ bool enginesave(tobjectex* engine, tstrvar target, const std::string& format, in
 
 }  // namespace
 
+std::string doc__sniff(tstrvar source) {
+  std::string code;
+  io__sniff(source, code);
+  if (!code.empty()) return code;
+  tdocbytes b(source);
+  static const char kHead[] = "{\\rtf1";
+  if (!b.ok() || b.n < 7) return code;
+  for (int i = 0; i < 6; ++i) {
+    uint8_t c = b.p[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + 32);
+    if (c != uint8_t(kHead[i])) return code;
+  }
+  const uint8_t c = b.p[6];
+  if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{') code = "RTF";
+  return code;
+}
+
 bool tunidoc::load(tobjectex* target, tstrvar source, std::string& error) {
   error = kFailed;
   try {
@@ -49,9 +67,7 @@ bool tunidoc::load(tobjectex* target, tstrvar source, std::string& error) {
     tstrbase* bytes = kind >= 3 ? target->asbytestring() : nullptr;
     // A byte-string target that is the source itself would be emptied before it is read.
     if (bytes && target == source.obj()) return false;
-    std::string format;
-    io__sniff(source, format);
-    format = txt__lower(format);
+    const std::string format = txt__lower(doc__sniff(source));
     ttemps temps;
     std::string e;
     tunidoc* doc = kind == 1 ? static_cast<tunidoc*>(target) : nullptr;

@@ -209,8 +209,12 @@ class trtfreader {
       f.bgcolor = 0;
       f.bold = f.italic = f.underline = f.strikeout = false;
       apply();
-    } else if (w == "par" || w == "line") {
+    } else if (w == "par" || w == "line" || w == "cell" || w == "nestcell") {
+      // A table cell ends with a line break; the end of a row ("row", "nestrow") adds none.
       if (param.empty() && visible()) outascii(10);
+    } else if (w == "bin") {
+      // Binary data: the stated count of bytes after the word is passed over whole, whatever it holds.
+      if (hasn && n > 0) pos_ = n_ - pos_ < n ? n_ : pos_ + n;
     } else if (w == "tab") {
       if (param.empty() && visible()) outascii(9);
     } else if (w == "uc") {

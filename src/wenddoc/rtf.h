@@ -1,5 +1,6 @@
 // The RTF reader: one pass over the bytes with a stack of 100 group states. It keeps the text of the
-// document body, paragraph and line breaks, tabs, escaped characters (hexadecimal and Unicode) and,
+// document body, paragraph and line breaks, table cells (each ends with a line break, as a word
+// processor's text export gives them), tabs, escaped characters (hexadecimal and Unicode) and,
 // of the formatting, what the universal document holds: bold, italic, underline, strikeout, font
 // size, text and highlight colours from the file's colour table, and paragraph alignment.
 //
@@ -7,7 +8,8 @@
 // produces nothing until the first printable character outside a destination, so a document without
 // a paragraph reset still has its text. Groups marked with the asterisk control symbol and the
 // destinations that hold no body text (font and colour tables, style sheet, information, pictures,
-// objects, field instructions, headers, footers, footnotes, list tables) produce nothing.
+// objects, field instructions, headers, footers, footnotes, list tables) produce nothing, and
+// binary data (the count of bytes that "bin" states) is passed over whole.
 #pragma once
 #include <cstdint>
 

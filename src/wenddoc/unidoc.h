@@ -161,6 +161,10 @@ int32_t doc__colorfromudoc(int32_t color);
 // "wenddoc." followed by "ver", "date" or "name" (any case); anything else leaves the value empty.
 void doc__unitinfo(const std::string& key, std::string& value);
 
+// The content code of a document's bytes (io__sniff, upper case), where RTF is also known by a
+// header whose first control word ends with a blank, a line end or a brace ("{\rtf1 {\fonttbl").
+std::string doc__sniff(tstrvar source);
+
 // Writes any document object into a byte string in the format "udoc", "rtf", "ywd", "yrd" or
 // "txt" (any case); "Unsupported format" for others.
 bool doc__convert(tobjectex* source, tstrvar target, const std::string& format, int32_t from, int32_t to,

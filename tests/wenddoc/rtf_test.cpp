@@ -87,6 +87,44 @@ TEST_F(Rtf, DestinationsProduceNothing) {
   EXPECT_EQ(read("{\\rtf1{\\header\\pard head\\par}\\par\\pard body}"), "body");
 }
 
+// Table cells end with a line break each, the row adds none of its own (as a word processor's own
+// text export gives a table); binary data after \\binN is passed over whole, braces and all, so
+// it neither ends the document early nor shows.
+TEST_F(Rtf, TableCellsAndBinaryData) {
+  EXPECT_EQ(read("{\\rtf1\\pard\\trowd\\cellx1000\\cellx2000\\pard\\intbl A1\\cell B1\\cell\\row"
+                 "\\trowd\\cellx1000\\cellx2000\\pard\\intbl A2\\cell B2\\cell\\row\\pard after}"),
+            "A1\nB1\nA2\nB2\nafter");
+  EXPECT_EQ(read("{\\rtf1\\pard {\\*\\x\\cell}a\\nestcell b\\nestcell\\nestrow}"), "a\nb\n");
+  const std::string bin = std::string("}{\\\x00\xFF}", 6);
+  EXPECT_EQ(read("{\\rtf1\\pard a{\\pict\\bin6 " + bin + "}b\\bin3 x}yc}"), "abc");
+  // A count beyond the data ends it; a count that is no number skips nothing.
+  EXPECT_EQ(read("{\\rtf1\\pard a\\bin99 b}"), "a");
+  EXPECT_EQ(read("{\\rtf1\\pard a\\bin b}"), "ab");
+  EXPECT_EQ(read("{\\rtf1\\pard a\\bin-4 b}"), "ab");
+}
+
+// RTF whose first control word ends with a blank is still RTF, named or found by its content.
+TEST_F(Rtf, HeaderWithABlankAfterTheFirstWord) {
+  tstr8* s = str__newtext("{\\rtf1 {\\fonttbl{\\f0 Arial;}}\\pard \\b Bold\\b0  text\\par}");
+  EXPECT_EQ(doc__sniff(s), "RTF");
+  std::string e;
+  EXPECT_TRUE(tunidoc::load(d, s, e));
+  EXPECT_EQ(d->count, 10);
+  EXPECT_TRUE(font(0).bold);
+  for (const char* format : {"rtf", ""}) {
+    SCOPED_TRACE(format);
+    ttextcore* t = doc__newtextcore();
+    EXPECT_TRUE(t->load(s, format));
+    EXPECT_EQ(text(t), "Bold text\n");
+    EXPECT_EQ(t->styles[t->slotat(1)].bold, 1);
+    obj__freeandnil(t);
+  }
+  obj__freeandnil(s);
+  tstr8* plain = str__newtext("{\\rtf12 is no header");
+  EXPECT_EQ(doc__sniff(plain), "");
+  obj__freeandnil(plain);
+}
+
 TEST_F(Rtf, FormattingFollowsGroups) {
   read("{\\rtf1\\pard \\b bold\\b0 normal {\\i it}back{\\ul\\strike u}\\ulnone\\strike0 x}");
   EXPECT_TRUE(font(0).bold);

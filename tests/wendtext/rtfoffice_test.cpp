@@ -1,8 +1,9 @@
 // An outside word processor (LibreOffice Writer, headless) as the peer for documents: RTF it writes
 // from documents of our own reads as the same text as its own plain-text export of them, with every
 // run's flags, size and colours and every paragraph's alignment; and HTML pages we write of the same
-// documents read in it as that same text. All documents are converted in one call per output format
-// (the program is slow to start); both calls run at once.
+// documents read in it as that same text; a table it writes reads as its text export gives it. All
+// documents are converted in one call per output format (the program is slow to start); both calls
+// run at once.
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -92,12 +93,14 @@ std::string xmltext(const std::string& s) {
   return out;
 }
 
-std::string fodt(const tsample& s) {
+// A flat document of the given body, with the character and paragraph styles the samples use.
+std::string fodtdoc(const std::string& body) {
   std::string x =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
       "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
       "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.3\" "
       "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n<office:automatic-styles>\n";
   for (const tstyle& st : kStyles)
@@ -108,6 +111,11 @@ std::string fodt(const tsample& s) {
     x += std::string("<style:style style:name=\"P") + a + "\" style:family=\"paragraph\"><style:paragraph-properties " +
          "fo:text-align=\"" + a + "\"/></style:style>\n";
   x += "</office:automatic-styles>\n<office:body><office:text>\n";
+  return x + body + "</office:text></office:body></office:document>\n";
+}
+
+std::string fodt(const tsample& s) {
+  std::string x;
   for (const tpara& p : s.paras) {
     x += *p.align ? std::string("<text:p text:style-name=\"P") + p.align + "\">" : std::string("<text:p>");
     for (const trun& r : p.runs)
@@ -115,7 +123,21 @@ std::string fodt(const tsample& s) {
                     : xmltext(r.text);
     x += "</text:p>\n";
   }
-  return x + "</office:text></office:body></office:document>\n";
+  return fodtdoc(x);
+}
+
+// A table of two rows and two columns between two paragraphs.
+std::string tablefodt() {
+  std::string rows;
+  for (const char* r : {"1", "2"}) {
+    rows += "<table:table-row>";
+    for (const char* c : {"A", "B"})
+      rows += std::string("<table:table-cell office:value-type=\"string\"><text:p>") + c + r +
+              "</text:p></table:table-cell>";
+    rows += "</table:table-row>\n";
+  }
+  return fodtdoc("<text:p>Before</text:p>\n<table:table table:name=\"T\"><table:table-column "
+                 "table:number-columns-repeated=\"2\"/>\n" + rows + "</table:table>\n<text:p>After</text:p>\n");
 }
 
 // Runs the word processor over every document, once per output format, both at once. A run that
@@ -197,7 +219,25 @@ TEST(RtfOffice, OfficeRtfReadsLikeItsOwnTextExport) {
     tw__writeall(dir + "/" + s.name + "-page.html", ourpage(s));
     names.push_back(s.name);
   }
+  tw__writeall(dir + "/table.fodt", tablefodt());
+  names.push_back("table");
   convertall(dir, names);
+  {
+    // A table reads as its own text export gives it: each cell on a line of its own.
+    SCOPED_TRACE("table");
+    const std::string rtf = tw__readall(dir + "/lo-rtf-out/table.rtf");
+    const std::string txt = officetext(dir + "/lo-txt-out/table.txt");
+    ASSERT_EQ(rtf.compare(0, 6, "{\\rtf1"), 0) << "no RTF from the word processor";
+    EXPECT_NE(txt.find("A1\nB1\nA2\nB2\n"), std::string::npos) << txt;
+    ttextcore* t = doc__newtextcore();
+    tstr8* b = str__newtext(rtf);
+    ASSERT_TRUE(t->load(b, "rtf"));
+    b->clear();
+    t->savetobuffer(b, "txt");
+    EXPECT_EQ(b->text(), txt);
+    obj__freeandnil(b);
+    obj__freeandnil(t);
+  }
   for (const tsample& s : samples()) {
     SCOPED_TRACE(s.name);
     const std::string rtf = tw__readall(dir + "/lo-rtf-out/" + s.name + ".rtf");
