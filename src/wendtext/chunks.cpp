@@ -16,20 +16,22 @@
 
 namespace {
 
-// The header of the chunk at a 1-based position: its name and where its data lie (0-based). False
-// when the header is not whole, or when its length is negative or runs past the end (such a chunk
-// ends every reading: a reader must never step backwards or past the data it has).
-bool chunkhead(tstr8* buffer, int64_t pos, std::string& name, int64_t& datapos, int64_t& datalen) {
+// The header of the chunk at a 1-based position: its name, where its data lie (0-based) and how
+// many of its bytes are there (a chunk cut short by the end of the data gives what it has), and the
+// 1-based position after it by its stated length. False when the header is not whole or its length
+// is negative (a reader must never step backwards).
+bool chunkhead(tstr8* buffer, int64_t pos, std::string& name, int64_t& datapos, int64_t& datalen, int64_t& after) {
   name.clear();
   if (!buffer) return false;
   if (pos < 1) pos = 1;
   const int64_t n = buffer->len64();
   if (n < pos + 7) return false;
   const int32_t length = buffer->getint(pos + 3);
-  if (length < 0 || int64_t(length) > n - (pos + 7)) return false;
+  if (length < 0) return false;
   name.assign(buffer->pchars() + pos - 1, 4);
   datapos = pos + 7;
-  datalen = length;
+  datalen = std::min<int64_t>(length, n - datapos);
+  after = datapos + length + 1;
   return true;
 }
 
@@ -82,10 +84,10 @@ bool ttextcore::getchunk(int64_t& pos, tstr8* buffer, std::string& name, tstr8* 
   if (!data || !buffer) return false;
   data->clear();
   if (pos < 1) pos = 1;
-  int64_t at = 0, length = 0;
-  if (!chunkhead(buffer, pos, name, at, length)) return false;
+  int64_t at = 0, length = 0, after = 0;
+  if (!chunkhead(buffer, pos, name, at, length, after)) return false;
   if (length > 0) data->addbuf(buffer->pbytes() + at, length);
-  pos = at + length + 1;
+  pos = after;
   return true;
 }
 
@@ -100,9 +102,9 @@ bool ttextcore::getchunktext(int64_t& pos, tstr8* buffer, std::string& name, std
 
 bool ttextcore::acceptsheader(tstr8* source, const std::string& format) {
   std::string name;
-  int64_t at = 0, length = 0;
+  int64_t at = 0, length = 0, after = 0;
   if (format == "yrd" || format == "ywd")
-    return chunkhead(source, 1, name, at, length) && txt__equalnocase(name, format == "yrd" ? "YRD1" : "YWD1");
+    return chunkhead(source, 1, name, at, length, after) && txt__equalnocase(name, format == "yrd" ? "YRD1" : "YWD1");
   if (format == "udoc") {
     const char* p = source->pchars();
     const int64_t n = source->len64();
@@ -191,11 +193,11 @@ void ttextcore::writeyrd(ttextio* io) {
 void ttextcore::readyrd(ttextio* io) {
   tstr8* src = io->data;
   std::string name;
-  int64_t pos = 1, at = 0, length = 0;
+  int64_t pos = 1, at = 0, length = 0, after = 0;
   // Each chunk in its place, or the reading ends there.
   const auto next = [&](const char* expected) {
-    if (!chunkhead(src, pos, name, at, length) || !txt__equalnocase(name, expected)) return false;
-    pos = at + length + 1;
+    if (!chunkhead(src, pos, name, at, length, after) || !txt__equalnocase(name, expected)) return false;
+    pos = after;
     return true;
   };
   if (!next("YRD1") || !next("info")) return;
@@ -215,10 +217,12 @@ void ttextcore::readyrd(ttextio* io) {
   const int32_t fontcolor = num__texttoint(value("fontcolor", "0"));
   const int32_t fontcolor2 = num__texttoint(value("fontcolor2", "255"));
   const int32_t bgcolor = num__texttoint(value("bgcolor", num__inttotext(0xFFFFFF)));
-  loadedfontcolor = fontcolor;
-  loadedfontcolor2 = fontcolor2;
-  loadedbgcolor = bgcolor;
-  if (io->replace) pagecolor = bgcolor;
+  io->hascolors = true;
+  io->fontcolor = fontcolor;
+  io->fontcolor2 = fontcolor2;
+  io->bgcolor = bgcolor;
+  io->haspagecolor = true;
+  io->pagecolor = bgcolor;
   if (!next("font") || !next("text")) return;
   tstr8* text = io->chars;
   text->clear();
@@ -329,14 +333,14 @@ void ttextcore::writeywd(ttextio* io) {
 void ttextcore::readywd(ttextio* io) {
   tstr8* src = io->data;
   std::string name;
-  int64_t pos = 1, at = 0, length = 0;
+  int64_t pos = 1, at = 0, length = 0, after = 0;
   const auto next = [&](const char* expected) {
-    if (!chunkhead(src, pos, name, at, length) || !txt__equalnocase(name, expected)) return false;
-    pos = at + length + 1;
+    if (!chunkhead(src, pos, name, at, length, after) || !txt__equalnocase(name, expected)) return false;
+    pos = after;
     return true;
   };
   if (!next("YWD1") || !next("info")) return;
-  if (io->replace) {
+  {
     tfastvars* v = io->info;
     tstr8* infotext = io->workc;
     infotext->clear();
@@ -346,12 +350,10 @@ void ttextcore::readywd(ttextio* io) {
       const std::string t = v->gettext(key);
       return t.empty() ? fallback : t;
     };
-    landscape = num__texttobool(v->gettext("landscape")) ? 1 : 0;
-    if (!wrapfixed) wrapmode = num__clamp(num__texttoint(value("wrapstyle", "1")), 0, 3);
-    pagecolor = num__texttoint(value("bgcolor", num__inttotext(0xFFFFFF)));
-    docwidth();
-    docheight();
-    relayoutcaret();
+    io->haslayout = io->haspagecolor = true;
+    io->landscape = num__texttobool(v->gettext("landscape")) ? 1 : 0;
+    io->wrapmode = num__clamp(num__texttoint(value("wrapstyle", "1")), 0, 3);
+    io->pagecolor = num__texttoint(value("bgcolor", num__inttotext(0xFFFFFF)));
   }
   if (!next("data")) return;
   const int64_t n = length / 3;
@@ -367,9 +369,11 @@ void ttextcore::readywd(ttextio* io) {
       h[i] = d[3 * i + 2];
     }
   }
-  if (!next("list")) return;
   int32_t stylemap[text__slots], imagemap[text__slots];
   for (int32_t i = 0; i < text__slots; ++i) stylemap[i] = imagemap[i] = i;
+  // Of a file cut short, the slots whose blocks came.
+  bool complete = false;
+  bool stylegiven[text__slots] = {}, imagegiven[text__slots] = {};
   char kind = 0;
   int32_t fileslot = 0;
   ttextinfo b;
@@ -383,9 +387,13 @@ void ttextcore::readywd(ttextio* io) {
     imd->clear();
   };
   reset();
-  while (chunkhead(src, pos, name, at, length)) {
-    pos = at + length + 1;
-    if (name == "lise") break;
+  bool blocks = next("list");
+  while (blocks && chunkhead(src, pos, name, at, length, after)) {
+    pos = after;
+    if (name == "lise") {
+      complete = true;
+      break;
+    }
     const uint8_t* d = src->pbytes() + at;
     const int32_t value = length >= 4 ? src->getint(at) : 0;
     if (name == "begi") {
@@ -420,14 +428,20 @@ void ttextcore::readywd(ttextio* io) {
       // A picture beyond what the image library would decode is left out.
       if (length <= unidoc__maximagebytes) imd->addbuf(d, length);
     } else if (name == "end!") {
-      if (kind == 't')
+      if (kind == 't') {
         stylemap[fileslot] = style(true, b.fontname, b.size, b.color, b.highlight, b.color2, b.bold, b.italic,
                                    b.underline, b.strikeout, b.align);
-      else if (kind == 'i')
+        stylegiven[fileslot] = true;
+      } else if (kind == 'i') {
         imagemap[fileslot] = addimage(imd, -1);
+        imagegiven[fileslot] = true;
+      }
       imd->clear();
     }
   }
+  // A file cut short keeps its characters: text whose slot's block is missing takes the typing
+  // style, and a picture whose data is missing takes no room and shows nothing.
+  int32_t plain = -1;
   uint8_t* c = io->chars->pbytes();
   uint8_t* l = io->lo->pbytes();
   uint8_t* h = io->hi->pbytes();
@@ -437,7 +451,12 @@ void ttextcore::readywd(ttextio* io) {
     const int32_t k = ch == 0 ? 2 : (ch == 9 || ch == 10 || ch >= 32) ? 1 : 0;
     if (k == 0) continue;
     const int32_t slot = num__min(l[i] + 256 * h[i], text__slots - 1);
-    const int32_t mapped = k == 1 ? stylemap[slot] : imagemap[slot];
+    int32_t mapped = k == 1 ? stylemap[slot] : imagemap[slot];
+    if (!complete && !(k == 1 ? stylegiven[slot] : imagegiven[slot])) {
+      if (plain < 0) plain = defaultstyle();
+      mapped = plain;
+      if (k == 2) c[i] = 1;
+    }
     if (mapped != slot) {
       l[i] = static_cast<uint8_t>(mapped & 255);
       h[i] = static_cast<uint8_t>(mapped >> 8);

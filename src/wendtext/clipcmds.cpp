@@ -159,12 +159,15 @@ bool ttextcore::pastex(int32_t mode) {
   bool pasted = false;
   tstr8* buffer = str__new();
   tbasicimage* image = nullptr;
+  // Paste-replace empties the document only once a format has given something to put in its place.
   const auto replacefirst = [&]() {
     if (mode == 1) clearkeepundo();
   };
-  // A source that reads as no text (an RTF snippet whose body is empty, say) leaves the next format
-  // its turn.
-  const auto pastetext = [&](tstr8* data) { return pastedata(data) && loadedcount > 0; };
+  // A source that reads as no text (an RTF snippet whose body is empty, or that holds only a
+  // picture) leaves the next format its turn.
+  const auto pastetext = [&](tstr8* data, const std::string& format) {
+    return loadreplacing(data, format, 1, mode == 1) && loadedcount > 0;
+  };
   const auto takedata = [&](tstr8* data) {
     if (isimagedata(data)) {
       if (!editable() || level < 2) return false;
@@ -173,20 +176,13 @@ bool ttextcore::pastex(int32_t mode) {
       insertimage(data);
       return len() != before;
     }
-    replacefirst();
-    return pastetext(data);
+    return pastetext(data, "");
   };
   try {
     if (buffer) {
       if (clip__getdata(clip__cfworddoc(), buffer) && !buffer->empty()) pasted = takedata(buffer);
-      if (!pasted && clip__getdata(clip__cfrtf(), buffer) && !buffer->empty()) {
-        replacefirst();
-        pasted = pastetext(buffer);
-      }
-      if (!pasted && clip__getdata(clip__cfrtfastext(), buffer) && !buffer->empty()) {
-        replacefirst();
-        pasted = pastetext(buffer);
-      }
+      if (!pasted && clip__getdata(clip__cfrtf(), buffer) && !buffer->empty()) pasted = pastetext(buffer, "rtf");
+      if (!pasted && clip__getdata(clip__cfrtfastext(), buffer) && !buffer->empty()) pasted = pastetext(buffer, "rtf");
       if (!pasted && clip__getdata(clip__cfwriterdoc(), buffer) && !buffer->empty()) pasted = takedata(buffer);
       if (!pasted && level == 2 && clip__hasimage(true)) {
         image = img__new32(1, 1);
@@ -206,8 +202,10 @@ bool ttextcore::pastex(int32_t mode) {
   obj__freeandnil(image);
   obj__freeandnil(buffer);
   if (!pasted) {
-    caret = keepcaret;
-    anchor = keepanchor;
+    // Inside the text as it now stands.
+    const int32_t n = num__max(len(), 1);
+    caret = num__clamp(keepcaret, 1, n);
+    anchor = num__clamp(keepanchor, 1, n);
   } else {
     scrollto = caret;
     caretcolumnflag = true;

@@ -6,7 +6,6 @@
 #include "wenddoc/codepage.h"
 #include "wenddoc/unidoc.h"
 #include "wendfast/text.h"
-#include "wendio/sniff.h"
 #include "wendroot/num.h"
 #include "wendroot/str.h"
 #include "wendroot/txt.h"
@@ -19,9 +18,7 @@ namespace {
 
 // The formats a sniffed content code selects; any other code is read as plain text.
 std::string sniffedformat(tstr8* source) {
-  std::string code;
-  io__sniff(source, code);
-  code = txt__lower(code);
+  const std::string code = txt__lower(doc__sniff(source));
   if (code == "udoc" || code == "ywd" || code == "yrd" || code == "rtf" || code == "txt" || code == "htm") return code;
   return std::string();
 }
@@ -31,6 +28,10 @@ std::string sniffedformat(tstr8* source) {
 // ---- Loading -------------------------------------------------------------------------------------
 
 bool ttextcore::loadx(tstr8* source, const std::string& format, int32_t mode) {
+  return loadreplacing(source, format, mode, false);
+}
+
+bool ttextcore::loadreplacing(tstr8* source, const std::string& format, int32_t mode, bool replacing) {
   if (mode < 0 || mode > 2) return false;
   tstr8* src = source;
   tstrhold hold(src);
@@ -42,11 +43,16 @@ bool ttextcore::loadx(tstr8* source, const std::string& format, int32_t mode) {
   loadedcount = 0;
   ttextio* io = obj__make<ttextio>();
   if (!io) return false;
+  bool result = true;
+  const ttextinfo typed = typing;
   try {
     io->data = src;
     io->replace = mode == 0;
+    io->format = fmt;
     closedoc();
-    if (mode == 0) clearkeepundo();
+    // A load that replaces the document reads in the document defaults, as into an emptied one;
+    // the document is emptied only once the reading is done.
+    if (mode == 0 || replacing) resetstyle();
     if (fmt == "yrd")
       readyrd(io);
     else if (fmt == "ywd")
@@ -61,55 +67,81 @@ bool ttextcore::loadx(tstr8* source, const std::string& format, int32_t mode) {
       readtxt(io);
     // Universal-document content becomes planes like every other reader's, inserted at the caret:
     // a paste in that form must not replace the document.
-    if (io->unidoc->count > 0) {
-      if (mode == 0) applyunidocpage(io->unidoc);
-      unidocplanes(io->unidoc, 0, io->unidoc->count - 1, io);
-    }
+    if (io->unidoc->count > 0) unidocplanes(io->unidoc, 0, io->unidoc->count - 1, io);
     const int64_t n64 = io->chars->len64();
-    if (n64 > 0 && n64 <= str__maxlen - len()) {
-      const int32_t n = int32_t(n64);
-      tmultiundoinfo& u = undoinfo;
-      if (mode == 1) {
-        dropredo();
-        flushundo();
-        u.kind = undo__delselection;
-        flushundo();
-      }
-      if (mode != 0 && sellen() > 0) delselection(false);
-      closedoc();
-      const int32_t p = caret;
-      if (mode == 1) {
-        // One insert record covers typing and pastes that follow on one another.
-        if (u.kind != undo__typing || p != u.start + u.count) {
+    // A saved chunked document always holds its closing line feed: one that gives no character
+    // is broken, and the document stays as it was.
+    if (n64 < 1 && (fmt == "yrd" || fmt == "ywd")) {
+      typing = typed;
+      result = false;
+    } else if (replacing && n64 < 1) {
+      typing = typed;
+    } else {
+      if (mode == 0 || replacing) clearkeeping("clear2", io);
+      if (mode == 0 && io->unidoc->count > 0) applyunidocpage(io->unidoc);
+      applyread(io);
+      if (n64 > 0 && n64 <= str__maxlen - len()) {
+        const int32_t n = int32_t(n64);
+        tmultiundoinfo& u = undoinfo;
+        if (mode == 1) {
+          dropredo();
           flushundo();
-          u.kind = undo__typing;
-          u.start = p;
-          u.count = 0;
+          u.kind = undo__delselection;
+          flushundo();
         }
-        u.count = num__add64toint(u.count, n);
+        if (mode != 0 && sellen() > 0) delselection(false);
+        closedoc();
+        const int32_t p = caret;
+        if (mode == 1) {
+          // One insert record covers typing and pastes that follow on one another.
+          if (u.kind != undo__typing || p != u.start + u.count) {
+            flushundo();
+            u.kind = undo__typing;
+            u.start = p;
+            u.count = 0;
+          }
+          u.count = num__add64toint(u.count, n);
+        }
+        chars->insstr(io->chars, p - 1);
+        stylelo->insstr(io->lo, p - 1);
+        stylehi->insstr(io->hi, p - 1);
+        closedoc();
+        if (mode == 0 && len() > 1 && chars->pbytes()[len() - 1] == 10 && chars->pbytes()[len() - 2] == 10) {
+          const int32_t last = len() - 1;
+          chars->delrange(last, last);
+          stylelo->delrange(last, last);
+          stylehi->delrange(last, last);
+        }
+        if (mode == 0)
+          replacedcount = io->replaced;
+        else
+          replacedcount = num__add64toint(replacedcount, io->replaced);
+        if (mode != 0) movecaret2(num__add64toint(p, n));
+        relayoutrange(p, n);
+        loadedcount = n;
       }
-      chars->insstr(io->chars, p - 1);
-      stylelo->insstr(io->lo, p - 1);
-      stylehi->insstr(io->hi, p - 1);
-      closedoc();
-      if (mode == 0 && len() > 1 && chars->pbytes()[len() - 1] == 10 && chars->pbytes()[len() - 2] == 10) {
-        const int32_t last = len() - 1;
-        chars->delrange(last, last);
-        stylelo->delrange(last, last);
-        stylehi->delrange(last, last);
-      }
-      if (mode == 0)
-        replacedcount = io->replaced;
-      else
-        replacedcount = num__add64toint(replacedcount, io->replaced);
-      if (mode != 0) movecaret2(num__add64toint(p, n));
-      relayoutrange(p, n);
-      loadedcount = n;
     }
   } catch (...) {
   }
   obj__freeandnil(io);
-  return true;
+  return result;
+}
+
+void ttextcore::applyread(ttextio* io) {
+  if (io->hascolors) {
+    loadedfontcolor = io->fontcolor;
+    loadedfontcolor2 = io->fontcolor2;
+    loadedbgcolor = io->bgcolor;
+  }
+  if (!io->replace) return;
+  if (io->haspagecolor) pagecolor = io->pagecolor;
+  if (io->haslayout) {
+    landscape = io->landscape;
+    if (!wrapfixed) wrapmode = io->wrapmode;
+    docwidth();
+    docheight();
+    relayoutcaret();
+  }
 }
 
 bool ttextcore::loadfromx(tstrvar source, const std::string& format) {
@@ -173,7 +205,14 @@ bool ttextcore::sortwords(tstr8* buffer) {
 
 void ttextcore::readunidoc(ttextio* io) {
   std::string error;
-  tunidoc::load(io->unidoc, io->data, error);
+  // A named format is read as that format: RTF may begin "{\rtf1 " with a blank, which the
+  // content sniffing does not know.
+  if (io->format == "rtf")
+    io->unidoc->readrtf(io->data, error);
+  else if (io->format == "udoc")
+    io->unidoc->readudoc(io->data, error);
+  else
+    tunidoc::load(io->unidoc, io->data, error);
 }
 
 // ---- Saving --------------------------------------------------------------------------------------

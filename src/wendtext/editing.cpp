@@ -7,6 +7,7 @@
 #include "wendroot/txt.h"
 #include "wendtext/doctypes.h"
 #include "wendtext/textcore.h"
+#include "wendtext/textio.h"
 
 // ---- Caret and selection ---------------------------------------------------------------------------
 
@@ -297,30 +298,52 @@ void ttextcore::delselection(bool mark) {
 
 bool ttextcore::isclearcmd(const std::string& name) { return name == "clearall" || name == "clear" || name == "clear2"; }
 
-void ttextcore::clearcmd(const std::string& name) {
+void ttextcore::clearcmd(const std::string& name) { clearkeeping(name, nullptr); }
+
+void ttextcore::clearkeeping(const std::string& name, ttextio* keep) {
   const std::string cmd = txt__lower(name);
   if (!isclearcmd(cmd)) return;
   flushundo();
+  tmultiundoinfo& u = undoinfo;
+  const bool history = cmd == "clear2" && u.on;
+  resetstyle();
+  // The emptied document's closing line feed names a used slot, the typing style's: a free slot
+  // would take the looks of whatever style is made next. With a history the slot is known before
+  // the record is written, so undo and redo each give the line feed back its own.
+  int32_t lfslot = history ? defaultstyle() : -1;
   caret = 1;
   anchor = len();
-  undoinfo.kind = undo__delselection;
+  u.kind = undo__delselection;
+  u.lfwith = slotat(len());
+  u.lfwithout = lfslot;
   flushundo();
-  resetstyle();
+  u.lfwith = u.lfwithout = -1;
   widestline = 0;
   replacedcount = 0;
   chars->settext(std::string(1, '\n'));
   stylelo->settext(std::string(1, '\0'));
   stylehi->settext(std::string(1, '\0'));
-  clearslots();
+  const auto setlf = [&] {
+    stylelo->pbytes()[0] = static_cast<uint8_t>(lfslot & 255);
+    stylehi->pbytes()[0] = static_cast<uint8_t>(lfslot >> 8);
+  };
+  if (lfslot >= 0) setlf();
+  if (cmd != "clear2") resetundo(true);
+  // The slots the history can bring back stay; so do those a load read before this clear.
+  releaseslots(keep);
+  if (lfslot < 0) {
+    lfslot = defaultstyle();
+    setlf();
+  }
   resetstyle();
   caret = anchor = 1;
   laidheight = linecount = laidpos = 0;
+  widthmarks.clear();
   repaintcount = 0;
   changedflag = false;
   layoutqueue->clear();
   repaint = true;
   loadedfontcolor = loadedfontcolor2 = loadedbgcolor = text__nocolor;
-  if (cmd != "clear2") resetundo(true);
 }
 
 void ttextcore::format(int32_t code) {

@@ -2,6 +2,8 @@
 // closing line feed.
 #include "wendtext/textcore.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cstring>
 
 #include "wendfast/font.h"
@@ -18,6 +20,7 @@
 #include "wendroot/str.h"
 #include "wendroot/txt.h"
 #include "wendtext/doctypes.h"
+#include "wendtext/textio.h"
 
 namespace {
 
@@ -79,6 +82,11 @@ void ttextcore::createwith(bool isheadless) {
   resetundo(false);
   setlinecapacity(1000);
   resetstyle();
+  // The closing line feed names a used slot, the document defaults', not a free one that the next
+  // style made would give its looks to.
+  const int32_t slot = defaultstyle();
+  stylelo->pbytes()[0] = static_cast<uint8_t>(slot & 255);
+  stylehi->pbytes()[0] = static_cast<uint8_t>(slot >> 8);
   id = gui__nextid();
   doc__installengine();
 }
@@ -147,12 +155,17 @@ int32_t ttextcore::style(bool isexplicit, const std::string& fontname, int32_t s
         txt__equalnocase(s.fontname, name))
       return i;
   }
-  int32_t slot = text__slots - 1;
+  int32_t slot = -1;
   for (int32_t i = 0; i < text__slots; ++i)
     if (styles[i].fontname.empty()) {
       slot = i;
       break;
     }
+  if (slot < 0) {
+    // Every slot is used: the last one changes its looks, and text of that slot its widths.
+    slot = text__slots - 1;
+    widthmarks.clear();
+  }
   ttextinfo& s = styles[slot];
   s.fontname = name;
   s.size = size;
@@ -254,12 +267,16 @@ int32_t ttextcore::addimage(tstr8* data, int32_t picture) {
         slot = i;
     }
     if (slot < 0) {
-      slot = text__slots - 1;
+      slot = -1;
       for (int32_t i = 0; i < text__slots; ++i)
         if (!images[i].data || images[i].data->empty()) {
           slot = i;
           break;
         }
+      if (slot < 0) {
+        slot = text__slots - 1;
+        widthmarks.clear();
+      }
       ttextimage& im = images[slot];
       if (!im.data) im.data = str__new();
       if (im.data) {
@@ -294,15 +311,38 @@ int32_t ttextcore::addimage(tstr8* data, int32_t picture) {
   return slot;
 }
 
-void ttextcore::clearslots() {
+void ttextcore::releaseslots(ttextio* keep) {
+  // Marks: style slots 0..999, image slots 1000..1999.
+  std::bitset<2000> used;
+  const auto mark = [&](tstr8* c, tstr8* lo, tstr8* hi) {
+    if (!c || !lo || !hi) return;
+    const int64_t n = std::min({c->len64(), lo->len64(), hi->len64()});
+    const uint8_t *pc = c->pbytes(), *pl = lo->pbytes(), *ph = hi->pbytes();
+    for (int64_t i = 0; i < n; ++i) {
+      const int32_t slot = std::min(ph[i] * 256 + pl[i], text__slots - 1);
+      used.set(size_t(pc[i] == 0 ? text__slots + slot : slot));
+    }
+  };
+  mark(chars, stylelo, stylehi);
+  if (keep) mark(keep->chars, keep->lo, keep->hi);
+  undoslots(used);
+  bool entryused[text__slots] = {};
   for (int32_t i = 0; i < text__slots; ++i) {
+    if (used.test(size_t(i)) && !styles[i].fontname.empty())
+      entryused[clampstyle(styles[i].fontentry)] = true;
+    else
+      styles[i].fontname.clear();
+    if (!used.test(size_t(text__slots + i))) {
+      ttextimage& im = images[i];
+      if (im.data) im.data->clear();
+      if (im.image) img__setsize(im.image, 1, 1);
+      im.picture = -1;
+    }
+  }
+  for (int32_t i = 0; i < text__slots; ++i) {
+    if (entryused[i]) continue;
     if (fonthandles[i]) fd__font(fonthandles[i])->reset();
     fontkeys[i].clear();
-    styles[i].fontname.clear();
-    ttextimage& im = images[i];
-    if (im.data) im.data->clear();
-    if (im.image) img__setsize(im.image, 1, 1);
-    im.picture = -1;
   }
 }
 

@@ -7,8 +7,10 @@
 // text always ends with a line feed. Everything runs on the main thread. The engine is driven, not
 // self-timed: edits queue layout requests that the owner's update tick works off.
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wendroot/area.h"
 #include "wendroot/num.h"
@@ -56,6 +58,19 @@ struct tcharinfo {
   int32_t fontentry = 0;
   int32_t width = 0, height = 0, capheight = 0;
 };
+
+// A point of a line from which widths are summed instead of from the line's start: every
+// text__markstep characters of a line the layout pass notes its state before that character, so a
+// long line (a no-wrap document of one line, say) is measured, edited and painted near the caret
+// without walking it from its start.
+struct twidthmark {
+  int32_t pos = 0;        // the character the state stands before
+  int32_t linestart = 0;  // the first character of its line
+  int64_t x = 0;          // the widths of linestart..pos - 1
+  int32_t a = 0, d = 0;   // the highest cap height and the deepest descent of linestart..pos - 1
+  uint8_t previous = 0;   // the character at pos - 1
+};
+inline constexpr int32_t text__markstep = 1024;
 
 // The measuring cache: one style's font metrics and a width per byte value.
 struct tcharcache {
@@ -154,6 +169,10 @@ class ttextcore : public tobjectex {
   int32_t replacedcount = 0;
   int32_t loadedcount = 0;  // characters the last load placed
   int32_t leftmargin = 0;  // of the current layout pass
+  // Width marks of the laid-out lines, in rising position (so their lines' starts rise too); each
+  // holds while the characters before it are unchanged.
+  std::vector<twidthmark> widthmarks;
+  int32_t widthmarkspacing = 1;  // the line spacing the marks' heights were taken with
 
   const char* classname() const override { return "ttextcore"; }
 
@@ -240,6 +259,11 @@ class ttextcore : public tobjectex {
   int32_t lineheightof(int32_t line) const;
   int32_t linebaseof(int32_t line) const;
   int32_t linefirstof(int32_t line) const;
+  // The last width mark of the line starting at `first` that stands at or before pos with an x of at
+  // most maxx; false when there is none (widths are then summed from the line's start).
+  bool widthmark(int32_t first, int32_t pos, int64_t maxx, twidthmark& mark) const;
+  // Drops the marks past pos: an edit at pos changes what they were summed over.
+  void dropwidthmarks(int32_t pos);
 
   int32_t wrapwidth();
   int32_t docwidth();
@@ -328,13 +352,18 @@ class ttextcore : public tobjectex {
   bool redo() { return redox(); }
   // The full path of a slot's record file (empty when the slot has no name).
   std::string undofile(int32_t slot) const;
+  // Adds the style slots (bits 0..999) and image slots (bits 1000..1999) named by the records undo
+  // and redo can still apply.
+  void undoslots(std::bitset<2000>& marks);
 
   // ---- Loading and saving ----------------------------------------------------------------------
   // Formats: "txt" (UTF-8), "yrd", "ywd", "dic" (word list), "rtf" (read only), "udoc", "htm" and
   // "html" (written as HTML, read as plain text); an empty format is taken from the content.
   // Mode 0 replaces the document, 1 pastes at the caret with an undo record, 2 inserts at the caret
-  // without one. False, with nothing changed, when the source cannot be held, the mode is invalid or
-  // no reader accepts the source's header; true otherwise, whatever the reader found.
+  // without one; a replacing load reads before it empties the document. False, with nothing
+  // changed, when the source cannot be held, the mode is invalid, no reader accepts the source's
+  // header or a chunked document gives no character (it is cut short); true otherwise, whatever the
+  // reader found.
   bool loadx(tstr8* source, const std::string& format, int32_t mode);
   bool load(tstr8* source, const std::string& format) { return loadx(source, format, 0); }
   // Any byte string (a paged one through a copy), replacing the document.
@@ -501,7 +530,11 @@ class ttextcore : public tobjectex {
   static bool isdoctype(const std::string& extension);
 
  private:
-  void clearslots();
+  // The clear commands' worker: a load that read before it clears keeps the slots it read.
+  void clearkeeping(const std::string& name, ttextio* keep);
+  // Frees every style slot, font entry and image slot that neither the document, the slots a load
+  // read (keep) nor the history names.
+  void releaseslots(ttextio* keep);
   bool deletestart(const std::string& command, int32_t kind);
   bool deleteselectionrecord();
   bool lineoffsetwrap(int32_t& w, int32_t& margin, bool& aligned);
@@ -510,6 +543,11 @@ class ttextcore : public tobjectex {
   void writeline(int32_t line, int32_t xoffset, int32_t top, int32_t height, int32_t base, int32_t first);
   int32_t undoslotindex(int32_t slot) const { return slot + 1; }
   bool acceptsheader(tstr8* source, const std::string& format);
+  // loadx's worker; replacing (with mode 1) empties the document, keeping the history, once the
+  // source gave characters, and then pastes them.
+  bool loadreplacing(tstr8* source, const std::string& format, int32_t mode, bool replacing);
+  // Takes what a load read of the page and the styled document's colours.
+  void applyread(ttextio* io);
   void readtxtfrom(ttextio* io, tstr8* source);
   bool unidocplanes(tunidoc* doc, int32_t first, int32_t last, ttextio* io);
   void applyunidocpage(tunidoc* doc);

@@ -1,6 +1,8 @@
 // The undo store of the engine: pending records, record files and their application. A record
 // holds only the affected slices of the three planes, compressed and scrambled; applying it swaps
 // or re-inserts its slice, so the same file serves undo and redo (with classes 1 and 2 exchanged).
+#include <algorithm>
+
 #include "wendio/files.h"
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
@@ -26,6 +28,19 @@ void droppending(tmultiundoinfo& u) {
   u.start = 1;
   u.count = 0;
   u.cls = 0;
+  u.lfwith = u.lfwithout = -1;
+}
+
+// The slots a record's three slices name: a picture's number is an image slot, any other
+// character's a style slot.
+void markslots(std::bitset<2000>& marks, tstr8* c, tstr8* lo, tstr8* hi) {
+  if (!c || !lo || !hi) return;
+  const int64_t n = std::min({c->len64(), lo->len64(), hi->len64()});
+  const uint8_t *pc = c->pbytes(), *pl = lo->pbytes(), *ph = hi->pbytes();
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t slot = std::min(ph[i] * 256 + pl[i], text__slots - 1);
+    marks.set(size_t(pc[i] == 0 ? text__slots + slot : slot));
+  }
 }
 
 tstr8* slice(tstr8* plane, int32_t x, int32_t count) {
@@ -59,6 +74,7 @@ void ttextcore::setundo(bool on) {
   if (!undoinfo.pendingchars) undoinfo.pendingchars = str__new();
   if (!undoinfo.pendinglo) undoinfo.pendinglo = str__new();
   if (!undoinfo.pendinghi) undoinfo.pendinghi = str__new();
+  undoinfo.refs.assign(undo__maxslots + 1, std::bitset<2000>());
   undoinfo.on = true;
 }
 
@@ -72,6 +88,7 @@ void ttextcore::resetundo(bool deletefiles) {
     }
     u.written[i] = false;
   }
+  for (std::bitset<2000>& r : u.refs) r.reset();
   if (u.order) undo__clear(u.order);
   droppending(u);
 }
@@ -162,6 +179,16 @@ bool ttextcore::writeundo(int32_t slot, bool forced) {
         b = slice(stylelo, x, count);
         c = slice(stylehi, x, count);
       }
+      // The slots this record names, noted before its slices are packed.
+      if (size_t(undoslotindex(slot)) < u.refs.size()) {
+        std::bitset<2000>& r = u.refs[size_t(undoslotindex(slot))];
+        r.reset();
+        markslots(r, a, b, c);
+        if (u.lfwith >= 0 && u.lfwithout >= 0) {
+          r.set(size_t(clampstyle(u.lfwith)));
+          r.set(size_t(clampstyle(u.lfwithout)));
+        }
+      }
       std::string text;
       vars__writeentry(text, "x", num__inttotext(x));
       vars__writeentry(text, "a", num__inttotext(cls));
@@ -169,6 +196,10 @@ bool ttextcore::writeundo(int32_t slot, bool forced) {
       vars__writeentry(text, "2", num__inttotext(anchor));
       vars__writeentry(text, "v", num__inttotext(vscroll()));
       vars__writeentry(text, "h", num__inttotext(hscroll()));
+      if (u.lfwith >= 0 && u.lfwithout >= 0) {
+        vars__writeentry(text, "c", num__inttotext(u.lfwith));
+        vars__writeentry(text, "e", num__inttotext(u.lfwithout));
+      }
       info->settext(text);
       file->addblock(kTagUnd1, nullptr);
       file->addblock(0, info);
@@ -202,7 +233,7 @@ bool ttextcore::readundo(int32_t slot, bool undo) {
   if (!u.on) return true;
   slot = num__clamp(slot, -1, lastslot());
   emptythree(u);
-  int32_t x = 0, cls = 0, newcaret = 1, newanchor = 1, v = 0, h = 0, q = 0;
+  int32_t x = 0, cls = 0, newcaret = 1, newanchor = 1, v = 0, h = 0, q = 0, lfwith = -1, lfwithout = -1;
   bool result = false;
   tstr8* file = str__new();
   tstr8* block = str__new();
@@ -226,6 +257,10 @@ bool ttextcore::readundo(int32_t slot, bool undo) {
               newanchor = num__max(vars->getint("2"), 1);
               v = vars->getint("v");
               h = vars->getint("h");
+              if (vars->exists("c") && vars->exists("e")) {
+                lfwith = clampstyle(vars->getint("c"));
+                lfwithout = clampstyle(vars->getint("e"));
+              }
               obj__freeandnil(vars);
               haveinfo = true;
             }
@@ -304,6 +339,14 @@ bool ttextcore::readundo(int32_t slot, bool undo) {
 
   closedoc();
   const int32_t n = len();
+  // A clear's record also gives the closing line feed back its slot: the paragraph it ends keeps
+  // its alignment both ways.
+  if (result && lfwith >= 0 && (cls == 1 || cls == 2)) {
+    const int32_t slot = cls == 1 ? lfwith : lfwithout;
+    stylelo->pbytes()[n - 1] = static_cast<uint8_t>(slot & 255);
+    stylehi->pbytes()[n - 1] = static_cast<uint8_t>(slot >> 8);
+    aligncachepos = -1;
+  }
   caret = num__clamp(newcaret, 1, num__max(n, 1));
   anchor = num__clamp(newanchor, 1, num__max(n, 1));
   setvscroll(v);
@@ -332,7 +375,24 @@ bool ttextcore::copyundo(int32_t from, int32_t to) {
             undo__writerecord(undofile(to), data);
   obj__freeandnil(data);
   if (!ok) u.written[undoslotindex(to)] = false;
+  if (ok && size_t(undoslotindex(to)) < u.refs.size()) u.refs[size_t(undoslotindex(to))] = u.refs[size_t(undoslotindex(from))];
   return ok;
+}
+
+void ttextcore::undoslots(std::bitset<2000>& marks) {
+  const tmultiundoinfo& u = undoinfo;
+  if (!u.on || !u.order || u.refs.empty()) return;
+  tstr8 *used = nullptr, *redo = nullptr, *free = nullptr;
+  if (undo__splitnew(u.order, used, redo, free)) {
+    for (tstr8* list : {used, redo})
+      for (int64_t i = 0; i < list->len64(); ++i) {
+        const size_t k = size_t(undoslotindex(list->pbytes()[i]));
+        if (k < u.refs.size() && u.written[k]) marks |= u.refs[k];
+      }
+  }
+  obj__freeandnil(used);
+  obj__freeandnil(redo);
+  obj__freeandnil(free);
 }
 
 bool ttextcore::canundo2() {

@@ -6,8 +6,10 @@
 // Slot order: the used list (oldest first), the byte 255, the redo list (most recently undone
 // first), the byte 255, the free list (in the order slots are taken). Slot numbers are 0..254.
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wendroot/str8.h"
 
@@ -39,6 +41,12 @@ struct tmultiundoinfo {
   int32_t start = 1;
   int32_t cls = 0;  // 0 changed in place, 1 removed by the edit, 2 inserted by the edit
   int32_t count = 0;
+  // A clear's record: the closing line feed's slot with the text and in the emptied document (-1
+  // when the record is not a clear's), so undo and redo each leave the last paragraph as it was.
+  int32_t lfwith = -1, lfwithout = -1;
+  // Per record slot (index slot + 1): the style slots (bits 0..999) and image slots (bits
+  // 1000..1999) its slices name, so a clear keeps exactly the slots the history can bring back.
+  std::vector<std::bitset<2000>> refs;
 };
 
 // ---- Slot order --------------------------------------------------------------------------------

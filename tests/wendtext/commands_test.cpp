@@ -163,6 +163,38 @@ TEST_F(Commands, EmptyRtfLeavesThePasteToText) {
   EXPECT_EQ(text(t), "plain\n");
 }
 
+// Replace All empties the document only once a format has given content: an RTF holding only a
+// picture (which the reader leaves out) reads as no text, and the document, with or without a
+// history, stays whole with the caret inside it. RTF that has text replaces the document, with a
+// blank after its first control word too, and two undos bring the old text back.
+TEST_F(Commands, ReplaceAllKeepsTheDocumentUntilAFormatGivesContent) {
+  for (bool history : {false, true}) {
+    SCOPED_TRACE(history);
+    putraw(clip__cfrtf(), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\pict\\pngblip\\picw8\\pich6 89504e470d0a1a0a}}");
+    tengine t;
+    t->setundo(history);
+    put(t, "keep this");
+    t->setcaret(t->len());
+    const std::string before = planes(t);
+    EXPECT_FALSE(t->pastereplace());
+    EXPECT_EQ(planes(t), before);
+    EXPECT_EQ(t->caret, t->len());
+    EXPECT_EQ(t->anchor, t->len());
+    t->inserttext("!");
+    EXPECT_EQ(text(t), "keep this!\n");
+    putraw(clip__cfrtf(), "{\\rtf1 {\\fonttbl{\\f0 Arial;}}\\pard \\b New\\b0  words}");
+    ASSERT_TRUE(t->pastereplace());
+    EXPECT_EQ(text(t), "New words\n");
+    EXPECT_TRUE(t->styles[t->slotat(1)].bold);
+    if (history) {
+      ASSERT_TRUE(t->undo());
+      EXPECT_EQ(text(t), "\n");
+      ASSERT_TRUE(t->undo());
+      EXPECT_EQ(text(t), "keep this!\n");
+    }
+  }
+}
+
 TEST_F(Commands, TextPasteAndReadOnlyRefusals) {
   putraw(clip__cftext, std::string("caf\xE9") + '\0');
   tengine t;

@@ -2,7 +2,6 @@
 // headers, the chunk primitives on damaged lengths, the styled-text and full documents (their own
 // examples and round trips with pictures), the universal document's text form, word lists and the
 // joining of documents.
-#include <map>
 #include <vector>
 
 #include "platform/core/testing.h"
@@ -64,29 +63,7 @@ void picture(ttextcore* t, const std::string& bytes) {
   obj__freeandnil(b);
 }
 
-// What a reader sees: every character with its style's values or its picture's bytes.
-std::string look(ttextcore* t, bool colours = true) {
-  std::string s;
-  std::map<std::string, int> pictures;
-  for (int32_t p = 1; p <= t->len(); ++p) {
-    const uint8_t c = t->chars->getbyte(p - 1);
-    const int32_t slot = t->slotat(p);
-    s += std::to_string(c) + "[";
-    if (ttextcore::charkind(c) == 2) {
-      const ttextimage& im = t->images[slot];
-      const std::string data = im.data ? im.data->text() : "";
-      s += "pic" + std::to_string(pictures.emplace(data, int(pictures.size())).first->second) + " " +
-           std::to_string(im.width) + "x" + std::to_string(im.height);
-    } else {
-      const ttextinfo& i = t->styles[slot];
-      s += i.fontname + " " + std::to_string(i.size) + " " + std::to_string(i.bold) + std::to_string(i.italic) +
-           std::to_string(i.underline) + std::to_string(i.strikeout) + " a" + std::to_string(i.align);
-      if (colours) s += " " + std::to_string(i.color) + "/" + std::to_string(i.highlight) + "/" + std::to_string(i.color2);
-    }
-    s += "]";
-  }
-  return s;
-}
+std::string look(ttextcore* t, bool colours = true) { return text__look(t, colours); }
 
 // A styled document: runs in every flag, three colours, a highlight, sizes, alignment and two
 // pictures (one of them twice).
@@ -219,15 +196,18 @@ TEST_F(DocIo, ChunkPrimitives) {
   EXPECT_EQ(name, "int ");
   EXPECT_FALSE(ttextcore::getchunk(pos, b, name, d));
   EXPECT_EQ(name, "");
-  // A length below 0 or beyond the bytes left ends the reading where it stands.
+  // A length below 0 ends the reading where it stands; one beyond the bytes left gives the bytes
+  // that are there and moves past the end by the stated length.
   for (int32_t length : {-1, -8, 4, 2147483647, int32_t(0x80000000)}) {
     tstr8* bad = str__new();
     bad->addtext("data");
     bad->addint(length);
     bad->addtext("abc");
     pos = 1;
-    EXPECT_FALSE(ttextcore::getchunk(pos, bad, name, d)) << length;
-    EXPECT_EQ(pos, 1);
+    EXPECT_EQ(ttextcore::getchunk(pos, bad, name, d), length >= 0) << length;
+    EXPECT_EQ(pos, length >= 0 ? 9 + int64_t(length) : 1);
+    EXPECT_EQ(d->text(), length >= 0 ? "abc" : "");
+    EXPECT_FALSE(ttextcore::getchunk(pos, bad, name, d));
     obj__freeandnil(bad);
   }
   obj__freeandnil(b);
@@ -272,6 +252,9 @@ TEST_F(DocIo, StyledTextDocument) {
   // Round trip: every combination of the four flags (in one colour and the default font and size)
   // comes back on its characters (the file names the font as resolved), and the document written again is the same file.
   tengine r;
+  // The closing line feed in the same font as the text (the file keeps one font for all).
+  r->deffontname = "Arial";
+  r->clear();
   for (int32_t k = 0; k < 16; ++k)
     put(r.t, "w" + std::to_string(k) + " ", k & 1, 0, text__nocolor, 0, 12, k & 2, k & 4, k & 8, "Arial");
   put(r.t, "\n", false, 0, text__nocolor, 0, 12, false, false, false, "Arial");
@@ -294,10 +277,12 @@ TEST_F(DocIo, StyledTextDocument) {
   EXPECT_EQ(u->styles[u->slotat(2)].bold, 1);
   EXPECT_EQ(u->styles[u->slotat(3)].bold, 0);
   EXPECT_EQ(u->pagecolor, 255);
-  // Cut short after "info": the page colour is applied and no text loaded.
+  // Cut short after "info": no text, so nothing changes, the page colour neither.
   f->setlen(8 + 4 + 8 + 13);
-  EXPECT_TRUE(u->load(f, ""));
-  EXPECT_EQ(text(u.t), "\n");
+  u->pagecolor = 0xFFFFFF;
+  EXPECT_FALSE(u->load(f, ""));
+  EXPECT_EQ(text(u.t), "xy z\n");
+  EXPECT_EQ(u->pagecolor, 0xFFFFFF);
   obj__freeandnil(e);
   obj__freeandnil(f);
   obj__freeandnil(b);
@@ -375,19 +360,21 @@ TEST_F(DocIo, FullDocumentReaderCases) {
   const ttextinfo& s = t->styles[t->slotat(1)];
   EXPECT_EQ(s.bold, 1);
   EXPECT_EQ(s.size, 30);
-  // An unknown chunk between "info" and "data" ends the reading after the info values.
+  // An unknown chunk between "info" and "data" ends the reading before any character: the load
+  // gives nothing and the document keeps its text and page.
   f->clear();
   ttextcore::putchunk(f, "YWD1", e);
   ttextcore::putchunktext(f, "info", "wrapstyle: 0\nbgcolor: 65280\n");
   ttextcore::putchunk(f, "what", e);
   ttextcore::putchunktext(f, "data", "abc");
-  EXPECT_TRUE(t->load(f, ""));
-  EXPECT_EQ(text(t.t), "\n");
-  EXPECT_EQ(t->wrapmode, 0);
-  EXPECT_EQ(t->pagecolor, 65280);
+  const std::string kept = planes(t.t);
+  EXPECT_FALSE(t->load(f, ""));
+  EXPECT_EQ(planes(t.t), kept);
+  EXPECT_EQ(t->wrapmode, 2);
+  EXPECT_EQ(t->pagecolor, 0xFFFFFF);
   // File-supplied names lose their control bytes, so they cannot add lines to later documents.
   f->clear();
-  head(f, "a\0\0");
+  head(f, std::string("a\0\0", 3));
   ttextcore::putchunk(f, "list", e);
   ttextcore::putchunktext(f, "begi", "t0");
   ttextcore::putchunktext(f, "_fnm", "Evil\nbgcolor: 1");
@@ -398,6 +385,72 @@ TEST_F(DocIo, FullDocumentReaderCases) {
   EXPECT_EQ(saved(t.t, "yrd").find("\nbgcolor: 1\n"), std::string::npos);
   obj__freeandnil(f);
   obj__freeandnil(e);
+}
+
+// A chunked document cut short loads the characters it still holds; one cut before its first
+// character gives nothing, answers false and leaves the document (and its page) as it was.
+TEST_F(DocIo, CutDocumentsLoadWhatTheyHold) {
+  tengine t;
+  styled(t.t);
+  t->pagecolor = 0xEEFFEE;
+  const std::string original = text(t.t);
+  for (const char* format : {"ywd", "yrd"}) {
+    SCOPED_TRACE(format);
+    const std::string whole = saved(t.t, format);
+    // Where the characters begin, and how many bytes each takes.
+    int64_t pos = 1, datastart = 0;
+    std::string name;
+    tstr8* b = str__newtext(whole);
+    tstr8* d = str__new();
+    while (ttextcore::getchunk(pos, b, name, d))
+      if (name == "data" || name == "text") datastart = pos - d->len64() - 1;
+    obj__freeandnil(d);
+    obj__freeandnil(b);
+    ASSERT_GT(datastart, 0);
+    const int64_t step = std::string(format) == "ywd" ? 3 : 1;
+    // The text characters of the first k characters (a document of this format keeps only those).
+    const auto textof = [&](const std::string& chars) {
+      std::string out;
+      for (char c : chars)
+        if (ttextcore::charkind(uint8_t(c)) == 1) out += c;
+      return out;
+    };
+    const std::string texts = step == 3 ? original : textof(original);
+    for (int64_t cut : {int64_t(0), int64_t(5), int64_t(9), datastart - 4, datastart, datastart + step - 1,
+                        datastart + step, datastart + 7 * step + 1, datastart + 20 * step,
+                        int64_t(whole.size()) - 40, int64_t(whole.size()) - 1}) {
+      SCOPED_TRACE(cut);
+      tengine u;
+      u->inserttext("keep me");
+      u->pagecolor = 0x123456;
+      const std::string before = planes(u.t);
+      const bool ok = loaded(u.t, whole.substr(0, size_t(cut)), format);
+      const int64_t k = cut >= datastart ? std::min<int64_t>((cut - datastart) / step, texts.size()) : 0;
+      if (k == 0) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(planes(u.t), before);
+        EXPECT_EQ(u->pagecolor, 0x123456);
+        continue;
+      }
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(u->pagecolor, 0xEEFFEE);
+      std::string want = texts.substr(0, size_t(k));
+      if (want.back() != '\n') want += '\n';
+      EXPECT_EQ(textof(text(u.t)), textof(want));
+      EXPECT_EQ(u->len(), int32_t(want.size()));
+      // A picture whose data never came takes no room.
+      for (int32_t p = 1; p <= u->len(); ++p)
+        if (u->chars->getbyte(p - 1) == 0) {
+          EXPECT_GT(u->images[u->slotat(p)].data->len(), 0) << p;
+        }
+    }
+    // Cut only inside its closing chunk, the full document has all its blocks and reads as a whole.
+    if (step == 3) {
+      tengine w;
+      EXPECT_TRUE(loaded(w.t, whole.substr(0, whole.size() - 2), format));
+      EXPECT_EQ(look(w.t), look(t.t));
+    }
+  }
 }
 
 TEST_F(DocIo, UniversalDocumentTextFormRoundTrips) {

@@ -112,7 +112,10 @@ TEST_F(Editing, DeleteAndClear) {
   t->clear();
   EXPECT_EQ(planes(t), std::string("\n|\0|\0", 5));
   EXPECT_FALSE(t->bold());
-  EXPECT_TRUE(t->styles[0].fontname.empty());
+  // Every slot is free again but the one the emptied document's line feed names: the defaults'.
+  EXPECT_EQ(t->styles[0].fontname, t->typing.fontname);
+  EXPECT_EQ(t->styles[0].bold, 0);
+  EXPECT_TRUE(t->styles[1].fontname.empty());
   t->clearcmd("CLEARALL");
   EXPECT_EQ(t->len(), 1);
   t->inserttext("x");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "platform/core/pathmap.h"
@@ -16,6 +18,36 @@
 #include "wendroot/txt.h"
 #include "wendtext/wendtext.h"
 #include "wendwin/wendwin.h"
+
+// What a reader sees of a document: every character with its style's values, its font key and its
+// width, or its picture's bytes (numbered in order of first use, with their length and a hash) and
+// size. Two documents that look alike here resolve alike, whatever their slot numbers.
+inline std::string text__look(ttextcore* t, bool colours = true) {
+  std::string s;
+  std::map<std::string, int> pictures;
+  for (int32_t p = 1; p <= t->len(); ++p) {
+    const uint8_t c = t->chars->getbyte(p - 1);
+    const int32_t slot = t->slotat(p);
+    s += std::to_string(c) + "[";
+    if (ttextcore::charkind(c) == 2) {
+      const ttextimage& im = t->images[slot];
+      const std::string data = im.data ? im.data->text() : "";
+      s += "pic" + std::to_string(pictures.emplace(data, int(pictures.size())).first->second) + " " +
+           std::to_string(data.size()) + "#" + std::to_string(std::hash<std::string>()(data) % 100000) + " " +
+           std::to_string(im.width) + "x" + std::to_string(im.height);
+    } else {
+      const ttextinfo& i = t->styles[slot];
+      s += i.fontname + " " + std::to_string(i.size) + " " + std::to_string(i.bold) + std::to_string(i.italic) +
+           std::to_string(i.underline) + std::to_string(i.strikeout) + " a" + std::to_string(i.align);
+      if (colours) s += " " + std::to_string(i.color) + "/" + std::to_string(i.highlight) + "/" + std::to_string(i.color2);
+      s += " " + t->fontkeys[ttextcore::clampstyle(i.fontentry)];
+      tcharinfo ci;
+      if (t->charinfo2(p, 1, ci)) s += " w" + std::to_string(ci.width);
+    }
+    s += "]";
+  }
+  return s;
+}
 
 inline std::string& text__testroot() {
   static std::string root;

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "wendimg/access.h"
+#include "wendimg/dispatch.h"
 #include "wendroot/numtext.h"
 #include "wendtext/texttest.h"
 #include "wendwin/wendwin.h"
@@ -229,6 +231,118 @@ TEST_F(Undo, ClearKeepingTheHistory) {
   EXPECT_TRUE(files().empty());
 }
 
+// Emptying with the history kept, then undoing it, brings back the document as it resolved: the
+// styles (not only their slot numbers), fonts and widths, the pictures' bytes and the last
+// paragraph's alignment; redo empties it again, and what was typed after the emptying comes back
+// with its own looks.
+TEST_F(Undo, ClearKeepingTheHistoryBringsBackStylesPicturesAndAlignment) {
+  ttextcore* e = newengine();
+  e->setundo(true);
+  const auto typed = [&](const std::string& s, int32_t size, bool bold, int32_t color) {
+    e->typing.size = size;
+    e->typing.bold = bold;
+    e->typing.color = color;
+    e->inserttext(s);
+  };
+  typed("Bold24 ", 24, true, 0);
+  typed("plain10 ", 10, false, 0);
+  tstr8* picture = str__newtext(tw__capture("ppmmake rgb:20/80/c0 8 6 | pnmtopng"));
+  e->insertimage(picture);
+  typed("\ncentred", 12, false, 0x008000);
+  e->setalignx(true, 1);
+  ASSERT_EQ(e->alignat(e->len()), 1);
+  const std::string planesbefore = planes(e), before = text__look(e);
+  e->clearkeepundo();
+  EXPECT_EQ(text(e), "\n");
+  EXPECT_EQ(e->alignat(1), 0);
+  typed("new", 40, false, 0xFF0000);
+  const std::string planesafter = planes(e), after = text__look(e);
+  ASSERT_TRUE(e->undo());
+  EXPECT_EQ(text(e), "\n");
+  ASSERT_TRUE(e->undo());
+  EXPECT_EQ(planes(e), planesbefore);
+  EXPECT_EQ(text__look(e), before);
+  EXPECT_EQ(e->alignat(e->len()), 1);
+  ASSERT_TRUE(e->redo());
+  EXPECT_EQ(text(e), "\n");
+  EXPECT_EQ(e->alignat(1), 0);
+  ASSERT_TRUE(e->redo());
+  EXPECT_EQ(planes(e), planesafter);
+  EXPECT_EQ(text__look(e), after);
+  // Saved after undoing everything, the picture is in the document again.
+  while (e->canundo()) ASSERT_TRUE(e->undo());
+  while (e->canredo()) ASSERT_TRUE(e->redo());
+  ASSERT_TRUE(e->undo());
+  ASSERT_TRUE(e->undo());
+  tstr8* saved = str__new();
+  ASSERT_TRUE(e->save(saved, "ywd", 1, e->len()));
+  EXPECT_NE(saved->text().find(picture->text()), std::string::npos);
+  obj__freeandnil(saved);
+  obj__freeandnil(picture);
+  obj__freeandnil(e);
+}
+
+// A new engine's line feed, and an emptied document's, name a used slot: a style made later does
+// not change how the empty paragraph looks once the edits that made it are undone.
+TEST_F(Undo, TheEmptyDocumentsLineFeedKeepsItsLooks) {
+  for (bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied);
+    ttextcore* e = newengine();
+    e->setundo(true);
+    if (emptied) {
+      type("x");
+      e->clearkeepundo();
+    }
+    const std::string empty = text__look(e);
+    e->typing.size = 30;
+    e->typing.align = 2;
+    e->inserttext("right");
+    ASSERT_TRUE(e->undo());
+    EXPECT_EQ(text__look(e), empty);
+    EXPECT_EQ(e->alignat(1), 0);
+    obj__freeandnil(e);
+  }
+}
+
+// Emptying keeps only the slots the history can still bring back: without a history every
+// emptying frees them, with one they are held while their records live (200 at most), so replacing
+// the document again and again never runs out of slots.
+TEST_F(Undo, RepeatedEmptyingHoldsOnlyWhatTheHistoryNames) {
+  const auto usedslots = [](ttextcore* e) {
+    int32_t n = 0;
+    for (const ttextinfo& s : e->styles) n += !s.fontname.empty();
+    return n;
+  };
+  const auto usedimages = [](ttextcore* e) {
+    int32_t n = 0;
+    for (const ttextimage& im : e->images) n += im.data && !im.data->empty();
+    return n;
+  };
+  for (bool history : {false, true}) {
+    SCOPED_TRACE(history);
+    ttextcore* e = doc__newtextcore();
+    e->setundo(history);
+    for (int32_t i = 0; i < 260; ++i) {
+      e->typing.size = 5 + i;
+      e->inserttext("text of its own size ");
+      // A picture of its own size.
+      tbasicimage* im = img__new32(1 + i % 16, 1 + i / 16);
+      tstr8* picture = str__new();
+      std::string error;
+      ASSERT_TRUE(img__todata(im, picture, "png", error));
+      e->insertimage(picture);
+      obj__freeandnil(picture);
+      obj__freeandnil(im);
+      e->clearkeepundo();
+    }
+    // The emptied document's line feed, and per kept record one style and one picture.
+    EXPECT_LE(usedslots(e), history ? 1 + 200 : 1);
+    EXPECT_LE(usedimages(e), history ? 200 : 0);
+    EXPECT_TRUE(e->styles[999].fontname.empty());
+    obj__freeandnil(e);
+  }
+}
+
 TEST_F(Undo, WithUndoOffDeletesStillDelete) {
   t->setundo(false);
   type("hello world");
@@ -340,8 +454,10 @@ TEST_F(Undo, RandomSessionUndoneAndRedone) {
     obj__freeandnil(f);
     return n;
   };
-  // The document after every step and the records each step left (a replacing insert leaves two).
-  std::vector<std::string> states{planes(e)};
+  // The document after every step, as planes and as it resolves, and the records each step left (a
+  // replacing insert leaves two).
+  const auto state = [&] { return planes(e) + "|" + text__look(e); };
+  std::vector<std::string> states{state()};
   std::vector<int32_t> records{0};
   for (int32_t step = 0; step < 80; ++step) {
     const int32_t before = usedcount();
@@ -365,24 +481,31 @@ TEST_F(Undo, RandomSessionUndoneAndRedone) {
       e->setbold(pick(0, 1));
       e->format(pick(0, 1) ? 2 : 11);
     } else if (what < 9) {
-      e->insertimage(picture);
+      if (pick(0, 1)) {
+        e->insertimage(picture);
+      } else {
+        e->typing.size = pick(8, 30);
+        e->setalignx(true, pick(0, 2));
+      }
     } else {
       e->clearkeepundo();
+      e->typing.size = pick(8, 30);
+      e->typing.color = pick(0, 0xFFFFFF);
     }
     e->flushundo();
-    states.push_back(planes(e));
+    states.push_back(state());
     records.push_back(usedcount() - before);
   }
   // Undone step by step back to the start, every intermediate document as it was.
   for (size_t i = states.size() - 1; i > 0; --i) {
-    ASSERT_EQ(planes(e), states[i]) << "before undoing step " << i;
+    ASSERT_EQ(state(), states[i]) << "before undoing step " << i;
     for (int32_t k = 0; k < records[i]; ++k) ASSERT_TRUE(e->undo()) << i;
   }
-  EXPECT_EQ(planes(e), states[0]);
+  EXPECT_EQ(state(), states[0]);
   EXPECT_FALSE(e->canundo());
   for (size_t i = 1; i < states.size(); ++i) {
     for (int32_t k = 0; k < records[i]; ++k) ASSERT_TRUE(e->redo()) << i;
-    ASSERT_EQ(planes(e), states[i]) << "after redoing step " << i;
+    ASSERT_EQ(state(), states[i]) << "after redoing step " << i;
   }
   EXPECT_FALSE(e->canredo());
   obj__freeandnil(picture);
