@@ -3,6 +3,7 @@
 // been cut at the end of an earlier pass, so it is always laid out again) and runs to the end of its
 // range, plus enough lines to cover the view.
 #include <algorithm>
+#include <climits>
 
 #include "wendroot/num.h"
 #include "wendroot/str.h"
@@ -53,14 +54,19 @@ bool ttextcore::poplayout(int32_t& from, int32_t& to) {
 
 bool ttextcore::layoutpending() const { return layoutqueue->len64() >= 1; }
 bool ttextcore::layoutdone() const { return laidpos >= len(); }
-void ttextcore::layoutall() { queuelayout(0, len()); }
-void ttextcore::layoutall2() { queuelayout(0, len()); }
+void ttextcore::layoutall() {
+  widthmarks.clear();
+  queuelayout(0, len());
+}
+void ttextcore::layoutall2() { layoutall(); }
 
 void ttextcore::layoutto(int32_t pos) {
   if (laidpos < pos) queuelayout(laidpos, pos);
 }
 
 int32_t ttextcore::relayoutstart(int32_t pos) {
+  // An edit's relayout starts here: the widths summed past the edit no longer hold.
+  dropwidthmarks(pos);
   const int32_t line = num__max(lineof(pos) - 1, 0);
   return num__clamp(linefirstof(line), 1, num__max(len(), 1));
 }
@@ -82,6 +88,7 @@ void ttextcore::relayoutall() {
 }
 
 void ttextcore::relayoutcaret() {
+  widthmarks.clear();
   queuelayout(0, num__add64toint(caret, 100000));
   sizechanged = true;
   layoutchanged = true;
@@ -117,6 +124,26 @@ void ttextcore::writeline(int32_t line, int32_t xoffset, int32_t top, int32_t he
   ints(lineheight)[line] = height;
   ints(linebase)[line] = base;
   ints(linefirst)[line] = first;
+}
+
+// ---- Width marks -----------------------------------------------------------------------------------
+
+bool ttextcore::widthmark(int32_t first, int32_t pos, int64_t maxx, twidthmark& mark) const {
+  // The marks of one line lie together, their positions and x rising.
+  const auto b = widthmarks.begin(), e = widthmarks.end();
+  const auto lo = std::lower_bound(b, e, first, [](const twidthmark& m, int32_t v) { return m.linestart < v; });
+  const auto hi = std::upper_bound(lo, e, first, [](int32_t v, const twidthmark& m) { return v < m.linestart; });
+  const auto bypos = std::upper_bound(lo, hi, pos, [](int32_t v, const twidthmark& m) { return v < m.pos; });
+  const auto byx = std::upper_bound(lo, bypos, maxx, [](int64_t v, const twidthmark& m) { return v < m.x; });
+  if (byx == lo) return false;
+  mark = *(byx - 1);
+  return true;
+}
+
+void ttextcore::dropwidthmarks(int32_t pos) {
+  const auto it = std::upper_bound(widthmarks.begin(), widthmarks.end(), pos,
+                                   [](int32_t v, const twidthmark& m) { return v < m.pos; });
+  widthmarks.erase(it, widthmarks.end());
 }
 
 // ---- Sizes -------------------------------------------------------------------------------------------
@@ -244,6 +271,23 @@ void ttextcore::layout(int32_t from, int32_t to, int32_t minlines) {
   int64_t x = 0;
   int32_t a = 0, d = 0, lookahead = 0;
   uint8_t previous = 0;
+  // Without wrapping a line breaks only at its line feed, so the pass may go on from the line's
+  // last width mark up to its end instead of from the line's start: what lies before the mark is
+  // unchanged (an edit drops the marks past it). Marks after the restart are made again.
+  if (linespacing != widthmarkspacing) {
+    widthmarks.clear();
+    widthmarkspacing = linespacing;
+  }
+  int32_t restart = s;
+  twidthmark mark;
+  if (wrapmode == 0 && widthmark(s, to, INT64_MAX, mark) && mark.pos > s && mark.pos <= n) {
+    restart = mark.pos;
+    x = mark.x;
+    a = mark.a;
+    d = mark.d;
+    previous = mark.previous;
+  }
+  dropwidthmarks(restart);
   const uint8_t* cp = chars->pbytes();
   tcharinfo ci;
   auto endline = [&](int32_t contentwidth, int32_t p, int32_t pwidth, int32_t next) {
@@ -257,7 +301,7 @@ void ttextcore::layout(int32_t from, int32_t to, int32_t minlines) {
     a = d = 0;
     lookahead = 0;
   };
-  for (int32_t p = s; p <= n; ++p) {
+  for (int32_t p = restart; p <= n; ++p) {
     measure(*this, cache, p, ci);
     const int32_t wd = ci.width, h = ci.height, c = ci.capheight;
     const int32_t desc = num__max(h - c, 0);
@@ -271,11 +315,17 @@ void ttextcore::layout(int32_t from, int32_t to, int32_t minlines) {
       // The line ends before p.
       endline(static_cast<int32_t>(num__min64(num__max64(x - wd, 0), 2147483647)), p, wd, p);
     }
+    if (p > s && (p - s) % text__markstep == 0 && (widthmarks.empty() || widthmarks.back().pos < p))
+      widthmarks.push_back({p, s, x, a, d, previous});
     x += wd;
     if (wrapmode == 0 && x > widestline) widestline = static_cast<int32_t>(num__min64(x, 2147483647));
     a = num__max(a, c);
     d = num__max(d, desc);
-    if (!brk && (byte == 10 || p == to)) {
+    // A line cut at the end of the pass is provisional: the next pass lays it out again from the
+    // line before. A pass that goes on past its end for the view's lines must not leave such a cut
+    // behind it, so it cuts at a line feed only.
+    const bool passends = p == to && !(p + 1 <= n && minlines >= 1 && l + 1 < minlines);
+    if (!brk && (byte == 10 || passends)) {
       endline(static_cast<int32_t>(num__min64(num__max64(x - lookahead, 0), 2147483647)), p, wd, p + 1);
     }
     previous = byte;
@@ -414,8 +464,13 @@ int32_t ttextcore::posat(int32_t x, int32_t y) {
   tcharcache cache;
   tcharinfo ci;
   int64_t left = ints(linex)[line];
-  int32_t result = first;
-  for (int32_t p = first; p <= last; ++p) {
+  int32_t result = first, from = first;
+  twidthmark mark;
+  if (widthmark(first, last, int64_t(x) + 2 - left, mark)) {
+    from = result = mark.pos;
+    left += mark.x;
+  }
+  for (int32_t p = from; p <= last; ++p) {
     if (left > int64_t(x) + 2) break;
     result = p;
     if (!charinfo(cache, p, linespacing, ci)) break;
@@ -432,7 +487,14 @@ bool ttextcore::charx(int32_t pos, int32_t& left, int32_t& right) {
   tcharcache cache;
   tcharinfo ci;
   int64_t x = ints(linex)[line];
-  for (int32_t p = ints(linefirst)[line]; p < pos; ++p) {
+  const int32_t first = ints(linefirst)[line];
+  int32_t from = first;
+  twidthmark mark;
+  if (widthmark(first, pos, INT64_MAX, mark)) {
+    from = mark.pos;
+    x += mark.x;
+  }
+  for (int32_t p = from; p < pos; ++p) {
     if (!charinfo(cache, p, linespacing, ci)) break;
     x += ci.width;
   }

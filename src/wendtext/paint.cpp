@@ -80,7 +80,15 @@ bool ttextcore::paint(const tarea& docarea, const tarea& cliparea, int32_t opaci
       }
       int64_t x = int64_t(docarea.left) + linexof(line) - hs;
       const int32_t first = linefirstof(line);
-      for (int32_t p = first; p < first + count && p <= n; ++p) {
+      // A long line scrolled to the left starts at its last width mark left of the drawn area:
+      // nothing before it is drawn.
+      int32_t from = first;
+      twidthmark mark;
+      if (widthmark(first, num__min(first + count - 1, laidpos), int64_t(drawn.left) - 1 - x, mark)) {
+        from = mark.pos;
+        x += mark.x;
+      }
+      for (int32_t p = from; p < first + count && p <= n; ++p) {
         if (x > drawn.right) break;
         if (p > laidpos) {
           queuelayout(laidpos, num__add64toint(p, caretahead));

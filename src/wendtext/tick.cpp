@@ -59,7 +59,7 @@ void ttextcore::update() {
         if (z != zoomseen) {
           zoomseen = z;
           if (refreshpictures()) {
-            queuelayout(0, len());
+            layoutall();
             due = true;
           }
         }
@@ -312,8 +312,13 @@ int32_t posinline(ttextcore& t, int32_t line, int32_t x) {
   tcharcache cache;
   tcharinfo ci;
   int64_t left = t.linexof(line);
-  int32_t result = first;
-  for (int32_t p = first; p < first + count; ++p) {
+  int32_t result = first, from = first;
+  twidthmark mark;
+  if (t.widthmark(first, first + count - 1, int64_t(x) - left, mark)) {
+    from = result = mark.pos;
+    left += mark.x;
+  }
+  for (int32_t p = from; p < first + count; ++p) {
     if (left > x) break;
     result = p;
     if (!t.charinfo(cache, p, t.linespacing, ci)) break;
@@ -589,10 +594,12 @@ bool ttextcore::refreshpictures() {
     im.height = num__max(teps__height(im.picture), 1);
     any = true;
   }
+  if (any) widthmarks.clear();
   return any;
 }
 
 void ttextcore::refreshfonts() {
+  widthmarks.clear();
   for (int32_t i = 0; i < text__slots; ++i)
     if (!fontkeys[i].empty() && fonthandles[i]) preparefont(i, true);
 }

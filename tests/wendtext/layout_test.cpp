@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "wendfast/context.h"
+#include "wendimg/access.h"
 #include "wendtext/texttest.h"
 
 namespace {
@@ -288,6 +290,7 @@ TEST_F(Layout, IncrementalEqualsFullAfterRandomEdits) {
       if (lo != 2147483647) e->layout(lo, lo + pick(0, 400), pick(0, 3));
       while (!e->layoutdone()) e->layout(e->laidpos, e->laidpos + pick(1, 700), 1);
       const std::vector<tline> incremental = lines(e);
+      e->widthmarks.clear();
       e->linecount = 0;
       e->laidpos = 0;
       e->layout(1, e->len(), 0);
@@ -295,6 +298,106 @@ TEST_F(Layout, IncrementalEqualsFullAfterRandomEdits) {
     }
     obj__freeandnil(e);
   }
+}
+
+// Without wrapping, long lines are laid out again from their last width mark before an edit, and
+// edges, points and the paint start from the mark nearest to them: after random edits (text, line
+// feeds, deletions, sizes that change the lines' heights) and passes of random length, the lines,
+// every character's edges and the point look-ups are those that summing from the lines' starts
+// gives, and a paint scrolled into the middle of a line has the same pixels.
+TEST_F(Layout, LongLinesWithoutWrapStartFromTheirWidthMarks) {
+  std::mt19937 rng(7103);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  const char* pieces[] = {"word ", "a ", "longerword", " ", "x", "wide text here ", "caf\xE9 "};
+  ttextcore* e = newengine();
+  e->setwrap(0);
+  e->setviewwidth(300);
+  e->setviewheight(200);
+  for (int32_t l = 0; l < 3; ++l) {
+    std::string run;
+    while (run.size() < 6000) run += pieces[pick(0, 6)];
+    e->typing.size = 10 + 4 * l;
+    e->inserttext(run + (l < 2 ? "\n" : ""));
+  }
+  settle(e);
+  ASSERT_GT(e->widthmarks.size(), 10u);
+  const auto edges = [&](std::vector<int32_t>& v) {
+    v.clear();
+    for (int32_t p = 1; p <= e->len(); p += 37) {
+      int32_t l = 0, r = 0;
+      v.push_back(e->charx(p, l, r) ? l * 3 + r : -1);
+    }
+  };
+  const auto points = [&](std::vector<int32_t>& v) {
+    v.clear();
+    for (int32_t x = 0; x < 300; x += 7) v.push_back(e->posat(x, 5));
+  };
+  for (int32_t step = 0; step < 60; ++step) {
+    const int32_t what = pick(0, 9);
+    const int32_t a = pick(1, e->len());
+    e->setcaret(a);
+    if (what < 5) {
+      e->typing.size = pick(8, 30);
+      e->inserttext(std::string(pieces[pick(0, 6)]) + (pick(0, 5) == 0 ? "\n" : ""));
+    } else if (what < 8) {
+      e->setselto(std::min(e->len(), a + pick(1, 400)));
+      e->delselection(false);
+    } else {
+      e->setselto(std::min(e->len(), a + pick(1, 2000)));
+      e->typing.size = pick(8, 30);
+      e->applyformat(1);
+    }
+    int32_t f = 0, to = 0, lo = 2147483647;
+    while (e->poplayout(f, to))
+      if (f >= 0) lo = std::min(lo, f);
+    if (lo != 2147483647) e->layout(lo, lo + pick(0, 4000), pick(0, 3));
+    while (!e->layoutdone()) e->layout(e->laidpos, e->laidpos + pick(1, 5000), 1);
+    e->settopline(e->lineof(e->caret));
+    e->sethscroll(pick(0, e->hscrollmax()));
+    const std::vector<tline> incremental = lines(e);
+    std::vector<int32_t> markededges, markedpoints, plainedges, plainpoints;
+    edges(markededges);
+    points(markedpoints);
+    e->widthmarks.clear();
+    edges(plainedges);
+    points(plainpoints);
+    ASSERT_EQ(markededges, plainedges) << "step " << step;
+    ASSERT_EQ(markedpoints, plainpoints) << "step " << step;
+    e->linecount = 0;
+    e->laidpos = 0;
+    e->layout(1, e->len(), 0);
+    ASSERT_EQ(incremental, lines(e)) << "step " << step;
+  }
+  // Painted scrolled into the middle of the longest line, with the marks and without them.
+  int32_t longest = 0;
+  for (int32_t l = 1; l < e->linecount; ++l)
+    if (e->linelen(l) > e->linelen(longest)) longest = l;
+  e->settopline(longest);
+  e->setcaret(e->linefirstof(longest) + e->linelen(longest) / 2);
+  int32_t cl = 0, cr = 0;
+  ASSERT_TRUE(e->charx(e->caret, cl, cr));
+  e->sethscroll(cl - 100);
+  ASSERT_GT(e->hscroll(), 10000);
+  const auto paint = [&]() {
+    tbasicimage* im = img__new32(300, 200);
+    const int32_t ctx = fd__newcontext();
+    fd__select(ctx);
+    fd__setsurface(90, im);
+    const tarea all{0, 0, 299, 199};
+    EXPECT_TRUE(e->paint(all, all, 255, text__nocolor, text__white));
+    fd__setsurface(90, nullptr);
+    fd__free(ctx);
+    std::string px;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) px += std::to_string(img__pixel32(im, y, x)) + ",";
+    obj__freeandnil(im);
+    return px;
+  };
+  ASSERT_GT(e->widthmarks.size(), 10u);
+  const std::string marked = paint();
+  e->widthmarks.clear();
+  EXPECT_EQ(marked, paint());
+  obj__freeandnil(e);
 }
 
 }  // namespace
