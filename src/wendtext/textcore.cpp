@@ -311,20 +311,21 @@ int32_t ttextcore::addimage(tstr8* data, int32_t picture) {
   return slot;
 }
 
+void ttextcore::markslots(std::bitset<2000>& marks, tstr8* c, tstr8* lo, tstr8* hi) {
+  if (!c || !lo || !hi) return;
+  const int64_t n = std::min({c->len64(), lo->len64(), hi->len64()});
+  const uint8_t *pc = c->pbytes(), *pl = lo->pbytes(), *ph = hi->pbytes();
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t slot = std::min(ph[i] * 256 + pl[i], text__slots - 1);
+    marks.set(size_t(pc[i] == 0 ? text__slots + slot : slot));
+  }
+}
+
 void ttextcore::releaseslots(ttextio* keep) {
   // Marks: style slots 0..999, image slots 1000..1999.
   std::bitset<2000> used;
-  const auto mark = [&](tstr8* c, tstr8* lo, tstr8* hi) {
-    if (!c || !lo || !hi) return;
-    const int64_t n = std::min({c->len64(), lo->len64(), hi->len64()});
-    const uint8_t *pc = c->pbytes(), *pl = lo->pbytes(), *ph = hi->pbytes();
-    for (int64_t i = 0; i < n; ++i) {
-      const int32_t slot = std::min(ph[i] * 256 + pl[i], text__slots - 1);
-      used.set(size_t(pc[i] == 0 ? text__slots + slot : slot));
-    }
-  };
-  mark(chars, stylelo, stylehi);
-  if (keep) mark(keep->chars, keep->lo, keep->hi);
+  markslots(used, chars, stylelo, stylehi);
+  if (keep) markslots(used, keep->chars, keep->lo, keep->hi);
   undoslots(used);
   bool entryused[text__slots] = {};
   for (int32_t i = 0; i < text__slots; ++i) {

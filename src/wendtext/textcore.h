@@ -355,6 +355,9 @@ class ttextcore : public tobjectex {
   // Adds the style slots (bits 0..999) and image slots (bits 1000..1999) named by the records undo
   // and redo can still apply.
   void undoslots(std::bitset<2000>& marks);
+  // Adds the slots three planes' slices name: a picture's number is an image slot (bits
+  // 1000..1999), any other character's a style slot (bits 0..999).
+  static void markslots(std::bitset<2000>& marks, tstr8* c, tstr8* lo, tstr8* hi);
 
   // ---- Loading and saving ----------------------------------------------------------------------
   // Formats: "txt" (UTF-8), "yrd", "ywd", "dic" (word list), "rtf" (read only), "udoc", "htm" and

@@ -31,18 +31,6 @@ void droppending(tmultiundoinfo& u) {
   u.lfwith = u.lfwithout = -1;
 }
 
-// The slots a record's three slices name: a picture's number is an image slot, any other
-// character's a style slot.
-void markslots(std::bitset<2000>& marks, tstr8* c, tstr8* lo, tstr8* hi) {
-  if (!c || !lo || !hi) return;
-  const int64_t n = std::min({c->len64(), lo->len64(), hi->len64()});
-  const uint8_t *pc = c->pbytes(), *pl = lo->pbytes(), *ph = hi->pbytes();
-  for (int64_t i = 0; i < n; ++i) {
-    const int32_t slot = std::min(ph[i] * 256 + pl[i], text__slots - 1);
-    marks.set(size_t(pc[i] == 0 ? text__slots + slot : slot));
-  }
-}
-
 tstr8* slice(tstr8* plane, int32_t x, int32_t count) {
   tstr8* s = str__new();
   if (s && count > 0) s->addpart(plane, int64_t(x) - 1, count);
