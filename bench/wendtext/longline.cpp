@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "wendfast/context.h"
 #include "wendfast/frame.h"
 #include "wendimg/access.h"
 #include "wendimg/image.h"
