@@ -217,6 +217,9 @@ function(wend_tests)
       [["support/testutil.h"]] [["platform/core/testing.h"]] [["wendroot/str.h"]] [["wendwin/binder.h"]]
       [["wendimg/access.h"]] [["wendimg/dispatch.h"]] [["wendgui/guitest.h"]] [["wendctl/ctltest.h"]])
   endif()
+  # The uptime knob (tests/support/uptime.cpp) runs before main in every test program, so its
+  # object is pulled from the archive by name.
+  target_link_options(testsupport INTERFACE "LINKER:--undefined=tw__uptimeknob")
 
   file(GLOB unitdirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
   foreach(dir ${unitdirs})

@@ -1,12 +1,20 @@
 #include "platform/core/testing_clock.h"
 
+#include <time.h>
+
 #include <mutex>
+
+#include "platform/kernel32/kernel32_system.h"
 
 namespace {
 struct fakeclock {
   std::mutex lock;
   bool hascounter = false;
   int64_t counter = 0;
+  // What the real counter reads: the monotonic clock less `base`, plus `offset` (both in ticks;
+  // the offset only grows, so the counter never runs backwards on clearing).
+  int64_t base = 0;
+  int64_t offset = 0;
   bool haslocal = false;
   SYSTEMTIME local{};
 };
@@ -14,6 +22,24 @@ fakeclock& fake() {
   static fakeclock f;
   return f;
 }
+
+int64_t saturatedsum(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_add_overflow(a, b, &r)) r = b < 0 ? INT64_MIN : INT64_MAX;
+  return r;
+}
+
+int64_t monotonicticks() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * plat__counterfrequency + ts.tv_nsec / 100;
+}
+
+// The real counter; the caller holds the lock.
+int64_t realcounter(const fakeclock& f, int64_t monotonic) {
+  return saturatedsum(monotonic - f.base, f.offset);
+}
+
 }  // namespace
 
 void plat__testsetcounter(int64_t ticks) {
@@ -33,6 +59,19 @@ void plat__testclearcounter() {
   fake().hascounter = false;
 }
 
+void plat__testsetuptime(int64_t seconds) {
+  std::lock_guard<std::mutex> g(fake().lock);
+  if (seconds < 0) seconds = 0;
+  fake().base = monotonicticks() - seconds * plat__counterfrequency;
+}
+
+int64_t plat__counterreading() {
+  const int64_t monotonic = monotonicticks();
+  std::lock_guard<std::mutex> g(fake().lock);
+  const fakeclock& f = fake();
+  return f.hascounter ? f.counter : realcounter(f, monotonic);
+}
+
 void plat__testsetlocaltime(const SYSTEMTIME& st) {
   std::lock_guard<std::mutex> g(fake().lock);
   fake().haslocal = true;
@@ -42,12 +81,6 @@ void plat__testsetlocaltime(const SYSTEMTIME& st) {
 void plat__testclearlocaltime() {
   std::lock_guard<std::mutex> g(fake().lock);
   fake().haslocal = false;
-}
-
-bool plat__fakecounter(int64_t* ticks) {
-  std::lock_guard<std::mutex> g(fake().lock);
-  if (fake().hascounter) *ticks = fake().counter;
-  return fake().hascounter;
 }
 
 bool plat__fakelocaltime(SYSTEMTIME* st) {

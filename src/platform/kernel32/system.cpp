@@ -32,14 +32,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
     plat__setlasterror(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  int64_t fake = 0;
-  if (plat__fakecounter(&fake)) {
-    lpPerformanceCount->QuadPart = fake;
-    return TRUE;
-  }
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  lpPerformanceCount->QuadPart = int64_t(ts.tv_sec) * plat__counterfrequency + ts.tv_nsec / 100;
+  lpPerformanceCount->QuadPart = plat__counterreading();
   return TRUE;
 }
 
