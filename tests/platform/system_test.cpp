@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/core/lasterror.h"
@@ -96,6 +98,90 @@ TEST(Clock, FakeClockSeam) {
   plat__testclearlocaltime();
   GetLocalTime(&got);
   EXPECT_NE(std::memcmp(&got, &fake, sizeof got), 0);
+}
+
+namespace {
+int64_t counternow() {
+  LARGE_INTEGER c{};
+  QueryPerformanceCounter(&c);
+  return c.QuadPart;
+}
+}  // namespace
+
+// Code under test stores due times on the fake clock: clearing it must not take the counter back
+// below the last fake value, or below anything it answered before the fake was set.
+TEST(Clock, ClearingTheFakeCounterNeverTakesItBack) {
+  const int64_t before = counternow();
+  const int64_t ahead = before + 1000LL * plat__counterfrequency;
+  plat__testsetcounter(ahead);
+  EXPECT_EQ(counternow(), ahead);
+  plat__testclearcounter();
+  const int64_t a = counternow();
+  EXPECT_GE(a, ahead);
+  EXPECT_LT(a, ahead + 60LL * plat__counterfrequency) << "goes on from the fake value";
+  Sleep(20);
+  EXPECT_GE(counternow() - a, 190000) << "and counts on in real time";
+
+  // A set may go anywhere, back as well; clearing then answers at least what it answered before.
+  const int64_t last = counternow();
+  plat__testsetcounter(5);
+  EXPECT_EQ(counternow(), 5);
+  plat__testclearcounter();
+  EXPECT_GE(counternow(), last);
+
+  // Moving the fake on without one set starts from the present reading.
+  const int64_t start = counternow();
+  plat__testadvancecounter(10000);
+  const int64_t moved = counternow();
+  EXPECT_GE(moved, start + 10000);
+  EXPECT_LT(moved, start + 10000 + 60LL * plat__counterfrequency);
+  plat__testclearcounter();
+  EXPECT_GE(counternow(), moved);
+}
+
+// The top of the range stays the top: no reading after it wraps. Runs in a child process of its
+// own (the counter stays at the top for the rest of the process).
+TEST(Clock, ACounterClearedAtTheTopStaysThere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        plat__testsetcounter(INT64_MAX);
+        plat__testclearcounter();
+        bool top = counternow() == INT64_MAX;
+        Sleep(2);
+        top = top && counternow() == INT64_MAX;
+        plat__testadvancecounter(1);
+        top = top && counternow() == INT64_MAX;
+        std::exit(top ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// TW_TEST_UPTIME (tests/support) runs a test program as on a machine that booted that many seconds
+// ago; the layer's hook does the shift.
+TEST(Clock, TheUptimeKnobShiftsTheRealCounter) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* old = std::getenv("TW_TEST_UPTIME");
+  const std::string keep = old ? old : "";
+  setenv("TW_TEST_UPTIME", "30", 1);
+  // The child starts afresh and takes the knob before main.
+  EXPECT_EXIT(
+      {
+        const int64_t c = counternow();
+        std::exit(c >= 30 * plat__counterfrequency && c < 90 * plat__counterfrequency ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (old)
+    setenv("TW_TEST_UPTIME", keep.c_str(), 1);
+  else
+    unsetenv("TW_TEST_UPTIME");
+  EXPECT_EXIT(
+      {
+        plat__testsetuptime(7);
+        const int64_t c = counternow();
+        std::exit(c >= 7 * plat__counterfrequency && c < 67 * plat__counterfrequency ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Clock, LocalTimeAgreesWithTheSystem) {

@@ -41,7 +41,12 @@ const int started = (win__apistart(), 0);
 constexpr int64_t kticks = plat__counterfrequency / 1000;
 
 struct fakeclock : ::testing::Test {
+  LARGE_INTEGER start{};
+  void SetUp() override { win____QueryPerformanceCounter(&start); }
   void TearDown() override {
+    // Clearing goes on from the last fake value: the fake goes back to where the counter stood, so
+    // the tests after this one count from there and not from the top of the range.
+    plat__testsetcounter(start.QuadPart);
     plat__testclearcounter();
     plat__testclearlocaltime();
     time__ms64();

@@ -50,13 +50,22 @@ void plat__testsetcounter(int64_t ticks) {
 
 void plat__testadvancecounter(int64_t ticks) {
   std::lock_guard<std::mutex> g(fake().lock);
-  fake().hascounter = true;
-  fake().counter += ticks;
+  fakeclock& f = fake();
+  if (!f.hascounter) f.counter = realcounter(f, monotonicticks());
+  f.hascounter = true;
+  f.counter = saturatedsum(f.counter, ticks);
 }
 
 void plat__testclearcounter() {
   std::lock_guard<std::mutex> g(fake().lock);
-  fake().hascounter = false;
+  fakeclock& f = fake();
+  if (!f.hascounter) return;
+  f.hascounter = false;
+  // counter = monotonic - base + offset, with the offset raised so it answers at least the last fake.
+  const int64_t plain = monotonicticks() - f.base;
+  int64_t need = 0;
+  if (__builtin_sub_overflow(f.counter, plain, &need)) need = f.counter < 0 ? INT64_MIN : INT64_MAX;
+  if (need > f.offset) f.offset = need;
 }
 
 void plat__testsetuptime(int64_t seconds) {
