@@ -97,6 +97,13 @@ bool time__setdue(int64_t& stamp, int64_t ms) {
   return true;
 }
 
+int64_t time__keepnear(int64_t& due, int64_t now, int64_t period) {
+  int64_t latest = 0;
+  if (__builtin_add_overflow(now, period < 0 ? 0 : period, &latest)) latest = INT64_MAX;
+  if (due > latest) due = latest;
+  return due;
+}
+
 void time__refreshuptime() {
   int64_t m = time__ms64() / 60000;
   g_uptimeminutes.store((int32_t)clamp64(m, 0, INT32_MAX), std::memory_order_relaxed);

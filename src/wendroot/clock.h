@@ -26,6 +26,10 @@ bool time__due(int64_t stamp);      // the clock is at or past the stamp
 bool time__pending(int64_t stamp);  // the clock is at or before the stamp
 // stamp := the clock + ms, the sum kept within +-999,999,999,999,999,999. Always true.
 bool time__setdue(int64_t& stamp, int64_t ms);
+// For a due time stored as a clock reading plus `period`: one that lies further ahead of `now` was
+// stored before the clock stepped back, and would hold its work back by the step; it is brought
+// back to `now + period`, so the work waits one period at most. Answers the due time.
+int64_t time__keepnear(int64_t& due, int64_t now, int64_t period);
 
 // Up-time minutes: whole minutes of the clock, refreshed by the main loop.
 void time__refreshuptime();

@@ -82,7 +82,7 @@ void tstophere::newevent() {
 void tstophere::checkrepair() {
   try {
     const int64_t now = time__ms64cached();
-    if (repairdeadline != 0 && now > repairdeadline) {
+    if (repairdeadline != 0 && now > time__keepnear(repairdeadline, now, 600000)) {
       track__add(track__threadcorrections, 1);
       newevent();
     }
@@ -128,10 +128,11 @@ void tstophere::waitex(int32_t ms, bool notimer) {
 namespace {
 template <class Test>
 void waitfor(Test test, bool spin) {
-  const int64_t deadline = time__ms64() + 500;
+  int64_t deadline = time__ms64() + 500;
   while (!test()) {
     if (spin) {
-      if (time__ms64() > deadline) spin = false;
+      const int64_t now = time__ms64();
+      if (now > time__keepnear(deadline, now, 500)) spin = false;
     } else {
       win____Sleep(1);
     }

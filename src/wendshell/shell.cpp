@@ -309,7 +309,7 @@ void runbody() {
       continue;
     }
     if (!gui && appconsolerun) app__consolestep();
-    if (time__due(nextminutes)) {
+    if (time__due(time__keepnear(nextminutes, time__ms64(), 30000))) {
       time__refreshuptime();
       h.netlogtick();
       time__setdue(nextminutes, 30000);
@@ -509,7 +509,8 @@ void app__waitturn() {
 
 void app__consolestep() {
   try {
-    if ((app__consoleredrawrequested() || appconsoleon != app__consolelastdrawn()) && time__due(nextconsoleredraw)) {
+    if ((app__consoleredrawrequested() || appconsoleon != app__consolelastdrawn()) &&
+        time__due(time__keepnear(nextconsoleredraw, time__ms64(), 100))) {
       app__consoleredraw();  // clears the request
       if (!appconsoleon && appconsoleon != consoleonatstart) app__hooks().hookconsoleoff();
       time__setdue(nextconsoleredraw, 100);
@@ -521,7 +522,8 @@ void app__consolestep() {
 void app__housekeeping() {
   const app__hooktable& h = app__hooks();
   try {
-    if (time__due(nexthousekeeping)) {
+    // A due time stored before the clock stepped back waits one period at most (time__keepnear).
+    if (time__due(time__keepnear(nexthousekeeping, time__ms64(), 500))) {
       appbusy = time__ms64() <= appbusyuntil;
       if (!app__isgui() && app__consolesize(false)) app__consoleinvalidate();
       h.iosweepcache();

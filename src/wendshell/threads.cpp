@@ -95,9 +95,12 @@ void tstoprun::postcommand(int32_t value) {
 void tstoprun::takeresult(int32_t& value) { takeresultex(value, false); }
 
 void tstoprun::takeresultex(int32_t& value, bool spin) {
-  const int64_t spinuntil = time__ms64() + 500;
+  int64_t spinuntil = time__ms64() + 500;
   while (pending && !stopped) {
-    if (spin && time__ms64() <= spinuntil) continue;
+    if (spin) {
+      const int64_t now = time__ms64();
+      if (now <= time__keepnear(spinuntil, now, 500)) continue;
+    }
     win____Sleep(1);
   }
   lock();
@@ -271,7 +274,7 @@ bool tbasicthread::commandex(int32_t mode, int32_t value, bool wait, int32_t& re
 
 bool tbasicthread::tickdue(int64_t now) {
   if (tickinterval == paceinterval) return true;
-  if (now >= nexttick) {
+  if (now >= time__keepnear(nexttick, now, tickinterval)) {
     nexttick = now + tickinterval;
     return true;
   }
@@ -336,7 +339,7 @@ int32_t tbasicthread::loop() {
     const int64_t now = time__ms64();
     peak = std::max(peak, (int32_t)std::clamp<int64_t>(now - start, 0, 1000));
     ++turns;
-    if (now >= nextsecond) {
+    if (now >= time__keepnear(nextsecond, now, 1000)) {
       nextsecond = now + 1000;
       double tt = std::clamp(1000.0 / std::max(turns, 1), 0.0, 1000.0);
       if (peak > tt) tt = peak;

@@ -263,7 +263,7 @@ std::string snd__devcapsname(const char (&name)[MAXPNAMELEN]) {
 void snd__wavedevices() {
   auto& d = ds();
   const int64_t now = time__ms64();
-  if (d.wavebuilt != 0 && now - d.wavebuilt < krebuildms) return;
+  if (d.wavebuilt != 0 && now >= d.wavebuilt && now - d.wavebuilt < krebuildms) return;
   d.wavebuilt = now != 0 ? now : 1;
   d.wave[0] = device{true, "Wave Mapper"};
   d.wavecount = 1;
@@ -308,7 +308,7 @@ void snd__mididevices() {
   auto& d = ds();
   if (d.midifrozen) return;
   const int64_t now = time__ms64();
-  if (now < d.midinext) return;
+  if (now < time__keepnear(d.midinext, now, krebuildms)) return;
   const int32_t n = (int32_t)std::min<UINT>(win____midiOutGetNumDevs(), 10);
   d.midi[0] = device{true, "All Midi Devices"};
   d.midi[1] = device{true, "Midi Mapper"};

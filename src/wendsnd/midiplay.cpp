@@ -341,7 +341,7 @@ void tbasicmidi::reopennow() {
 
 void tbasicmidi::openports() {
   const int64_t now = time__ms64();
-  if (chosendevice == lastopened && now < retryat) return;
+  if (chosendevice == lastopened && now < time__keepnear(retryat, now, kretryms)) return;
   lastopened = chosendevice;
   if (chosendevice == -2) {
     const int32_t n = (int32_t)std::min<UINT>(win____midiOutGetNumDevs(), snd__midiportmax);
@@ -471,7 +471,9 @@ void tbasicmidi::tick(tobjectex*) {
   try {
     const int64_t now = time__ms64();
     const bool stopping = unitstop;
-    if (now >= nextwork || stopping) {
+    // The stored due times are kept within their periods of the clock (time__keepnear), so a clock
+    // that stepped back holds none of this work back by more than that.
+    if (now >= time__keepnear(nextwork, now, 100) || stopping) {
       pauseworker();
       storedvolume = snd__midivolumestored();
       if (!stopping) ramp = std::min(ramp + 25, 100);
@@ -559,7 +561,8 @@ void tbasicmidi::tick(tobjectex*) {
       if (pendingmaster2 >= 0) master2 = std::clamp(pendingmaster2, 0, 200);
       pendingmaster1 = pendingmaster2 = -1;
       if (!playing && hasports() && (stopping || !keepportsopen)) {
-        if (stopping || time__ms64() > keepalivedeadline) command(2);
+        const int64_t t = time__ms64();
+        if (stopping || t > time__keepnear(keepalivedeadline, t, kkeepalivems)) command(2);
       }
       if (!stopping && (keepportsopen || playing) && noports()) command(3);
       if (length > 0 && position() >= length && !pending()) {
@@ -579,7 +582,7 @@ void tbasicmidi::tick(tobjectex*) {
       nextwork = app__isbusy() ? now : now + 100;
       resumeworker();
     }
-    if (now >= nextsecond) {
+    if (now >= time__keepnear(nextsecond, now, 1000)) {
       nextsecond = now + 1000;
       auto& unit = snd__midiunit();
       msgrate = (int32_t)((msgrate + unit.sent.exchange(0) * 4) / 2);

@@ -267,6 +267,25 @@ TEST_F(Beat, KeeperRunsEachSecondAndTheSnapshotOnceWhenDue) {
   EXPECT_EQ(snaps, 1);
 }
 
+// Due times stored before the clock stepped back (ten minutes here) wait one period at most,
+// counted from the first beat after the step.
+TEST_F(Beat, AClockThatStepsBackHoldsTheBeatsWorkOnePeriodAtMost) {
+  static int32_t keeps = 0, snaps = 0;
+  keeps = snaps = 0;
+  gui__placementseam p;
+  p.keeponscreen = [](tbasicsystem*) { ++keeps; };
+  p.capturesnapshot = [](tbasicsystem*) { ++snaps; };
+  gui__setplacementseam(p);
+  beatfor(1100);
+  const int32_t kept = keeps;
+  sys->requestsnapshot();
+  clockms -= 600000;
+  beatfor(700);
+  EXPECT_EQ(snaps, 1);
+  beatfor(600);
+  EXPECT_GT(keeps, kept) << "the one-second keeper ran again";
+}
+
 TEST_F(Beat, OptionsRefreshWaitsForApplyAndScaleChange) {
   static int32_t syncs = 0;
   syncs = 0;

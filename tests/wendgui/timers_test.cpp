@@ -126,6 +126,25 @@ TEST_F(Timers, CapacityKeyAndIntervalChanges) {
   gui__timerremove(&o, cb);
 }
 
+// A clock that steps back (ten minutes here) holds no slot back for longer than its own period
+// (counted from the first poll after the step, itself at most one poll period late).
+TEST_F(Timers, AClockThatStepsBackHoldsNoSlotLongerThanItsPeriod) {
+  owner fast, slow;
+  gui__timeradd(&fast, 50, gui__timerproc::bind<&owner::tick>(&fast));
+  gui__timeradd(&slow, 1000, gui__timerproc::bind<&owner::tick>(&slow));
+  run(200);
+  ASSERT_FALSE(fast.fired.empty());
+  ASSERT_EQ(slow.fired.size(), 1u);
+  fast.fired.clear();
+  clockms -= 600000;
+  run(110);
+  EXPECT_FALSE(fast.fired.empty()) << "the 50 ms slot fires within its period";
+  run(1000);
+  EXPECT_EQ(slow.fired.size(), 2u) << "the 1 s slot fires within its period";
+  gui__timerremove(&fast, gui__timerproc::bind<&owner::tick>(&fast));
+  gui__timerremove(&slow, gui__timerproc::bind<&owner::tick>(&slow));
+}
+
 TEST_F(Timers, NothingFiresAfterTheHaltOnceNothingIsBusy) {
   owner o;
   gui__timeradd(&o, 50, gui__timerproc::bind<&owner::tick>(&o));

@@ -252,6 +252,28 @@ TEST_F(fakeclock, due_times_and_uptime) {
   EXPECT_EQ(time__uptimeminutes(), std::numeric_limits<int32_t>::max());
 }
 
+// A due time is kept at most its period ahead of the clock; earlier and nearer ones stay.
+TEST(clock, due_times_kept_near) {
+  constexpr int64_t top = std::numeric_limits<int64_t>::max();
+  struct {
+    int64_t due, now, period, want;
+  } cases[] = {
+      {1500, 1000, 500, 1500},          // exactly a period ahead
+      {900, 1000, 500, 900},            // already due
+      {600000, 1000, 500, 1500},        // set before the clock stepped back ten minutes
+      {5000, 1000, 0, 1000},            // no period: due now
+      {5000, 1000, -7, 1000},           // a negative period counts as none
+      {top, top - 10, 500, top},        // the top of the range does not wrap
+      {top, 0, top, top},
+      {-50, -100, 20, -80},
+  };
+  for (auto& c : cases) {
+    int64_t due = c.due;
+    EXPECT_EQ(time__keepnear(due, c.now, c.period), c.want) << c.due << " " << c.now << " " << c.period;
+    EXPECT_EQ(due, c.want);
+  }
+}
+
 TEST_F(fakeclock, local_date_and_time) {
   plat__testsetlocaltime(systime(2024, 2, 29, 18, 30, 15, 250));
   const double day = time__encodedate(2024, 2, 29);

@@ -118,6 +118,24 @@ TEST_F(Mci, ASeekMadeWhileClosedIsDropped) {
   EXPECT_FALSE(engine()->seekpending());
 }
 
+// The engine rests a day between seeks. A seek made after the clock stepped back (the cached
+// clock still at the old time) is carried out within the engine's tick, not once the clock is back.
+TEST_F(Mci, ASeekAfterTheClockSteppedBackIsNotHeldBack) {
+  auto turns = [](int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      plat__testadvancecounter(10 * 10000);
+      pump();
+    }
+  };
+  plat__testsetcounter(500000LL * 10000);
+  turns(20);  // the engine's timer went to its rest
+  plat__testsetcounter(100000LL * 10000);
+  engine()->seek(400);
+  ASSERT_TRUE(engine()->seekpending());
+  turns(100);
+  EXPECT_FALSE(engine()->seekpending()) << "still pending one second after the seek";
+}
+
 // The platform has no CD drive: the CD device is refused honestly, and the engine says so.
 TEST_F(MciReal, TheRealPlatformRefusesTheCdDevice) {
   std::string error;

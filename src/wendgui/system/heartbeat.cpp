@@ -238,7 +238,9 @@ void tbasicsystem::heartbeat() {
     int64_t now = time__ms64cached();
     int32_t w0 = clientwidth, h0 = clientheight;
     // Blink: one phase shared by every window system.
-    if (now >= g.blinkdue) {
+    // Each due time is kept within its period of the clock, so a clock that stepped back holds
+    // none of this work back by more than that period.
+    if (now >= time__keepnear(g.blinkdue, now, 700)) {
       g.blink = !g.blink;
       g.blinkdue = now + 700;
     }
@@ -256,7 +258,7 @@ void tbasicsystem::heartbeat() {
       repaintall();
     }
     // Hints: shown once the pointer has rested 500 ms, for `hintseconds`.
-    if (now >= duehint) {
+    if (now >= time__keepnear(duehint, now, 100)) {
       duehint = now + 100;
       bool enabled = gui__syssettingint("hint") != 0 && hinttext.size() > 4;
       if (hintdue >= 1) {
@@ -277,7 +279,7 @@ void tbasicsystem::heartbeat() {
       }
     }
     // Quarter-second housekeeping.
-    if (now >= duequarter) {
+    if (now >= time__keepnear(duequarter, now, 250)) {
       gui__accessupkeep();
       tpoint p;
       pointerclient(p);
@@ -376,7 +378,7 @@ void tbasicsystem::heartbeat() {
     if (repaintlevel >= 1 || relayoutlevel >= 1 || (backgroundmanager && backgroundmanager->changed(false)))
       invalidate();
     // Statistics, once a second.
-    if (now >= duesecond) {
+    if (now >= time__keepnear(duesecond, now, 1000)) {
       gui__placement().keeponscreen(this);
       framespersecond = framecount;
       framecount = 0;
@@ -385,7 +387,7 @@ void tbasicsystem::heartbeat() {
       if (!applying() && scalecheck()) g.scalechange = true;
       duesecond = now + 1000;
     }
-    if (now >= duefive) {
+    if (now >= time__keepnear(duefive, now, 5000)) {
       replacecount = 0;
       duefive = now + 5000;
     }
@@ -409,11 +411,11 @@ void tbasicsystem::heartbeat() {
       gui__options().syncoptions(this);
       if (lifestate != 0) return;
     }
-    if (duesnapshot != 0 && now >= duesnapshot) {
+    if (duesnapshot != 0 && now >= time__keepnear(duesnapshot, now, 500)) {
       duesnapshot = 0;
       gui__placement().capturesnapshot(this);
     }
-    if (now >= dueopacity && painted) {
+    if (now >= time__keepnear(dueopacity, now, 200) && painted) {
       dueopacity = now + 200;
       opacitystep();
     }

@@ -168,14 +168,16 @@ void gui__runtimers() {
       g_wakesseen = app__wakecount();
       gui__noteactivity();
     }
-    if (now >= g_nextpoll) {
+    // Every stored due time is kept within its period of the clock (time__keepnear): one stored
+    // before the clock stepped back would otherwise hold its work back by the step.
+    if (now >= time__keepnear(g_nextpoll, now, 50)) {
       gui__checkpriority();
       int64_t shortest = 100;
       for (int32_t i = 0; i < gui__timerslots; ++i) {
         slot& s = g_slots[i];
         if (!inuse(s.callback)) continue;
         if (s.interval >= 1 && s.interval < shortest) shortest = s.interval;
-        if (s.interval < 1 || s.nextdue > now || s.running) continue;
+        if (s.interval < 1 || s.running || time__keepnear(s.nextdue, now, s.interval) > now) continue;
         s.running = true;
         // The period counts from the poll, so a late poll causes no burst.
         s.nextdue = now + s.interval;
@@ -194,7 +196,7 @@ void gui__runtimers() {
       }
       g_nextpoll = now + (app__isbusy() ? 1 : std::max<int64_t>(shortest / 2, 30));
     }
-    if (time__ms64cached() >= g_nextcursorcheck) {
+    if (time__ms64cached() >= time__keepnear(g_nextcursorcheck, time__ms64cached(), 10000)) {
       gui__checkcursorsize();
       g_nextcursorcheck = time__ms64cached() + 10000;
     }
@@ -212,7 +214,7 @@ void gui__checkpriority() {
   g_inprioritycheck = true;
   try {
     int64_t now = time__ms64cached();
-    if (now >= g_nextprioritycheck) {
+    if (now >= time__keepnear(g_nextprioritycheck, now, 5000)) {
       g_nextprioritycheck = now + 5000;
       bool boosted = gui__isboosted();
       DWORD wantclass = boosted ? 0x100 : 0x20;
