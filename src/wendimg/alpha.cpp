@@ -344,6 +344,24 @@ bool img__alphaunpackex(tobjectex* image, tstrvar buffer, uint8_t def, bool all)
 
 // ---- Masks --------------------------------------------------------------------------------------------
 
+bool img__maskring(int32_t* mask, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom, int32_t value) {
+  if (!mask || width < 1 || height < 1 || left > right || top > bottom) return false;
+  value = std::clamp(value, 1, 254);
+  auto put = [&](int32_t x, int32_t y) {
+    if (x >= 0 && y >= 0 && x < width && y < height) mask[static_cast<size_t>(y) * width + x] = value;
+  };
+  for (int32_t x = left; x <= right; ++x) {
+    put(x, top);
+    put(x, bottom);
+  }
+  for (int32_t y = top; y <= bottom; ++y) {
+    put(left, y);
+    put(right, y);
+  }
+  return true;
+}
+
 bool img__makemask(tobjectex* image, tobjectex* mask, int32_t level, int32_t key, int32_t& keycolour) {
   return img__makemaskex(image, mask, level, key, false, keycolour);
 }
@@ -435,13 +453,7 @@ bool img__makemaskex(tobjectex* image, tobjectex* mask, int32_t level, int32_t k
         }
     } else {
       // Edge rings: ring i is the outline of the image inset by i pixels.
-      auto ring = [&](int32_t i, int32_t value) {
-        const int32_t l = i, t = i, r = w - 1 - i, b = h - 1 - i;
-        if (l > r || t > b) return;
-        value = std::clamp(value, 1, 254);
-        for (int32_t x = l; x <= r; ++x) at(x, t) = at(x, b) = value;
-        for (int32_t y = t; y <= b; ++y) at(l, y) = at(r, y) = value;
-      };
+      auto ring = [&](int32_t i, int32_t value) { img__maskring(m.data(), w, h, i, i, w - 1 - i, h - 1 - i, value); };
       if (level == 1) {
         ring(0, 110);
       } else if (level == 2) {

@@ -57,3 +57,9 @@ bool img__alphaunpackex(tobjectex* image, tstrvar buffer, uint8_t def, bool all)
 bool img__makemask(tobjectex* image, tobjectex* mask, int32_t level, int32_t key, int32_t& keycolour);
 bool img__makemaskex(tobjectex* image, tobjectex* mask, int32_t level, int32_t key, bool border,
                      int32_t& keycolour);
+// One ring of a mask being built (width x height values, rows from the top): the outline of the
+// rectangle left..right by top..bottom (its top and bottom rows, its left and right columns) takes
+// the value clamped to 1..254; positions outside the mask are skipped. False, nothing written, for an
+// empty rectangle (a ring inset past the middle of the image).
+bool img__maskring(int32_t* mask, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom, int32_t value);

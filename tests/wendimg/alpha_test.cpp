@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "wendimg/access.h"
@@ -292,6 +294,35 @@ TEST(AlphaMask, EdgeRingsAndDistanceRamp) {
   EXPECT_EQ(img__pixel(m24.im, 0, 1), rgb__make(1, 2, 3));
   freeimg rgb{img__new24(2, 1)};
   EXPECT_FALSE(img__makemask(rgb.im, nullptr, 0, rgb__none, kc));
+}
+
+TEST(AlphaMask, MaskRingWritesOneClampedOutline) {
+  // A 6 x 5 grid of 255; each case draws one ring and the whole grid is compared.
+  const struct {
+    int32_t l, t, r, b, value;
+    bool drawn;
+    std::vector<std::string> want;  // '#' the ring's value, '.' untouched
+  } cases[] = {
+      {1, 1, 4, 3, 300, true, {"......", ".####.", ".#..#.", ".####.", "......"}},
+      {0, 0, 5, 4, 0, true, {"######", "#....#", "#....#", "#....#", "######"}},
+      {2, 2, 2, 2, 77, true, {"......", "......", "..#...", "......", "......"}},
+      // Partly outside: only the positions inside are written.
+      {-1, 3, 2, 6, 9, true, {"......", "......", "......", "###...", "..#..."}},
+      // A ring inset past the middle is empty and skipped.
+      {3, 3, 2, 1, 50, false, {"......", "......", "......", "......", "......"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int32_t> mask(30, 255);
+    EXPECT_EQ(img__maskring(mask.data(), 6, 5, c.l, c.t, c.r, c.b, c.value), c.drawn) << c.l << "," << c.t;
+    const int32_t v = std::clamp(c.value, 1, 254);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(mask[y * 6 + x], c.want[y][x] == '#' ? v : 255) << c.l << "," << c.t << " at " << x << "," << y;
+  }
+  std::vector<int32_t> one(1, 5);
+  EXPECT_FALSE(img__maskring(nullptr, 1, 1, 0, 0, 0, 0, 9));
+  EXPECT_FALSE(img__maskring(one.data(), 0, 1, 0, 0, 0, 0, 9));
+  EXPECT_EQ(one[0], 5);
 }
 
 }  // namespace
