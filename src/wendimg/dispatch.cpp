@@ -26,14 +26,15 @@ struct treaderrow {
 };
 
 // Every format code the load dispatcher knows. "ICOBEST" is the icon fallback, not a sniffed code.
+// "RLE32" is detected but has no row: such data fails with "Task failed" (see rleconv.h).
 treaderrow g_readers[] = {
     {"ANI", true, nullptr},   {"BMP", false, nullptr},  {"WMF", false, nullptr},  {"EMF", false, nullptr},
     {"CUR", true, nullptr},   {"DIB", false, nullptr},  {"GIF", true, nullptr},   {"ICO", true, nullptr},
     {"IMG32", true, nullptr}, {"JPG", false, nullptr},  {"PBM", false, nullptr},  {"PGM", false, nullptr},
     {"PIC8", true, nullptr},  {"PNG", true, nullptr},   {"PNM", false, nullptr},  {"PPM", false, nullptr},
-    {"RLE6", true, nullptr},  {"RLE8", true, nullptr},  {"RLE32", true, nullptr}, {"SAN", true, nullptr},
-    {"TEA", true, nullptr},   {"TEP", true, nullptr},   {"TGA", false, nullptr},  {"TJ32", true, nullptr},
-    {"XBM", false, nullptr},  {"ICOBEST", true, nullptr},
+    {"RLE6", true, nullptr},  {"RLE8", true, nullptr},  {"SAN", true, nullptr},   {"TEA", true, nullptr},
+    {"TEP", true, nullptr},   {"TGA", false, nullptr},  {"TJ32", true, nullptr},  {"XBM", false, nullptr},
+    {"ICOBEST", true, nullptr},
 };
 
 enum toptmode { optnone, optvalue, optref };

@@ -34,9 +34,6 @@ bool read6(tobjectex* image, tstrvar data, const std::string&, std::string& erro
 bool read8(tobjectex* image, tstrvar data, const std::string&, std::string& error) {
   return img__fromrle8(image, data, error);
 }
-bool read32(tobjectex* image, tstrvar data, const std::string&, std::string& error) {
-  return img__fromrle32(image, data, error);
-}
 
 // Writers replace the data with the stream.
 bool write6(tobjectex* image, tstrvar data, std::string&, std::string& error) {
@@ -77,7 +74,6 @@ bool img__torle8(tobjectex* image, tstrvar buffer, std::string&) { return encode
 void img__registerrle() {
   img__setreader("RLE6", &read6);
   img__setreader("RLE8", &read8);
-  img__setreader("RLE32", &read32);
   img__setwriter("rle6", &write6);
   img__setwriter("rle8", &write8);
   img__setrlerender(&rendertosave);

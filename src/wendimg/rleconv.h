@@ -1,7 +1,11 @@
 // Run-length image conversions: the drawing engine's RLE6, RLE8 and RLE32 images turned into
 // ordinary images, and ordinary images into RLE6 and RLE8 streams, so that the load and save
-// dispatchers treat "rle6", "rle8" and "rle32" data like any other format and a run-length image
-// handed to the save dispatcher can be saved in any format.
+// dispatchers treat "rle6" and "rle8" data like any other format and a run-length image handed to
+// the save dispatcher can be saved in any format.
+//
+// RLE32 data has no reader in the load dispatcher: the sniffer knows it, but loading it gives
+// "Task failed", as no file the system reads is stored that way (the built-in icons keep their RLE32
+// pictures as engine objects). img__fromrle32 serves the saver's rendering of a tbasicrle32.
 //
 // The run-length classes live in the drawing engine, above this library: the engine fills the hooks
 // below when it starts. Until then every conversion answers false.
@@ -29,6 +33,6 @@ bool img__fromrle32(tobjectex* image, tstrvar source, std::string& error);
 bool img__torle6(tobjectex* image, tstrvar buffer, std::string& error);
 bool img__torle8(tobjectex* image, tstrvar buffer, std::string& error);
 
-// Fills the dispatcher's run-length rows (readers RLE6, RLE8, RLE32; writers rle6, rle8; the
+// Fills the dispatcher's run-length rows (readers RLE6, RLE8; writers rle6, rle8; the
 // rendering of run-length images handed to the saver). Called by the library's start.
 void img__registerrle();

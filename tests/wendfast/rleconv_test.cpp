@@ -1,5 +1,5 @@
-// The image library's run-length conversions as the engine fills them: RLE data through the load
-// dispatcher at every depth, refused data, appending encoders, run-length objects as sources and run-
+// The image library's run-length conversions as the engine fills them: RLE6 and RLE8 data through the
+// load dispatcher at every depth (RLE32 data only through the conversion), refused data, appending encoders, run-length objects as sources and run-
 // length images handed to the save dispatcher.
 #include "wendimg/rleconv.h"
 
@@ -73,13 +73,31 @@ TEST(RleConversions, Rle6AtEveryDepth) {
   obj__freeandnil(i8);
 }
 
-TEST(RleConversions, Rle8AndRle32ThroughTheDispatcher) {
+TEST(RleConversions, Rle8ThroughTheDispatcherAndRle32ThroughTheConversionOnly) {
   std::string error;
   tbasicimage* im = img__new32(1, 1);
   ASSERT_TRUE(load(im, rle("RLE8", 2, 1, bytes({0, 0, 128, 0})), error));
   EXPECT_EQ(row(im, 0), (std::vector<int>{0, 0, 0, 0, 127, 127, 127, 127}));
-  // A halo alpha (1..10) shows only when feathered.
-  ASSERT_TRUE(load(im, rle("RLE32", 3, 1, bytes({1, 2, 3, 4, 0, 10, 20, 30, 200, 0, 5, 6, 7, 40, 0})), error));
+  // RLE32 data is detected as an image but has no reader: "Task failed", the image as it was.
+  const std::string r32 = rle("RLE32", 3, 1, bytes({1, 2, 3, 4, 0, 10, 20, 30, 200, 0, 5, 6, 7, 40, 0}));
+  std::string code;
+  bool b64 = false;
+  tstr8* s = str__newtext(r32);
+  EXPECT_TRUE(img__detectformat(s, code, b64));
+  EXPECT_EQ(code, "RLE32");
+  obj__freeandnil(s);
+  img__animinfo(im).count = 3;
+  img__animinfo(im).cellwidth = 1;
+  error.clear();
+  EXPECT_FALSE(load(im, r32, error));
+  EXPECT_EQ(error, "Task failed");
+  EXPECT_EQ(row(im, 0), (std::vector<int>{0, 0, 0, 0, 127, 127, 127, 127}));
+  EXPECT_EQ(img__animinfo(im).count, 3);  // no reader, so no reset either
+  // The conversion itself (the saver's rendering of a run-length image) still renders the stream; a
+  // halo alpha (1..10) shows only when feathered.
+  s = str__newtext(r32);
+  ASSERT_TRUE(img__fromrle32(im, s, error));
+  obj__freeandnil(s);
   EXPECT_EQ(row(im, 0), (std::vector<int>{1, 2, 3, 0, 10, 20, 30, 200, 5, 6, 7, 40}));
   obj__freeandnil(im);
 }

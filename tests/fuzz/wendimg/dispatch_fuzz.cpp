@@ -25,7 +25,7 @@ bool standin(tobjectex* image, tstrvar data, const std::string&, std::string& er
 const int started = [] {
   win__apistart();
   for (const char* code : {"ANI", "BMP", "WMF", "EMF", "CUR", "DIB", "GIF", "ICO", "IMG32", "JPG", "PBM", "PGM",
-                           "PNG", "PNM", "PPM", "RLE6", "RLE8", "RLE32", "SAN", "TEA", "TEP", "TGA", "TJ32", "XBM"})
+                           "PNG", "PNM", "PPM", "RLE6", "RLE8", "SAN", "TEA", "TEP", "TGA", "TJ32", "XBM"})
     img__setreader(code, standin);
   return 0;
 }();
