@@ -90,7 +90,9 @@ bool deflaterun(tstrbase* src, int64_t len, int level, tstr9* out) {
   }
 }
 
-bool inflaterun(tstrbase* src, int64_t len, tstr9* out, int64_t maxout, bool lenient) {
+// Inflates until the stream ends or the input does. Input used up before the end of the stream is
+// a stream cut short: what it gave stands.
+bool inflaterun(tstrbase* src, int64_t len, tstr9* out, int64_t maxout) {
   zstream z(false);
   if (!z.init(0)) return false;
   Bytef chunk[kchunk];
@@ -108,19 +110,12 @@ bool inflaterun(tstrbase* src, int64_t len, tstr9* out, int64_t maxout, bool len
       if (total > maxout) return false;
       if (!str__addbytes(out, chunk, got)) return false;
     }
-    if (r == Z_STREAM_END) {
-      // The stream ends here; anything after it is not part of it.
-      const bool trailing = z.s.avail_in > 0 || next < len;
-      return lenient || !trailing;
-    }
-    if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_STREAM_ERROR || r == Z_MEM_ERROR) return false;
-    if (r != Z_OK && r != Z_BUF_ERROR) return false;
+    if (r == Z_STREAM_END) return true;  // anything after the end is not part of the stream
+    if (r != Z_OK && r != Z_BUF_ERROR) return false;  // damaged, a preset dictionary, or out of memory
     const bool progress = got > 0 || z.s.avail_in != inbefore;
-    if (!progress) {
-      // All input used and the stream is not finished: it was cut short.
-      if (z.s.avail_in == 0 && next >= len) return lenient;
-      return false;
-    }
+    // Without progress all input is used (the library always takes input or gives output while it
+    // has room and input): the stream was cut short.
+    if (!progress) return z.s.avail_in == 0 && next >= len;
   }
 }
 
@@ -144,7 +139,7 @@ void zip__move(void* dest, const void* source, size_t count) {
   if (dest && source && count > 0) std::memmove(dest, source, count);
 }
 
-bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout, bool lenient) {
+bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout) {
   if (!str__hold(buffer)) return false;
   tstrbase* b = buffer.str();
   tstr9* out = nullptr;
@@ -157,7 +152,7 @@ bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout, b
       out = str__new9();
       if (out) {
         const bool done = compress ? deflaterun(b, len, fast ? 1 : 9, out)
-                                   : inflaterun(b, len, out, maxout < 0 ? 0 : maxout, lenient);
+                                   : inflaterun(b, len, out, maxout < 0 ? 0 : maxout);
         if (done) {
           tstr9* o = out;
           ok = str__clear(buffer) && str__add(buffer, o);
@@ -178,16 +173,14 @@ bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout, b
   return ok;
 }
 
-bool zip__inplace(tstrvar buffer, bool compress, bool fast, int64_t maxout, bool lenient) {
+bool zip__inplace(tstrvar buffer, bool compress, bool fast, int64_t maxout) {
   if (!str__valid(buffer)) return false;
-  return zip__inplacerun(buffer, compress, fast, maxout, lenient);
+  return zip__inplacerun(buffer, compress, fast, maxout);
 }
 
 bool zip__compress(tstrvar buffer) { return zip__inplace(buffer, true, true); }
 
-bool zip__decompress(tstrvar buffer, int64_t maxout) { return zip__inplace(buffer, false, true, maxout, false); }
-
-bool zip__decompresspart(tstrvar buffer, int64_t maxout) { return zip__inplace(buffer, false, true, maxout, true); }
+bool zip__decompress(tstrvar buffer, int64_t maxout) { return zip__inplace(buffer, false, true, maxout); }
 
 void zip__unitinfo(const std::string& key, std::string& value) {
   value.clear();

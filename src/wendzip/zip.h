@@ -13,17 +13,17 @@ constexpr int64_t zip__nolimit = str__maxlen;
 
 // Compresses at level 1 (fastest).
 bool zip__compress(tstrvar buffer);
-// Inflates a complete zlib stream. Fails on a damaged or truncated stream, on bytes after the end of
-// the stream, on a stream that needs a preset dictionary, and when the output would pass maxout bytes.
+// Inflates the zlib stream the buffer holds. A stream that is only cut short gives the bytes of its
+// complete part and counts as success (the readers of the system's own formats show what a cut file
+// still holds); bytes after the end of a stream are not part of it and are ignored. A damaged
+// stream (bad header, bad data, a wrong Adler-32 at its end), one that needs a preset dictionary, and
+// output beyond maxout bytes fail.
 bool zip__decompress(tstrvar buffer, int64_t maxout);
-// As zip__decompress, but lenient for callers that tolerate damage at the tail: a stream cut short
-// gives the bytes of its complete part, and bytes after the end of the stream are ignored.
-bool zip__decompresspart(tstrvar buffer, int64_t maxout);
 
 // The common entry: false when the variable holds no byte string. Compression uses level 1 when
-// fast is set and level 9 otherwise; maxout and lenient apply to decompression.
-bool zip__inplace(tstrvar buffer, bool compress, bool fast, int64_t maxout = zip__nolimit, bool lenient = false);
-bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout = zip__nolimit, bool lenient = false);
+// fast is set and level 9 otherwise; maxout applies to decompression.
+bool zip__inplace(tstrvar buffer, bool compress, bool fast, int64_t maxout = zip__nolimit);
+bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout = zip__nolimit);
 
 // Memory hooks given to the library: blocks from the process heap (counted in the memory
 // statistics), and its fill and copy primitives.

@@ -6,6 +6,7 @@
 
 #include "platform/core/testing_files.h"
 #include "wendgui/guitest.h"
+#include "wendgui/system/cursordata.inc"
 #include "wendgui/system/cursors.h"
 #include "wendgui/system/looks.h"
 #include "wendgui/system/syssettings.h"
@@ -17,6 +18,7 @@
 #include "wendio/files.h"
 #include "wendroot/str.h"
 #include "wendshell/storage.h"
+#include "wendzip/zip.h"
 
 namespace {
 
@@ -221,6 +223,38 @@ TEST_F(Cursors, ContactSheet) {
   tw__writeall(dir + "/cursors.png", png->text());
   obj__freeandnil(png);
   obj__freeandnil(sheet);
+}
+
+TEST_F(Cursors, ATemplateStreamCutShortLoadsTheRowsItHolds) {
+  // The template's picture, packed again and cut after three quarters of its stream: the bottom rows
+  // (stored first) come back as they are, the top rows the stream lost read as black.
+  tstr8* s = str__newtext(std::string(reinterpret_cast<const char*>(gui__cursortemplate128),
+                                      sizeof(gui__cursortemplate128)));
+  ASSERT_TRUE(zip__decompress(s, int64_t(1) << 24));
+  ASSERT_TRUE(zip__compress(s));
+  const std::string packed = s->text();
+  obj__freeandnil(s);
+  const std::string cut = packed.substr(0, packed.size() * 3 / 4);
+  tbasicimage* full = gui__cursortemplate(false);
+  tbasicimage* part = gui__cursortemplatefrom(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(part, nullptr);
+  ASSERT_EQ(img__width(part), 128);
+  ASSERT_EQ(img__height(part), 128);
+  for (int32_t x = 0; x < 128; ++x) EXPECT_EQ(img__pixel32(part, 127, x), img__pixel32(full, 127, x)) << x;
+  EXPECT_EQ(img__pixel32(part, 0, 127) & 0xFFFFFF, 0u);
+  EXPECT_NE(img__pixel32(full, 0, 127) & 0xFFFFFF, 0u);
+  obj__freeandnil(full);
+  obj__freeandnil(part);
+  // A template stored unpacked loads as it is.
+  s = str__newtext(std::string(reinterpret_cast<const char*>(gui__cursortemplate32), sizeof(gui__cursortemplate32)));
+  ASSERT_TRUE(zip__decompress(s, int64_t(1) << 24));
+  const std::string bmp = s->text();
+  obj__freeandnil(s);
+  tbasicimage* plain = gui__cursortemplatefrom(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(img__width(plain), 32);
+  obj__freeandnil(plain);
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ class Dispatch : public ::testing::Test {
               0);
     ASSERT_EQ(run("cd " + d + " && /usr/bin/python3 -c \"import zlib,sys; "
                   "p=open('a.png','rb').read(); open('z1.bin','wb').write(zlib.compress(p)); "
+                  "open('z1cut.bin','wb').write(zlib.compress(p)[:-8]); "
                   "open('z2.bin','wb').write(zlib.compress(zlib.compress(p)))\""),
               0);
     ASSERT_EQ(run("cd " + d + " && zip -q a.zip a.png && printf 'b64:' > b64.txt && base64 a.png >> b64.txt"
@@ -178,6 +179,7 @@ TEST_F(Dispatch, LoadPicksReaderBySniffedCode) {
       {"a.jpg", false, "JPG", "Data corrupt"},        // the reader's own error
       {"a.xbm", false, "", "Task failed"},            // a row whose reader is not registered
       {"z1.bin", true, "PNG", "Task failed"},         // one zlib layer is opened
+      {"z1cut.bin", true, "PNG", "Task failed"},      // cut short: the reader gets the part it holds
       {"z2.bin", false, "", "Unknown format"},        // never two
       {"a.zip", false, "", "Data corrupt"},           // looks like packed data but is no zlib stream
       {"b64.txt", true, "PNG", "Task failed"},        // marked base64, line-broken

@@ -43,6 +43,16 @@ std::string pycompress(const std::string& bytes) {
                      path + "'");
 }
 
+// A zlib stream of the first `keep` bytes of `bytes`, flushed to a byte boundary and cut there, as
+// a stream of the whole would begin: a stream cut short whose complete part is exactly those bytes.
+std::string pycutstream(const std::string& bytes, size_t keep) {
+  static int n = 0;
+  const std::string path = dir() + "/cut" + std::to_string(++n);
+  tw__writeall(path, bytes.substr(0, keep));
+  return tw__capture(kpython + " -c 'import sys,zlib; c=zlib.compressobj(); d=open(sys.argv[1],\"rb\").read(); "
+                               "sys.stdout.buffer.write(c.compress(d)+c.flush(zlib.Z_SYNC_FLUSH))' '" + path + "'");
+}
+
 std::string le32(int32_t v) {
   std::string s;
   for (int i = 0; i < 4; ++i) s += char((uint32_t(v) >> (8 * i)) & 255);
@@ -288,6 +298,21 @@ TEST_F(tj32handmade, cellsandmasksreadintothestrip) {
   EXPECT_EQ(img->ai.cellwidth, 3u);
   EXPECT_EQ(img->ai.delay, 60);
   obj__freeandnil(s);
+  obj__freeandnil(img);
+}
+
+TEST_F(tj32handmade, amaskstreamcutshortgivesthealphaitholds) {
+  const std::string c0 = cellpng(1);
+  const std::string mask = std::string("\x11\x22\x33\x44\x55\x66", 6);
+  const std::string cut = pycutstream(mask, 4);
+  ASSERT_FALSE(cut.empty());
+  const std::string file = header("tj32::", 3, 2, 1, 0) + block(c0) + block(cut);
+  tbasicimage* img = img__new32(1, 1);
+  const tread r = readinto(img, file, true);
+  ASSERT_TRUE(r.ok) << r.error;
+  // The four mask bytes the stream holds become alpha; the pixels past them are transparent.
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(img__pixel32(img, i / 3, i % 3), cellpixel(1, i, i < 4 ? uint8_t(mask[size_t(i)]) : 0)) << i;
   obj__freeandnil(img);
 }
 

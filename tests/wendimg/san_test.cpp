@@ -46,6 +46,16 @@ std::string pyzlib(const std::string& bytes, const char* verb) {
                      path + "'");
 }
 
+// A zlib stream of the first `keep` bytes of `bytes`, flushed to a byte boundary and cut there, as
+// a stream of the whole would begin: a stream cut short whose complete part is exactly those bytes.
+std::string pycutstream(const std::string& bytes, size_t keep) {
+  static int n = 0;
+  const std::string path = dir() + "/cut" + std::to_string(++n);
+  tw__writeall(path, bytes.substr(0, keep));
+  return tw__capture(kpython + " -c 'import sys,zlib; c=zlib.compressobj(); d=open(sys.argv[1],\"rb\").read(); "
+                               "sys.stdout.buffer.write(c.compress(d)+c.flush(zlib.Z_SYNC_FLUSH))' '" + path + "'");
+}
+
 // A zlib stream of n zero bytes, made in pieces by the system Python.
 std::string zeroszlib(int64_t n) {
   return tw__capture(kpython + " -c 'import sys,zlib; n=" + std::to_string(n) +
@@ -303,6 +313,26 @@ TEST(san, handmadestreamsreadwithkeysmirrorsandanynamecase) {
   EXPECT_EQ(r24.px, grid("ABCDAE", "CABDDA"));
 }
 
+TEST(san, apicturestreamcutshortshowstherowsitholds) {
+  // The stored BMP runs bottom row first: a stream cut after the header and one row of pixels holds
+  // the bottom row of both cells; the row it lacks reads as black.
+  const std::string bmp = toolbmp();
+  ASSERT_EQ(bmp.size(), 54u + 2 * 20);
+  const std::string cut = pycutstream(bmp, 54 + 20);
+  ASSERT_FALSE(cut.empty());
+  const tread r = readsan(tform().i32("pW", 3).bytes("pI", cut).done());
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.w, 6);
+  ASSERT_EQ(r.h, 2);
+  const std::vector<uint32_t> want = grid("ABCDAE", "CABDDA");
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(r.px[i] & 0xFFFFFF, 0u) << i;
+    EXPECT_EQ(r.px[6 + i], want[6 + i]) << i;
+  }
+  EXPECT_EQ(r.ai.count, 2);
+  EXPECT_EQ(r.ai.cellwidth, 3u);
+}
+
 TEST(san, damagedandforeignstreamsfailcleanly) {
   const std::string bmp = toolbmp();
   ASSERT_EQ(run(kconvert + " '" + dir() + "/cells.ppm' '" + dir() + "/cells.gif'"), 0);
@@ -332,7 +362,7 @@ TEST(san, damagedandforeignstreamsfailcleanly) {
       {"anotherclass", tform("TFOO").bytes("pI", pyzlib(bmp, "compress")).done(), "Unknown format"},
       {"signatureonly", "TPF0", "Unknown format"},
       {"picturenotzlib", tform().bytes("pI", bmp).done(), "Data corrupt"},
-      {"picturecutshort", tform().bytes("pI", pyzlib(bmp, "compress").substr(0, 30)).done(), "Data corrupt"},
+      {"picturecutbeforeitsformat", tform().bytes("pI", pycutstream(bmp, 1)).done(), "Data corrupt"},
       {"gifinside", tform().bytes("pI", pyzlib(gif, "compress")).done(), "Data corrupt"},
       {"itselfinside", tform().bytes("pI", pyzlib(inner, "compress")).done(), "Data corrupt"},
       {"brokenpnginside", tform().bytes("pI", pyzlib(brokenpng, "compress")).done(), "Data corrupt"},

@@ -281,7 +281,8 @@ TEST_F(RamDisk, Listing) {
   obj__freeandnil(t);
 }
 
-// Inflating stores: zlib data is unpacked, damaged data leaves the slot empty, other data is kept.
+// Inflating stores: zlib data is unpacked (a stream cut short to its complete part), damaged data
+// leaves the slot empty, other data is kept.
 TEST_F(RamDisk, InflatingStore) {
   const std::string data = sample(30000);
   tstr8* z = str__newtext(data);
@@ -298,7 +299,16 @@ TEST_F(RamDisk, InflatingStore) {
   ASSERT_TRUE(store("!:\\plain.txt", "plain text", error, true));
   EXPECT_EQ(content("!:\\plain.txt"), "plain text");
 
-  std::string damaged = packed.substr(0, packed.size() / 2);
+  // A stream cut short stores what its complete part gives.
+  ASSERT_TRUE(store("!:\\cut.bin", packed.substr(0, packed.size() / 2), error, true)) << error;
+  const std::string part = content("!:\\cut.bin");
+  EXPECT_GT(part.size(), 0u);
+  EXPECT_LT(part.size(), data.size());
+  EXPECT_TRUE(data.compare(0, part.size(), part) == 0);
+
+  // A damaged one (here a wrong check value at its end) fails and leaves the slot empty.
+  std::string damaged = packed;
+  damaged.back() = static_cast<char>(damaged.back() ^ 0x40);
   EXPECT_FALSE(store("!:\\z.bin", damaged, error, true));
   EXPECT_EQ(error, "Task failed");
   EXPECT_EQ(content("!:\\z.bin"), "");

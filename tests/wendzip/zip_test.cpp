@@ -1,6 +1,7 @@
 // In-place compression: round trips at page edges and at 5 MB in plain and paged strings, every
-// compressed result read back by zlib's own uncompress, streams made by zlib read by us, and the
-// failures (damaged, truncated, trailing bytes, preset dictionary, output limit) that empty the buffer.
+// compressed result read back by zlib's own uncompress, streams made by zlib read by us, streams cut
+// short giving their complete part, and the failures (damaged, preset dictionary, output limit) that
+// empty the buffer.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -57,18 +58,17 @@ bool zlibuncompress(const std::string& in, size_t size, std::string& out) {
 }
 
 // Runs one direction on a plain or paged string holding `in`; returns the result and its contents.
-bool run(bool paged, const std::string& in, bool compress, std::string& out, int64_t maxout = zip__nolimit,
-         bool lenient = false) {
+bool run(bool paged, const std::string& in, bool compress, std::string& out, int64_t maxout = zip__nolimit) {
   bool ok;
   if (paged) {
     tstr9* s = str__new9();
     s->settext(in);
-    ok = compress ? zip__compress(s) : lenient ? zip__decompresspart(s, maxout) : zip__decompress(s, maxout);
+    ok = compress ? zip__compress(s) : zip__decompress(s, maxout);
     out = str__text(s);
     str__free9(s);
   } else {
     tstr8* s = str__newtext(in);
-    ok = compress ? zip__compress(s) : lenient ? zip__decompresspart(s, maxout) : zip__decompress(s, maxout);
+    ok = compress ? zip__compress(s) : zip__decompress(s, maxout);
     out = str__text(s);
     str__free(s);
   }
@@ -151,12 +151,7 @@ TEST_F(Zip, DamagedStreamsFailAndEmptyTheBuffer) {
       {"bad method", badmethod},
       {"wrong Adler-32", badadler},
       {"damaged data", baddata},
-      {"trailing bytes", good + "tail"},
-      {"a second stream after the first", good + good},
       {"preset dictionary", dictstream},
-      {"truncated", good.substr(0, good.size() / 2)},
-      {"only the header", good.substr(0, 2)},
-      {"one byte", "x"},
   };
   for (const auto& c : cases) {
     for (bool paged : {false, true}) {
@@ -169,21 +164,36 @@ TEST_F(Zip, DamagedStreamsFailAndEmptyTheBuffer) {
   }
 }
 
-TEST_F(Zip, LenientReadingGivesTheCompletePart) {
-  const std::string in = randombytes(40000, 3);
-  const std::string good = zlibcompress(in, 1);
+TEST_F(Zip, CutStreamsGiveTheirCompletePart) {
+  const std::string in = randombytes(40000, 3) + sometext(40000, 8);
+  for (int level : {1, 9}) {
+    const std::string good = zlibcompress(in, level);
+    // Cut anywhere after the header (at page edges of a paged string too, and inside the Adler-32):
+    // success, and the bytes are exactly what the stream's complete part gives.
+    for (size_t cut : {size_t(2), size_t(3), size_t(100), size_t(8191), size_t(8192), size_t(8193), good.size() / 2,
+                       good.size() - 4, good.size() - 1}) {
+      for (bool paged : {false, true}) {
+        std::string out = "unchanged";
+        ASSERT_TRUE(run(paged, good.substr(0, cut), false, out)) << level << " " << cut;
+        EXPECT_TRUE(in.compare(0, out.size(), out) == 0) << cut;
+        if (cut >= good.size() - 4) {
+          EXPECT_EQ(out.size(), in.size()) << cut;  // only the check value is missing
+        } else if (cut > 100) {
+          EXPECT_GT(out.size(), 0u) << cut;
+          EXPECT_LT(out.size(), in.size()) << cut;
+        }
+      }
+    }
+  }
+  // Bytes after the end of the stream are not part of it.
+  const std::string good = zlibcompress(in, 6);
   std::string out;
-  // Cut short: the lenient reader gives a prefix of the original.
-  ASSERT_TRUE(run(true, good.substr(0, good.size() - 1000), false, out, zip__nolimit, true));
-  EXPECT_GT(out.size(), 0u);
-  EXPECT_LT(out.size(), in.size());
-  EXPECT_TRUE(in.compare(0, out.size(), out) == 0);
-  // Trailing bytes are ignored; damage still fails.
-  ASSERT_TRUE(run(false, good + "tail", false, out, zip__nolimit, true));
-  EXPECT_TRUE(out == in);
-  std::string bad = good;
-  bad[0] = 0x77;
-  EXPECT_FALSE(run(false, bad, false, out, zip__nolimit, true));
+  for (const std::string& tail : {std::string("tail"), good}) {
+    ASSERT_TRUE(run(true, good + tail, false, out));
+    EXPECT_TRUE(out == in);
+  }
+  // A cut stream still keeps the output limit.
+  EXPECT_FALSE(run(false, good.substr(0, good.size() / 2), false, out, 1000));
   EXPECT_EQ(out, "");
 }
 

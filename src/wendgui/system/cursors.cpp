@@ -17,6 +17,7 @@
 #include "wendimg/ico.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
+#include "wendio/sniff.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
@@ -95,12 +96,17 @@ void gui__cursorrecolour(tobjectex* image, int32_t outline, int32_t fill) {
 }
 
 tbasicimage* gui__cursortemplate(bool small) {
-  const uint8_t* data = small ? gui__cursortemplate32 : gui__cursortemplate128;
-  const size_t len = small ? sizeof(gui__cursortemplate32) : sizeof(gui__cursortemplate128);
+  return small ? gui__cursortemplatefrom(gui__cursortemplate32, sizeof(gui__cursortemplate32))
+               : gui__cursortemplatefrom(gui__cursortemplate128, sizeof(gui__cursortemplate128));
+}
+
+tbasicimage* gui__cursortemplatefrom(const uint8_t* data, size_t len) {
   tstr8* s = str__newtext(std::string(reinterpret_cast<const char*>(data), len));
   tbasicimage* img = nullptr;
   try {
-    if (zip__decompress(s, int64_t(4) * 1024 * 1024)) {
+    std::string code;
+    // A packed template inflates to what its stream holds; a template stored as it is loads directly.
+    if (!(io__sniff(s, code) && code == "ZIP") || zip__decompress(s, int64_t(4) * 1024 * 1024)) {
       img = img__new32(1, 1);
       std::string error;
       if (!img__fromdata(img, s, error) || img__bits(img) != 32) obj__freeandnil(img);

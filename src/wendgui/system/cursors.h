@@ -1,6 +1,7 @@
 // Cursor schemes: the stored scheme name, making colour cursors from the arrow templates, selecting
 // and reloading the scheme cursor of slot 2.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,8 @@ class tstr8;
 void gui__cursorrecolour(tobjectex* image, int32_t outline, int32_t fill);
 // The decoded 128 x 128 (or 32 x 32) template as a new 32-bit image; nil when it cannot be read.
 tbasicimage* gui__cursortemplate(bool small);
+// The same for template data given (packed as a zlib stream, or an image file as it is).
+tbasicimage* gui__cursortemplatefrom(const uint8_t* data, size_t len);
 // Cursor file data of an arrow in the two colours.
 bool gui__makecolorcursor(int32_t outline, int32_t fill, tstr8* data);
 void gui__cursorscheme(std::string& name, std::string& file);
