@@ -225,7 +225,7 @@ TEST(Process, FactsErrorsAndModes) {
   EXPECT_EQ(GetCurrentPackageFullName(&len, nullptr), APPMODEL_ERROR_NO_PACKAGE);
 }
 
-TEST(Exports, KernelAndTimerFunctionsAreBoundAndConsoleIsAbsent) {
+TEST(Exports, KernelAndTimerFunctionsAreBoundAndConsoleTitleAndSignalsAreAbsent) {
   HMODULE k = LoadLibraryA("kernel32");
   for (const char* name :
        {"GetProcessHeap", "HeapAlloc", "HeapReAlloc", "HeapSize", "HeapFree", "GlobalAlloc", "GlobalReAlloc",
@@ -234,11 +234,10 @@ TEST(Exports, KernelAndTimerFunctionsAreBoundAndConsoleIsAbsent) {
         "GetLastError", "SetLastError", "MulDiv", "GetVersionExA", "GetVersion", "GetModuleHandleA", "SetErrorMode",
         "GetCurrentPackageFullName", "CreateEventA", "SetEvent", "ResetEvent", "CreateMutexA", "ReleaseMutex",
         "WaitForSingleObject", "WaitForSingleObjectEx", "CloseHandle", "CreateThread", "SetPriorityClass",
-        "GetPriorityClass", "SetThreadPriority", "GetThreadPriority"})
+        "GetPriorityClass", "SetThreadPriority", "GetThreadPriority", "GetStdHandle", "GetConsoleScreenBufferInfo",
+        "FillConsoleOutputCharacterA", "FillConsoleOutputAttribute", "SetConsoleCursorPosition"})
     EXPECT_NE(GetProcAddress(k, name), nullptr) << name;
-  for (const char* name : {"GetStdHandle", "GetConsoleScreenBufferInfo", "FillConsoleOutputCharacterA",
-                           "FillConsoleOutputAttribute", "SetConsoleCursorPosition", "SetConsoleTitleA",
-                           "SetConsoleCtrlHandler"})
+  for (const char* name : {"SetConsoleTitleA", "SetConsoleCtrlHandler"})
     EXPECT_EQ(GetProcAddress(k, name), nullptr) << name;
   HMODULE w = LoadLibraryA("winmm");
   for (const char* name : {"timeSetEvent", "timeKillEvent", "timeBeginPeriod", "timeEndPeriod", "timeGetTime"})

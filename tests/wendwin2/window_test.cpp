@@ -1,6 +1,11 @@
 #include "wendwin2/window.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <limits>
 #include <string>
@@ -122,13 +127,33 @@ TEST(window, parameter_and_value_conversions) {
     EXPECT_EQ(num__int64tointalt(v), num__int64toint(v)) << v;
 }
 
+// Standard output pointed elsewhere while the object lives.
+struct tstdout {
+  int saved;
+  explicit tstdout(int fd) : saved(dup(1)) { dup2(fd, 1); }
+  ~tstdout() {
+    dup2(saved, 1);
+    close(saved);
+  }
+};
+
 TEST(window, console_commands) {
-  // The layer has no console: commands that need one answer false.
+  // Standard output that is no terminal is no console: the commands that read the console answer
+  // false; positioning answers true, as it asks only for a standard output handle.
   int32_t x = 9, y = 9;
-  EXPECT_FALSE(win__console("cls", x, y));
-  EXPECT_FALSE(win__console("windowsize", x, y));
+  bool cls = true, size = true, pos = true;
+  {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    tstdout redirect(null);
+    close(null);
+    cls = win__console("cls", x, y);
+    size = win__console("windowsize", x, y);
+    pos = win__consolecmd("setcursorpos", 1, 1);
+  }
+  EXPECT_FALSE(cls);
+  EXPECT_FALSE(size);
   EXPECT_EQ(x + y, 0);
-  EXPECT_FALSE(win__consolecmd("setcursorpos", 1, 1));
+  EXPECT_TRUE(pos);
 
   tw__fakeexports fake("kernel32", {TW_FAKE(GetStdHandle, fakestd), TW_FAKE(GetConsoleScreenBufferInfo, fakeinfo),
                                     TW_FAKE(FillConsoleOutputCharacterA, fakefillchar),
@@ -156,4 +181,48 @@ TEST(window, console_commands) {
   HANDLE any = kin;
   win__resethandle(any);
   EXPECT_EQ(any, INVALID_HANDLE_VALUE);
+}
+
+TEST(window, console_commands_on_a_terminal) {
+  // Standard output on a pseudo-terminal of 90 x 33: the window size is the terminal's, "cls" clears
+  // it and puts the cursor home, "setcursorpos" moves it.
+  winsize ws{};
+  ws.ws_col = 90;
+  ws.ws_row = 33;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  termios t{};
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  int32_t x = 0, y = 0;
+  bool size = false, cls = false, pos = false;
+  std::string sent;
+  auto drain = [&] {
+    pollfd p{master, POLLIN, 0};
+    char buf[65536];
+    ssize_t n;
+    while (poll(&p, 1, 50) > 0 && (n = read(master, buf, sizeof buf)) > 0) sent.append(buf, size_t(n));
+  };
+  {
+    tstdout redirect(slave);
+    size = win__console("windowsize", x, y);
+    cls = win__consolecmd("cls", 0, 0);
+    drain();
+    pos = win__consolecmd("setcursorpos", 7, 3);
+    drain();
+  }
+  close(slave);
+  close(master);
+  EXPECT_TRUE(size);
+  EXPECT_EQ(x, 89);
+  EXPECT_EQ(y, 32);
+  EXPECT_TRUE(cls);
+  EXPECT_TRUE(pos);
+  // Blanks over the whole screen (drawn twice: characters, then colours), then home, then 7, 3.
+  const std::string blanks(90, ' ');
+  EXPECT_EQ(sent.substr(0, 12), "\0337\033[1;1H\033[0m");
+  EXPECT_NE(sent.find("\033[33;1H" + blanks + "\0338"), std::string::npos);
+  ASSERT_GE(sent.size(), 12u);
+  EXPECT_EQ(sent.substr(sent.size() - 12), "\033[1;1H\033[4;8H");
 }

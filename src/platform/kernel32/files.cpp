@@ -22,6 +22,7 @@
 #include "platform/core/testing_files.h"
 #include "platform/core/security.h"
 #include "platform/core/writeaccess.h"
+#include "platform/kernel32/kernel32_console.h"
 
 namespace {
 
@@ -466,6 +467,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  if (plat__stdhandlefd(hFile) >= 0) return plat__stdread(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead);
   ioturn t = startio(hFile, lpBuffer, nNumberOfBytesToRead, false, "ReadFile", lpOverlapped);
   if (!t.f) return FALSE;
   char* p = static_cast<char*>(lpBuffer);
@@ -482,6 +484,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  if (plat__stdhandlefd(hFile) >= 0) return plat__stdwrite(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
   ioturn t = startio(hFile, lpBuffer, nNumberOfBytesToWrite, true, "WriteFile", lpOverlapped);
   if (!t.f) return FALSE;
   DWORD injectederror = 0;
