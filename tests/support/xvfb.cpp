@@ -33,7 +33,9 @@ uint64_t tw__nowms() {
   return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool tw__startxvfb(const char* screen) {
+bool tw__startxvfb(const char* screen) { return tw__startxvfbscreens({screen}); }
+
+bool tw__startxvfbscreens(const std::vector<std::string>& screens) {
   if (g_xvfb > 0) return true;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -42,9 +44,17 @@ bool tw__startxvfb(const char* screen) {
   posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, nullptr};
+  std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
+  for (size_t i = 0; i < screens.size(); ++i) {
+    args.push_back("-screen");
+    args.push_back(std::to_string(i));
+    args.push_back(screens[i]);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, (char* const*)argv, environ);
+  int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   close(fds[1]);
   if (rc != 0) {

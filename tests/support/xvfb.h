@@ -8,6 +8,8 @@
 // Starts Xvfb on a free display and points DISPLAY and SDL's video driver (x11) at it. Call before
 // anything starts SDL video. False when no server could start (the caller skips).
 bool tw__startxvfb(const char* screen = "640x480x24");
+// The same with several screens (screen 0 first), as a server with more than one screen runs.
+bool tw__startxvfbscreens(const std::vector<std::string>& screens);
 // Ends the server started by tw__startxvfb.
 void tw__stopxvfb();
 // A private X server for a whole test program: registers a googletest environment that starts it

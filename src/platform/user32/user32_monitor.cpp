@@ -61,6 +61,9 @@ std::vector<plat__monitor> plat__monitors() {
   }
   std::vector<plat__monitor> out;
   if (plat__sdlvideoup() || plat__sdlvideo()) {
+    // On X, SDL lists the displays of every screen of the server; only this screen's are reachable.
+    if (plat__x11monitors(out, user32::GetDpiForSystem()) && !out.empty()) return out;
+    out.clear();
     int n = SDL_GetNumVideoDisplays();
     for (int i = 0; i < n && i < 100; ++i) {
       SDL_Rect b, u;

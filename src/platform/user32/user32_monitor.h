@@ -1,5 +1,5 @@
-// Monitors (user32): the displays SDL reports, or one 1920 x 1080 monitor when no display can be
-// opened; window opacity for layered windows.
+// Monitors (user32): on X the monitors of the program's own screen, else the displays SDL reports,
+// or one 1920 x 1080 monitor when no display can be opened; window opacity for layered windows.
 #pragma once
 #include <vector>
 
@@ -15,6 +15,9 @@ struct plat__monitor {
 };
 // The current monitor set (display 0 is the primary). Starts SDL video on the main thread.
 std::vector<plat__monitor> plat__monitors();
+// On the x11 video driver: the monitors of the program's own X screen (primary first), each with
+// the given DPI. False on any other driver or without a display.
+bool plat__x11monitors(std::vector<plat__monitor>& out, UINT dpi);
 // The test seam's monitor set, empty when none is fixed (never starts SDL).
 std::vector<plat__monitor> plat__monitorsoverride();
 // The monitor holding most of a rectangle (its centre), else the primary: an index into the set.

@@ -111,21 +111,24 @@ INT GetSystemMetrics(INT index) {
     case SM_YVIRTUALSCREEN:
     case SM_CXVIRTUALSCREEN:
     case SM_CYVIRTUALSCREEN: {
-      int n = plat__sdlvideoup() ? SDL_GetNumVideoDisplays() : 0;
-      SDL_Rect u{0, 0, plat__fallbackscreenwidth, plat__fallbackscreenheight};
-      if (n > 0 && SDL_GetDisplayBounds(0, &u) == 0)
-        for (int i = 1; i < n; ++i) {
-          SDL_Rect d;
-          if (SDL_GetDisplayBounds(i, &d) == 0) SDL_UnionRect(&u, &d, &u);
+      // The union of the monitor table's monitors (on X those of this program's screen).
+      RECT u{0, 0, plat__fallbackscreenwidth, plat__fallbackscreenheight};
+      if (plat__sdlvideoup()) {
+        const std::vector<plat__monitor> all = plat__monitors();
+        u = all[0].area;
+        for (const plat__monitor& m : all) {
+          u.left = std::min(u.left, m.area.left);
+          u.top = std::min(u.top, m.area.top);
+          u.right = std::max(u.right, m.area.right);
+          u.bottom = std::max(u.bottom, m.area.bottom);
         }
-      if (index == SM_XVIRTUALSCREEN) return u.x;
-      if (index == SM_YVIRTUALSCREEN) return u.y;
-      return index == SM_CXVIRTUALSCREEN ? u.w : u.h;
+      }
+      if (index == SM_XVIRTUALSCREEN) return u.left;
+      if (index == SM_YVIRTUALSCREEN) return u.top;
+      return index == SM_CXVIRTUALSCREEN ? u.right - u.left : u.bottom - u.top;
     }
-    case SM_CMONITORS: {
-      int n = plat__sdlvideoup() ? SDL_GetNumVideoDisplays() : 0;
-      return n > 0 ? n : 1;
-    }
+    case SM_CMONITORS:
+      return plat__sdlvideoup() ? (INT)plat__monitors().size() : 1;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 17;
     case SM_CYCAPTION: return 23;

@@ -1,0 +1,125 @@
+// The monitors of the program's own X screen. An X server may run several screens side by side;
+// windows of one connection live on its default screen only, and each screen has its own
+// coordinates from (0, 0). So on the x11 video driver the layer lists the monitors of that screen
+// alone: the RandR monitors (which also count a screen split into several monitors), else the
+// Xinerama heads, else the whole screen as one monitor. Work areas come from the window manager's
+// _NET_WORKAREA of that screen. Over a connection of the layer's own, asked afresh each time (the
+// answer changes when monitors come and go).
+#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/sdl.h"
+#include "platform/user32/user32_monitor.h"
+
+namespace {
+
+std::mutex g_lock;
+Display* g_dpy = nullptr;
+bool g_tried = false;
+XErrorHandler g_preverror = nullptr;
+
+// A failed request on this connection is answered as "not read"; errors of other connections go
+// to the handler that was there before.
+int onerror(Display* d, XErrorEvent* e) {
+  if (d && d == g_dpy) return 0;
+  return g_preverror ? g_preverror(d, e) : 0;
+}
+
+Display* display() {
+  if (g_dpy || g_tried) return g_dpy;
+  if (!plat__sdlvideoup()) return nullptr;  // decided once video runs
+  g_tried = true;
+  const char* drv = SDL_GetCurrentVideoDriver();
+  if (!drv || std::strcmp(drv, "x11") != 0) return nullptr;
+  g_dpy = XOpenDisplay(nullptr);
+  if (g_dpy) g_preverror = XSetErrorHandler(onerror);
+  return g_dpy;
+}
+
+// The current desktop's work area on the root window, when the window manager gives one.
+bool workarea(Display* d, Window root, RECT& out) {
+  const Atom area = XInternAtom(d, "_NET_WORKAREA", True);
+  if (area == None) return false;
+  long desktop = 0;
+  const Atom current = XInternAtom(d, "_NET_CURRENT_DESKTOP", True);
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (current != None && XGetWindowProperty(d, root, current, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                                            &data) == Success) {
+    if (data && type == XA_CARDINAL && format == 32 && n == 1) desktop = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+  }
+  data = nullptr;
+  if (desktop < 0 || desktop > 1000) desktop = 0;
+  bool ok = false;
+  if (XGetWindowProperty(d, root, area, 4 * desktop, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+      Success) {
+    if (data && type == XA_CARDINAL && format == 32 && n == 4) {
+      const long* v = reinterpret_cast<long*>(data);
+      out = RECT{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+      ok = v[2] > 0 && v[3] > 0;
+    }
+    if (data) XFree(data);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool plat__x11monitors(std::vector<plat__monitor>& out, UINT dpi) {
+  std::lock_guard<std::mutex> g(g_lock);
+  Display* d = display();
+  if (!d) return false;
+  const int screen = DefaultScreen(d);
+  const Window root = RootWindow(d, screen);
+  std::vector<RECT> areas;
+  size_t primary = 0;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    int n = 0;
+    if (XRRMonitorInfo* m = XRRGetMonitors(d, root, True, &n)) {
+      for (int i = 0; i < n; ++i) {
+        if (m[i].width <= 0 || m[i].height <= 0) continue;
+        if (m[i].primary) primary = areas.size();
+        areas.push_back(RECT{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height});
+      }
+      XRRFreeMonitors(m);
+    }
+  }
+  if (areas.empty() && XineramaIsActive(d)) {
+    int n = 0;
+    if (XineramaScreenInfo* h = XineramaQueryScreens(d, &n)) {
+      for (int i = 0; i < n; ++i)
+        if (h[i].width > 0 && h[i].height > 0)
+          areas.push_back(RECT{h[i].x_org, h[i].y_org, h[i].x_org + h[i].width, h[i].y_org + h[i].height});
+      XFree(h);
+    }
+  }
+  if (areas.empty()) areas.push_back(RECT{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)});
+  // The primary monitor comes first, as the system expects of monitor 1.
+  std::rotate(areas.begin(), areas.begin() + long(primary), areas.begin() + long(primary) + 1);
+  RECT wa{};
+  const bool haswork = workarea(d, root, wa);
+  out.clear();
+  for (const RECT& a : areas) {
+    RECT w = a;
+    if (haswork) {
+      const RECT c{std::max(a.left, wa.left), std::max(a.top, wa.top), std::min(a.right, wa.right),
+                   std::min(a.bottom, wa.bottom)};
+      if (c.right > c.left && c.bottom > c.top) w = c;
+    }
+    out.push_back({a, w, out.empty(), dpi});
+  }
+  return true;
+}
