@@ -191,6 +191,20 @@ void follow(int fd, const char* p, DWORD n) {
   }
 }
 
+// The cells a fill of `length` from `at` covers (it stops at the end of the screen), on the terminal
+// behind the handle. Under g_lock; false with the last error set.
+bool fillrange(HANDLE h, COORD at, DWORD length, int& fd, int64_t& first, int64_t& count) {
+  if (!terminal(h, fd)) return false;
+  const int cols = g_screen.cols, rows = g_screen.rows;
+  if (at.X < 0 || at.Y < 0 || at.X >= cols || at.Y >= rows) {
+    plat__setlasterror(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  first = int64_t(at.Y) * cols + at.X;
+  count = std::min<int64_t>(length, int64_t(cols) * rows - first);
+  return true;
+}
+
 }  // namespace
 
 int plat__stdhandlefd(HANDLE h) { return fdof(h); }
@@ -274,11 +288,8 @@ BOOL FillConsoleOutputCharacterA(HANDLE h, CHAR c, DWORD length, COORD at, LPDWO
   if (written) *written = 0;
   std::lock_guard<std::mutex> g(g_lock);
   int fd = -1;
-  if (!terminal(h, fd)) return FALSE;
-  const int cols = g_screen.cols, rows = g_screen.rows;
-  if (at.X < 0 || at.Y < 0 || at.X >= cols || at.Y >= rows) return (plat__setlasterror(ERROR_INVALID_PARAMETER), FALSE);
-  const int64_t first = int64_t(at.Y) * cols + at.X;
-  const int64_t count = std::min<int64_t>(length, int64_t(cols) * rows - first);
+  int64_t first = 0, count = 0;
+  if (!fillrange(h, at, length, fd, first, count)) return FALSE;
   for (int64_t i = first; i < first + count; ++i) {
     g_screen.cells[size_t(i)].c = c;
     g_screen.cells[size_t(i)].known = true;
@@ -294,11 +305,8 @@ BOOL FillConsoleOutputAttribute(HANDLE h, WORD attr, DWORD length, COORD at, LPD
   if (written) *written = 0;
   std::lock_guard<std::mutex> g(g_lock);
   int fd = -1;
-  if (!terminal(h, fd)) return FALSE;
-  const int cols = g_screen.cols, rows = g_screen.rows;
-  if (at.X < 0 || at.Y < 0 || at.X >= cols || at.Y >= rows) return (plat__setlasterror(ERROR_INVALID_PARAMETER), FALSE);
-  const int64_t first = int64_t(at.Y) * cols + at.X;
-  const int64_t count = std::min<int64_t>(length, int64_t(cols) * rows - first);
+  int64_t first = 0, count = 0;
+  if (!fillrange(h, at, length, fd, first, count)) return FALSE;
   for (int64_t i = first; i < first + count; ++i) g_screen.cells[size_t(i)].attr = attr;
   // Only cells whose character the layer knows can be drawn again in the new colours.
   bool ok = true;

@@ -3,46 +3,21 @@
 // coordinates from (0, 0). So on the x11 video driver the layer lists the monitors of that screen
 // alone: the RandR monitors (which also count a screen split into several monitors), else the
 // Xinerama heads, else the whole screen as one monitor. Work areas come from the window manager's
-// _NET_WORKAREA of that screen. Over a connection of the layer's own, asked afresh each time (the
-// answer changes when monitors come and go).
-#include <SDL.h>
+// _NET_WORKAREA of that screen. Over the layer's own connection, asked afresh each time (the answer
+// changes when monitors come and go).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "platform/core/sdl.h"
 #include "platform/user32/user32_monitor.h"
+#include "platform/user32/x11own.h"
 
 namespace {
-
-std::mutex g_lock;
-Display* g_dpy = nullptr;
-bool g_tried = false;
-XErrorHandler g_preverror = nullptr;
-
-// A failed request on this connection is answered as "not read"; errors of other connections go
-// to the handler that was there before.
-int onerror(Display* d, XErrorEvent* e) {
-  if (d && d == g_dpy) return 0;
-  return g_preverror ? g_preverror(d, e) : 0;
-}
-
-Display* display() {
-  if (g_dpy || g_tried) return g_dpy;
-  if (!plat__sdlvideoup()) return nullptr;  // decided once video runs
-  g_tried = true;
-  const char* drv = SDL_GetCurrentVideoDriver();
-  if (!drv || std::strcmp(drv, "x11") != 0) return nullptr;
-  g_dpy = XOpenDisplay(nullptr);
-  if (g_dpy) g_preverror = XSetErrorHandler(onerror);
-  return g_dpy;
-}
 
 // The current desktop's work area on the root window, when the window manager gives one.
 bool workarea(Display* d, Window root, RECT& out) {
@@ -77,8 +52,8 @@ bool workarea(Display* d, Window root, RECT& out) {
 }  // namespace
 
 bool plat__x11monitors(std::vector<plat__monitor>& out, UINT dpi) {
-  std::lock_guard<std::mutex> g(g_lock);
-  Display* d = display();
+  std::lock_guard<std::mutex> g(plat__x11ownlock());
+  Display* d = plat__x11own();
   if (!d) return false;
   const int screen = DefaultScreen(d);
   const Window root = RootWindow(d, screen);

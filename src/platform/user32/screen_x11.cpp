@@ -12,6 +12,7 @@
 
 #include "platform/core/sdl.h"
 #include "platform/gdi32/gdi32_objects.h"
+#include "platform/user32/x11own.h"
 
 namespace {
 
@@ -20,14 +21,18 @@ Display* g_dpy = nullptr;
 bool g_tried = false;
 XErrorHandler g_preverror = nullptr;
 
-// A failed read on the layer's own connection is answered as "not read"; errors of other
+// A failed request on the layer's own connection is answered as "not read"; errors of other
 // connections go to the handler that was there before.
 int onerror(Display* d, XErrorEvent* e) {
   if (d && d == g_dpy) return 0;
   return g_preverror ? g_preverror(d, e) : 0;
 }
 
-Display* display() {
+}  // namespace
+
+std::mutex& plat__x11ownlock() { return g_lock; }
+
+Display* plat__x11own() {
   if (g_dpy || g_tried) return g_dpy;
   if (!plat__sdlvideoup()) return nullptr;  // decided once video runs
   g_tried = true;
@@ -37,6 +42,8 @@ Display* display() {
   if (g_dpy) g_preverror = XSetErrorHandler(onerror);
   return g_dpy;
 }
+
+namespace {
 
 // The shift that brings a channel mask's top bit to bit 7, and its width.
 void maskshift(unsigned long mask, int& shift, int& bits) {
@@ -63,8 +70,8 @@ uint32_t channel(unsigned long pixel, unsigned long mask) {
 }
 
 bool readscreen(int32_t x, int32_t y, int32_t w, int32_t h, std::vector<uint32_t>& pixels) {
-  std::lock_guard<std::mutex> g(g_lock);
-  Display* d = display();
+  std::lock_guard<std::mutex> g(plat__x11ownlock());
+  Display* d = plat__x11own();
   if (!d || w < 1 || h < 1) return false;
   Window root = DefaultRootWindow(d);
   XWindowAttributes a{};
