@@ -1,9 +1,13 @@
 // Console mode with a fake console (exports added to the layer's module table for the test): size
 // rules and the saved size state, redraw with its paint hook and clear, the title, and the control
-// handler that waits for the run to finish.
+// handler that waits for the run to finish. Then the layer's own console on a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 #include "platform/core/process.h"
@@ -59,6 +63,9 @@ class Console : public ::testing::Test {
  protected:
   void SetUp() override {
     app__testreset();
+    // The layer's own console functions, put back afterwards (SetConsoleTitleA is absent).
+    HMODULE k = LoadLibraryA("kernel32");
+    for (size_t i = 0; i < std::size(kfaked); ++i) saved[i] = reinterpret_cast<void*>(GetProcAddress(k, kfaked[i]));
     plat__registerexports("kernel32", {plat__export{"GetStdHandle", (void*)&fakestd},
                                        plat__export{"GetConsoleScreenBufferInfo", (void*)&fakeinfo},
                                        plat__export{"FillConsoleOutputCharacterA", (void*)&fakefill},
@@ -72,12 +79,13 @@ class Console : public ::testing::Test {
     appconsoleon = false;
   }
   void TearDown() override {
-    for (const char* n : kfaked) plat__registerexports("kernel32", {plat__export{n, nullptr}});
+    for (size_t i = 0; i < std::size(kfaked); ++i) plat__registerexports("kernel32", {plat__export{kfaked[i], saved[i]}});
     app__sethooks(app__hooktable{});
     appconsoleon = false;
     win__testreset();
     win__apistart();
   }
+  void* saved[std::size(kfaked)] = {};
 };
 
 TEST_F(Console, SizeRules) {
@@ -238,6 +246,40 @@ TEST_F(Console, ControlHandlerStopsTheRunAndWaitsForItsEnd) {
   EXPECT_LT(time__ms64() - t1, 200);
   apprunstate = app__statenone;
   appconsolestop = false;
+}
+
+TEST(ConsoleOnATerminal, SizesToTheTerminalAndFallsBackWithoutOne) {
+  // The layer's own console functions, standard output on a pseudo-terminal of 90 x 33: console
+  // mode takes its size (one column and one row fewer, as on any console); standard output on a
+  // file is no console, and the size falls back to 100 x 26.
+  app__testreset();
+  win__testreset();
+  win__apistart();
+  app__consolereset();
+  winsize ws{};
+  ws.ws_col = 90;
+  ws.ws_row = 33;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  const int saved = dup(1);
+  int32_t ttycols = 0, ttyrows = 0, filecols = 0, filerows = 0;
+  dup2(slave, 1);
+  app__consolesize(true);
+  ttycols = app__consolecols();
+  ttyrows = app__consolerows();
+  dup2(null, 1);
+  app__consolesize(true);
+  filecols = app__consolecols();
+  filerows = app__consolerows();
+  dup2(saved, 1);
+  for (int fd : {saved, null, slave, master}) close(fd);
+  EXPECT_EQ(ttycols, 89);
+  EXPECT_EQ(ttyrows, 32);
+  EXPECT_EQ(filecols, 100);
+  EXPECT_EQ(filerows, 26);
+  app__testreset();
 }
 
 }  // namespace
