@@ -2,21 +2,28 @@
 // of the program's own screen are listed, never the other screen's (which has its own coordinates
 // from 0, 0 and which this program's windows cannot reach). Then that screen is split into two
 // RandR monitors, as a user would with xrandr's monitor setting, and the table follows. The server's
-// own answer, asked over the test's own connection, is the reference. Skipped only when the X
-// server cannot start.
+// own answer, asked over the test's own connection, is the reference. Last, the screen reader and
+// the monitor table, which share the layer's one X connection, are used from two threads at once.
+// Skipped only when the X server cannot start.
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
+#include "platform/core/sdl.h"
+#include "platform/gdi32/gdi32_dc.h"
+#include "platform/gdi32/gdi32_objects.h"
 #include "platform/user32/user32_monitor.h"
 #include "platform/user32/user32_system.h"
 #include "support/xvfb.h"
 
-// SDL's x11 video start leaves an allocation of the session bus library behind.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// SDL's x11 video start leaves an allocation of the session bus library behind, and SDL keeps a
+// thread's error text in storage it never frees for a thread it did not start.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
 
 namespace {
 
@@ -79,28 +86,23 @@ TEST(MonitorsX, OnlyTheProgramsOwnScreenAndItsRandrMonitors) {
   ASSERT_GE(res->noutput, 1);
   const RROutput output = res->outputs[0];
   XRRFreeScreenResources(res);
-  XRRMonitorInfo* left = XRRAllocateMonitor(d, 1);
-  left->name = XInternAtom(d, "LEFT", False);
-  left->x = 0;
-  left->y = 0;
-  left->width = 500;
-  left->height = 600;
-  left->mwidth = 130;
-  left->mheight = 160;
-  left->outputs[0] = output;
-  XRRSetMonitor(d, RootWindow(d, 0), left);
-  XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
-  right->name = XInternAtom(d, "RIGHT", False);
-  right->x = 500;
-  right->y = 0;
-  right->width = 300;
-  right->height = 600;
-  right->mwidth = 80;
-  right->mheight = 160;
-  XRRSetMonitor(d, RootWindow(d, 0), right);
+  // A monitor of the full height from x to x + width; with an output when one is given.
+  auto setmonitor = [&](const char* name, int x, int width, int mwidth, RROutput out) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(d, out ? 1 : 0);
+    m->name = XInternAtom(d, name, False);
+    m->x = x;
+    m->y = 0;
+    m->width = width;
+    m->height = 600;
+    m->mwidth = mwidth;
+    m->mheight = 160;
+    if (out) m->outputs[0] = out;
+    XRRSetMonitor(d, RootWindow(d, 0), m);
+    XFree(m);
+  };
+  setmonitor("LEFT", 0, 500, 130, output);
+  setmonitor("RIGHT", 500, 300, 80, 0);
   XSync(d, False);
-  XFree(left);
-  XFree(right);
 
   const std::vector<RECT> server = servermonitors(d, 0);
   ASSERT_EQ(server.size(), 2u);
@@ -116,6 +118,36 @@ TEST(MonitorsX, OnlyTheProgramsOwnScreenAndItsRandrMonitors) {
   // A window's rectangle is placed on the monitor that holds its centre.
   EXPECT_TRUE(same(t[plat__monitorfor(RECT{600, 100, 700, 200})], RECT{500, 0, 800, 600}));
   XCloseDisplay(d);
+}
+
+TEST(MonitorsX, TheScreenReaderAndTheMonitorTableShareTheConnectionAcrossThreads) {
+  if (!g_x->up) GTEST_SKIP() << "no X server";
+  ASSERT_TRUE(plat__sdlvideo());
+  // Screen copies on one thread while another asks for the monitor table: both keep answering.
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 16;
+  bi.bmiHeader.biHeight = -16;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bm = gdi32::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bm, nullptr);
+  HDC dc = gdi32::CreateCompatibleDC(nullptr);
+  gdi32::SelectObject(dc, bm);
+  std::atomic<int> badtables{0};
+  std::thread asker([&] {
+    for (int i = 0; i < 300; ++i)
+      if (plat__monitors().empty() || user32::GetSystemMetrics(SM_CXVIRTUALSCREEN) != 800) ++badtables;
+  });
+  int badcopies = 0;
+  for (int i = 0; i < 300; ++i)
+    if (!gdi32::BitBlt(dc, 0, 0, 16, 16, plat__screendc(), (i * 37) % 780, (i * 53) % 580, SRCCOPY)) ++badcopies;
+  asker.join();
+  EXPECT_EQ(badtables.load(), 0);
+  EXPECT_EQ(badcopies, 0);
+  gdi32::DeleteDC(dc);
+  gdi32::DeleteObject(bm);
 }
 
 }  // namespace
