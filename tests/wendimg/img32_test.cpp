@@ -8,6 +8,7 @@
 #include <random>
 
 #include "support/testutil.h"
+#include "wendimg/cutstream.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/saveoptions.h"
@@ -41,16 +42,6 @@ std::string pycompress(const std::string& bytes) {
   tw__writeall(path, bytes);
   return tw__capture(kpython + " -c 'import sys,zlib; sys.stdout.buffer.write(zlib.compress(open(sys.argv[1],\"rb\").read()))' '" +
                      path + "'");
-}
-
-// A zlib stream of the first `keep` bytes of `bytes`, flushed to a byte boundary and cut there, as
-// a stream of the whole would begin: a stream cut short whose complete part is exactly those bytes.
-std::string pycutstream(const std::string& bytes, size_t keep) {
-  static int n = 0;
-  const std::string path = dir() + "/cut" + std::to_string(++n);
-  tw__writeall(path, bytes.substr(0, keep));
-  return tw__capture(kpython + " -c 'import sys,zlib; c=zlib.compressobj(); d=open(sys.argv[1],\"rb\").read(); "
-                               "sys.stdout.buffer.write(c.compress(d)+c.flush(zlib.Z_SYNC_FLUSH))' '" + path + "'");
 }
 
 std::string le32(int32_t v) {
@@ -304,7 +295,7 @@ TEST_F(tj32handmade, cellsandmasksreadintothestrip) {
 TEST_F(tj32handmade, amaskstreamcutshortgivesthealphaitholds) {
   const std::string c0 = cellpng(1);
   const std::string mask = std::string("\x11\x22\x33\x44\x55\x66", 6);
-  const std::string cut = pycutstream(mask, 4);
+  const std::string cut = tw__cutstream(dir(), mask, 4);
   ASSERT_FALSE(cut.empty());
   const std::string file = header("tj32::", 3, 2, 1, 0) + block(c0) + block(cut);
   tbasicimage* img = img__new32(1, 1);

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "support/testutil.h"
+#include "wendimg/cutstream.h"
 #include "wendimg/access.h"
 #include "wendimg/bmp.h"
 #include "wendimg/dispatch.h"
@@ -44,16 +45,6 @@ std::string pyzlib(const std::string& bytes, const char* verb) {
   tw__writeall(path, bytes);
   return tw__capture(kpython + " -c 'import sys,zlib; sys.stdout.buffer.write(zlib." + verb + "(open(sys.argv[1],\"rb\").read()))' '" +
                      path + "'");
-}
-
-// A zlib stream of the first `keep` bytes of `bytes`, flushed to a byte boundary and cut there, as
-// a stream of the whole would begin: a stream cut short whose complete part is exactly those bytes.
-std::string pycutstream(const std::string& bytes, size_t keep) {
-  static int n = 0;
-  const std::string path = dir() + "/cut" + std::to_string(++n);
-  tw__writeall(path, bytes.substr(0, keep));
-  return tw__capture(kpython + " -c 'import sys,zlib; c=zlib.compressobj(); d=open(sys.argv[1],\"rb\").read(); "
-                               "sys.stdout.buffer.write(c.compress(d)+c.flush(zlib.Z_SYNC_FLUSH))' '" + path + "'");
 }
 
 // A zlib stream of n zero bytes, made in pieces by the system Python.
@@ -318,7 +309,7 @@ TEST(san, apicturestreamcutshortshowstherowsitholds) {
   // the bottom row of both cells; the row it lacks reads as black.
   const std::string bmp = toolbmp();
   ASSERT_EQ(bmp.size(), 54u + 2 * 20);
-  const std::string cut = pycutstream(bmp, 54 + 20);
+  const std::string cut = tw__cutstream(dir(), bmp, 54 + 20);
   ASSERT_FALSE(cut.empty());
   const tread r = readsan(tform().i32("pW", 3).bytes("pI", cut).done());
   ASSERT_TRUE(r.ok) << r.error;
@@ -362,7 +353,7 @@ TEST(san, damagedandforeignstreamsfailcleanly) {
       {"anotherclass", tform("TFOO").bytes("pI", pyzlib(bmp, "compress")).done(), "Unknown format"},
       {"signatureonly", "TPF0", "Unknown format"},
       {"picturenotzlib", tform().bytes("pI", bmp).done(), "Data corrupt"},
-      {"picturecutbeforeitsformat", tform().bytes("pI", pycutstream(bmp, 1)).done(), "Data corrupt"},
+      {"picturecutbeforeitsformat", tform().bytes("pI", tw__cutstream(dir(), bmp, 1)).done(), "Data corrupt"},
       {"gifinside", tform().bytes("pI", pyzlib(gif, "compress")).done(), "Data corrupt"},
       {"itselfinside", tform().bytes("pI", pyzlib(inner, "compress")).done(), "Data corrupt"},
       {"brokenpnginside", tform().bytes("pI", pyzlib(brokenpng, "compress")).done(), "Data corrupt"},
