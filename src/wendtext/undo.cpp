@@ -63,6 +63,8 @@ void ttextcore::setundo(bool on) {
   if (!undoinfo.pendinglo) undoinfo.pendinglo = str__new();
   if (!undoinfo.pendinghi) undoinfo.pendinghi = str__new();
   undoinfo.refs.assign(undo__maxslots + 1, std::bitset<2000>());
+  // What was typed or deleted without the history is no step of it.
+  droppending(undoinfo);
   undoinfo.on = true;
 }
 

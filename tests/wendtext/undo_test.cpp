@@ -358,6 +358,21 @@ TEST_F(Undo, WithUndoOffDeletesStillDelete) {
   EXPECT_TRUE(files().empty());
 }
 
+// Text typed while the history is off is no step of it: once the history is on, typing that goes on
+// where it ended starts a record of its own, and undo takes back only what was typed since.
+TEST_F(Undo, TypingBeforeTheHistoryIsNoStepOfIt) {
+  t->setundo(false);
+  type("opened");
+  t->setundo(true);
+  EXPECT_FALSE(t->canundo());
+  type(" typed");
+  ASSERT_TRUE(t->undo());
+  EXPECT_EQ(text(t), "opened\n");
+  EXPECT_FALSE(t->canundo());
+  ASSERT_TRUE(t->redo());
+  EXPECT_EQ(text(t), "opened typed\n");
+}
+
 TEST_F(Undo, FailedWritesLeaveUndoCorrect) {
   type("one");
   t->setcaret(t->len());
