@@ -3,6 +3,7 @@
 // paused: its thread ends). An output that cannot be opened makes Play fail, and the next Play
 // tries again. The layer's threads (the device's, the stream's and the std::thread that closes the
 // device) all run here, so the ThreadSanitizer build runs this test too.
+#include <SDL.h>
 #include <dirent.h>
 
 #include "audio_testutil.h"
@@ -28,8 +29,12 @@ const HWAVEOUT kMapper = (HWAVEOUT)(uintptr_t)WAVE_MAPPER;
 
 }  // namespace
 
-// First in this program: nothing has touched the audio system yet.
+// Starts from an audio system nothing has touched yet: the device an earlier test opened is let
+// close and SDL's audio is stopped, so the driver below is the one SDL tries.
 TEST(AudioDevice, AnOutputThatCannotOpenFailsPlayAndTheNextTriesAgain) {
+  audio::testsetidleclose(200);
+  ASSERT_TRUE(tw__engine::waitfor([] { return !audio::deviceopen(); }, 10));
+  while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   tw__engine en;
   ASSERT_EQ(en.made, S_OK) << "start-up needs no output";

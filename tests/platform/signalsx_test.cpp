@@ -39,11 +39,15 @@ bool drain() {
 TEST(SignalsX, AnEndingSignalWakesTheMessageWaitAndBecomesWmQuit) {
   if (!tw__xvfbup()) GTEST_SKIP() << "no X server (Xvfb) could start";
   ASSERT_TRUE(plat__sdlvideo());
-  WNDCLASSEXA c{};
-  c.cbSize = sizeof c;
-  c.lpfnWndProc = proc;
-  c.lpszClassName = "SignalsX";
-  ASSERT_NE(RegisterClassExA(&c), 0);
+  // Registered once per process: a class stays registered, and the test may run again.
+  static const ATOM cls = [] {
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = proc;
+    c.lpszClassName = "SignalsX";
+    return RegisterClassExA(&c);
+  }();
+  ASSERT_NE(cls, 0);
   HWND w = CreateWindowExA(0, "SignalsX", "", WS_POPUP, 10, 10, 200, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   ShowWindow(w, SW_SHOWNORMAL);
