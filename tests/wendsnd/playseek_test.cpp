@@ -122,10 +122,14 @@ void staircase(int32_t kind, const std::string& file) {
 
 }  // namespace
 
-// First in this program: the volume is set before anything has played.
+// The volume is set while the device is closed, as before anything has played. The capture keeps
+// a device an earlier test opened open: it is let close here, and the capture file starts afresh
+// when the device opens again.
 TEST_F(SndPlay, AVolumeSetBeforeAnySoundHoldsAndTheLevelsIgnoreIt) {
   SND_REALTIME_ONLY();
-  ASSERT_FALSE(audio::deviceopen());
+  audio::testsetidleclose(200);
+  ASSERT_TRUE(SndTest::waitfor([] { return !audio::deviceopen(); }, 10));
+  audio::testsetidleclose(3600 * 1000);
   ASSERT_TRUE(snd__setwavevolume(30));
   EXPECT_EQ(snd__wavevolume(), 30);
   double l = 1, r = 1;
@@ -133,7 +137,7 @@ TEST_F(SndPlay, AVolumeSetBeforeAnySoundHoldsAndTheLevelsIgnoreIt) {
   EXPECT_FALSE(audio::deviceopen()) << "volume and level queries leave the device closed";
 
   const std::string file = snd__typefixture(snd__typerows()[21]);  // wav
-  const int64_t from = tw__filesize(snd__capture());
+  const int64_t from = 0;  // the device opens below: its capture starts there
   ASSERT_TRUE(snd__open(plat__pathtowin(file)));
   double pl = 0, pr = 0;
   ASSERT_TRUE(SndTest::waitfor(
