@@ -126,8 +126,9 @@ TEST_F(Timers, CapacityKeyAndIntervalChanges) {
   gui__timerremove(&o, cb);
 }
 
-// A clock that steps back (ten minutes here) holds no slot back for longer than its own period
-// (counted from the first poll after the step, itself at most one poll period late).
+// A clock that steps back (ten minutes here) holds no slot back for longer than its own period,
+// counted from the first poll after the step (itself at most 50 ms late), and one idle poll
+// interval (30 ms) more.
 TEST_F(Timers, AClockThatStepsBackHoldsNoSlotLongerThanItsPeriod) {
   owner fast, slow;
   gui__timeradd(&fast, 50, gui__timerproc::bind<&owner::tick>(&fast));
@@ -137,7 +138,7 @@ TEST_F(Timers, AClockThatStepsBackHoldsNoSlotLongerThanItsPeriod) {
   ASSERT_EQ(slow.fired.size(), 1u);
   fast.fired.clear();
   clockms -= 600000;
-  run(110);
+  run(150);
   EXPECT_FALSE(fast.fired.empty()) << "the 50 ms slot fires within its period";
   run(1000);
   EXPECT_EQ(slow.fired.size(), 2u) << "the 1 s slot fires within its period";

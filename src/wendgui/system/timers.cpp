@@ -78,6 +78,10 @@ void gui__cleartimers() {
   g_shutdown = false;
   g_nextpoll = 0;
   g_turn = INT64_MAX;
+  // No boost carried over, and the priority and cursor checks due at the first poll.
+  g_boostend = -1;
+  g_nextprioritycheck = 0;
+  g_nextcursorcheck = 0;
 }
 
 void gui__settimersenabled(bool on) { g_enabled = on; }

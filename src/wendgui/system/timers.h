@@ -34,7 +34,8 @@ int64_t gui__lastactivity();
 // The turn the table last asked the main loop for (INT64_MAX: none).
 int64_t gui__timerturn();
 
-// Unit start: every slot empty, next due now; timers enabled, the poll not shut down.
+// Unit start: every slot empty, next due now; timers enabled, the poll not shut down; no boost,
+// the priority and cursor checks due.
 void gui__cleartimers();
 // Unit stop clears it; the poll's shut-down also does.
 void gui__settimersenabled(bool on);
