@@ -229,6 +229,8 @@ TEST_F(Faults, ChosenCursorFilesAreParsedBeforeTheyAreKept) {
   std::ofstream(bad, std::ios::binary) << std::string("\0\0\2\0\1\0", 6) + std::string(16, '\xff');
   static std::string chosen;
   static std::vector<std::string> shown;
+  chosen.clear();  // the test may run again in the same program
+  shown.clear();
   gui__pickerseam p;
   p.filedialog = [](tbasicsystem*, std::string& file, int32_t&, int32_t, bool, std::string&, const std::string& caption,
                     const std::string&, const std::string&, const std::string&, const std::string&) {

@@ -34,6 +34,7 @@ class Frames : public GuiTest {
   app__hooktable saved;
   void SetUp() override {
     GuiTest::SetUp();
+    gui__framestylestestreset();  // a test may have added styles of its own
     gui__buildframestyles();
     saved = app__hooks();
   }

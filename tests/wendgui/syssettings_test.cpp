@@ -280,6 +280,7 @@ bool ask(tbasicsystem*, const std::string& q, const std::string& title) {
 bool askthrows(tbasicsystem*, const std::string&, const std::string&) { throw 1; }
 
 TEST_F(Settings, CloseRequestStaysPossibleAfterADeclineOrFailure) {
+  g_asked = 0;
   tbasicsystem* sys = obj__make<tbasicsystem>(300, 200);
   appquitrequest = false;
   gui__closeapp(nullptr);

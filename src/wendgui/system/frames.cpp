@@ -87,6 +87,8 @@ void gui__addframestyle(const std::string& name, const std::string& recipe) {
   g_styles.push_back(style{name, recipe});
 }
 
+void gui__framestylestestreset() { g_styles.clear(); }
+
 void gui__buildframestyles() {
   rgb__framerecipehook = recipehook;
   rgb__framesizehook = framesizehook;

@@ -460,6 +460,7 @@ void gui__testreset() {
   gui__settingstestreset();
   gui__lookstestreset();
   gui__cursorstestreset();
+  gui__pickerstestreset();
   back__testreset();
 }
 

@@ -122,6 +122,8 @@ extern tstr8* framerecipe;
 extern int32_t framebestsize;
 void gui__buildframestyles();
 void gui__addframestyle(const std::string& name, const std::string& recipe);
+// Tests: the frame style list emptied, so the next build fills it afresh.
+void gui__framestylestestreset();
 void gui__framerecipe(const std::string& name, std::string& recipe);
 int32_t gui__framestylecount();
 bool gui__framestyle(int32_t index, std::string& name, std::string& recipe);

@@ -48,6 +48,11 @@ bool showpopup(tbasicsystem* s, tstr8* data, int32_t placement, const std::strin
 
 }  // namespace
 
+void gui__pickerstestreset() {
+  g_lastcolour = 0;
+  g_lastpage = "matrix";
+}
+
 void gui__setpickerseam(const gui__pickerseam& p) { g_pickers = p; }
 const gui__pickerseam& gui__pickers() { return g_pickers; }
 

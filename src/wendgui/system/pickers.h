@@ -30,6 +30,8 @@ struct gui__pickerseam {
 };
 void gui__setpickerseam(const gui__pickerseam& p);
 const gui__pickerseam& gui__pickers();
+// Tests: the colour and page the picker last gave are forgotten, as at the start of a run.
+void gui__pickerstestreset();
 
 // The format lists of the image and cursor prompts.
 extern const char* const gui__openimageformats;

@@ -402,7 +402,8 @@ bool gui__ecomodeallows(int64_t& next) {
     const int64_t idle = idle__idletime();
     if (idle <= 600000) return true;
     const int64_t now = time__ms64();
-    if (now < next) return false;
+    // A due time stored before the clock stepped back waits one period at most.
+    if (now < time__keepnear(next, now, 1000)) return false;
     next = now + (idle <= 1800000 ? 500 : 1000);
     return true;
   } catch (...) {
@@ -424,9 +425,12 @@ bool gui__isywdcontrol(tobjectex* object) {
 
 tobjectex* gui__asywdcontrol(tobjectex* object) { return gui__isywdcontrol(object) ? object : nullptr; }
 
+namespace {
+int64_t g_econext = 0;  // the paint pipeline's eco-mode schedule
+}
+
 void gui__startutils() {
-  gui__setecoseam({[]() {
-    static int64_t next = 0;
-    return gui__ecomodeallows(next);
-  }});
+  // Each start of the unit starts the schedule afresh.
+  g_econext = 0;
+  gui__setecoseam({[]() { return gui__ecomodeallows(g_econext); }});
 }
