@@ -793,6 +793,8 @@ TEST_F(Background, PasteSavesOnlyARealImageAndClearAsksFirst) {
   EXPECT_TRUE(bm()->hascustomfile());
   static std::string asked;
   static bool answer = false;
+  asked.clear();  // the test may run again in the same program
+  answer = false;
   gui__dialogseam d;
   d.queryfull = [](tbasicsystem*, const std::string&, const std::string& text, int32_t, int32_t, int32_t, int32_t,
                    const std::string&, const std::string&) {
