@@ -68,7 +68,9 @@ TEST_F(ClipX11, PngOwnedByXclipPastesIntoTheProgram) {
   std::string want = tw__capture("convert png:" + dir + "/in.png -depth 8 rgba:- 2>/dev/null");
   ASSERT_EQ(want.size(), 5u * 3 * 4);
   int rc;
-  // xclip takes the clipboard a moment after it starts: wait until the owner changed.
+  // xclip takes the clipboard a moment after it starts: wait until the owner changed. A first
+  // look at the clipboard starts the program's watch of its owner (nothing may have yet).
+  clip__hasformat(clip__cfpng());
   uint64_t before = clipx__ownerserial();
   tw__runpumping({"sh", "-c", "exec xclip -selection clipboard -i -t image/png " + dir + "/in.png >/dev/null"}, "", rc);
   ASSERT_EQ(rc, 0);
