@@ -433,8 +433,8 @@ TEST_F(Beat, RequestsPaintOnceAfterABeatAndTheTickSeesThatBeatsInput) {
   EXPECT_EQ(sys->paints, p0);  // requests never paint before the beat
   beat();
   EXPECT_EQ(sys->paints, p0 + 1);  // five requests, one paint
-  // The tick runs after this beat's dispatch and invalidation: it sees the key, and the repaint it
-  // asks for is painted after the next beat.
+  // The tick runs after this beat's dispatch: it sees the key, and the repaint it asks for is
+  // painted right after this beat, by the look at the queue that follows it.
   static std::vector<std::string>* calls;
   calls = &g_calls;
   static bool ask = false;
@@ -453,7 +453,7 @@ TEST_F(Beat, RequestsPaintOnceAfterABeatAndTheTickSeesThatBeatsInput) {
   sys->queueevent('k', 0, 65, 0);
   beat();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"key 65", "tick"}));
-  EXPECT_EQ(sys->paints, p0 + 1);
+  EXPECT_EQ(sys->paints, p0 + 2);
   beat();
   EXPECT_EQ(sys->paints, p0 + 2);
   sys->tickhook = {};

@@ -10,6 +10,7 @@
 #include "wendgui/guitest.h"
 #include "wendgui/system/app.h"
 #include "wendgui/system/backmanager.h"
+#include "wendgui/system/tickrest.h"
 
 namespace {
 
@@ -263,6 +264,46 @@ TEST_F(Idle, TheTickNamesItsOwnWork) {
   EXPECT_LE(wait(), 80);
   a.system = nullptr;
   sys->tickhook = {};
+}
+
+// A repaint the tick asks (the level columns' frames while playing) is painted in the same turn,
+// right after the beat, and the beat then rests until the next work: one turn a frame, not a second
+// one a millisecond later to find the repaint.
+TEST_F(Idle, ARepaintTheTickAsksIsPaintedInTheBeatsOwnTurn) {
+  struct app : tbasicapp {
+    int64_t next = INT64_MAX;
+    tbasiccontrol* column = nullptr;
+    int32_t frames = 0;
+    void tick(tobjectex*) override {
+      const int64_t now = time__ms64cached();
+      if (now < next) return;
+      next = now + 33;
+      app__keepbusy();
+      column->repaint();
+      ++frames;
+      gui__tickonlylooked = true;  // a new frame is no news for the other controls
+    }
+    int64_t tickdue(int64_t) override { return next; }
+  };
+  app a;
+  a.system = sys;
+  a.column = main;
+  a.hooktick();
+  a.next = clockms + 33;
+  app__keepbusy();
+  gui__noteactivity();
+  run(1000);  // the activity's looks are over
+  const int32_t paints = sys->paints, frames = a.frames;
+  run(1000);
+  const int32_t made = a.frames - frames;
+  EXPECT_GE(made, 29);
+  EXPECT_EQ(sys->paints - paints, made) << "a frame asked was not painted, or painted twice";
+  EXPECT_LE(wakes, made + 4) << "a frame took more than one turn";
+  a.system = nullptr;
+  sys->tickhook = {};
+  sys->tickduehook = {};
+  appbusy = false;
+  appbusyuntil = 0;
 }
 
 // The pointer speed after a rest counts the first move over one quarter second, as the samples the

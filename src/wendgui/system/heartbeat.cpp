@@ -108,8 +108,9 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
     gui__noteactivity();
     return now;
   }
-  // A repaint to make: every beat.
-  if (repaintlevel >= 1 || (backgroundmanager && backgroundmanager->changed(false))) return now;
+  // A repaint to make: every beat, unless the window already waits for its paint, which the next
+  // look at the queue takes without a wait.
+  if ((repaintlevel >= 1 && !paintasked) || (backgroundmanager && backgroundmanager->changed(false))) return now;
   // Busy: the beat comes when work is due, each time within a millisecond of it, and after any
   // activity at once, when every control's timer looks at what changed. Not busy and not yet quiet
   // long enough: every beat.
@@ -418,6 +419,13 @@ void tbasicsystem::heartbeat() {
     if (now >= time__keepnear(dueopacity, now, 200) && painted) {
       dueopacity = now + 200;
       opacitystep();
+    }
+    // Repaints asked during the beat (the tick's above all) are painted at the next look at the
+    // queue, rather than after a beat of their own.
+    paintasked = false;
+    if (repaintlevel >= 1 && handle && visible()) {
+      invalidate();
+      paintasked = true;
     }
     const int64_t until = idleuntil(now, controlsdue);
     rested = until > now + heartbeatinterval();

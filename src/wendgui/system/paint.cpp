@@ -12,6 +12,7 @@
 #include "wendroot/clock.h"
 #include "wendroot/fastvars.h"
 #include "wendroot/track.h"
+#include "wendshell/shell.h"
 #include "wendwin/wendwin.h"
 
 namespace {
@@ -324,12 +325,14 @@ void tbasicsystem::paintall() {
       paintskipped = true;
       repaintall();
       painting = false;
+      paintfollowup();
       return;
     }
     gui__countframe();
     if (gui__settings().applying()) {
       repaintall();
       painting = false;
+      paintfollowup();
       return;
     }
     int32_t rl = relayoutlevel, rp = repaintlevel;
@@ -521,4 +524,11 @@ void tbasicsystem::paintall() {
   partialmode = false;
   paintingvalue = -1;
   painting = false;
+  paintfollowup();
+}
+
+// A repaint still asked after a paint (asked while painting, or a paint held back) is taken by
+// the beat after the usual interval, as when every beat looked for one.
+void tbasicsystem::paintfollowup() {
+  if (repaintlevel >= 1 || relayoutlevel >= 1) app__turnby(time__ms64cached() + heartbeatinterval());
 }

@@ -378,6 +378,8 @@ class tbasicsystem : public tobjectex {
   tdelegate<int64_t(int64_t)> tickduehook;
   int64_t bgstepat = 0;  // when the background last took a step
   bool rested = false;   // the last beat rested past its interval
+  bool paintasked = false;  // the beat's end invalidated the window for the repaints asked
+  void paintfollowup();
   int64_t duehint = 0, duequarter = 0, duesecond = 0, duefive = 0, dueopacity = 0;
   int32_t framespersecond = 0, framecount = 0;
   int32_t generationseen = 0;
