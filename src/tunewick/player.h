@@ -52,6 +52,7 @@ class tapp : public tbasicapp {
   std::string playlistseen;
   std::string progresscaption = "Playback Progress";
   std::string infosignature;
+  std::string infostill;  // the signature without the position
   std::string infofile;  // the file the information panel named at its last check
   std::string lastsaveas;
   std::string currentfile_;

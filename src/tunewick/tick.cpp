@@ -86,7 +86,10 @@ void tapp::tick(tobjectex*) {
       const std::string wasfile = currentfile_;
       playbackstep();
       stepdue = now + (snd__isplaying() ? 100 : 300);
-      if (playing || wasplaying || requests || playrequest || stoprequest || currentfile_ != wasfile)
+      // A file that plays on only moves the seek bar, which repaints itself: that is no news for the
+      // other controls, so it does not keep every control's timer at the beat's pace.
+      if (playing != wasplaying || requests || playrequest || stoprequest || currentfile_ != wasfile ||
+          (playing && !snd__isplaying()))
         tickacted = true;
     }
     // 2. Information panel.
@@ -101,14 +104,18 @@ void tapp::tick(tobjectex*) {
       sig += snd__deviceonline() ? "1" : "0";
       sig += snd__ready() ? "1" : "0";
       sig += snd__isplaying() ? "1" : "0";
+      sig += "|" + num__int64tothousands(navfactscounter) + "|";
       // The field between the intro length and the open file holds the file the panel names.
-      sig += "|" + num__int64tothousands(navfactscounter) + "|" + num__int64tothousands(snd__position()) + "|" +
-             std::to_string(introindex) + "|" + num__int64tothousands(snd__length()) + "|" +
-             num__int64tothousands(intromilliseconds()) + "|" + named + "|" + currentfile_;
+      const std::string rest = "|" + std::to_string(introindex) + "|" + num__int64tothousands(snd__length()) + "|" +
+                               num__int64tothousands(intromilliseconds()) + "|" + named + "|" + currentfile_;
+      // While a file plays only its position moves: the panel shows it, and nothing else has changed.
+      const std::string still = sig + rest;
+      sig += num__int64tothousands(snd__position()) + rest;
       if (txt__setchanged(infosignature, sig)) {
-        tickacted = true;
+        if (still != infostill) tickacted = true;
         if (infopanel) infopanel->repaint();
       }
+      infostill = still;
       infodue = now + (busy ? 350 : 700);
     }
     // 3. Buttons.
