@@ -24,16 +24,9 @@
 
 namespace {
 
+// A button's caption: the caller's override when given, else the standard one.
 std::string captionof(const std::string& standard, const std::string& override) {
-  std::string out;
-  app__captiontext(override.empty() ? standard : override, out);
-  return out;
-}
-
-std::string hintof(const std::string& text) {
-  std::string out;
-  app__hinttext(text, out);
-  return out;
+  return app__caption(override.empty() ? standard : override);
 }
 
 using opener = ctl__opener;
@@ -70,8 +63,8 @@ bool queryfull(tbasicsystem* s, const std::string& title, const std::string& tex
     if (!w) return false;
     addtext(w, "Query message", text);
     tbasictoolbar* b = w->bottomtoolbar();
-    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", hintof("Cancel"), cancelseconds);
-    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", hintof("OK"), okseconds);
+    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", app__hint("Cancel"), cancelseconds);
+    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", app__hint("OK"), okseconds);
     return runandfree(s, w, o, 0);
   } catch (...) {
     if (w) obj__freeandnil(w);
@@ -91,7 +84,7 @@ bool showmessagefull(tbasicsystem* s, const std::string& title, const std::strin
     w = ctl__newstandarddialog(s, width, height, 50, 50, 1.1, caption, icon);
     if (!w) return false;
     addtext(w, information ? "Information" : "Error message", text);
-    w->bottomtoolbar()->addtimedbutton(captionof("Close", closecaption), 5, 1, "dlg:", hintof("Close"),
+    w->bottomtoolbar()->addtimedbutton(captionof("Close", closecaption), 5, 1, "dlg:", app__hint("Close"),
                                        closeseconds);
     return runandfree(s, w, o, 0);
   } catch (...) {
@@ -169,7 +162,7 @@ bool edittextline(tbasicsystem* s, std::string& text, const std::string& title, 
     const int32_t width = widthpercent > 0 ? std::clamp(widthpercent, 10, 100) * s->clientwidth / 100 : 0;
     w = ctl__newstandarddialog(s, width, 0, 50, 20, 1.0, title, icon);
     if (!w) return false;
-    auto* box = dynamic_cast<tbasicedit*>(w->newedit(label, hintof(hint)));
+    auto* box = dynamic_cast<tbasicedit*>(w->newedit(label, app__hint(hint)));
     if (!box) {
       obj__freeandnil(w);
       return false;
@@ -178,8 +171,8 @@ bool edittextline(tbasicsystem* s, std::string& text, const std::string& title, 
     box->settext(text);
     box->onenter = tnotifyevent::bindfn<&acceptsender>(s);
     tbasictoolbar* b = w->bottomtoolbar();
-    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", hintof("Cancel"), 0);
-    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", hintof("OK"), 0);
+    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", app__hint("Cancel"), 0);
+    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", app__hint("OK"), 0);
     s->setfocus(box);
     tcontrolhold keep(box);
     std::string typed;
@@ -214,7 +207,7 @@ bool editbuffer(tbasicsystem* s, tstr8* buffer, int32_t, int32_t widthfactor, in
     if (!w) return false;
     auto* v = new tbasicywd();
     v->create(w);
-    v->hint = hintof(hint);
+    v->hint = app__hint(hint);
     v->setfont(0, secondfont ? 2 : 1, true);
     v->setwrap(1);
     v->loaddata(buffer);
@@ -223,8 +216,8 @@ bool editbuffer(tbasicsystem* s, tstr8* buffer, int32_t, int32_t widthfactor, in
     v->setreadonly(readonly);
     v->autoheight_ = true;
     tbasictoolbar* b = w->bottomtoolbar();
-    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", hintof("Cancel"), 0);
-    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", hintof("OK"), 0);
+    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", app__hint("Cancel"), 0);
+    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", app__hint("OK"), 0);
     s->setfocus(v);
     tcontrolhold keep(v);
     tstr8* edited = str__new();

@@ -51,12 +51,6 @@ bool inside(const tarea& r, int32_t x, int32_t y) {
 
 const tarea noarea{0, 0, -1, -1};
 
-std::string captioned(const std::string& text) {
-  std::string out;
-  app__captiontext(text, out);
-  return out;
-}
-
 }  // namespace
 
 bool edit__wellformedurl(const std::string& url) {
@@ -312,23 +306,23 @@ void tbasicedit::fillpopup(const std::string&, tstr8* data, int32_t&, std::strin
     }
     if (password) {
       gui__menuseparator(data);
-      gui__menuitem(data, teps__radioicon(showpassword), captioned("Show Password"), "Ticked: Show password characters",
+      gui__menuitem(data, teps__radioicon(showpassword), app__caption("Show Password"), "Ticked: Show password characters",
                     "edit.togglepass", 100, noshortcut, true);
-      gui__menuitem(data, 14, captioned("Clear Password"), "Remove password and clear undo", "edit.clearpass", 100,
+      gui__menuitem(data, 14, app__caption("Clear Password"), "Remove password and clear undo", "edit.clearpass", 100,
                     noshortcut, e || hasundo);
     }
     if (!readonly && casetools) {
       gui__menuseparator(data);
-      gui__menuitem(data, 21, captioned("Upper Case"), "Make text upper case - ABCD", "edit.upper", 100, edit__ctrl('R'),
+      gui__menuitem(data, 21, app__caption("Upper Case"), "Make text upper case - ABCD", "edit.upper", 100, edit__ctrl('R'),
                     e);
-      gui__menuitem(data, 22, captioned("Lower Case"), "Make text lower case - abcd", "edit.lower", 100, edit__ctrl('L'),
+      gui__menuitem(data, 22, app__caption("Lower Case"), "Make text lower case - abcd", "edit.lower", 100, edit__ctrl('L'),
                     e);
-      gui__menuitem(data, 23, captioned("Name Case"), "Make text name case - Abcd", "edit.name", 100, edit__ctrl('N'), e);
-      gui__menuitem(data, 2, captioned("Remove html brackets"), "Remove html brackets \"<\" and \">\" from text",
+      gui__menuitem(data, 23, app__caption("Name Case"), "Make text name case - Abcd", "edit.name", 100, edit__ctrl('N'), e);
+      gui__menuitem(data, 2, app__caption("Remove html brackets"), "Remove html brackets \"<\" and \">\" from text",
                     "edit.rem<>", 100, noshortcut, e);
-      gui__menuitem(data, 2, captioned("Remove Spaces"), "Remove spaces from text", "edit.remspace", 100, noshortcut, e);
-      gui__menuitem(data, 2, captioned("Remove Tabs"), "Remove tabs from text", "edit.remtab", 100, noshortcut, e);
-      gui__menuitem(data, 2, captioned("Remove Binary"), "Remove binary characters (ASCII #0..#31) from text",
+      gui__menuitem(data, 2, app__caption("Remove Spaces"), "Remove spaces from text", "edit.remspace", 100, noshortcut, e);
+      gui__menuitem(data, 2, app__caption("Remove Tabs"), "Remove tabs from text", "edit.remtab", 100, noshortcut, e);
+      gui__menuitem(data, 2, app__caption("Remove Binary"), "Remove binary characters (ASCII #0..#31) from text",
                     "edit.rembin", 100, noshortcut, e);
     }
   } catch (...) {

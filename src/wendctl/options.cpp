@@ -95,12 +95,6 @@ optionsstate* stateof(tbasicsystem* s) {
   return it == g_states.end() ? nullptr : &it->second;
 }
 
-std::string hinttext(const std::string& text) {
-  std::string out;
-  app__hinttext(text, out);
-  return out;
-}
-
 std::string info(const std::string& key) {
   std::string v;
   gui__infovalue(key, v);
@@ -212,11 +206,11 @@ void buildbackgroundpage(optionsstate& st, tbasicscroll* page) {
   auto* bar = new tbasictoolbar();
   bar->create(c1);
   bar->addbutton("File", 7, 3, "options.backfile",
-                 hinttext("Custom Background | Select a custom background image from disk and apply"));
+                 app__hint("Custom Background | Select a custom background image from disk and apply"));
   bar->addbutton("Paste", 12, 3, "options.backpaste",
-                 hinttext("Custom Background | Paste a custom background image from Clipboard and apply"));
+                 app__hint("Custom Background | Paste a custom background image from Clipboard and apply"));
   bar->addbutton("Clear", 14, 3, "options.backclear",
-                 hinttext("Custom Background | Clear custom background image and apply"));
+                 app__hint("Custom Background | Clear custom background image and apply"));
   bar->onbuttonclick = onchanged;
   bar->setvisible(false);
   st.backbar = bar;
@@ -232,10 +226,10 @@ void buildbackgroundpage(optionsstate& st, tbasicscroll* page) {
 void buildframepage(optionsstate& st, tbasicscroll* page) {
   st.framelist = newlist(page, "Select frame", "framename", 4);
   tbasicscroll* bottom = page->bottompanel();
-  st.sparkle = newslider(bottom, "Sparkle", "sparkle", 0, 20, infoint("sparkle", 7), hinttext("Adjust Sparkle"), "",
+  st.sparkle = newslider(bottom, "Sparkle", "sparkle", 0, 20, infoint("sparkle", 7), app__hint("Adjust Sparkle"), "",
                          5 * zoom());
   st.framesize = newslider(bottom, "Size", "bordersize", 0, 72, infoint("bordersize", 7),
-                           hinttext("Adjust Frame Size"), "", 0);
+                           app__hint("Adjust Frame Size"), "", 0);
 }
 
 const std::vector<std::vector<std::string>>& fontlist(bool second) {
@@ -511,7 +505,7 @@ void fillcolorlist(optionsstate& st) {
   tstr8* b = str__new();
   try {
     gui__menustart(b);
-    const std::string hint = hinttext("Select color scheme");
+    const std::string hint = app__hint("Select color scheme");
     int32_t index = 0;
     gui__menuheading(b, 0, "Built-In", "");
     ++index;
@@ -573,7 +567,7 @@ void fillbacklist(optionsstate& st, tbasicsystem* s) {
     tstr8* b = str__new();
     try {
       gui__menustart(b);
-      const std::string hint = hinttext("Select background");
+      const std::string hint = app__hint("Select background");
       int32_t index = 0;
       gui__menuheading(b, 0, "Built-In", "");
       ++index;
@@ -623,7 +617,7 @@ void fillframelist(optionsstate& st) {
     tstr8* b = str__new();
     try {
       gui__menustart(b);
-      const std::string hint = hinttext("Select frame");
+      const std::string hint = app__hint("Select frame");
       listitem(b, 85, "Default", "Default", hint);
       std::vector<std::string> names;
       for (int32_t i = 0; i < gui__framestylecount(); ++i) {
@@ -737,34 +731,35 @@ void ctl__showoptions(tbasicsystem* s) {
     head->caption = caption;
     head->seticon(500);
     st.header = head;
-    const int32_t menu = head->addbutton("Menu", 42, 3, "options.menu", hinttext("Color|Show color menu"));
+    const int32_t menu = head->addbutton("Menu", 42, 3, "options.menu", app__hint("Color|Show color menu"));
     head->setenabledat(menu, false);
     head->onbuttonclick = onchanged;
     w->hoverhelp();
     // The pages.
-    buildcolorpage(st, w->addpage("color", "Color", hinttext("Color|View and edit color schemes"), 38, true));
+    buildcolorpage(st, w->addpage("color", "Color", app__hint("Color|View and edit color schemes"), 38, true));
     buildbackgroundpage(st, w->addpage("background", "Background",
-                                       hinttext("Background|View and edit background schemes"), 123, true));
-    buildframepage(st, w->addpage("frame", "Frame", hinttext("Frame|View and adjust frame styles"), 85, true));
-    tbasicscroll* fontpage = w->addpage("font", "Font", hinttext("Font|Adjust font settings and behaviour"), 39, false);
+                                       app__hint("Background|View and edit background schemes"), 123, true));
+    buildframepage(st, w->addpage("frame", "Frame", app__hint("Frame|View and adjust frame styles"), 85, true));
+    tbasicscroll* fontpage =
+        w->addpage("font", "Font", app__hint("Font|Adjust font settings and behaviour"), 39, false);
     fontpage->setscrollbar(true);
     fontpage->setfit(false);
     buildfontpage(st, fontpage);
-    tbasicscroll* setpage = w->addpage("settings", "Settings", hinttext("Settings|Adjust app settings"), 33, false);
+    tbasicscroll* setpage = w->addpage("settings", "Settings", app__hint("Settings|Adjust app settings"), 33, false);
     setpage->setscrollbar(true);
     setpage->setfit(false);
     buildsettingspage(st, setpage);
-    tbasicscroll* stats = w->addpage("stats", "Stats", hinttext("Stats|View realtime codebase statistics"), 80, true);
-    st.statslist = newreport(stats, hinttext("Statistics"), track__rowcount(), &statsrow);
+    tbasicscroll* stats = w->addpage("stats", "Stats", app__hint("Stats|View realtime codebase statistics"), 80, true);
+    st.statslist = newreport(stats, app__hint("Statistics"), track__rowcount(), &statsrow);
     tbasicscroll* snoop =
-        w->addpage("snoop", "Snoop", hinttext("Snoop|View realtime Win32 API status and usage"), 73, true);
-    st.snooplist = newreport(snoop, hinttext("Snoop Information"), win__reportrowcount(), &snooprow);
+        w->addpage("snoop", "Snoop", app__hint("Snoop|View realtime Win32 API status and usage"), 73, true);
+    st.snooplist = newreport(snoop, app__hint("Snoop Information"), win__reportrowcount(), &snooprow);
     // Decoration and the two closing buttons.
     w->topgradient();
     tbasictoolbar* bottom = w->bottomtoolbar();
     bottom->addbutton("Restore Defaults...", 36, 2, "defaults",
-                      hinttext("Restore default settings | Click to restore defaults, or press the \"F2\" key"));
-    bottom->addtimedbutton("OK", 5, 1, "dlg:", hinttext("Close window"), 300);
+                      app__hint("Restore default settings | Click to restore defaults, or press the \"F2\" key"));
+    bottom->addtimedbutton("OK", 5, 1, "dlg:", app__hint("Close window"), 300);
     bottom->onbuttonclick = onchanged;
     ctl__filloptionlists(s);
     // Where the last opening left off.
@@ -973,20 +968,21 @@ void ctl__schememenu(tbasicsystem* s, const std::string& rawcommand) {
       gui__menustart(b);
       const bool text = clip__hastext();
       const bool editable = editablescheme(gui__syssetting("colorname"));
-      gui__menuheading(b, 0, "Color Schemes - Options", hinttext("Color options"));
+      gui__menuheading(b, 0, "Color Schemes - Options", app__hint("Color options"));
       gui__menuitemvalue(b, 11, "Copy",
-                         hinttext("Copy color scheme to Clipboard as plain text - safe to share with friends etc"),
+                         app__hint("Copy color scheme to Clipboard as plain text - safe to share with friends etc"),
                          "copy", 100, true);
       gui__menuitemvalue(b, 12, "Paste as Custom...",
-                         hinttext("Paste color scheme from Clipboard into selected custom slot"), "paste", 100,
+                         app__hint("Paste color scheme from Clipboard into selected custom slot"), "paste", 100,
                          text && editable);
-      gui__menuitemvalue(b, 12, "Paste New...", hinttext("Paste color scheme from Clipboard and save to file"),
+      gui__menuitemvalue(b, 12, "Paste New...", app__hint("Paste color scheme from Clipboard and save to file"),
                          "pastenew", 100, text);
-      gui__menuadd(b, 12, gui__menunone, "Paste and Use", hinttext("Paste color scheme from Clipboard and use immediately"),
-                   "pasteuse", 100, gui__menunoshortcut, 0, false, text, false, true);
-      gui__menuitemvalue(b, 36, "Refresh", hinttext("Refresh color schemes list"), "refresh", 100, true);
-      gui__menuitemvalue(b, 8, "Save As...", hinttext("Save color scheme to file"), "save", 100, true);
-      gui__menuitemvalue(b, 37, "Show Folder", hinttext("Show color schemes folder"), "folder", 100, true);
+      gui__menuadd(b, 12, gui__menunone, "Paste and Use",
+                   app__hint("Paste color scheme from Clipboard and use immediately"), "pasteuse", 100,
+                   gui__menunoshortcut, 0, false, text, false, true);
+      gui__menuitemvalue(b, 36, "Refresh", app__hint("Refresh color schemes list"), "refresh", 100, true);
+      gui__menuitemvalue(b, 8, "Save As...", app__hint("Save color scheme to file"), "save", 100, true);
+      gui__menuitemvalue(b, 37, "Show Folder", app__hint("Show color schemes folder"), "folder", 100, true);
       gui__menufinish(b);
       int32_t value = 0, value2 = gui__nocolor;
       std::string code;

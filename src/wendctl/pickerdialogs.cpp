@@ -24,21 +24,9 @@
 
 namespace {
 
-std::string hintof(const std::string& text) {
-  std::string out;
-  app__hinttext(text, out);
-  return out;
-}
-
-std::string captionof(const std::string& text) {
-  std::string out;
-  app__captiontext(text, out);
-  return out;
-}
-
 void addcancelok(tbasictoolbar* b, int32_t cancelseconds) {
-  b->addtimedbutton(captionof("Cancel"), 14, 0, "dlg:", hintof("Cancel"), cancelseconds);
-  b->addtimedbutton(captionof("OK"), 5, 1, "dlg:", hintof("OK"), 0);
+  b->addtimedbutton(app__caption("Cancel"), 14, 0, "dlg:", app__hint("Cancel"), cancelseconds);
+  b->addtimedbutton(app__caption("OK"), 5, 1, "dlg:", app__hint("OK"), 0);
 }
 
 // ---- the navigator dialog -------------------------------------------------------------------------------
@@ -117,7 +105,7 @@ bool filedialog(tbasicsystem* s, std::string& file, int32_t& formatindex, int32_
       nav->reload();  // the list is read by the navigator's next timer run
     }
     nav->sethistoryname(history);
-    w->toolbar()->setcaption(captionof(title));
+    w->toolbar()->setcaption(app__caption(title));
 
     promptenter enter(nav, save);
     if (!fav && nav->namebox()) nav->namebox()->onenter = tnotifyevent::bind<&promptenter::enter>(&enter);
@@ -246,18 +234,18 @@ bool editfolderimage(tbasicsystem* s, const std::string& rawfolder) {
       obj__freeandnil(w);
       return false;
     }
-    plain->addvaluebutton("Undo", 16, 0, "tea.undo", hintof("Folder Image|Undo last change"), 0);
-    plain->addvaluebutton("Default", 36, 0, "tea.default", hintof("Folder Image|Restore default image"), 0);
-    plain->addvaluebutton("Images", 73, 0, "tea.images", hintof("Folder Image|Show list of built-in images"), 0);
+    plain->addvaluebutton("Undo", 16, 0, "tea.undo", app__hint("Folder Image|Undo last change"), 0);
+    plain->addvaluebutton("Default", 36, 0, "tea.default", app__hint("Folder Image|Restore default image"), 0);
+    plain->addvaluebutton("Images", 73, 0, "tea.images", app__hint("Folder Image|Show list of built-in images"), 0);
     plain->addsep();
-    plain->addvaluebutton("Open", 7, 0, "tea.open", hintof("Folder Image|Open image from file"), 0);
-    plain->addvaluebutton("Save As", 8, 0, "tea.save", hintof("Folder Image|Save image to file"), 0);
+    plain->addvaluebutton("Open", 7, 0, "tea.open", app__hint("Folder Image|Open image from file"), 0);
+    plain->addvaluebutton("Save As", 8, 0, "tea.save", app__hint("Folder Image|Save image to file"), 0);
     tea->defaulttext = "( Default Image In Use )";
     tea->load(folder);
     tbasictoolbar* header = w->toolbar();
-    header->addbutton("Menu", 42, 0, "tea.menu", hintof("Folder Image|Show menu"));
-    header->addbutton("Copy", 11, 0, "tea.copy", hintof("Folder Image|Copy image to Clipboard"));
-    header->addbutton("Paste", 12, 0, "tea.paste", hintof("Folder Image|Paste image from Clipboard"));
+    header->addbutton("Menu", 42, 0, "tea.menu", app__hint("Folder Image|Show menu"));
+    header->addbutton("Copy", 11, 0, "tea.copy", app__hint("Folder Image|Copy image to Clipboard"));
+    header->addbutton("Paste", 12, 0, "tea.paste", app__hint("Folder Image|Paste image from Clipboard"));
     tbasictoolbar* bottom = w->bottomtoolbar();
     addcancelok(bottom, 300);
     tearouter router(tea);

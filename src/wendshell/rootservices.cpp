@@ -198,6 +198,16 @@ void app__hinttext(const std::string& text, std::string& out) {
 void app__captiontext(const std::string& text, std::string& out) { out = text; }
 void app__labeltext(const std::string& text, std::string& out) { out = text; }
 void app__painttext(const std::string& text, std::string& out) { out = text; }
+std::string app__hint(const std::string& text) {
+  std::string out;
+  app__hinttext(text, out);
+  return out;
+}
+std::string app__caption(const std::string& text) {
+  std::string out;
+  app__captiontext(text, out);
+  return out;
+}
 
 void sys__settintmix(int32_t (*mix)(int32_t, int32_t, double)) { g_mix = mix; }
 

@@ -57,6 +57,9 @@ void app__hinttext(const std::string& text, std::string& out);
 void app__captiontext(const std::string& text, std::string& out);
 void app__labeltext(const std::string& text, std::string& out);
 void app__painttext(const std::string& text, std::string& out);
+// The same passes as values, for a hint or caption handed straight on.
+std::string app__hint(const std::string& text);
+std::string app__caption(const std::string& text);
 
 // A control's tint.
 struct sys__tint {

@@ -43,16 +43,10 @@ std::string info(const std::string& key) {
   return v;
 }
 
-std::string menuhint(const std::string& text) {
-  std::string out;
-  app__hinttext(text, out);
-  return out;
-}
-
 // The app menu's items: image, caption, hint, code, enabled (value 100, no shortcut).
 void item(tstr8* b, int32_t image, const std::string& caption, const std::string& hint, const std::string& code,
           bool enabled) {
-  gui__menuitem(b, image, caption, menuhint(hint), code, 100, gui__menunoshortcut, enabled);
+  gui__menuitem(b, image, caption, app__hint(hint), code, 100, gui__menunoshortcut, enabled);
 }
 
 void toggle(const std::string& key) {
@@ -120,13 +114,13 @@ void tbasicsystem::buildappmenu(tstr8* b, bool windowitems) {
   item(b, 36, "Restore Defaults...", "Defaults|Restore default settings or press the \"F2\" key", "defaults", true);
 
   const bool normal = isnormal();
-  gui__menuheading(b, 0, "Position", menuhint("Position app on screen"));
+  gui__menuheading(b, 0, "Position", app__hint("Position app on screen"));
   item(b, 88, "Top of Screen", "App|Position app window at top of screen", "position.t", normal);
   item(b, 86, "Left of Screen", "App|Position app window at left of screen", "position.l", normal);
   item(b, 87, "Right of Screen", "App|Position app window at right of screen", "position.r", normal);
   item(b, 89, "Bottom of Screen", "App|Position app window at bottom of screen", "position.b", normal);
 
-  gui__menuheading(b, 0, "Window", menuhint("Window options"));
+  gui__menuheading(b, 0, "Window", app__hint("Window options"));
   if (windowitems && normal) item(b, 401, "Maximise", "App|Maximise app window", "win.max", true);
   if (windowitems && !normal) item(b, 402, "Normalise", "App|Normalise app window", "win.nor", true);
   item(b, 400, "Minimise", "App|Minimise app window", "win.min", windowitems && showstate() != '-');
