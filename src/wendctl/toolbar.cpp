@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <vector>
 
 #include "wendfast/wendfast.h"
 #include "wendctl/look.h"
@@ -36,6 +37,25 @@ bool isspecialcaption(const std::string& c) { return c == "-" || c == "+" || c =
 
 // Round half to even.
 int32_t rnd(double v) { return (int32_t)std::nearbyint(v); }
+
+// The text cut at its end to fit the width in the font, an ellipsis marking the cut; the whole
+// text when it fits, nothing when not even the ellipsis fits.
+std::string cuttext(int32_t font, const std::string& text, int32_t width) {
+  if (fd__textwidth(font, text) <= width) return text;
+  const std::string mark = "\x85";
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (fd__textwidth(font, text.substr(0, mid) + mark) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  std::string out = text.substr(0, lo);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out += mark;
+  return fd__textwidth(font, out) <= width ? out : std::string();
+}
 
 const int32_t headerimage[7] = {0, 0, 406, 426, 400, 401, 403};
 const char* const headercode[7] = {"", "", "winhead.m", "winhead.f", "winhead.-", "winhead.+", "winhead.x"};
@@ -362,7 +382,7 @@ void tbasictoolbar::layoutalign(int32_t runstart, int32_t upto, int32_t remainin
   if (runstart < ctl__firstuserslot) runstart = ctl__firstuserslot;
   int32_t style = buttonstyle();
   int32_t shift = style == 1 ? remaining / 2 : style == 2 ? remaining : 0;
-  if (shift == 0) return;
+  if (shift <= 0) return;  // a run wider than its room stays where it starts
   for (int32_t i = runstart; i < upto && i < ctl__toolbarslots; ++i) {
     ttoolbaritem& it = items[i];
     if (!it.laidout) continue;
@@ -394,6 +414,7 @@ int32_t tbasictoolbar::layoutitems(int32_t width, int32_t inset, int32_t rows, b
     ttoolbaritem& it = items[i];
     it.itemrect = it.contentrect = tarea{0, 0, 0, 0};
     it.laidout = false;
+    it.drawn.clear();
     it.shownimage = it.imagewidth = it.imageheight = it.textwidth = it.textheight = 0;
     if (!shown(i)) continue;
     if (i == 0) {
@@ -412,6 +433,7 @@ int32_t tbasictoolbar::layoutitems(int32_t width, int32_t inset, int32_t rows, b
     }
     if (i == 1) {
       it.font = titlefont;
+      it.drawn = it.caption;
       it.textwidth = fd__textwidth(titlefont, it.caption);
       it.textheight = fd__fontheight(titlefont);
     } else if (i >= ctl__firstuserslot) {
@@ -419,8 +441,8 @@ int32_t tbasictoolbar::layoutitems(int32_t width, int32_t inset, int32_t rows, b
         it.textwidth = it.textheight = 1;
       } else if (!it.caption.empty()) {
         it.font = normalfont;
-        std::string t = captiontext(i);
-        it.textwidth = fd__textwidth(normalfont, t);
+        it.drawn = captiontext(i);
+        it.textwidth = fd__textwidth(normalfont, it.drawn);
         it.textheight = fd__fontheight(normalfont);
       }
     }
@@ -463,6 +485,12 @@ int32_t tbasictoolbar::layoutitems(int32_t width, int32_t inset, int32_t rows, b
       left = iconright + 1;
       if (titled) left = std::max(left, 8 * s + inset);
       right = left + tw - 1;
+    }
+    // A title wider than its room is cut before the header's buttons.
+    if (right > limit) {
+      right = std::max(limit, left);
+      it.drawn = cuttext(it.font, it.caption, right - left + 1);
+      it.textwidth = fd__textwidth(it.font, it.drawn);
     }
     it.itemrect = tarea{left, 0, right, H - 1 + m};
     it.contentrect = it.itemrect;
@@ -518,8 +546,61 @@ int32_t tbasictoolbar::layoutitems(int32_t width, int32_t inset, int32_t rows, b
       }
     }
   };
+  // An item's width for a text width.
+  auto widthof = [&](const ttoolbaritem& it, int32_t textwidth) {
+    if (it.caption == "-") return sepw;
+    int32_t content = it.imagewidth + textwidth + (it.imagewidth > 0 && textwidth > 0 ? gap : 0);
+    int32_t iw;
+    if (it.value == 0)
+      iw = content;
+    else if (it.value > 0)
+      iw = rnd(it.value * z);
+    else
+      iw = rnd(std::max(A - inner, 1) * (double)(-it.value) / 100.0);
+    iw = std::max(iw, iconbox);
+    return iw + (it.value < 0 ? 0 : 3 * gap);
+  };
   newrow(ctl__firstuserslot, false, true);
   if (wrapon && remaining <= 0 && !span2) newrow(ctl__firstuserslot, false, true);
+  {
+    // One row of every item, whole; a bar that does not wrap and is shorter cuts the longest
+    // captions to one width, so that no button runs over another.
+    std::vector<int32_t> slots;
+    for (int32_t i = ctl__firstuserslot; i < count && i < ctl__toolbarslots; ++i)
+      if (shown(i) && items[i].caption != "+" && items[i].caption != "~" &&
+          (items[i].textheight >= 1 || items[i].imageheight >= 1))
+        slots.push_back(i);
+    auto rowwidth = [&](int32_t cap) {
+      int32_t total = 0;
+      for (int32_t i : slots) total += widthof(items[i], std::min(items[i].textwidth, cap)) + gap;
+      return slots.empty() ? 0 : total - gap;
+    };
+    int32_t widest = 0;
+    for (int32_t i : slots)
+      if (!isspecialcaption(items[i].caption)) widest = std::max(widest, items[i].textwidth);
+    const int32_t whole = rowwidth(widest);
+    naturalwidth = A - remaining + whole + 2 * inset;
+    if (!wrapon && !span2 && whole > remaining) {
+      int32_t lo = 0, hi = widest;
+      while (lo < hi) {
+        const int32_t mid = (lo + hi + 1) / 2;
+        if (rowwidth(mid) <= remaining)
+          lo = mid;
+        else
+          hi = mid - 1;
+      }
+      for (int32_t i : slots) {
+        ttoolbaritem& it = items[i];
+        if (isspecialcaption(it.caption) || it.textwidth <= lo) continue;
+        // The count-down stays whole; the caption before it is cut.
+        const std::string suffix = it.drawn.substr(std::min(it.caption.size(), it.drawn.size()));
+        const int32_t sw = suffix.empty() ? 0 : fd__textwidth(it.font, suffix);
+        const std::string head = sw < lo ? cuttext(it.font, it.caption, lo - sw) : std::string();
+        it.drawn = !head.empty() ? head + suffix : cuttext(it.font, it.drawn, lo);
+        it.textwidth = fd__textwidth(it.font, it.drawn);
+      }
+    }
+  }
   for (int32_t i = ctl__firstuserslot; i < count && i < ctl__toolbarslots; ++i) {
     if (!shown(i)) continue;
     ttoolbaritem& it = items[i];
@@ -530,17 +611,9 @@ int32_t tbasictoolbar::layoutitems(int32_t width, int32_t inset, int32_t rows, b
       newrow(i, it.caption == "~", false);
       continue;
     }
-    int32_t content = it.imagewidth + it.textwidth + (it.imagewidth > 0 && it.textwidth > 0 ? gap : 0);
-    int32_t iw;
-    if (it.value == 0)
-      iw = content;
-    else if (it.value > 0)
-      iw = rnd(it.value * z);
-    else
-      iw = rnd(std::max(A - inner, 1) * (double)(-it.value) / 100.0);
-    iw = std::max(iw, iconbox);
-    int32_t cw = std::min(content, iw);
-    int32_t w = it.caption == "-" ? sepw : iw + (it.value < 0 ? 0 : 3 * gap);
+    const int32_t content = it.imagewidth + it.textwidth + (it.imagewidth > 0 && it.textwidth > 0 ? gap : 0);
+    int32_t w = widthof(it, it.textwidth);
+    const int32_t cw = std::min(content, it.caption == "-" ? sepw : w - (it.value < 0 ? 0 : 3 * gap));
     if (rowcount == 1 && decorated) {
       // Move on while the item does not fit, as long as a move changes the room left: without wrap
       // a restart of the run on the same line would test the same room again forever.
@@ -628,14 +701,13 @@ void tbasictoolbar::paint() {
       }
     }
     if (i == 1) {
-      ctl__drawtext(this, cr.left, (cr.top + cr.bottom + 1 - it.textheight) / 2, lk.textcolor, it.font, it.caption);
+      ctl__drawtext(this, cr.left, (cr.top + cr.bottom + 1 - it.textheight) / 2, lk.textcolor, it.font, it.drawn);
     } else if (i >= ctl__firstuserslot && it.caption == "-") {
       int32_t mx = (cr.left + cr.right) / 2;
       drawfill(tarea{mx, cr.top, mx, cr.bottom}, lk.line, false);
     } else if (i >= ctl__firstuserslot && !isspecialcaption(it.caption) && !it.caption.empty()) {
-      std::string t = captiontext(i);
       ctl__drawtext(this, cr.right - it.textwidth, (cr.top + cr.bottom + 1 - it.textheight) / 2, lk.textcolor,
-                    it.font, t, std::string(), normal);
+                    it.font, it.drawn, std::string(), normal);
     }
   }
   resetcornerset();

@@ -12,6 +12,7 @@ constexpr int32_t ctl__firstuserslot = 7;
 
 struct ttoolbaritem {
   std::string caption, code, hint, signature;
+  std::string drawn;  // the caption as the last layout drew it (cut to fit when the bar is short)
   int32_t image = 0, value = 0, tag = 0, autoclick = 0;
   bool enabled = false, visible = false, marked = false, highlight = false, flash = false;
   // layout results
@@ -47,6 +48,8 @@ class tbasictoolbar : public tbasiccontrol {
   int32_t dragwindowleft = 0, dragwindowtop = 0;
   bool wrap = true;
   int32_t minrows = 1;
+  // The width the last layout would have needed to show every item whole in one row.
+  int32_t naturalwidth = 0;
   int32_t clicktag = 0;
   std::string clickcode;
   int32_t clickcolor = gui__nocolor, clickcolor2 = gui__nocolor;
