@@ -112,7 +112,7 @@ void tbasictitle::timer() {
   if (now < nextcheck) return;
   nextcheck = now + 250;
   std::string key = std::string(listtitle ? "0" : "1") + std::to_string(stylevalue) + (standardcolors ? "1" : "0") +
-                    (titleflag ? "1" : "0");
+                    (titleflag ? "1" : "0") + (altback ? "1" : "0");
   if (key != repaintkey) {
     repaintkey = key;
     repaint();
@@ -134,10 +134,11 @@ void tbasictitle::paint() {
   getpaintinfo(pi);
   ctl__colors lk;
   ctl__colorsof(pi, lk);
-  drawfill(pi.local, pi.back, false);
+  const int32_t back = altback ? lk.panel : pi.back;
+  drawfill(pi.local, back, false);
   int32_t font = listtitle ? ctl__font(0) : ctl__font(2);
   int32_t b = pi.border;
   int32_t y = b + (pi.height - 2 * b - fd__fontheight(font)) / 2;
-  drawtext(gui__nocolor, pi.local, captionx(), y, lk.textcolor, tabcolumns, caption, font, 1);
-  if (b >= 1) drawframe(pi.local, b, pi.bordercolor, pi.back, false);
+  drawtext(gui__nocolor, pi.local, captionx(), y, ctl__readabletext(lk.textcolor, back), tabcolumns, caption, font, 1);
+  if (b >= 1) drawframe(pi.local, b, pi.bordercolor, back, false);
 }

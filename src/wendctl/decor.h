@@ -34,6 +34,7 @@ class tbasictitle : public tbasiccontrol {
   bool listtitle = false;
   int32_t stylevalue = 0;
   bool centre = false;
+  bool altback = false;  // the alternative background: the panel shade of its colour set
   std::string repaintkey;
   int64_t nextcheck = 0;
   const char* classname() const override { return "tbasictitle"; }
