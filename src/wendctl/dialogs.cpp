@@ -24,9 +24,18 @@
 
 namespace {
 
-// A button's caption: the caller's override when given, else the standard one.
-std::string captionof(const std::string& standard, const std::string& override) {
-  return app__caption(override.empty() ? standard : override);
+// A closing button of the bottom bar ("Cancel" with tag 0, "OK" or "Close" with tag 1): the
+// caller's caption replaces the standard one when given; seconds > 0 count down to a click.
+void addbutton(tbasicscroll* w, const std::string& standard, const std::string& caption, int32_t image, int32_t tag,
+               int32_t seconds) {
+  w->bottomtoolbar()->addtimedbutton(app__caption(caption.empty() ? standard : caption), image, tag, "dlg:",
+                                     app__hint(standard), seconds);
+}
+void addcancel(tbasicscroll* w, const std::string& caption, int32_t seconds) {
+  addbutton(w, "Cancel", caption, 14, 0, seconds);
+}
+void addok(tbasicscroll* w, const std::string& caption, int32_t seconds = 0) {
+  addbutton(w, "OK", caption, 5, 1, seconds);
 }
 
 using opener = ctl__opener;
@@ -48,10 +57,6 @@ tbasicywd* addtext(tbasicscroll* w, const std::string& caption, const std::strin
   return v;
 }
 
-bool runandfree(tbasicsystem* s, tbasicscroll*& w, const opener& o, int64_t timeout) {
-  return ctl__runandfree(s, w, o, timeout);
-}
-
 bool queryfull(tbasicsystem* s, const std::string& title, const std::string& text, int32_t okseconds,
                int32_t cancelseconds, int32_t height, int32_t width, const std::string& okcaption,
                const std::string& cancelcaption) {
@@ -62,10 +67,9 @@ bool queryfull(tbasicsystem* s, const std::string& title, const std::string& tex
     w = ctl__newstandarddialog(s, width, height, 50, 50, 1.0, title.empty() ? "Query" : title, 506);
     if (!w) return false;
     addtext(w, "Query message", text);
-    tbasictoolbar* b = w->bottomtoolbar();
-    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", app__hint("Cancel"), cancelseconds);
-    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", app__hint("OK"), okseconds);
-    return runandfree(s, w, o, 0);
+    addcancel(w, cancelcaption, cancelseconds);
+    addok(w, okcaption, okseconds);
+    return ctl__runandfree(s, w, o, 0);
   } catch (...) {
     if (w) obj__freeandnil(w);
     return false;
@@ -84,9 +88,8 @@ bool showmessagefull(tbasicsystem* s, const std::string& title, const std::strin
     w = ctl__newstandarddialog(s, width, height, 50, 50, 1.1, caption, icon);
     if (!w) return false;
     addtext(w, information ? "Information" : "Error message", text);
-    w->bottomtoolbar()->addtimedbutton(captionof("Close", closecaption), 5, 1, "dlg:", app__hint("Close"),
-                                       closeseconds);
-    return runandfree(s, w, o, 0);
+    addbutton(w, "Close", closecaption, 5, 1, closeseconds);
+    return ctl__runandfree(s, w, o, 0);
   } catch (...) {
     if (w) obj__freeandnil(w);
     return false;
@@ -114,12 +117,13 @@ bool shownotice(tbasicsystem* s, const std::string& text, int32_t seconds) {
     t->createwith(w, 0, true, text);
     t->autoheight_ = true;
     t->centre = true;
+    t->altback = true;
     const int32_t b = w->borderwidth();
     const int32_t width = std::max(fd__measuretext("", "WWW" + text + "WWW", ctl__font(0)), gui__scaled(300)) + 2 * b;
     const int32_t height = 2 * t->wantedheight(width);
     const int32_t left = (s->clientwidth - width) / 2, top = (s->clientheight - height) / 2;
     w->setbounds(tarea{left, top, left + width - 1, top + height - 1});
-    return runandfree(s, w, o, (int64_t)seconds * 1000);
+    return ctl__runandfree(s, w, o, (int64_t)seconds * 1000);
   } catch (...) {
     if (w) obj__freeandnil(w);
     return false;
@@ -130,55 +134,50 @@ void acceptsender(void* system, tobjectex* sender) {
   static_cast<tbasicsystem*>(system)->acceptwindowof(dynamic_cast<tbasiccontrol*>(sender));
 }
 
-// Runs a dialog modally, reads what it holds while it still exists, then frees it.
-bool runreadfree(tbasicsystem* s, tbasicscroll*& w, const opener& o, const std::function<void()>& read) {
-  bool result = false, freed = false;
-  {
-    tcontrolhold hold(w);  // a handler may free the window while it runs
-    try {
-      result = s->runmodalex(w, o.alive(), o.active, 0);
-      if (!hold.gone()) read();
-    } catch (...) {
-      result = false;
-    }
-    freed = hold.gone();
-  }
-  if (freed)
-    w = nullptr;
-  else
-    obj__freeandnil(w);
-  if (tbasiccontrol* f = o.alive(); f && s->focused() != f) s->setfocus(f);
-  return result;
+// A one-line text under a list title; Enter in the box accepts the window. Nil when the box
+// could not be made.
+tbasicedit* addlinebox(tbasicsystem* s, tbasicscroll* w, const std::string& label, const std::string& hint) {
+  w->autoheight_ = true;
+  w->newlisttitle(label, hint);
+  auto* box = dynamic_cast<tbasicedit*>(w->newedit("", hint));
+  if (box) box->onenter = tnotifyevent::bindfn<&acceptsender>(s);
+  return box;
 }
 
-// A one-line text in an edit box: OK (or Enter in the box) accepts it.
-bool edittextline(tbasicsystem* s, std::string& text, const std::string& title, int32_t icon, const std::string& label,
-                  const std::string& hint, bool password, int32_t widthpercent, const std::string& okcaption,
-                  const std::string& cancelcaption) {
+// Sizes a one-line dialog to its content, focuses the box and runs it; the box's text when
+// accepted.
+bool runlinebox(tbasicsystem* s, tbasicscroll*& w, const opener& o, tbasicedit* box, std::string& typed) {
+  ctl__fitbuttons(s, w);
+  w->autosizewindow();
+  s->setfocus(box);
+  tcontrolhold keep(box);
+  return ctl__runandfreewith(s, w, o, 0, [&](bool) {
+    if (tbasiccontrol* c = keep.alive()) typed = static_cast<tbasicedit*>(c)->text;
+  });
+}
+
+bool querytextex(tbasicsystem* s, std::string& text, int32_t icon, bool password, int32_t widthpercent,
+                 const std::string& okcaption, const std::string& cancelcaption, const std::string& hint,
+                 const std::string& label, const std::string& title) {
   if (!s) return false;
   tbasicscroll* w = nullptr;
   try {
     opener o(s);
-    const int32_t width = widthpercent > 0 ? std::clamp(widthpercent, 10, 100) * s->clientwidth / 100 : 0;
-    w = ctl__newstandarddialog(s, width, 0, 50, 20, 1.0, title, icon);
+    const int32_t percent = widthpercent < 1 ? 100 : widthpercent;
+    w = ctl__newstandarddialog(s, (int32_t)std::min<int64_t>(550LL * percent / 100, 1000000), 320, 1, 1, 1.0,
+                               title.empty() ? "Query" : title, icon != 0 ? icon : 506);
     if (!w) return false;
-    auto* box = dynamic_cast<tbasicedit*>(w->newedit(label, app__hint(hint)));
+    tbasicedit* box = addlinebox(s, w, label, app__hint(hint));
     if (!box) {
       obj__freeandnil(w);
       return false;
     }
-    box->password = password;
+    if (password) box->setpasswordmode();
     box->settext(text);
-    box->onenter = tnotifyevent::bindfn<&acceptsender>(s);
-    tbasictoolbar* b = w->bottomtoolbar();
-    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", app__hint("Cancel"), 0);
-    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", app__hint("OK"), 0);
-    s->setfocus(box);
-    tcontrolhold keep(box);
+    addcancel(w, cancelcaption, 120);
+    addok(w, okcaption);
     std::string typed;
-    const bool ok = runreadfree(s, w, o, [&] {
-      if (tbasiccontrol* c = keep.alive()) typed = static_cast<tbasicedit*>(c)->text;
-    });
+    const bool ok = runlinebox(s, w, o, box, typed);
     if (ok) text = typed;
     return ok;
   } catch (...) {
@@ -187,44 +186,54 @@ bool edittextline(tbasicsystem* s, std::string& text, const std::string& title, 
   }
 }
 
-bool querytextex(tbasicsystem* s, std::string& text, int32_t icon, bool password, int32_t widthpercent,
-                 const std::string& okcaption, const std::string& cancelcaption, const std::string& hint,
-                 const std::string& label, const std::string& title) {
-  return edittextline(s, text, title.empty() ? "Query" : title, icon, label, hint, password, widthpercent, okcaption,
-                      cancelcaption);
+// The header's "edit" button opens the linked text box's own edit menu.
+void edittoolbarclick(void*, tobjectex* sender) {
+  auto* bar = dynamic_cast<tbasictoolbar*>(sender);
+  if (!bar || bar->clickcode != "edit" || !bar->linkywd || !bar->system) return;
+  tbasiccontrol* box = bar->linkywd;
+  if (bar->system->control(box->index) == box && !box->gone()) box->popupnamed("");
 }
 
-// A text in an editable rich-text box with undo and a revert to the text given.
-bool editbuffer(tbasicsystem* s, tstr8* buffer, int32_t, int32_t widthfactor, int32_t heightfactor,
+// A text in an editable rich-text box with undo and a revert to the text given. Enter starts a
+// new line: only OK accepts.
+bool editbuffer(tbasicsystem* s, tstr8* buffer, int32_t extravalue, int32_t widthfactor, int32_t heightfactor,
                 const std::string& okcaption, const std::string& cancelcaption, const std::string& hint,
-                const std::string& title, bool secondfont, bool readonly, int32_t) {
+                const std::string& title, bool secondfont, bool readonly, int32_t extraflag) {
   if (!s || !buffer) return false;
+  tstrhold held(buffer);
   tbasicscroll* w = nullptr;
   try {
     opener o(s);
-    w = ctl__newstandarddialog(s, 500 * std::max(widthfactor, 1), 300 * std::max(heightfactor, 1), 50, 50, 1.0,
-                               title.empty() ? "Edit" : title, 0);
+    const auto scaled = [](int32_t size, int32_t factor) {
+      return (int32_t)std::clamp<int64_t>((int64_t)size * factor, 100, 1000000);
+    };
+    w = ctl__newstandarddialog(s, scaled(550, widthfactor), scaled(450, heightfactor), 0, 0, 1.1,
+                               title.empty() ? "Text" : title, 500);
     if (!w) return false;
-    auto* v = new tbasicywd();
-    v->create(w);
-    v->hint = app__hint(hint);
-    v->setfont(0, secondfont ? 2 : 1, true);
-    v->setwrap(1);
-    v->loaddata(buffer);
-    v->enableundo();
-    v->setoriginal(buffer, true);
+    w->closeonenter = false;
+    auto* v = dynamic_cast<tbasicywd*>(w->newywdfull(app__hint(hint), buffer, 0, extravalue, true, false, 0, 0,
+                                                     extraflag, true, 0, secondfont ? 2 : 1));
+    if (!v) {
+      obj__freeandnil(w);
+      return false;
+    }
     v->setreadonly(readonly);
-    v->autoheight_ = true;
-    tbasictoolbar* b = w->bottomtoolbar();
-    b->addtimedbutton(captionof("Cancel", cancelcaption), 14, 0, "dlg:", app__hint("Cancel"), 0);
-    b->addtimedbutton(captionof("OK", okcaption), 5, 1, "dlg:", app__hint("OK"), 0);
+    v->setoriginal(buffer, true);
+    v->enableundo();
+    tbasictoolbar* header = w->toolbar();
+    header->addbutton(app__caption("Edit"), 15, 0, "edit", app__hint("Show edit menu"));
+    header->setlinks(w, v, nullptr, nullptr);
+    header->onbuttonclick = tnotifyevent::bindfn<&edittoolbarclick>(nullptr);
+    addcancel(w, cancelcaption, 300);
+    addok(w, okcaption);
     s->setfocus(v);
     tcontrolhold keep(v);
     tstr8* edited = str__new();
-    const bool ok = runreadfree(s, w, o, [&] {
+    const bool ok = ctl__runandfreewith(s, w, o, 0, [&](bool accepted) {
       // The text without the document's closing line feed, which the editor added.
       auto* c = static_cast<tbasicywd*>(keep.alive());
-      if (c && c->engine && edited && c->engine->len() > 1) c->engine->save(edited, "txt", 1, c->engine->len() - 1);
+      if (accepted && c && c->engine && edited && c->engine->len() > 1)
+        c->engine->save(edited, "txt", 1, c->engine->len() - 1);
     });
     if (ok && edited && !readonly) {
       buffer->clear();
@@ -238,13 +247,37 @@ bool editbuffer(tbasicsystem* s, tstr8* buffer, int32_t, int32_t widthfactor, in
   }
 }
 
-// The Find dialog: the text to find for a document; confirming asks that document to search.
-bool finddialog(tbasicsystem* s, tobjectex*, std::string& text) {
-  std::string t = text;
-  if (!edittextline(s, t, "Find", 0, "Find Text", "Text to find", false, 0, "Find", "Cancel")) return false;
-  text = t;
-  gui__setfindrequest("find");
-  return true;
+// The Find dialog: its Find button asks the target to find the next match and leaves the window
+// open for the next search; Enter asks once more and closes it.
+bool finddialog(tbasicsystem* s, tobjectex* target, std::string& text) {
+  if (!s) return false;
+  gui__setfindrequest("");
+  gui__setfindtarget(target);
+  // The text may be the program-wide find text itself, which the box in text mode writes.
+  const std::string start = text;
+  tbasicscroll* w = nullptr;
+  try {
+    opener o(s);
+    w = ctl__newstandarddialog(s, 300, 320, 0, 0, 1.1, "Find", 505);
+    if (!w) return false;
+    tbasicedit* box = addlinebox(s, w, "Find Text", app__hint("Find Text"));
+    if (!box) {
+      obj__freeandnil(w);
+      return false;
+    }
+    box->settextmode();
+    box->settext(start);
+    addcancel(w, "", 600);
+    w->bottomtoolbar()->addtimedbutton(app__caption("Find"), 48, 1, "sys:find", app__hint("Find text"), 0);
+    std::string typed;
+    if (!runlinebox(s, w, o, box, typed)) return false;
+    text = typed;
+    gui__setfindrequest("find");
+    return true;
+  } catch (...) {
+    if (w) obj__freeandnil(w);
+    return false;
+  }
 }
 
 }  // namespace
@@ -261,6 +294,7 @@ bool ctl__runandfreewith(tbasicsystem* s, tbasicscroll*& w, const ctl__opener& o
   {
     tcontrolhold hold(w);  // a handler may free the window while it runs
     try {
+      ctl__fitbuttons(s, w);
       result = s->runmodalex(w, o.alive(), o.active, timeout);
     } catch (...) {
       result = false;
@@ -299,11 +333,22 @@ tbasicscroll* ctl__newstandarddialog(tbasicsystem* s, int32_t width, int32_t hei
   d->borderstyle = 2;
   d->setfit(true);
   tbasictoolbar* t = d->toolbar();
-  t->caption = captionof(caption, "");
+  t->caption = app__caption(caption);
   if (icon != 0) t->seticon(icon);
   d->hoverhelp();
   d->topgradient();
   return d;
+}
+
+void ctl__fitbuttons(tbasicsystem* s, tbasicscroll* w) {
+  if (!s || !w || !w->hasbottomtoolbar() || !w->bottomtoolbar()->visible) return;
+  tbasictoolbar* b = w->bottomtoolbar();
+  b->wantedheight(std::max(w->width() - 2 * w->borderwidth(), 1));  // measures the items
+  const int32_t want = std::min(b->naturalwidth + 2 * w->borderwidth(), s->clientwidth);
+  if (want <= w->width()) return;
+  const int32_t left = (s->clientwidth - want) / 2;
+  w->setbounds(tarea{left, w->area.top, left + want - 1, w->area.bottom});
+  w->relayout();
 }
 
 void ctl__installdialogs() {

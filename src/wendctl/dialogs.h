@@ -1,6 +1,6 @@
 // The message windows built from the controls: the standard dialog frame (centred, header with
 // caption and title icon, hover help, gradient, a bottom bar of "dlg:" buttons) around a read-only
-// text, the timed notice, and the entries of the dialogs whose controls do not exist yet.
+// text, an edit box or a text box, and the timed notice.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,10 @@ void ctl__installdialogs();
 // caption and title icon; nil when the window cannot be made.
 tbasicscroll* ctl__newstandarddialog(tbasicsystem* s, int32_t width, int32_t height, int32_t minwidth,
                                      int32_t minheight, double factor, const std::string& caption, int32_t icon);
+
+// Widens a dialog, centred again and at most to the client width, until its bottom bar shows
+// every button whole in one row; past the client width the bar cuts the captions.
+void ctl__fitbuttons(tbasicsystem* s, tbasicscroll* w);
 
 // The focused control and the active window before a dialog opens; the modal run gives them back.
 // The focused control is held: it may be freed while the dialog runs.

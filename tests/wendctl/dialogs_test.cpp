@@ -6,11 +6,15 @@
 #include <functional>
 
 #include "ctltest.h"
+#include "shot.h"
+#include "platform/core/testing_user.h"
+#include "wendctl/popup.h"
 #include "wendfast/text.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
+#include "wendgui/system/menudata.h"
 #include "wendgui/system/syssettings.h"
 #include "wendshell/hooks.h"
 #include "wendshell/shell.h"
@@ -25,6 +29,12 @@ struct seen {
   bool header = false, hoverhelp = false;
   std::vector<std::string> buttons;  // "caption/image/tag/code/seconds"
 };
+
+// The codes of the last popup menu the editor's Edit button opened.
+std::vector<std::string>& menucodes() {
+  static std::vector<std::string> codes;
+  return codes;
+}
 
 struct before {
   int32_t controls = 0, timers = 0, active = 0;
@@ -64,6 +74,11 @@ class Dialogs : public CtlTest {
       record(w);
     }
     if (w && act) act(w);
+    // A window that outlives every count-down here would hang the test: it is put away.
+    if (w && clockms - opened > 700000) {
+      ADD_FAILURE() << "the window stayed open";
+      w->setvisible(false);
+    }
     advance(step);
   }
   void record(tbasicscroll* w) {
@@ -124,6 +139,59 @@ class Dialogs : public CtlTest {
     for (int32_t i = ctl__firstuserslot; i < b->count; ++i)
       if (b->visibleat(i) && b->items[i].tag == tag) return i;
     return -1;
+  }
+  // The first control of a class inside the window.
+  template <class T>
+  T* inside(tbasicscroll* w) {
+    for (int32_t i = 0; i < sys->controlcount; ++i) {
+      tbasiccontrol* c = sys->control(i), *owner = nullptr;
+      if (auto* t = dynamic_cast<T*>(c); t && c != w && c->getwindow(owner) && owner == w) return t;
+    }
+    return nullptr;
+  }
+  // Pointer and typed keys as window messages: the window procedure queues them and the next
+  // heartbeat dispatches them, as the program receives them.
+  void pointer(UINT msg, tpoint p) {
+    tpoint origin{0, 0};
+    gui__clienttoscreen(sys, tpoint{0, 0}, origin);
+    plat__testsetpointer(origin.x + p.x, origin.y + p.y);
+    win____SendMessageA(sys->handle, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0,
+                        (LPARAM)(uint32_t)((uint16_t)p.x | ((uint32_t)(uint16_t)p.y << 16)));
+  }
+  void type(const std::string& text) {
+    for (char c : text) win____SendMessageA(sys->handle, WM_CHAR, (WPARAM)(uint8_t)c, 1);
+  }
+  // Enter as the layer delivers it: the key, its character, the key let go.
+  void enter() {
+    win____SendMessageA(sys->handle, WM_KEYDOWN, VK_RETURN, 1);
+    win____SendMessageA(sys->handle, WM_CHAR, '\r', 1);
+    win____SendMessageA(sys->handle, WM_KEYUP, VK_RETURN, (LPARAM)0xC0000001u);
+  }
+  static tpoint middle(const tarea& a) { return tpoint{(a.left + a.right) / 2, (a.top + a.bottom) / 2}; }
+  // The middle of a bar's button.
+  static tpoint buttonat(tbasictoolbar* b, int32_t slot) {
+    return middle(area__offset(b->items[slot].itemrect, b->area.left, b->area.top));
+  }
+  // Steps acted on the open window one heartbeat after another: a step that answers false is
+  // tried again on the next heartbeat.
+  void steps(std::vector<std::function<bool(tbasicscroll*)>> list) {
+    auto at = std::make_shared<size_t>(0);
+    act = [this, list = std::move(list), at](tbasicscroll* w) {
+      if (*at < list.size() && list[*at](w)) ++*at;
+    };
+  }
+  // A click as two beats: the press, then the release.
+  std::vector<std::function<bool(tbasicscroll*)>> clickon(std::function<tpoint(tbasicscroll*)> where) {
+    auto p = std::make_shared<tpoint>();
+    return {[this, where, p](tbasicscroll* w) {
+              *p = where(w);
+              pointer(WM_LBUTTONDOWN, *p);
+              return true;
+            },
+            [this, p](tbasicscroll*) {
+              pointer(WM_LBUTTONUP, *p);
+              return true;
+            }};
   }
 };
 
@@ -237,6 +305,12 @@ TEST_F(Dialogs, NoticeClosesAfterItsSecondsAndOnlyEnterAccepts) {
     EXPECT_TRUE(title->centre);
     EXPECT_EQ(w->width(), fd__measuretext("", "WWW" + longtext + "WWW", ctl__font(0)) + 2 * w->borderwidth());
     EXPECT_EQ(w->height(), 2 * title->wantedheight(w->width()));
+    // The title's alternative background: not the plain background of a list title.
+    paint();
+    tpaintinfo pi;
+    title->getpaintinfo(pi);
+    EXPECT_NE(back(title->area.left + 2, title->area.top + 2), rgb(pi.back));
+    ctl__shot(sys, w->area, "messagedialogs", "notice");
     key(VK_RETURN);
   };
   EXPECT_TRUE(run([&] { return sys->shownotice(longtext, 10); }));
@@ -497,6 +571,332 @@ TEST_F(Dialogs, CloseQuestionIsAskedOnlyWhenTheSystemWantsIt) {
   appquitrequest = false;
   closeinprogress = false;
   gui__settingstestreset();
+  act = nullptr;
+}
+
+// The text query comes up whole: its header, the box and the bottom bar each at their wanted
+// height inside a window sized to them, 550 wide at 100 per cent (New Folder asks 70), centred.
+// The box takes a click and typed keys, and OK takes what was typed. The frame goes to
+// messagedialogs/newfolder.png in the build tree for a person to look at.
+TEST_F(Dialogs, TextQueryComesUpWholeAndTakesWhatIsTyped) {
+  struct row {
+    const char* name;
+    int32_t icon, percent, width, shownicon;
+  };
+  for (const row& r : {row{"New Folder", 510, 70, 385, 510}, row{"percent 0", 0, 0, 550, 506},
+                       row{"percent 100", 0, 100, 550, 506}}) {
+    SCOPED_TRACE(r.name);
+    struct parts {
+      tarea window, header, title, box, bottom;
+      int32_t headerwant = 0, boxwant = 0, bottomwant = 0, border = 0;
+      bool focused = false;
+    } got;
+    std::string text = "Music";
+    std::vector<std::function<bool(tbasicscroll*)>> list;
+    list.push_back([](tbasicscroll*) { return true; });  // the first heartbeat lays the window out
+    list.push_back([&](tbasicscroll* w) {
+      auto* box = inside<tbasicedit>(w);
+      auto* title = inside<tbasictitle>(w);
+      if (!box || !title || !w->hastoolbar() || !w->hasbottomtoolbar()) return true;
+      got.window = w->area;
+      got.header = w->toolbar()->area;
+      got.title = title->area;
+      got.box = box->area;
+      got.bottom = w->bottomtoolbar()->area;
+      got.headerwant = w->toolbar()->wantedheight(w->toolbar()->width());
+      got.boxwant = box->wantedheight(box->width());
+      got.bottomwant = w->bottomtoolbar()->wantedheight(w->bottomtoolbar()->width());
+      got.border = w->borderwidth();
+      got.focused = sys->focused() == box;
+      if (r.icon == 510) {
+        paint();
+        ctl__shot(sys, w->area, "messagedialogs", "newfolder");
+      }
+      return true;
+    });
+    // The box is clicked (its end), emptied and typed into; OK is clicked.
+    for (auto& f : clickon([&](tbasicscroll* w) {
+           auto* box = inside<tbasicedit>(w);
+           return tpoint{box->area.right - 10, (box->area.top + box->area.bottom) / 2};
+         }))
+      list.push_back(f);
+    list.push_back([&](tbasicscroll*) {
+      for (int i = 0; i < 8; ++i) key(VK_BACK);
+      type("Songs");
+      return true;
+    });
+    for (auto& f : clickon([&](tbasicscroll* w) { return buttonat(w->bottomtoolbar(), buttonslot(w, 1)); }))
+      list.push_back(f);
+    steps(list);
+    step = 100;
+    EXPECT_TRUE(run([&] {
+      return sys->querytext(text, r.icon, r.percent, "Create Folder", "", "Type a name for the folder", "Folder Name",
+                            "New Folder");
+    }));
+    step = 500;
+    EXPECT_EQ(text, "Songs");
+    EXPECT_EQ(shown.icon, r.shownicon);
+    EXPECT_EQ(shown.caption, "New Folder");
+    EXPECT_EQ(shown.buttons, (std::vector<std::string>{"Cancel/14/0/dlg:/119", "Create Folder/5/1/dlg:/0"}));
+    EXPECT_TRUE(got.focused);
+    // Sized to its parts: each at its wanted height, in order, none outside the window.
+    const auto height = [](const tarea& a) { return a.bottom - a.top + 1; };
+    EXPECT_EQ(shown.width, r.width);
+    EXPECT_EQ(shown.left, (sys->clientwidth - shown.width) / 2);
+    EXPECT_EQ(shown.top, (sys->clientheight - shown.height) / 2);
+    EXPECT_GE(got.headerwant, 30);
+    EXPECT_GE(got.bottomwant, 30);
+    EXPECT_EQ(height(got.header), got.headerwant);
+    EXPECT_EQ(height(got.box), got.boxwant);
+    EXPECT_EQ(height(got.bottom), got.bottomwant);
+    EXPECT_EQ(got.header.top, got.window.top + got.border);
+    EXPECT_GT(got.title.top, got.header.bottom);
+    EXPECT_GT(got.box.top, got.title.bottom);
+    EXPECT_LT(got.box.bottom, got.bottom.top);
+    EXPECT_EQ(got.bottom.bottom, got.window.bottom - got.border);
+    EXPECT_GE(got.box.left, got.window.left);
+    EXPECT_LE(got.box.right, got.window.right);
+  }
+  act = nullptr;
+}
+
+TEST_F(Dialogs, TextQueryCountsDownAndHidesAPasswordBehindItsRevealButton) {
+  std::string text = "secret";
+  bool password = false, reveal = false;
+  act = [&](tbasicscroll* w) {
+    if (auto* box = inside<tbasicedit>(w)) {
+      password = box->password;
+      reveal = box->hasbutton;
+    }
+  };
+  EXPECT_FALSE(run([&] { return sys->querytextex(text, 0, true, 50, "", "", "Key", "Key", ""); }));
+  EXPECT_TRUE(password);
+  EXPECT_TRUE(reveal);
+  EXPECT_EQ(text, "secret");
+  EXPECT_EQ(shown.caption, "Query");
+  EXPECT_EQ(shown.icon, 506);
+  EXPECT_EQ(shown.width, 275);
+  // Left alone the query closes itself as cancelled after 120 seconds.
+  EXPECT_GE(closedafter, 119000);
+  EXPECT_LE(closedafter, 120000 + step);
+  act = nullptr;
+}
+
+// The Find dialog searches the target while it stays open: each click on Find asks the target to
+// find the next match; Enter asks once more and closes it; Cancel counts down 600 seconds.
+TEST_F(Dialogs, FindStaysOpenAndEachClickFindsTheNextMatch) {
+  auto* doc = dynamic_cast<tbasicywd*>(main->newywd("document", nullptr));
+  ASSERT_TRUE(doc && doc->engine);
+  doc->engine->inserttextex("one needle, two needle, three needle", true);
+  doc->engine->setcaret(1);
+  ttextcore* target = doc->engine;
+  gui__setfindrequest("find.finished");  // a stale request is cleared when the dialog opens
+  std::string text = "old";
+  std::vector<int32_t> found;  // the selection's start after each click
+  bool open = false, textmode = false;
+  std::string boxhint, findhint, request;
+  std::vector<std::function<bool(tbasicscroll*)>> list;
+  list.push_back([&](tbasicscroll* w) {
+    auto* box = inside<tbasicedit>(w);
+    request = gui__findrequest();
+    textmode = box && box->searchtext;
+    boxhint = box ? box->hint : "";
+    const int32_t slot = buttonslot(w, 1);
+    findhint = slot >= 0 ? w->bottomtoolbar()->items[slot].hint : "";
+    for (int i = 0; i < 4; ++i) key(VK_BACK);
+    type("NEEDLE");
+    return true;
+  });
+  list.push_back([&](tbasicscroll* w) {
+    paint();
+    ctl__shot(sys, w->area, "messagedialogs", "find");
+    return true;
+  });
+  for (int n = 0; n < 2; ++n) {
+    for (auto& f : clickon([&](tbasicscroll* w) { return buttonat(w->bottomtoolbar(), buttonslot(w, 1)); }))
+      list.push_back(f);
+    list.push_back([&](tbasicscroll*) {  // the target searched on its next tick
+      found.push_back(target->selstart());
+      return true;
+    });
+  }
+  list.push_back([&](tbasicscroll* w) {
+    open = openwindow() == w;
+    key(VK_RETURN);
+    return true;
+  });
+  steps(list);
+  step = 100;
+  EXPECT_TRUE(run([&] { return sys->finddialog(target, text); }));
+  step = 500;
+  EXPECT_EQ(request, "");
+  EXPECT_EQ(gui__findtarget(), target);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(found, (std::vector<int32_t>{5, 17}));
+  EXPECT_EQ(text, "NEEDLE");
+  EXPECT_EQ(gui__findrequest(), "find");  // the third search, for the target's next tick
+  EXPECT_EQ(shown.caption, "Find");
+  EXPECT_EQ(shown.icon, 505);
+  EXPECT_EQ(shown.buttons, (std::vector<std::string>{"Cancel/14/0/dlg:/599", "Find/48/1/sys:find/0"}));
+  EXPECT_EQ(shown.width, 330);
+  EXPECT_TRUE(textmode);
+  EXPECT_EQ(boxhint, "Find Text");
+  EXPECT_EQ(findhint, "Find text");
+  // Left alone it closes after 600 seconds; the text stays.
+  gui__setfindrequest("");
+  act = nullptr;
+  EXPECT_FALSE(run([&] { return sys->finddialog(target, text); }));
+  EXPECT_EQ(text, "NEEDLE");
+  EXPECT_GE(closedafter, 599000);
+  EXPECT_LE(closedafter, 600000 + step);
+  gui__setfindtarget(nullptr);
+}
+
+// The text editor: Enter starts a new line and the window stays open; only OK accepts. Its size,
+// caption, icon, header Edit button (which opens the box's edit menu), count-down and the extra
+// value and flag handed to the box are checked.
+TEST_F(Dialogs, TextEditorEnterAddsALineAndOnlyOKAccepts) {
+  ctl__setmodalproc([](tbasicsystem*, tbasiccontrol*, tbasiccontrol* focus, tbasiccontrol*) -> int32_t {
+    auto* l = dynamic_cast<tbasicmenu*>(focus);
+    for (int32_t i = 0; l && i < gui__menucount(l->data); ++i) {
+      tmenuitem it;
+      if (gui__menureaditem(l->data, i, it) && !it.code.empty()) menucodes().push_back(it.code);
+    }
+    return 0;
+  });
+  menucodes().clear();
+  std::string text = "first";
+  bool openafterenter = false, shaded = false;
+  int32_t links = -1;
+  std::string editbutton;
+  std::vector<std::function<bool(tbasicscroll*)>> list;
+  list.push_back([&](tbasicscroll* w) {
+    auto* v = inside<tbasicywd>(w);
+    if (!v) return true;
+    shaded = v->shadeoutside;
+    links = v->engine->links;
+    int32_t slot = -1;
+    if (w->toolbar()->hascode("edit", slot)) {
+      const ttoolbaritem& it = w->toolbar()->items[slot];
+      editbutton = it.caption + "/" + std::to_string(it.image) + "/" + std::to_string(it.tag) + "/" + it.hint;
+    }
+    v->engine->setcaret(6);
+    enter();
+    type("second");
+    return true;
+  });
+  list.push_back([&](tbasicscroll* w) {
+    openafterenter = openwindow() == w;
+    paint();
+    ctl__shot(sys, w->area, "messagedialogs", "editor");
+    return true;
+  });
+  for (auto& f : clickon([&](tbasicscroll* w) {
+         int32_t slot = -1;
+         w->toolbar()->hascode("edit", slot);
+         return buttonat(w->toolbar(), slot);
+       }))
+    list.push_back(f);
+  list.push_back([&](tbasicscroll*) { return true; });
+  for (auto& f : clickon([&](tbasicscroll* w) { return buttonat(w->bottomtoolbar(), buttonslot(w, 1)); }))
+    list.push_back(f);
+  steps(list);
+  step = 100;
+  EXPECT_TRUE(run([&] { return sys->edittextfull(text, 1, 1, 1, "", "", "Colours", "", false, false, 1); }));
+  step = 500;
+  ctl__setmodalproc(nullptr);
+  EXPECT_TRUE(openafterenter);
+  EXPECT_EQ(text, "first\nsecond");
+  EXPECT_EQ(shown.caption, "Text");
+  EXPECT_EQ(shown.icon, 500);
+  EXPECT_EQ(shown.width, 605);
+  EXPECT_EQ(shown.height, 495);
+  EXPECT_EQ(shown.buttons, (std::vector<std::string>{"Cancel/14/0/dlg:/299", "OK/5/1/dlg:/0"}));
+  EXPECT_EQ(editbutton, "Edit/15/0/Show edit menu");
+  EXPECT_TRUE(shaded);
+  EXPECT_EQ(links, 1);
+  const std::vector<std::string>& codes = menucodes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "ywd.copy"), codes.end());
+  // Escape cancels and leaves the text; left alone, Cancel closes it after 300 seconds.
+  act = [&](tbasicscroll*) { key(VK_ESCAPE); };
+  EXPECT_FALSE(run([&] { return sys->edittext(text, 0, "", "", false); }));
+  act = nullptr;
+  EXPECT_FALSE(run([&] { return sys->edittext(text, 0, "", "Colours", false); }));
+  EXPECT_EQ(shown.caption, "Colours");
+  EXPECT_GE(closedafter, 299000);
+  EXPECT_LE(closedafter, 300000 + step);
+  EXPECT_EQ(text, "first\nsecond");
+}
+
+// Long captions: the bottom bar's buttons never overlap. The window grows for them up to the
+// client width; past it the captions are cut. A title wider than the header ends before the
+// header's buttons. The frames go to messagedialogs/longcaptions_*.png for a person to look at.
+TEST_F(Dialogs, LongCaptionsAndTitlesStayReadable) {
+  const std::string okay = "Save every change and close the playlist",
+                    cancel = "Discard every change made since the last save";
+  std::string huge;
+  for (int i = 0; i < 6; ++i) huge += "Save every change ";
+  struct row {
+    const char* name;
+    std::string title, ok, cancel;
+    bool whole;  // the captions fit without a cut
+  };
+  const std::vector<row> rows = {
+      {"grows", "Playlist", okay, cancel, true},
+      {"cut", "Playlist", huge + "now", huge + "later", false},
+      {"title", "The playlist has changed since it was opened from the disk and saved last", "", "", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    struct item {
+      tarea rect, content;
+      int32_t textwidth;
+    };
+    std::vector<item> buttons;
+    tarea bar{0, 0, -1, -1}, title{0, 0, -1, -1}, closebutton{0, 0, -1, -1};
+    int32_t titlewidth = 0;
+    act = [&](tbasicscroll* w) {
+      paint();
+      tbasictoolbar* b = w->bottomtoolbar();
+      bar = b->area;
+      buttons.clear();
+      for (int32_t i = ctl__firstuserslot; i < b->count; ++i)
+        if (b->items[i].laidout)
+          buttons.push_back({area__offset(b->items[i].itemrect, b->area.left, b->area.top),
+                             area__offset(b->items[i].contentrect, b->area.left, b->area.top), b->items[i].textwidth});
+      tbasictoolbar* h = w->toolbar();
+      title = area__offset(h->items[1].itemrect, h->area.left, h->area.top);
+      titlewidth = fd__textwidth(h->items[1].font, h->items[1].caption);
+      if (h->items[6].laidout) closebutton = area__offset(h->items[6].itemrect, h->area.left, h->area.top);
+      ctl__shot(sys, w->area, "messagedialogs", std::string("longcaptions_") + r.name);
+      key(VK_ESCAPE);
+    };
+    EXPECT_FALSE(run([&] { return sys->querytitled(r.title, "Close the playlist?", false, false, r.ok, r.cancel); }));
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_LE(shown.width, sys->clientwidth);
+    EXPECT_EQ(shown.left, (sys->clientwidth - shown.width) / 2);
+    if (!r.ok.empty()) {
+      EXPECT_GT(shown.width, 380);
+    }
+    if (!r.whole) {
+      EXPECT_EQ(shown.width, sys->clientwidth);
+    }
+    // In order, apart, inside the bar, each caption inside its button.
+    EXPECT_LT(buttons[0].rect.right, buttons[1].rect.left);
+    for (const item& it : buttons) {
+      EXPECT_GE(it.rect.left, bar.left);
+      EXPECT_LE(it.rect.right, bar.right);
+      EXPECT_GE(it.content.left, it.rect.left);
+      EXPECT_LE(it.content.right, it.rect.right);
+      EXPECT_LE(it.textwidth, it.content.right - it.content.left + 1);
+    }
+    // The title ends before the close button.
+    ASSERT_GE(closebutton.right, closebutton.left);
+    EXPECT_LT(title.right, closebutton.left);
+    if (r.title.size() > 10) {
+      EXPECT_GT(titlewidth, title.right - title.left + 1);
+    }
+  }
   act = nullptr;
 }
 
