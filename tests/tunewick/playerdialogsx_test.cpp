@@ -4,8 +4,8 @@
 // The player's own window on an X server, driven by xdotool as a user drives it, through the
 // dialogs its buttons and menus open: the playlist saved under a typed name into a folder chosen in
 // the dialog, the playing track saved as a byte-for-byte copy, the current folder added to the
-// favourites, a folder's picture changed from the navigator's menu, and a colour of the scheme
-// editor chosen in the colour picker. The test runs itself again under xvfb-run with the x11 video
+// favourites, a folder's picture changed from the navigator's menu, a folder made through the New
+// Folder window, and a colour of the scheme editor chosen in the colour picker. The test runs itself again under xvfb-run with the x11 video
 // driver (tests/wendctl/xgui.h). Each step waits on the controls' or the files' own state, on every
 // tick of whichever loop runs (the main one or a dialog's). Screenshots of the dialogs are kept
 // under the build tree.
@@ -517,6 +517,79 @@ TEST(PlayerDialogsX, FavouriteAddedAndAFoldersPictureChanged) {
   const std::string out = xgui__rununderx("PlayerDialogsX.Favourite*", tw__testdir("player_dialogsx_folder"));
   EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
   EXPECT_NE(out.find("changed the folder's picture"), std::string::npos) << out;
+}
+
+// ---- the folder page: New Folder from the navigator's menu ----------------------------------------------
+
+// The query window comes up whole: the header, the name box and the bottom bar each at their
+// wanted height and inside the window; the box takes a click and typed keys and OK makes the folder.
+int newfolderchild(const std::string& dir) {
+  xgui__started g(900, 600);
+  tplayerrig rig;
+  const std::string musicwin = winpath(dir + "/Music") + "\\";
+  if (int rc = startplayer(dir, rig, g, "autoplay: 0\nshow.list: 0\nfolder: " + musicwin + "\n", nullptr)) return rc;
+  tbasicsystem* sys = rig.sys;
+  tbasicnav* nav = rig.app->nav;
+  tbasicscroll* w = nullptr;
+  tbasicedit* box = nullptr;
+  std::string geometry;
+  int32_t row = -1;
+  auto& st = rig.driver.steps;
+  st.push_back({"the folder page lists Music", [&] {
+                  return sys->painted && nav->folder() == musicwin && nav->filelist_->findvalue("b.ogg", row) &&
+                         rowpoint(nav->filelist_, row, 60).x >= 0;
+                }});
+  st.push_back({"the menu opened on a file", [&] { return openrow(sys, nav, "b.ogg", 1, 3); }});
+  st.push_back({"New Folder... picked", [&] { return pressmenuitem(sys, "nav.newfolder"); }});
+  st.push_back({"the New Folder window is up whole", [&] {
+                  w = dynamic_cast<tbasicscroll*>(topwindow(sys));
+                  box = within<tbasicedit>(sys, w);
+                  if (!w || !box || !w->toolbar_ || !w->bottomtoolbar_) return false;
+                  tbasictoolbar* head = w->toolbar_;
+                  tbasictoolbar* foot = w->bottomtoolbar_;
+                  const auto h = [](const tarea& a) { return a.bottom - a.top + 1; };
+                  const auto within = [&](const tarea& a) {
+                    return a.left >= w->area.left && a.right <= w->area.right && a.top >= w->area.top &&
+                           a.bottom <= w->area.bottom;
+                  };
+                  geometry = "window " + std::to_string(w->area.left) + "," + std::to_string(w->area.top) + "-" +
+                             std::to_string(w->area.right) + "," + std::to_string(w->area.bottom) + " header " +
+                             std::to_string(h(head->area)) + "/" + std::to_string(head->wantedheight(head->width())) +
+                             " box " + std::to_string(box->area.top) + "-" + std::to_string(box->area.bottom) +
+                             " bar " + std::to_string(h(foot->area)) + "/" +
+                             std::to_string(foot->wantedheight(foot->width()));
+                  return w->toolbar_->caption == "New Folder" && h(head->area) == head->wantedheight(head->width()) &&
+                         h(head->area) >= 30 && h(foot->area) == foot->wantedheight(foot->width()) &&
+                         h(foot->area) >= 30 && h(box->area) >= 20 && within(head->area) && within(box->area) &&
+                         within(foot->area) && box->area.top > head->area.bottom &&
+                         box->area.bottom < foot->area.top && foot->items[foot->count - 1].laidout &&
+                         sys->focused() == box;
+                }});
+  st.push_back({"screenshot", [&] { return screenshot("player_new_folder"); }});
+  st.push_back({"the box clicked and a name typed", [&] { return typeinto(sys, box, "Mixes"); }});
+  st.push_back({"the box holds the name", [&] { return topwindow(sys) == w && box->text == "Mixes"; }});
+  st.push_back({"screenshot", [&] { return screenshot("player_new_folder_typed"); }});
+  st.push_back({"Create Folder clicked", [&] { return pressok(sys, w); }});
+  st.push_back({"the folder is made and shown", [&] {
+                  return !topwindow(sys) && fs::is_directory(dir + "/Music/Mixes") && nav->folder() == musicwin + "Mixes\\";
+                }});
+  const int rc = runsteps(rig, g);
+  if (rc != 0) {
+    std::fprintf(stderr, "%s\nMusic: %s\n", geometry.c_str(), tw__capture("ls -la '" + dir + "/Music'").c_str());
+    return rc;
+  }
+  std::printf("%s\nmade the folder through the New Folder window\n", geometry.c_str());
+  return 0;
+}
+
+TEST(PlayerDialogsX, NewFolderWindowComesUpWholeAndMakesTheFolder) {
+  xgui__ifchild(newfolderchild);
+  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null && "
+                  "command -v ffmpeg >/dev/null"))
+    GTEST_SKIP() << "xvfb-run, xdotool, ImageMagick and ffmpeg are needed (scripts/install-deps.sh)";
+  const std::string out = xgui__rununderx("PlayerDialogsX.NewFolder*", tw__testdir("player_dialogsx_newfolder"));
+  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("made the folder"), std::string::npos) << out;
 }
 
 // ---- the Options window: a scheme colour chosen in the colour picker ------------------------------------
