@@ -134,6 +134,12 @@ class Dialogs : public CtlTest {
     win____SendMessageA(sys->handle, WM_KEYDOWN, vk, 1);
     win____SendMessageA(sys->handle, WM_KEYUP, vk, 1);
   }
+  // The last run ended by a count-down of the seconds: the bar's first pass counts at once (the
+  // buttons are seen after it), so the window closes within the last second.
+  void expectcountdown(int32_t seconds) {
+    EXPECT_GE(closedafter, (seconds - 1) * 1000);
+    EXPECT_LE(closedafter, seconds * 1000 + step);
+  }
   int32_t buttonslot(tbasicscroll* w, int32_t tag) {
     tbasictoolbar* b = w->bottomtoolbar();
     for (int32_t i = ctl__firstuserslot; i < b->count; ++i)
@@ -236,10 +242,7 @@ TEST_F(Dialogs, LeftAloneTheyCloseThemselvesWithTheirCountDownResult) {
     EXPECT_EQ(shown.height, r.height);
     EXPECT_EQ(shown.left, (cw - r.width) / 2);
     EXPECT_EQ(shown.top, (ch - r.height) / 2);
-    // One count-down of 60 seconds: the bar's first pass counts at once (the buttons above are
-    // seen after it), so the window closes within the 60th second.
-    EXPECT_GE(closedafter, 59000);
-    EXPECT_LE(closedafter, 60000 + step);
+    expectcountdown(60);
   }
 }
 
@@ -677,8 +680,7 @@ TEST_F(Dialogs, TextQueryCountsDownAndHidesAPasswordBehindItsRevealButton) {
   EXPECT_EQ(shown.icon, 506);
   EXPECT_EQ(shown.width, 275);
   // Left alone the query closes itself as cancelled after 120 seconds.
-  EXPECT_GE(closedafter, 119000);
-  EXPECT_LE(closedafter, 120000 + step);
+  expectcountdown(120);
   act = nullptr;
 }
 
@@ -747,8 +749,7 @@ TEST_F(Dialogs, FindStaysOpenAndEachClickFindsTheNextMatch) {
   act = nullptr;
   EXPECT_FALSE(run([&] { return sys->finddialog(target, text); }));
   EXPECT_EQ(text, "NEEDLE");
-  EXPECT_GE(closedafter, 599000);
-  EXPECT_LE(closedafter, 600000 + step);
+  expectcountdown(600);
   gui__setfindtarget(nullptr);
 }
 
@@ -823,8 +824,7 @@ TEST_F(Dialogs, TextEditorEnterAddsALineAndOnlyOKAccepts) {
   act = nullptr;
   EXPECT_FALSE(run([&] { return sys->edittext(text, 0, "", "Colours", false); }));
   EXPECT_EQ(shown.caption, "Colours");
-  EXPECT_GE(closedafter, 299000);
-  EXPECT_LE(closedafter, 300000 + step);
+  expectcountdown(300);
   EXPECT_EQ(text, "first\nsecond");
 }
 
