@@ -5,10 +5,10 @@
 // dialogs its buttons and menus open: the playlist saved under a typed name into a folder chosen in
 // the dialog, the playing track saved as a byte-for-byte copy, the current folder added to the
 // favourites, a folder's picture changed from the navigator's menu, a folder made through the New
-// Folder window, and a colour of the scheme editor chosen in the colour picker. The test runs itself again under xvfb-run with the x11 video
-// driver (tests/wendctl/xgui.h). Each step waits on the controls' or the files' own state, on every
-// tick of whichever loop runs (the main one or a dialog's). Screenshots of the dialogs are kept
-// under the build tree.
+// Folder window, and a colour of the scheme editor chosen in the colour picker. The test runs itself
+// again under xvfb-run with the x11 video driver (tests/wendctl/xgui.h). Each step waits on the
+// controls' or the files' own state, on every tick of whichever loop runs (the main one or a
+// dialog's). Screenshots of the dialogs are kept under the build tree.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
