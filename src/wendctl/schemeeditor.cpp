@@ -353,7 +353,6 @@ void tbasiccolors::command(const std::string& rawname, bool apply) {
       if (rememberedname().empty()) rememberedname() = schemesfolder() + "Untitled.ycs";
       std::string file = rememberedname(), options;
       if (system && system->savefile(file, "ycs;", options, schemesfolder())) {
-        rememberedname() = file;
         std::string clip, scheme;
         clip__gettext(clip);
         if (!color__parsescheme(clip, scheme)) {
@@ -365,6 +364,7 @@ void tbasiccolors::command(const std::string& rawname, bool apply) {
           const bool ok = io__writefile(file, out, error);
           obj__freeandnil(out);
           if (ok) {
+            rememberedname() = file;  // offered next time only once it holds the scheme
             if (store) store->settext("colorname", barestem(file));
             applyandrefill();
           } else if (system) {

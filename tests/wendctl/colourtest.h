@@ -41,6 +41,7 @@ struct colourtest__dialogs {
   bool alphaasked = false;      // the alpha flag the last colour dialog got
   std::string file;             // the file a confirming file prompt answers
   std::string formats;          // the formats the last save prompt got
+  std::string offered;          // the file the last save prompt offered
 };
 inline colourtest__dialogs& colourtest__dlg() {
   static colourtest__dialogs d;
@@ -116,6 +117,7 @@ class ColourTest : public CtlTest {
       if (mode == "save" && caption.rfind("Save Image", 0) != 0) {
         ++d.savefileruns;
         d.formats = formats;
+        d.offered = f;
       }
       if (d.confirm) f = d.file;
       return d.confirm;

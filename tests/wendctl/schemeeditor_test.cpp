@@ -298,4 +298,42 @@ TEST_F(SchemeEditor, ClipboardCommands) {
   EXPECT_EQ(store->gettext("colorname"), "Pasted");
 }
 
+// "Paste New..." offers next the last file it wrote: a name whose write failed, or whose paste was
+// no scheme, is not offered again.
+TEST_F(SchemeEditor, PasteNewOffersOnlyAFileItWrote) {
+  const std::string folder = gui__folder("schemes");
+  ed->buildlist();
+  std::string col3;
+  color__tocol3(ed->schemetext(), col3);
+  write(folder + "blocker", "not a folder");  // a file where the name wants a folder: the write fails
+  colourtest__dlg().confirm = true;
+  clip__settext(col3);
+  colourtest__dlg().file = folder + "Kept.ycs";
+  ed->command("?pastenew.hex", true);
+  ASSERT_TRUE(io__fileexists(folder + "Kept.ycs"));
+  struct {
+    std::string clip, file, shown;
+  } const cases[] = {
+      {col3, folder + "blocker\\Lost.ycs", ""},
+      {"nonsense", folder + "Other.ycs", "Unknown format"},
+  };
+  for (const auto& c : cases) {
+    messages().clear();
+    clip__settext(c.clip);
+    colourtest__dlg().file = c.file;
+    ed->command("?pastenew.hex", true);
+    ASSERT_EQ(messages().size(), 1u) << c.file;
+    if (!c.shown.empty()) {
+      EXPECT_EQ(messages()[0], c.shown);
+    }
+    EXPECT_FALSE(io__fileexists(c.file)) << c.file;
+    colourtest__dlg().confirm = false;
+    ed->command("?pastenew.hex", true);
+    EXPECT_EQ(colourtest__dlg().offered, folder + "Kept.ycs") << c.file;
+    colourtest__dlg().confirm = true;
+  }
+  io__deletefile(folder + "blocker");
+  io__deletefile(folder + "Kept.ycs");
+}
+
 }  // namespace
