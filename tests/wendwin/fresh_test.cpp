@@ -1,14 +1,38 @@
-// The binder as a process finds it: nothing started, nothing tried. Its own process, so no
-// other test has touched the binder before these run (they run in the order written).
+// The binder as a process finds it: nothing started, nothing tried. Each case runs in a child
+// process forked from a parent that never touches the binder, so every case finds it fresh, in
+// any order and on every repeat.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/testing.h"
 #include "wendwin/wendwin.h"
 
-TEST(FreshBinder, ReadyBeforeStartShowsTheNativeErrorBoxAndWorks) {
+namespace {
+
+// Runs body in a forked child; its failures are printed by the child and fail the case here.
+void infreshprocess(const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    body();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failures are above";
+}
+
+void readybeforestart() {
   std::vector<plat__msgbox> boxes;
   plat__testmsgboxsink([&](const plat__msgbox& b) {
     boxes.push_back(b);
@@ -24,7 +48,7 @@ TEST(FreshBinder, ReadyBeforeStartShowsTheNativeErrorBoxAndWorks) {
   EXPECT_TRUE(win__slottried(500));  // it carried on and tried the slot
 }
 
-TEST(FreshBinder, StartClearsAndTheReportHasFourRowsWhenNothingWasTried) {
+void startreport() {
   win__apistart();
   EXPECT_FALSE(win__slottried(500));
   EXPECT_EQ(win__totalcalls(), 0);
@@ -43,4 +67,19 @@ TEST(FreshBinder, StartClearsAndTheReportHasFourRowsWhenNothingWasTried) {
   EXPECT_EQ(name + "|" + status + "|" + calls, "API Name|Status|Calls");
   EXPECT_TRUE(heading);
   EXPECT_FALSE(win__reportrow(4, name, status, calls, heading));
+}
+
+}  // namespace
+
+TEST(FreshBinder, ReadyBeforeStartShowsTheNativeErrorBoxAndWorks) { infreshprocess(readybeforestart); }
+
+// A slot tried before the start: the start clears it.
+TEST(FreshBinder, StartClearsAndTheReportHasFourRowsWhenNothingWasTried) {
+  infreshprocess([] {
+    plat__testmsgboxsink([](const plat__msgbox&) { return IDOK; });
+    win__apiready(500);
+    plat__testmsgboxsink(nullptr);
+    ASSERT_TRUE(win__slottried(500));
+    startreport();
+  });
 }
