@@ -24,9 +24,13 @@ namespace {
 
 const int started = (win__apistart(), 0);
 
-// Restores the application hooks after a test.
+void resetdoubles();
+
+// Restores the application hooks after a test; each test starts with the doubles' records empty,
+// so the tests run in any order and again in the same program.
 struct hooked : ::testing::Test {
   win__apphooks saved = win__getapphooks();
+  void SetUp() override { resetdoubles(); }
   void TearDown() override { win__setapphooks(saved); }
 };
 
@@ -129,26 +133,44 @@ BOOL WINAPI fakedispatcher(const SERVICE_TABLE_ENTRYA* table) {
   return TRUE;
 }
 
+int g_padsoff = 0;
+std::vector<int32_t> g_modes;
+std::vector<bool> g_pauses;
+
+void resetdoubles() {
+  g_padsoff = 0;
+  g_modes.clear();
+  g_pauses.clear();
+  g_states.clear();
+  g_records.clear();
+  g_servicename.clear();
+  g_handlername.clear();
+  g_handler = nullptr;
+  g_halted = false;
+  g_runs = 0;
+  std::lock_guard<std::mutex> g(g_eventlock);
+  g_events.clear();
+}
+
 }  // namespace
 
 TEST_F(hooked, unit_start_stop_and_information) {
-  static int padsoff = 0;
   win__apphooks h;
   h.padsoff = [] {
-    padsoff++;
+    g_padsoff++;
     throw std::runtime_error("pads gone");  // ignored
   };
   h.infochain = [](const std::string& key, std::string& value) { value = key == "service.name" ? "tunewick" : ""; };
   win__setapphooks(h);
 
   win__stop();  // not started: nothing
-  EXPECT_EQ(padsoff, 0);
+  EXPECT_EQ(g_padsoff, 0);
   win__start();
   win__start();
   EXPECT_TRUE(win__started());
   win__stop();
   win__stop();
-  EXPECT_EQ(padsoff, 1);
+  EXPECT_EQ(g_padsoff, 1);
   EXPECT_FALSE(win__started());
 
   struct {
@@ -291,12 +313,10 @@ TEST_F(hooked, service_mode_reports_and_controls) {
   win__servicedispatch();
   EXPECT_EQ(g_runs.load(), 0);
 
-  static std::vector<int32_t> modes;
-  static std::vector<bool> pauses;
   h.infochain = [](const std::string& key, std::string& value) { value = key == "service.name" ? "twsvc" : ""; };
-  h.setmode = [](int32_t m) { modes.push_back(m); };
+  h.setmode = [](int32_t m) { g_modes.push_back(m); };
   h.setpaused = [](bool p) {
-    pauses.push_back(p);
+    g_pauses.push_back(p);
     event(p ? "pause" : "continue");
   };
   h.halt = [] {
@@ -321,8 +341,8 @@ TEST_F(hooked, service_mode_reports_and_controls) {
   }
   EXPECT_EQ(g_servicename, "twsvc");
   EXPECT_EQ(g_handlername, "twsvc");
-  EXPECT_EQ(modes, std::vector<int32_t>{3});
-  EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+  EXPECT_EQ(g_modes, std::vector<int32_t>{3});
+  EXPECT_EQ(g_pauses, (std::vector<bool>{true, false}));
   // Stopped comes only after the run has ended.
   const std::vector<std::string> want = {"status 4", "run",      "pause",  "status 7", "continue", "status 4",
                                          "status 4", "status 3", "halt",   "saved",    "status 1"};
