@@ -107,6 +107,11 @@ void net__stop() {
 
 bool net__started() { return ns().started && !ns().stopped; }
 
+void net__testreset() {
+  net__stop();
+  ns() = netstate{};
+}
+
 void net__unitinfo(const std::string& key, std::string& value) {
   value.clear();
   const std::string k = txt__lower(key);

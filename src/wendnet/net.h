@@ -49,6 +49,8 @@ struct tnetentry {
 void net__start();
 void net__stop();
 bool net__started();
+// Tests only: stops the unit if it runs and forgets everything, as at process start.
+void net__testreset();
 void net__unitinfo(const std::string& key, std::string& value);
 void net__cleanup();
 void net__closeall();

@@ -42,7 +42,19 @@ void closeinside(int32_t slot) {
 }
 void lookonly(int32_t) { ++g_callbacks; }
 
-TEST(Net, StartStopAndAnswer) {
+// Each test starts from a unit as at process start, with the doubles' counts at zero.
+struct Net : ::testing::Test {
+  void SetUp() override {
+    net__testreset();
+    g_folderasks = g_writes = g_callbacks = 0;
+    g_written.clear();
+    g_path.clear();
+    owner::closes = 0;
+    owner::lastslot = -2;
+  }
+};
+
+TEST_F(Net, StartStopAndAnswer) {
   win__apistart();
   net__sethooks(net__hooks{&storagefolder, &appendfile});
   const int64_t wsa = win__slotcalls(280);
