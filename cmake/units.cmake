@@ -104,7 +104,7 @@ function(wend_platform)
   # The decoder libraries are opened on first use (audio/ffmpeg_dl.cpp): their headers only.
   target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS})
   target_link_libraries(platform PUBLIC
-    PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 ZLIB::ZLIB
+    PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 PkgConfig::ICU ZLIB::ZLIB
     Threads::Threads ${CMAKE_DL_LIBS})
   # Export tables register themselves from static objects: keep every object.
   add_library(platform_whole INTERFACE)
@@ -157,7 +157,7 @@ function(wend_sharedframework)
   # What the static libraries would have passed on to their users.
   target_include_directories(wendframework PUBLIC ${TW_SRC})
   target_link_libraries(wendframework PUBLIC PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG
-    PkgConfig::X11 ZLIB::ZLIB JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::X11 PkgConfig::ICU ZLIB::ZLIB JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
 # Library a test or seed replay links: the shared framework when there is one, else as wend_staticfor.

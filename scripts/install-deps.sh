@@ -5,7 +5,7 @@ pkgs=(
   build-essential cmake pkg-config ninja-build ccache
   libsdl2-dev libx11-dev libxfixes-dev libxrandr-dev libxinerama-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libfreetype-dev libfontconfig-dev
+  libfreetype-dev libfontconfig-dev libicu-dev
   zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core

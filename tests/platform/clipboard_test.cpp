@@ -7,9 +7,12 @@
 #include <thread>
 
 #include "platform/core/lasterror.h"
+#include "platform/core/pathmap.h"
 #include "platform/kernel32/kernel32_memory.h"
 #include "platform/user32/clipboard_convert.h"
 #include "platform/user32/user32_clipboard.h"
+#include "platform/files_testutil.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -111,6 +114,22 @@ TEST(ClipboardConvert, TextBetweenTheCodePageAndUtf8) {
   EXPECT_EQ(clipconv__utf8totext("\xE9t\xC0\xAF"), std::string("\xE9t\xC0\xAF") + '\0');
   EXPECT_EQ(clipconv__utf8totext(std::string("cut\0here", 8)), std::string("cut") + '\0');
   EXPECT_EQ(clipconv__latin1totext("\xE9\n"), std::string("\xE9\r\n") + '\0');
+}
+
+// Lines naming existing files, as Linux paths or file:// addresses, become the files' Windows paths;
+// other lines, and paths of files that do not exist, keep the text conversion.
+TEST(ClipboardConvert, LinesNamingFilesBecomeWindowsPaths) {
+  const std::string dir = tw__testdir("clipconv_paths");
+  const std::string win = plat__pathtowin(dir);
+  tw__writefile(dir + "/Artist: Title.mp3", "x");
+  tw__writefile(dir + "/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3", "x");  // Кино
+  tw__writefile(dir + "/caf\xE9 50%.mp3", "x");  // Latin-1 bytes
+  const std::string text = dir + "/Artist: Title.mp3\n" + "file://" + dir + "/%D0%9A%D0%B8%D0%BD%D0%BE.mp3\r\n" +
+                           "file://localhost" + dir + "/caf%E9%2050%25.mp3\n" + dir + "/missing \xE2\x98\x83.mp3\n" +
+                           "/ just text\n" + "file:///nothing/here.mp3";
+  EXPECT_EQ(clipconv__utf8totext(text), win + "\\Artist\xF7 Title.mp3\r\n" + win + "\\Kino.mp3\r\n" + win +
+                                            "\\caf\xE9 50%.mp3\r\n" + dir + "/missing ?.mp3\r\n/ just text\r\n" +
+                                            "file:///nothing/here.mp3" + '\0');
 }
 
 TEST(ClipboardConvert, HtmlFragmentHeaderIsAddedAndRemoved) {

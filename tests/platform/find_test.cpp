@@ -45,7 +45,8 @@ class Find : public ::testing::Test {
     make(".hidden", 1, 1600000400);
     make("\xE6\x97\xA5\xE6\x9C\xAC.mp3", 5, 1600000500);
     make("caf\xC3\xA9.mp3", 6, 1600000600);
-    // Names a Windows program could not handle are left out.
+    // A name with a control character is left out; names with characters Windows refuses are
+    // listed under lookalikes, other scripts in Latin letters.
     make("bad\nname.mp3", 1, 1600000700);
     make("x:y.mp3", 1, 1600000700);
     make("back\\slash.mp3", 1, 1600000700);
@@ -86,8 +87,8 @@ TEST_F(Find, AllEntriesWithSizesTimesAndAttributes) {
   DWORD error = 0;
   auto all = list(win + "\\*", &error);
   EXPECT_EQ(error, (DWORD)ERROR_NO_MORE_FILES);
-  EXPECT_EQ(names(all), (std::vector<std::string>{".", "..", ".hidden", "a.mp3", "B.MP3", "c.txt", "caf\xE9.mp3",
-                                                  "noext", "pipe", "Sub", "\xE6\x97\xA5\xE6\x9C\xAC.mp3"}));
+  EXPECT_EQ(names(all), (std::vector<std::string>{".", "..", ".hidden", "a.mp3", "B.MP3", "back`slash.mp3", "c.txt",
+                                                  "caf\xE9.mp3", "noext", "pipe", "r\xEC ben.mp3", "Sub", "x\xF7y.mp3"}));
   std::map<std::string, found> by;
   for (const auto& f : all) by[f.name] = f;
   EXPECT_EQ(by["a.mp3"].size, 10u);
@@ -110,12 +111,12 @@ TEST_F(Find, WildcardsMatchAsWindowsDoesIgnoringCase) {
     const char* mask;
     std::vector<std::string> expect;
   } rows[] = {
-      {"*.mp3", {"a.mp3", "B.MP3", "caf\xE9.mp3", "\xE6\x97\xA5\xE6\x9C\xAC.mp3"}},
-      {"*.MP3", {"a.mp3", "B.MP3", "caf\xE9.mp3", "\xE6\x97\xA5\xE6\x9C\xAC.mp3"}},
+      {"*.mp3", {"a.mp3", "B.MP3", "back`slash.mp3", "caf\xE9.mp3", "r\xEC ben.mp3", "x\xF7y.mp3"}},
+      {"*.MP3", {"a.mp3", "B.MP3", "back`slash.mp3", "caf\xE9.mp3", "r\xEC ben.mp3", "x\xF7y.mp3"}},
       {"?.mp3", {"a.mp3", "B.MP3"}},
       {"a?.mp3", {"a.mp3"}},
-      {"*.*", {".", "..", ".hidden", "a.mp3", "B.MP3", "c.txt", "caf\xE9.mp3", "noext", "pipe", "Sub",
-               "\xE6\x97\xA5\xE6\x9C\xAC.mp3"}},
+      {"*.*", {".", "..", ".hidden", "a.mp3", "B.MP3", "back`slash.mp3", "c.txt", "caf\xE9.mp3", "noext", "pipe",
+               "r\xEC ben.mp3", "Sub", "x\xF7y.mp3"}},
       {"*.", {".", "..", "noext", "pipe", "Sub"}},
       {"CAF\xE9*", {"caf\xE9.mp3"}},
       {"s*", {"Sub"}},

@@ -95,7 +95,7 @@ TEST(Paths, LinuxPathsGoOutInWindowsForm) {
   EXPECT_EQ(plat__pathtowin("/"), "C:\\");
   EXPECT_EQ(plat__pathtowin("/home/ann/Music"), "C:\\home\\ann\\Music");
   EXPECT_EQ(plat__pathtowin("/home/caf\xC3\xA9/\xE2\x82\xAC"), "C:\\home\\caf\xE9\\\x80");
-  EXPECT_EQ(plat__pathtowin("/x/\xE6\x97\xA5"), "C:\\x\\\xE6\x97\xA5");
+  EXPECT_EQ(plat__pathtowin("/x/\xE6\x97\xA5"), "C:\\x\\r\xEC");  // other scripts in Latin letters
   EXPECT_EQ(plat__pathtowin("/x/\xE9t\xE9"), "C:\\x\\\xE9t\xE9");  // invalid UTF-8 passes raw
 }
 
@@ -107,28 +107,31 @@ TEST(Paths, NamesConvertBothWays) {
       {"plain.mp3", "plain.mp3"},
       {"caf\xC3\xA9.mp3", "caf\xE9.mp3"},
       {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(plat__nametowin(r.linux), r.win) << r.linux;
     EXPECT_EQ(plat__nametolinux(r.win), r.linux) << r.win;
   }
+  // A name outside 1252 reads in Latin letters (the folder name cache maps that back); its raw
+  // bytes, as older settings hold them, still pass as they are.
+  EXPECT_EQ(plat__nametowin("\xE6\x97\xA5\xE6\x9C\xAC"), "r\xEC ben");
+  EXPECT_EQ(plat__nametolinux("\xE6\x97\xA5\xE6\x9C\xAC"), "\xE6\x97\xA5\xE6\x9C\xAC");
   // A Linux name that is not UTF-8 shows as its bytes; typed back, it converts, and the exact-name
   // rule of lookups still finds the file itself (see below).
   EXPECT_EQ(plat__nametowin("\xE9t\xE9"), "\xE9t\xE9");
   EXPECT_EQ(plat__nametolinux("\xE9t\xE9"), "\xC3\xA9t\xC3\xA9");
 }
 
-TEST(Paths, ListingsLeaveOutNamesWindowsCannotHold) {
+TEST(Paths, ListingsLeaveOutNamesWithControlCharacters) {
   EXPECT_TRUE(plat__namelistable("song.mp3"));
   EXPECT_TRUE(plat__namelistable("\xE6\x97\xA5"));
   EXPECT_TRUE(plat__namelistable("what?.mp3"));
-  EXPECT_FALSE(plat__namelistable("a\\b"));
-  EXPECT_FALSE(plat__namelistable("a:b"));
+  EXPECT_TRUE(plat__namelistable("a\\b"));  // listed under lookalikes
+  EXPECT_TRUE(plat__namelistable("a:b"));
   EXPECT_FALSE(plat__namelistable("line\nfeed"));
   EXPECT_FALSE(plat__namelistable("tab\there"));
-  EXPECT_FALSE(plat__namelistable(std::string(260, 'x')));
-  EXPECT_TRUE(plat__namelistable(std::string(259, 'x')));
+  EXPECT_FALSE(plat__namelistable("del\x7F"));
+  EXPECT_FALSE(plat__namelistable(""));
 }
 
 class PathLookup : public ::testing::Test {

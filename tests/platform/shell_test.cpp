@@ -402,9 +402,9 @@ TEST(ShellOpenOwnProgram, StartsASecondCopyOfTheProgram) {
 
 TEST(Drop, NamesInWindowsForm) {
   HDROP d = plat__dropcreate({"/tmp/a b.mp3", "/home/x/caf\xC3\xA9.flac", "", "relative.mp3",
-                              "/tmp/line\nbreak.mp3", "/tmp/a:b/c.mp3"});
+                              "/tmp/line\nbreak.mp3", "/tmp/a:b/c\xD0\x9A.mp3"});
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(shell32::DragQueryFileA(d, 0xFFFFFFFFu, nullptr, 0), 2u);
+  EXPECT_EQ(shell32::DragQueryFileA(d, 0xFFFFFFFFu, nullptr, 0), 3u);
   EXPECT_EQ(shell32::DragQueryFileA(d, 0, nullptr, 0), 14u);
   char buf[MAX_PATH];
   EXPECT_EQ(shell32::DragQueryFileA(d, 0, buf, sizeof buf), 14u);
@@ -413,7 +413,9 @@ TEST(Drop, NamesInWindowsForm) {
   EXPECT_STREQ(buf, "C:\\home\\x\\caf\xE9.flac");
   EXPECT_EQ(shell32::DragQueryFileA(d, 1, buf, 5), 4u);  // cut to the buffer
   EXPECT_STREQ(buf, "C:\\h");
-  EXPECT_EQ(shell32::DragQueryFileA(d, 2, buf, sizeof buf), 0u);
+  EXPECT_EQ(shell32::DragQueryFileA(d, 2, buf, sizeof buf), 17u);  // names Windows cannot hold, mapped
+  EXPECT_STREQ(buf, "C:\\tmp\\a\xF7" "b\\cK.mp3");
+  EXPECT_EQ(shell32::DragQueryFileA(d, 3, buf, sizeof buf), 0u);
   shell32::DragFinish(d);
   EXPECT_EQ(shell32::DragQueryFileA(d, 0xFFFFFFFFu, nullptr, 0), 0u);
   shell32::DragFinish(d);  // a second finish does nothing

@@ -15,58 +15,172 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/core/pathmap.h"
+#include "platform/core/winnames.h"
 
 namespace {
 
 constexpr size_t kmaxfolders = 256;  // folders held at once; the least recently used goes first
 constexpr uint32_t kwatchmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
-std::string folded(const std::string& s) {
+std::string foldascii(const std::string& s) {
   std::string r = s;
   for (char& c : r)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return r;
 }
 
+struct nameinfo {
+  std::string base;  // the Windows form before the folder is considered; empty when it is the name itself
+  std::string win;   // the name this folder gives it; empty when that is the base
+  plat__namekind kind = plat__namekind::same;
+};
+
 struct foldernames {
   int wd = -1;  // notification watch; -1 when the time stamps decide
   struct timespec mtim {}, ctim {};
   struct timespec began {};  // wall clock when the read began
   uint64_t used = 0;
-  // Folded name -> the entries that answer to it (their Linux names, each once).
-  std::unordered_map<std::string, std::vector<std::string>> names;
+  std::unordered_map<std::string, nameinfo> names;  // by Linux name
+  // Linux name with ASCII letters folded -> the names that fold to it.
+  std::unordered_map<std::string, std::vector<std::string>> byfold;
+  // Names whose Windows form is not their bytes, in byte order, and the Windows names they were
+  // given (exactly and folded), made again after any change of the folder's names.
+  std::set<std::string> changing;
+  std::unordered_map<std::string, std::string> bywin;
+  std::unordered_map<std::string, std::vector<std::string>> byfoldwin;
+  bool dirty = false;
 
-  void add(const std::string& linuxname) {
-    const std::string a = folded(linuxname);
-    const std::string b = folded(plat__nametowin(linuxname));
-    for (const std::string* k : {&a, &b}) {
-      if (k == &b && b == a) break;
-      auto& v = names[*k];
-      bool have = false;
-      for (const auto& n : v) have |= n == linuxname;
-      if (!have) v.push_back(linuxname);
+  // Adds a name; `memo` may hold its form from an earlier reading (transliteration takes a while).
+  void add(const std::string& linuxname, const std::unordered_map<std::string, nameinfo>* memo = nullptr) {
+    if (names.count(linuxname)) return;
+    nameinfo ni;
+    std::string b;
+    const nameinfo* was = nullptr;
+    if (memo) {
+      auto m = memo->find(linuxname);
+      if (m != memo->end()) was = &m->second;
     }
+    if (was) {
+      ni.kind = was->kind;
+      b = was->base.empty() ? linuxname : was->base;
+    } else {
+      b = plat__namebase(linuxname, ni.kind);
+    }
+    if (b != linuxname) {
+      ni.base = std::move(b);
+      changing.insert(linuxname);
+    }
+    names.emplace(linuxname, std::move(ni));
+    byfold[foldascii(linuxname)].push_back(linuxname);
+    dirty = dirty || !changing.empty();
   }
   void remove(const std::string& linuxname) {
-    const std::string a = folded(linuxname);
-    const std::string b = folded(plat__nametowin(linuxname));
-    for (const std::string* k : {&a, &b}) {
-      auto it = names.find(*k);
-      if (it == names.end()) continue;
-      auto& v = it->second;
-      for (size_t i = 0; i < v.size(); ++i)
-        if (v[i] == linuxname) {
-          v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+    auto it = names.find(linuxname);
+    if (it == names.end()) return;
+    auto f = byfold.find(foldascii(linuxname));
+    if (f != byfold.end()) {
+      auto& v = f->second;
+      v.erase(std::remove(v.begin(), v.end(), linuxname), v.end());
+      if (v.empty()) byfold.erase(f);
+    }
+    const bool was = changing.erase(linuxname) != 0;
+    names.erase(it);
+    dirty = dirty || was || !changing.empty();
+  }
+  void clear() {
+    names.clear();
+    byfold.clear();
+    changing.clear();
+    bywin.clear();
+    byfoldwin.clear();
+    dirty = false;
+  }
+
+  // The name an entry is listed under.
+  const std::string& winof(const std::string& linuxname, const nameinfo& ni) const {
+    return !ni.win.empty() ? ni.win : !ni.base.empty() ? ni.base : linuxname;
+  }
+
+  // Gives every changing name its Windows name: unique byte for byte among all the folder's names,
+  // and never the bytes of another entry (an exact lookup finds that entry first). Names with one
+  // form share it in this order: the name whose bytes are that form (it keeps it: it is not
+  // changing), then names that only change encoding, then the rest, each in byte order; the first
+  // gets the plain form, the others a numbered suffix. Plain forms are given out before suffixes.
+  void assign() {
+    if (!dirty) return;
+    dirty = false;
+    bywin.clear();
+    byfoldwin.clear();
+    std::map<std::string, std::vector<const std::string*>> groups;
+    for (const std::string& n : changing) {
+      nameinfo& ni = names.at(n);
+      ni.win.clear();
+      groups[ni.base].push_back(&n);
+    }
+    for (auto& g : groups)
+      std::stable_sort(g.second.begin(), g.second.end(), [this](const std::string* a, const std::string* b) {
+        return names.at(*a).kind < names.at(*b).kind;
+      });
+    auto taken = [this](const std::string& w, const std::string& self) {
+      auto it = names.find(w);
+      return (it != names.end() && it->first != self) || bywin.count(w) != 0;
+    };
+    auto give = [this](const std::string& n, const std::string& w) {
+      bywin.emplace(w, n);
+      byfoldwin[foldascii(w)].push_back(n);
+      nameinfo& ni = names.at(n);
+      if (w != ni.base) ni.win = w;
+    };
+    std::vector<std::pair<const std::string*, const std::string*>> rest;
+    for (const auto& g : groups) {
+      size_t from = 0;
+      if (!taken(g.first, *g.second[0])) {
+        give(*g.second[0], g.first);
+        from = 1;
+      }
+      for (size_t i = from; i < g.second.size(); ++i) rest.emplace_back(&g.first, g.second[i]);
+    }
+    for (const auto& r : rest)
+      for (int k = 1;; ++k) {
+        std::string c = plat__namesuffixed(*r.first, k);
+        if (!taken(c, *r.second)) {
+          give(*r.second, c);
           break;
         }
-      if (v.empty()) names.erase(it);
+      }
+  }
+
+  // The Linux name listed as `winname`: exactly, else ignoring ASCII case (the first in byte order).
+  bool find(const std::string& winname, std::string& found) {
+    assign();
+    auto b = bywin.find(winname);
+    if (b != bywin.end()) {
+      found = b->second;
+      return true;
     }
+    if (names.count(winname)) {
+      found = winname;
+      return true;
+    }
+    const std::string k = foldascii(winname);
+    const std::string* best = nullptr;
+    for (auto* m : {&byfold, &byfoldwin}) {
+      auto hit = m->find(k);
+      if (hit == m->end()) continue;
+      for (const auto& n : hit->second)
+        if (!best || n < *best) best = &n;
+    }
+    if (!best) return false;
+    found = *best;
+    return true;
   }
 };
 
@@ -199,7 +313,8 @@ bool localfs(const std::string& folder) {
 // Reads the folder afresh into `f`; false (with err) when it cannot be opened.
 bool fill(const std::string& folder, const folderkey& key, foldernames& f, int& err) {
   ++g_reads;
-  f.names.clear();
+  const std::unordered_map<std::string, nameinfo> before = std::move(f.names);
+  f.clear();
   ::clock_gettime(CLOCK_REALTIME, &f.began);
   // The watch is set before the read, so nothing made or removed meanwhile goes unnoted. Only
   // local file systems note every change; on others (network shares) the time stamps decide.
@@ -227,7 +342,7 @@ bool fill(const std::string& folder, const folderkey& key, foldernames& f, int& 
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    f.add(n);
+    f.add(n, &before);
   }
   ::closedir(d);
   return true;
@@ -242,17 +357,11 @@ bool fill(const std::string& folder, const folderkey& key, foldernames& f, int& 
 
 }  // namespace
 
-bool plat__namecachefind(const std::string& folder, const std::string& winname, std::string& found, int& err,
-                         const struct stat* known) {
-  err = ENOENT;
-  struct stat st;
-  if (known) {
-    st = *known;
-  } else if (::stat(folder.c_str(), &st) != 0) {
-    err = errno;
-    return false;
-  }
-  std::lock_guard<std::mutex> g(g_lock);
+namespace {
+
+// The folder's names, read afresh when they cannot be trusted; nullptr (with err) when the folder
+// cannot be read. The caller holds g_lock.
+foldernames* current(const std::string& folder, const struct stat& st, int& err) {
   usablequeue();
   drain();
   const folderkey key{st.st_dev, st.st_ino};
@@ -272,18 +381,61 @@ bool plat__namecachefind(const std::string& folder, const std::string& winname, 
     it->second.ctim = st.st_ctim;
     if (!fill(folder, key, it->second, err)) {
       dropfolder(it, true);
-      return false;
+      return nullptr;
     }
-    err = ENOENT;
   }
   foldernames& f = it->second;
   f.used = ++g_clock;
-  auto hit = f.names.find(folded(winname));
-  if (hit == f.names.end() || hit->second.empty()) return false;
-  const std::string* best = &hit->second[0];
-  for (const auto& n : hit->second)
-    if (n < *best) best = &n;
-  found = *best;
+  f.assign();
+  return &f;
+}
+
+bool statof(const std::string& folder, const struct stat* known, struct stat& st, int& err) {
+  if (known) {
+    st = *known;
+    return true;
+  }
+  if (::stat(folder.c_str(), &st) == 0) return true;
+  err = errno;
+  return false;
+}
+
+}  // namespace
+
+bool plat__namecachefind(const std::string& folder, const std::string& winname, std::string& found, int& err,
+                         const struct stat* known) {
+  err = ENOENT;
+  struct stat st;
+  if (!statof(folder, known, st, err)) return false;
+  std::lock_guard<std::mutex> g(g_lock);
+  foldernames* f = current(folder, st, err);
+  if (!f) return false;
+  err = ENOENT;
+  return f->find(winname, found);
+}
+
+bool plat__namecachewinnames(const std::string& folder, const std::vector<std::string_view>& linuxnames,
+                             std::vector<std::string>& wins, const struct stat* known) {
+  wins.clear();
+  int err = 0;
+  struct stat st;
+  if (!statof(folder, known, st, err)) return false;
+  std::lock_guard<std::mutex> g(g_lock);
+  foldernames* f = current(folder, st, err);
+  if (!f) return false;
+  wins.reserve(linuxnames.size());
+  std::string key;
+  for (std::string_view n : linuxnames) {
+    key.assign(n);
+    auto it = f->names.find(key);
+    if (it != f->names.end()) {
+      wins.push_back(f->winof(it->first, it->second));
+    } else {
+      // Made after the reading: its form alone, until the folder is read again.
+      plat__namekind k;
+      wins.push_back(plat__namebase(key, k));
+    }
+  }
   return true;
 }
 

@@ -1,5 +1,12 @@
-// The names of recently searched folders, for lookups that ignore case: a name missing under its
-// exact spelling is found without reading the whole folder again.
+// The names of recently searched folders and the Windows names their entries are listed under: a
+// name missing under its exact spelling is found without reading the whole folder again.
+//
+// Each entry's Windows name is its Windows form (core/winnames.h), made unique in the folder byte for
+// byte: when two Linux names give one form, the name whose bytes are that form keeps it, then a name
+// that only changes encoding (UTF-8 to 1252), then the rest, each in byte order; the others get a
+// numbered suffix before the extension ("~1", "~2"...). A form that is the exact bytes of another
+// entry is not given either, since a lookup tries exact bytes first. The names stay as they are as
+// long as the folder's names do not collide anew.
 //
 // A folder's names are kept per folder identity (device and inode) and stay current in one of two
 // ways. Where the kernel's change notification is available and the folder lies on a local file
@@ -13,13 +20,21 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
-// The entry of `folder` (a Linux path) whose name or Windows form equals `winname` ignoring ASCII
-// case; the first such name in byte order. False when there is none (err ENOENT) or the folder
+// The entry of `folder` (a Linux path) listed as `winname`, or whose Linux name is those bytes;
+// failing that, one whose Windows or Linux name equals it ignoring ASCII case, the first such name in
+// byte order. False when there is none (err ENOENT) or the folder
 // cannot be read (err the errno of opening it). `known` is the folder's status when the caller has
 // just taken it (following links).
 bool plat__namecachefind(const std::string& folder, const std::string& winname, std::string& found, int& err,
                          const struct stat* known = nullptr);
+
+// The Windows names of entries of `folder` (one for each Linux name given, in order). A name the
+// folder does not hold gets its form alone. False when the folder cannot be read.
+bool plat__namecachewinnames(const std::string& folder, const std::vector<std::string_view>& linuxnames,
+                             std::vector<std::string>& wins, const struct stat* known = nullptr);
 
 // Forgets every folder (tests; also done when the notification queue overflows).
 void plat__namecacheclear();

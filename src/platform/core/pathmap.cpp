@@ -13,6 +13,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/namecache.h"
 #include "platform/core/testing_files.h"
+#include "platform/core/winnames.h"
 #include "platform/win32_file.h"
 
 namespace {
@@ -150,10 +151,15 @@ void plat__statfromx(const struct statx& sx, struct stat& st) {
 }
 
 std::string plat__nametowin(const std::string& linuxname) {
-  if (isascii(linuxname)) return linuxname;
-  std::string w;
-  if (plat__utf8to1252(linuxname, w)) return w;
-  return linuxname;
+  plat__namekind kind;
+  return plat__namebase(linuxname, kind);
+}
+
+std::string plat__winnamein(const std::string& folder, const std::string& linuxname) {
+  if (plat__nameplain(linuxname)) return linuxname;
+  std::vector<std::string> w;
+  if (plat__namecachewinnames(folder, {std::string_view(linuxname)}, w) && w.size() == 1) return w[0];
+  return plat__nametowin(linuxname);
 }
 
 std::string plat__nametolinux(const std::string& winname) {
@@ -164,11 +170,11 @@ std::string plat__nametolinux(const std::string& winname) {
   return plat__1252toutf8(winname);
 }
 
-bool plat__namelistable(const std::string& linuxname) {
+bool plat__namelistable(std::string_view linuxname) {
   if (linuxname.empty()) return false;
   for (unsigned char c : linuxname)
-    if (c == '\\' || c == ':' || isbadbyte(c)) return false;
-  return plat__nametowin(linuxname).size() < MAX_PATH;
+    if (isbadbyte(c)) return false;
+  return true;
 }
 
 bool plat__sameasciinocase(const std::string& a, const std::string& b) {
@@ -199,12 +205,13 @@ DWORD splitinto(std::string_view win, plat__winpath& out, bool wildlast) {
   } else if (!s.empty() && issep(s[0])) {
     rest = s;
   } else {
+    // The current folder's names as their Linux bytes: a lookup takes exact names first.
     std::string cwd = currentfolder();
     size_t i = 0;
     while (i < cwd.size()) {
       size_t j = cwd.find('/', i);
       if (j == std::string::npos) j = cwd.size();
-      if (j > i) parts.push_back(plat__nametowin(cwd.substr(i, j - i)));
+      if (j > i) parts.push_back(cwd.substr(i, j - i));
       i = j + 1;
     }
     rest = s;
@@ -403,13 +410,16 @@ std::string plat__pathtowin(const std::string& linuxpath) {
   std::string p = linuxpath;
   if (p.empty() || p[0] != '/') p = joinunder(currentfolder(), p);
   std::string out = "C:";
+  std::string folder = "/";
   size_t i = 0;
   bool any = false;
   while (i < p.size()) {
     size_t j = p.find('/', i);
     if (j == std::string::npos) j = p.size();
     if (j > i) {
-      out += "\\" + plat__nametowin(p.substr(i, j - i));
+      const std::string name = p.substr(i, j - i);
+      out += "\\" + plat__winnamein(folder, name);
+      folder = joinunder(folder, name);
       any = true;
     }
     i = j + 1;

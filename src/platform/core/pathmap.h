@@ -1,8 +1,22 @@
 // Windows paths on Linux. Drive "C:" is the Linux root; "\" and "/" both separate on the way in and
-// "\" separates on the way out. Names are Windows-1252 text on the Windows side: a Linux name whose
-// UTF-8 maps wholly into 1252 is converted, any other passes as its raw bytes, so every file stays
-// reachable. Lookups try the path exactly as given first, then the converted form, then each
-// component ignoring ASCII case (the first match in byte order), as Windows would.
+// "\" separates on the way out.
+//
+// Names are Windows-1252 text on the Windows side. Every Linux name a listing shows gets a Windows
+// name that Windows could hold and a 1252 reader can read (core/winnames.h): composed (NFC), 1252's
+// characters kept, others transliterated to Latin ("Dvořák" "Dvorák", "Кино" "Kino"), what is left
+// outside 1252 as "_". A name that is not UTF-8 keeps its bytes, read as 1252. The characters
+// Windows refuses become 1252 lookalikes:
+//   "  ”  (0x94)     *  ×  (0xD7)     :  ÷  (0xF7)     <  ‹  (0x8B)     >  ›  (0x9B)
+//   ?  ¿  (0xBF)     \  `  (0x60)     |  ¦  (0xA6)     /  ´  (0xB4, only from transliteration)
+//   a blank at the end: no-break space (0xA0); a dot at the end: middle dot (0xB7)
+// The folder name cache (core/namecache.h) makes the names unique in their folder and maps them
+// back. Names with control characters stay unlisted, and so do names whose whole Windows path does
+// not fit MAX_PATH.
+//
+// Lookups try the path exactly as given first (so a Linux name that is its Windows name, and the
+// raw bytes older settings may hold, keep finding the same files), then with 1252 converted to
+// UTF-8, then each component by its Windows name in the folder name cache, exactly and then
+// ignoring ASCII case (the first match in byte order), as Windows would.
 #pragma once
 #include <sys/stat.h>
 
@@ -25,12 +39,14 @@ struct plat__winpath {
 // them in the last component, a ":" past the drive).
 DWORD plat__pathsplit(std::string_view win, plat__winpath& out, bool wildlast = false);
 
-// Name conversions for one component.
+// Name conversions for one component: the Windows form of a Linux name before its folder is taken
+// into account, and a Windows name with 1252 turned into UTF-8 (raw UTF-8 bytes kept).
 std::string plat__nametowin(const std::string& linuxname);
 std::string plat__nametolinux(const std::string& winname);
-// False for Linux names a listing leaves out: names with "\", ":" or control characters, and names
-// whose Windows form does not fit MAX_PATH.
-bool plat__namelistable(const std::string& linuxname);
+// The Windows name the entry `linuxname` of the Linux folder `folder` is listed under.
+std::string plat__winnamein(const std::string& folder, const std::string& linuxname);
+// False for Linux names a listing leaves out: empty names and names with control characters.
+bool plat__namelistable(std::string_view linuxname);
 // ASCII case-insensitive equality, the rule for name matching.
 bool plat__sameasciinocase(const std::string& a, const std::string& b);
 
@@ -64,7 +80,7 @@ DWORD plat__pathlookuplink(const std::string& win, plat__resolved& out);
 // A statx answer in the classic status form.
 void plat__statfromx(const struct statx& sx, struct stat& st);
 
-// Windows form ("C:\...") of an absolute Linux path.
+// Windows form ("C:\...") of an absolute Linux path, each name as its folder lists it.
 std::string plat__pathtowin(const std::string& linuxpath);
 // Linux form of a Windows path without looking at the disk (drive, separators, dots, names
 // converted); empty when the path cannot be mapped.

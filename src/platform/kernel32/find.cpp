@@ -14,9 +14,11 @@
 
 #include "platform/core/handles.h"
 #include "platform/core/lasterror.h"
+#include "platform/core/namecache.h"
 #include "platform/core/pathmap.h"
 #include "platform/core/registry.h"
 #include "platform/core/testing_files.h"
+#include "platform/core/winnames.h"
 #include "platform/core/writeaccess.h"
 #include "platform/kernel32/kernel32_files.h"
 
@@ -169,6 +171,39 @@ bool sortsbefore(const findobject& f, const entry& a, const entry& b) {
   return f.linux(a) < f.linux(b);
 }
 
+// Length of a folder's Windows path ("C:" and "\name" for each name).
+size_t winlength(const plat__winpath& folder) {
+  size_t n = 2;
+  for (const auto& p : folder.parts) n += 1 + p.size();
+  return n;
+}
+
+// The entry a search names by its exact Linux spelling, where the Windows reading of the text would
+// refuse it or take it as a pattern: "C:/path" with the path as Linux writes it ("\\" is then part
+// of a name), or a last name holding characters Windows refuses or wildcards, in a folder found as
+// lookups find it. Linux names may hold all of these; Windows names never do, so no Windows search
+// is read otherwise.
+bool exactlinux(const std::string& pattern, plat__resolved& out) {
+  if (pattern.size() < 3 || (pattern[0] != 'C' && pattern[0] != 'c') || pattern[1] != ':') return false;
+  struct stat st;
+  if (pattern[2] == '/' && pattern.size() > 3 && pattern.back() != '/' && ::lstat(pattern.c_str() + 2, &st) == 0) {
+    out.linux = pattern.substr(2);
+  } else {
+    const size_t k = pattern.find_last_of("\\/");
+    if (k == std::string::npos || k + 1 >= pattern.size()) return false;
+    const std::string name = pattern.substr(k + 1);
+    if (name == "." || name == ".." || name.find_first_of("\"*:<>?|") == std::string::npos) return false;
+    plat__resolved folder;
+    if (plat__pathlookup(k <= 2 ? std::string("C:\\") : pattern.substr(0, k), folder) != 0 || !folder.exists) return false;
+    out.linux = (folder.linux == "/" ? "" : folder.linux) + "/" + name;
+    if (::lstat(out.linux.c_str(), &st) != 0) return false;
+  }
+  const size_t slash = out.linux.find_last_of('/');
+  out.parent = slash == 0 ? "/" : out.linux.substr(0, slash);
+  out.exists = true;
+  return true;
+}
+
 HANDLE failed(DWORD code) {
   plat__setlasterror(code);
   return INVALID_HANDLE_VALUE;
@@ -199,8 +234,31 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     std::string pattern = lpFileName;
     DWORD inj = 0;
     if (plat__filemustfail("FindFirstFileA", pattern, inj)) return failed(inj);
+    // As on Windows, the ANSI search takes no path of MAX_PATH characters or more.
+    if (pattern.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
+    // A Linux name spelled exactly, even with characters a Windows name cannot hold or wildcards,
+    // is the entry itself, under the name its folder lists (no Windows name holds those, so no
+    // Windows search reads otherwise). Only a search of the whole folder ("*", "*.*") still lists
+    // everything, with that entry first.
+    plat__resolved exact;
+    const size_t lastsep = pattern.find_last_of("\\/");
+    const std::string lastname = pattern.substr(lastsep == std::string::npos ? 0 : lastsep + 1);
+    const bool whole = lastname == "*" || lastname == "*.*";
+    std::string exactwin;
+    if (exactlinux(pattern, exact)) {
+      exactwin = plat__winnamein(exact.parent, exact.linux.substr(exact.linux.find_last_of('/') + 1));
+      if (lastsep + 1 + exactwin.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
+    }
+    auto exactonly = [&]() {
+      auto one = std::make_shared<findobject>();
+      one->add(exactwin, exact.linux, kpath, nullptr);
+      if (!advance(*one, lpFindFileData)) return failed(ERROR_FILE_NOT_FOUND);
+      plat__setlasterror(ERROR_SUCCESS);
+      return plat__tohandle<HANDLE>(plat__handleadd(one));
+    };
+    if (!exactwin.empty() && !whole) return exactonly();
     plat__winpath wp;
-    if (DWORD e = plat__pathsplit(pattern, wp, true)) return failed(e);
+    if (DWORD e = plat__pathsplit(pattern, wp, true)) return exactwin.empty() ? failed(e) : exactonly();
     if (wp.parts.empty() || wp.trailing) return failed(ERROR_FILE_NOT_FOUND);
     std::string last = wp.parts.back();
     if (last.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
@@ -208,6 +266,8 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     auto obj = std::make_shared<findobject>();
     // A listing of many entries takes the read-only answer from their status where it can.
     if (!onename) obj->mountview = plat__mountview();
+    if (!exactwin.empty()) obj->add(exactwin, exact.linux, kpath, nullptr);
+    const size_t pinned = obj->entries.size();
     // One name that exists: its folder exists too, so that needs no looking up of its own.
     plat__resolved r;
     const bool direct = onename && plat__pathresolve(wp, r) == 0 && r.exists;
@@ -225,16 +285,23 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
 
     if (onename) {
       // One name: the entry itself, found as lookups find it (a missing "Name.lnk" may be a
-      // "Name.desktop" shortcut).
+      // "Name.desktop" shortcut), under the name its folder lists.
       plat__resolved found;
+      const plat__resolved* at = nullptr;
       if (direct) {
-        size_t slash = r.linux.find_last_of('/');
-        obj->add(plat__nametowin(r.linux.substr(slash + 1)), r.linux, kpath, &r);
+        at = &r;
       } else if (plat__pathlookuplink(pattern, found) == 0 && found.exists) {
-        obj->add(last, found.linux, kpath, nullptr);
+        at = &found;
       } else {
         return failed(ERROR_FILE_NOT_FOUND);
       }
+      const size_t slash = at->linux.find_last_of('/');
+      const std::string linuxname = at->linux.substr(slash + 1);
+      const bool link = !direct && linuxname.size() > 8 && linuxname.compare(linuxname.size() - 8, 8, ".desktop") == 0 &&
+                        last.size() > 4 && plat__sameasciinocase(last.substr(last.size() - 4), ".lnk");
+      const std::string w = link ? last : plat__winnamein(at->parent, linuxname);
+      if (winlength(folderpath) + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
+      obj->add(w, at->linux, kpath, direct ? &r : nullptr);
     } else {
       DIR* d = ::opendir(folder.linux.c_str());
       if (!d) return failed(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
@@ -247,28 +314,39 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         if (plat__wildmatch(".", last)) obj->add(".", {}, kself, nullptr);
         if (plat__wildmatch("..", last)) obj->add("..", {}, kparent, nullptr);
       }
+      // Names whose whole Windows path would not fit MAX_PATH are left out.
+      const size_t room = MAX_PATH - 1 - std::min<size_t>(MAX_PATH - 1, winlength(folderpath) + 1);
+      // Names that are their own Windows names go in at once; the others take the names the folder
+      // name cache gives them (unique in the folder), all in one call.
+      std::string others;  // the other names, each ended by a zero byte
       while (dirent* de = ::readdir(d)) {
         const char* n = de->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        // Names a listing leaves out: "\", ":" and control characters, or too long in Windows form.
-        bool listable = n[0] != 0;
-        for (const char* c = n; *c && listable; ++c)
-          listable = *c != '\\' && *c != ':' && (unsigned char)*c >= 32 && (unsigned char)*c != 127;
-        if (!listable) continue;
         const std::string_view ln = n;
-        bool ascii = true;
-        for (const char* c = n; *c && ascii; ++c) ascii = (unsigned char)*c < 0x80;
-        if (ascii) {
-          // The name as it is on both sides: no conversion, no copy.
-          if (ln.size() >= MAX_PATH || !plat__wildmatch(ln, last)) continue;
-          obj->add(ln, ln, kinfolder, nullptr);
-        } else {
-          const std::string w = plat__nametowin(std::string(ln));
-          if (w.size() >= MAX_PATH || !plat__wildmatch(w, last)) continue;
-          obj->add(w, ln, kinfolder, nullptr);
+        if (pinned && folder.linux == exact.parent && ln == std::string_view(exact.linux).substr(exact.parent.size() + (exact.parent.size() > 1)))
+          continue;  // already first
+        if (plat__nameplain(ln)) {
+          if (ln.size() <= room && plat__wildmatch(ln, last)) obj->add(ln, ln, kinfolder, nullptr);
+        } else if (plat__namelistable(ln)) {
+          others.append(ln).push_back('\0');
         }
       }
       ::closedir(d);
+      if (!others.empty()) {
+        std::vector<std::string_view> names;
+        for (size_t at = 0; at < others.size();) {
+          const size_t z = others.find('\0', at);
+          names.emplace_back(others.data() + at, z - at);
+          at = z + 1;
+        }
+        std::vector<std::string> wins;
+        if (!plat__namecachewinnames(folder.linux, names, wins)) {
+          wins.clear();
+          for (std::string_view n : names) wins.push_back(plat__nametowin(std::string(n)));
+        }
+        for (size_t k = 0; k < names.size(); ++k)
+          if (wins[k].size() <= room && plat__wildmatch(wins[k], last)) obj->add(wins[k], names[k], kinfolder, nullptr);
+      }
       // Entries are a few numbers each, so they are sorted as they stand.
       findobject& fo = *obj;
       for (entry& e : fo.entries) {
@@ -276,7 +354,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         e.key = foldedkey(nm, 0);
         e.key2 = foldedkey(nm, 8);
       }
-      std::sort(fo.entries.begin(), fo.entries.end(),
+      std::sort(fo.entries.begin() + (std::ptrdiff_t)pinned, fo.entries.end(),
                 [&fo](const entry& a, const entry& b) { return sortsbefore(fo, a, b); });
     }
     const bool any = advance(*obj, lpFindFileData);

@@ -18,7 +18,8 @@ struct dropobject : plat__object {
 std::mutex g_lock;
 
 // A dropped name is passed on only when every part of it is one a listing would show: names with
-// control characters (a line break would split a settings line), "\" or ":" have no safe Windows form.
+// control characters (a line break would split a settings line) are left out. The others go as the
+// Windows names their folders list ("\" and ":" replaced, other scripts transliterated).
 bool droppable(const std::string& p) {
   if (p.empty() || p[0] != '/') return false;
   size_t i = 1;

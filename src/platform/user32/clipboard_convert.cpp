@@ -1,11 +1,16 @@
 #include "platform/user32/clipboard_convert.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/codepage.h"
+#include "platform/core/pathmap.h"
 
 namespace {
 
@@ -155,7 +160,64 @@ std::string clipconv__texttolatin1(const std::string& block) {
   return s;
 }
 
-std::string clipconv__utf8totext(const std::string& utf8) { return totext(decodeutf8(utf8)); }
+namespace {
+
+// The Linux path a text line names when it is an absolute path or a file:// address ("file:///p"
+// or "file://localhost/p", with %XX escapes); empty otherwise.
+std::string linepath(std::string_view line) {
+  if (line.size() > 4096 || line.find('\0') != std::string_view::npos) return {};
+  if (!line.empty() && line[0] == '/') return std::string(line);
+  constexpr std::string_view scheme = "file://";
+  if (line.size() <= scheme.size() || line.compare(0, scheme.size(), scheme) != 0) return {};
+  std::string_view rest = line.substr(scheme.size());
+  if (rest.compare(0, 9, "localhost") == 0) rest.remove_prefix(9);
+  if (rest.empty() || rest[0] != '/') return {};
+  std::string out;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit((unsigned char)rest[i + 1]) &&
+        std::isxdigit((unsigned char)rest[i + 2])) {
+      const char hex[3] = {rest[i + 1], rest[i + 2], 0};
+      const char c = (char)std::strtol(hex, nullptr, 16);
+      if (c == 0) return {};
+      out += c;
+      i += 2;
+    } else {
+      out += rest[i];
+    }
+  }
+  return out;
+}
+
+// Lines that name existing files by their Linux paths or file:// addresses, as the Windows paths
+// of those files (1252 written as UTF-8 again, for the conversion that follows).
+std::string withwinpaths(const std::string& utf8) {
+  if (utf8.find('/') == std::string::npos) return utf8;
+  std::string out;
+  out.reserve(utf8.size());
+  size_t at = 0;
+  while (at <= utf8.size()) {
+    size_t end = utf8.find('\n', at);
+    if (end == std::string::npos) end = utf8.size();
+    std::string_view line(utf8.data() + at, end - at);
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.remove_suffix(1);
+    const std::string p = linepath(line);
+    struct stat st;
+    if (!p.empty() && ::stat(p.c_str(), &st) == 0) {
+      out += plat__1252toutf8(plat__pathtowin(p));
+      if (cr) out += '\r';
+    } else {
+      out.append(utf8, at, end - at);
+    }
+    if (end < utf8.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string clipconv__utf8totext(const std::string& utf8) { return totext(decodeutf8(withwinpaths(utf8))); }
 
 std::string clipconv__latin1totext(const std::string& latin1) {
   std::u32string u;

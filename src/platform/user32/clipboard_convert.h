@@ -10,7 +10,9 @@
 std::string clipconv__texttoutf8(const std::string& block);
 std::string clipconv__texttolatin1(const std::string& block);
 // UTF-8 (invalid bytes read as Latin-1) or Latin-1 text to a text block: 1252 bytes with CRLF
-// line ends and one zero byte at the end; characters 1252 lacks become '?'.
+// line ends and one zero byte at the end; characters 1252 lacks become '?'. In UTF-8 text, a line
+// that is the absolute Linux path or the file:// address of an existing file becomes that file's
+// Windows path, each name as its folder lists it.
 std::string clipconv__utf8totext(const std::string& utf8);
 std::string clipconv__latin1totext(const std::string& latin1);
 

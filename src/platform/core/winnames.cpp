@@ -1,0 +1,257 @@
+#include "platform/core/winnames.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/core/codepage.h"
+
+namespace {
+
+// The 1252 lookalike of a character Windows refuses in a name; 0 for any other character.
+unsigned char lookalike(unsigned char c) {
+  switch (c) {
+    case '"': return 0x94;   // right double quotation mark
+    case '*': return 0xD7;   // multiplication sign
+    case '/': return 0xB4;   // acute accent (only transliteration gives a slash)
+    case ':': return 0xF7;   // division sign
+    case '<': return 0x8B;   // single left angle quotation mark
+    case '>': return 0x9B;   // single right angle quotation mark
+    case '?': return 0xBF;   // inverted question mark
+    case '\\': return 0x60;  // grave accent
+    case '|': return 0xA6;   // broken bar
+    default: return c < 32 || c == 127 ? '_' : 0;
+  }
+}
+constexpr unsigned char ktrailingblank = 0xA0;  // no-break space
+constexpr unsigned char ktrailingdot = 0xB7;    // middle dot
+
+// Replaces what Windows refuses; true when anything changed.
+bool makelegal(std::string& w) {
+  bool changed = false;
+  for (char& ch : w)
+    if (unsigned char r = lookalike((unsigned char)ch)) {
+      ch = (char)r;
+      changed = true;
+    }
+  if (!w.empty() && (w.back() == ' ' || w.back() == '.')) {
+    w.back() = (char)(w.back() == ' ' ? ktrailingblank : ktrailingdot);
+    changed = true;
+  }
+  return changed;
+}
+
+// Where the extension starts (its dot), or the size when there is none: a dot past the first
+// byte with at most 15 bytes after it.
+size_t extat(const std::string& w) {
+  const size_t dot = w.find_last_of('.');
+  if (dot == std::string::npos || dot == 0 || w.size() - dot > 16) return w.size();
+  return dot;
+}
+
+// The stem cut so that stem + suffix + extension fit plat__winnamemax bytes.
+std::string fitted(const std::string& w, const std::string& suffix) {
+  const size_t e = extat(w);
+  const std::string ext = w.substr(e);
+  std::string stem = w.substr(0, e);
+  const size_t room = plat__winnamemax - std::min(plat__winnamemax, ext.size() + suffix.size());
+  if (stem.size() > room) stem.resize(room);
+  std::string out = stem + suffix + ext;
+  if (out.size() > plat__winnamemax) out.resize(plat__winnamemax);
+  makelegal(out);
+  return out;
+}
+
+// Strict UTF-8 to code points; false on anything that is not UTF-8.
+bool decode(std::string_view s, std::u32string& out) {
+  out.clear();
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = (unsigned char)s[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    int len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + (size_t)len > n) return false;
+    for (int k = 1; k < len; ++k) {
+      unsigned char d = (unsigned char)s[i + (size_t)k];
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    out.push_back(cp);
+    i += (size_t)len;
+  }
+  return true;
+}
+
+icu::UnicodeString tounicode(const std::u32string& u) {
+  return icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(u.data()), (int32_t)u.size());
+}
+
+std::u32string fromunicode(const icu::UnicodeString& s) {
+  std::u32string out;
+  out.reserve((size_t)s.length());
+  for (int32_t i = 0; i < s.length();) {
+    const UChar32 c = s.char32At(i);
+    out.push_back((char32_t)c);
+    i += U16_LENGTH(c);
+  }
+  return out;
+}
+
+// Composed form (NFC). Nothing below U+0300 composes or changes, so most text skips the library.
+bool composed(std::u32string& u) {
+  bool low = true;
+  for (char32_t c : u) low = low && c < 0x300;
+  if (low) return false;
+  UErrorCode st = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(st);
+  if (U_FAILURE(st) || !nfc) return false;
+  const icu::UnicodeString in = tounicode(u);
+  if (nfc->isNormalized(in, st) || U_FAILURE(st)) return false;
+  st = U_ZERO_ERROR;
+  const icu::UnicodeString out = nfc->normalize(in, st);
+  if (U_FAILURE(st)) return false;
+  u = fromunicode(out);
+  return true;
+}
+
+// The one transliterator: 1252's characters are left alone (ICU has no transliterator to 1252
+// itself), the rest go to Latin and then, where that is still outside 1252, to ASCII. It is made on
+// first need (that takes a while) and used by one thread at a time.
+struct transliteration {
+  std::mutex lock;
+  std::once_flag made;
+  std::unique_ptr<icu::Transliterator> t;
+
+  void make() {
+    // "[^S]": every character outside the 1252 set S.
+    icu::UnicodeString set("[^\\u0000-\\u007F\\u00A0-\\u00FF");
+    for (unsigned b = 0x80; b < 0xA0; ++b) {
+      const uint32_t u = plat__1252tounicode((unsigned char)b);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "\\u%04X", u);
+      set += icu::UnicodeString(hex);
+    }
+    set += "]";
+    const icu::UnicodeString id = set + " Any-Latin; " + set + " Latin-ASCII";
+    UErrorCode st = U_ZERO_ERROR;
+    UParseError pe;
+    t.reset(icu::Transliterator::createInstance(id, UTRANS_FORWARD, pe, st));
+    if (U_FAILURE(st)) t.reset();
+  }
+
+  void apply(std::u32string& u) {
+    std::call_once(made, [this] { make(); });
+    if (!t) return;
+    icu::UnicodeString s = tounicode(u);
+    {
+      std::lock_guard<std::mutex> g(lock);
+      t->transliterate(s);
+    }
+    u = fromunicode(s);
+  }
+};
+
+transliteration& translit() {
+  static transliteration* one = new transliteration();  // kept for the whole run: other statics may list folders
+  return *one;
+}
+
+bool all1252(const std::u32string& u) {
+  unsigned char b;
+  for (char32_t c : u)
+    if (!plat__unicodeto1252(c, b)) return false;
+  return true;
+}
+
+std::string to1252(const std::u32string& u, char fallback, bool* used = nullptr) {
+  std::string out;
+  out.reserve(u.size());
+  for (char32_t c : u) {
+    unsigned char b;
+    const bool has = plat__unicodeto1252(c, b);
+    out.push_back(has ? (char)b : fallback);
+    if (!has && used) *used = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string plat__readable(const std::u32string& text, char fallback, bool* usedfallback) {
+  if (usedfallback) *usedfallback = false;
+  std::u32string u = text;
+  composed(u);
+  if (!all1252(u)) {
+    translit().apply(u);
+    composed(u);
+  }
+  return to1252(u, fallback, usedfallback);
+}
+
+bool plat__nameplain(std::string_view n) {
+  if (n.empty() || n.size() > plat__winnamemax || n.back() == ' ' || n.back() == '.') return false;
+  for (char ch : n) {
+    const unsigned char c = (unsigned char)ch;
+    if (c >= 0x7F || lookalike(c)) return false;
+  }
+  return true;
+}
+
+std::string plat__namebase(std::string_view linuxname, plat__namekind& kind) {
+  kind = plat__namekind::same;
+  if (plat__nameplain(linuxname)) return std::string(linuxname);
+  std::string w;
+  std::u32string u;
+  if (!decode(linuxname, u)) {
+    // Not UTF-8: the bytes read as 1252.
+    w.assign(linuxname);
+  } else {
+    kind = plat__namekind::encoding;
+    if (composed(u)) kind = plat__namekind::other;
+    if (all1252(u)) {
+      w = to1252(u, '_');
+    } else {
+      w = plat__readable(u, '_');
+      kind = plat__namekind::other;
+    }
+  }
+  if (makelegal(w)) kind = plat__namekind::other;
+  if (w.size() > plat__winnamemax) {
+    w = fitted(w, "");
+    kind = plat__namekind::other;
+  }
+  if (w.empty()) {
+    w = "_";
+    kind = plat__namekind::other;
+  }
+  if (kind != plat__namekind::other && w == linuxname) kind = plat__namekind::same;
+  return w;
+}
+
+std::string plat__namesuffixed(const std::string& base, int number) {
+  return fitted(base, "~" + std::to_string(number));
+}

@@ -1,0 +1,296 @@
+// Windows names for Linux names: each name's form (composed, 1252 kept, other scripts
+// transliterated, the characters Windows refuses as lookalikes, cut to 255 bytes), names made unique
+// in their folder and mapped back through the folder name cache, exact Linux spellings found first,
+// whole paths past MAX_PATH left out, and random byte strings as names.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/lasterror.h"
+#include "platform/core/namecache.h"
+#include "platform/core/pathmap.h"
+#include "platform/core/winnames.h"
+#include "platform/kernel32/kernel32_files.h"
+#include "platform/kernel32/kernel32_find.h"
+#include "platform/kernel32/kernel32_sync.h"
+#include "platform/files_testutil.h"
+#include "support/testutil.h"
+
+using namespace kernel32;
+
+namespace {
+
+// A legal Windows name: no reserved or control characters, no blank or dot at the end, at most 255
+// bytes, not empty.
+bool legal(const std::string& w) {
+  if (w.empty() || w.size() > 255 || w.back() == ' ' || w.back() == '.') return false;
+  for (unsigned char c : w)
+    if (c < 32 || c == 127 || std::string("\\/:*?\"<>|").find((char)c) != std::string::npos) return false;
+  return true;
+}
+
+// The names a search of the whole folder lists, without "." and "..".
+std::vector<std::string> listing(const std::string& win) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((win + "\\*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    const std::string n = d.cFileName;
+    if (n != "." && n != "..") out.push_back(n);
+  } while (FindNextFileA(h, &d));
+  FindClose(h);
+  return out;
+}
+
+// The inode of the file a Windows name opens (0 when it does not open).
+uint64_t inodeof(const std::string& winpath) {
+  HANDLE h = CreateFileA(winpath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION fi{};
+  const bool ok = GetFileInformationByHandle(h, &fi);
+  CloseHandle(h);
+  return ok ? ((uint64_t)fi.nFileIndexHigh << 32 | fi.nFileIndexLow) : 0;
+}
+
+uint64_t inodeoflinux(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 ? (uint64_t)st.st_ino : 0;
+}
+
+TEST(WinNames, EachNameHasAReadableLegalForm) {
+  struct row {
+    const char* linux;
+    const char* win;
+    plat__namekind kind;
+  } rows[] = {
+      {"plain.mp3", "plain.mp3", plat__namekind::same},
+      {"caf\xC3\xA9.mp3", "caf\xE9.mp3", plat__namekind::encoding},             // 1252 accents
+      {"\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC", "\x93q\x94 \x80", plat__namekind::encoding},  // 1252's own quotes, euro
+      {"caf\xE9.mp3", "caf\xE9.mp3", plat__namekind::same},                     // Latin-1 bytes read as 1252
+      {"Dvo\xC5\x99\xC3\xA1k", "Dvor\xE1k", plat__namekind::other},             // Dvořák
+      {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", "Kino", plat__namekind::other},      // Кино
+      {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", "Ell\xE1" "da", plat__namekind::other},  // Ελλάδα
+      {"\xC5\x82\xC5\x99\xC4\x81\xC5\x91\xC5\x9F", "lraos", plat__namekind::other},  // łřāőş
+      {"e\xCC\x81t\xC3\xA9", "\xE9t\xE9", plat__namekind::other},                // decomposed, composed first
+      {"\xF0\x9F\x98\x80 smile", "_ smile", plat__namekind::other},              // an emoji has no Latin form
+      {"\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x99\xAA", "\xDCn\xEF" "c\xF8" "d\xE9 _", plat__namekind::other},
+      {"Why?.mp3", "Why\xBF.mp3", plat__namekind::other},
+      {"Artist: Title.mp3", "Artist\xF7 Title.mp3", plat__namekind::other},
+      {"AC|DC <live> \"x\" *", "AC\xA6" "DC \x8Blive\x9B \x94x\x94 \xD7", plat__namekind::other},
+      {"back\\slash", "back`slash", plat__namekind::other},
+      {"trailing ", "trailing\xA0", plat__namekind::other},
+      {"dots...", "dots..\xB7", plat__namekind::other},
+      {" leading", " leading", plat__namekind::same},
+      {"what\xE9?", "what\xE9\xBF", plat__namekind::other},                       // Latin-1 with a reserved character
+  };
+  for (const auto& r : rows) {
+    plat__namekind k;
+    EXPECT_EQ(plat__namebase(r.linux, k), r.win) << r.linux;
+    EXPECT_EQ(k, r.kind) << r.linux;
+    EXPECT_TRUE(legal(r.win)) << r.linux;
+  }
+  // Japanese reads in Latin letters (Han as Mandarin), nothing of it mojibake.
+  plat__namekind k;
+  const std::string jp = plat__namebase("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\xAD\x8C.mp3", k);
+  EXPECT_EQ(jp.substr(0, 2), "r\xEC") << jp;
+  EXPECT_EQ(jp.substr(jp.size() - 4), ".mp3");
+  for (unsigned char c : jp) EXPECT_TRUE(c < 0x80 || c == 0xEC || c == 0xE8 || c == 0xE9 || c == 0xF9) << jp;
+}
+
+TEST(WinNames, LongFormsAreCutBeforeTheExtensionWithTheSuffixKept) {
+  // 83 Han characters: 253 bytes on Linux, twice that once read in Latin letters.
+  std::string han;
+  for (int i = 0; i < 83; ++i) han += "\xE5\xBC\xB5";  // 張, "zhang"
+  han += ".wav";
+  ASSERT_LE(han.size(), 255u);
+  plat__namekind k;
+  const std::string w = plat__namebase(han, k);
+  EXPECT_EQ(w.size(), 255u);
+  EXPECT_EQ(w.substr(w.size() - 4), ".wav");
+  EXPECT_TRUE(legal(w));
+  const std::string s = plat__namesuffixed(w, 12);
+  EXPECT_EQ(s.size(), 255u);
+  EXPECT_EQ(s.substr(s.size() - 7), "~12.wav");
+  EXPECT_EQ(plat__namesuffixed("song.mp3", 1), "song~1.mp3");
+  EXPECT_EQ(plat__namesuffixed("noext", 2), "noext~2");
+  EXPECT_EQ(plat__namesuffixed(".hidden", 3), ".hidden~3");
+}
+
+class WinNamesFolder : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    plat__namecacheusenotify(GetParam());
+    dir = tw__testdir(GetParam() ? "winnames_notes" : "winnames_stamps");
+    win = plat__pathtowin(dir);
+  }
+  void TearDown() override { plat__namecacheusenotify(true); }
+  void make(const std::string& name) { tw__writefile(dir + "/" + name, name); }
+  // Listed name -> the Linux name whose file it opens.
+  std::map<std::string, std::string> listed() {
+    std::map<std::string, uint64_t> byinode;
+    for (const auto& n : linuxnames) byinode[n] = inodeoflinux(dir + "/" + n);
+    std::map<std::string, std::string> out;
+    for (const auto& w : listing(win)) {
+      EXPECT_TRUE(legal(w)) << w;
+      EXPECT_FALSE(out.count(w)) << "listed twice: " << w;
+      const uint64_t ino = inodeof(win + "\\" + w);
+      std::string which;
+      for (const auto& [n, i] : byinode)
+        if (i == ino) which = n;
+      EXPECT_FALSE(which.empty()) << w << " opens none of the files";
+      out[w] = which;
+    }
+    return out;
+  }
+  std::string dir, win;
+  std::vector<std::string> linuxnames;
+};
+
+TEST_P(WinNamesFolder, NamesSharingAFormAreToldApartAndMapBack) {
+  // One form, "été.mp3" in 1252, from five names: the Latin-1 name is that form, the UTF-8 name only
+  // changes encoding, the decomposed one changes more, "ETE" differs in case only and keeps its own.
+  // A name that already is "été~1.mp3" keeps that, so the next suffix is taken.
+  linuxnames = {"\xE9t\xE9.mp3", "\xC3\xA9t\xC3\xA9.mp3", "e\xCC\x81te\xCC\x81.mp3", "\xC3\x89T\xC3\x89.mp3",
+                "\xC3\xA9t\xC3\xA9~1.mp3", "Case.mp3", "case.mp3",
+                // The raw bytes of one name spell another's form: exact bytes win.
+                "\xE6\x97\xA5.mp3", "\xC3\xA6\xE2\x80\x94\xC2\xA5.mp3"};
+  for (const auto& n : linuxnames) make(n);
+  const auto m = listed();
+  ASSERT_EQ(m.size(), linuxnames.size());
+  std::map<std::string, std::string> want = {
+      {"\xE9t\xE9.mp3", "\xE9t\xE9.mp3"},
+      {"\xE9t\xE9~1.mp3", "\xC3\xA9t\xC3\xA9~1.mp3"},
+      {"\xE9t\xE9~2.mp3", "\xC3\xA9t\xC3\xA9.mp3"},
+      {"\xE9t\xE9~3.mp3", "e\xCC\x81te\xCC\x81.mp3"},
+      {"\xC9T\xC9.mp3", "\xC3\x89T\xC3\x89.mp3"},
+      {"Case.mp3", "Case.mp3"},
+      {"case.mp3", "case.mp3"},
+      {"\xE6\x97\xA5~1.mp3", "\xC3\xA6\xE2\x80\x94\xC2\xA5.mp3"},
+  };
+  for (const auto& [w, n] : want) {
+    ASSERT_TRUE(m.count(w)) << w;
+    EXPECT_EQ(m.at(w), n) << w;
+  }
+  // Case: the exact spelling wins; a spelling in neither case finds the first in byte order.
+  EXPECT_EQ(inodeof(win + "\\case.mp3"), inodeoflinux(dir + "/case.mp3"));
+  EXPECT_EQ(inodeof(win + "\\Case.mp3"), inodeoflinux(dir + "/Case.mp3"));
+  EXPECT_EQ(inodeof(win + "\\CASE.MP3"), inodeoflinux(dir + "/Case.mp3"));
+  EXPECT_EQ(inodeof(win + "\\\xE9T\xE9~2.MP3"), inodeoflinux(dir + "/\xC3\xA9t\xC3\xA9.mp3"));
+  // A search for one name answers the name its folder lists.
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((win + "\\\xE9t\xE9~3.mp3").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(d.cFileName, "\xE9t\xE9~3.mp3");
+  FindClose(h);
+  h = FindFirstFileA((win + "\\e\xCC\x81te\xCC\x81.mp3").c_str(), &d);  // its Linux bytes
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(d.cFileName, "\xE9t\xE9~3.mp3");
+  FindClose(h);
+  EXPECT_EQ(plat__pathtowin(dir + "/\xC3\xA9t\xC3\xA9.mp3"), win + "\\\xE9t\xE9~2.mp3");
+
+  // When the Latin-1 name goes, the UTF-8 name that only changes encoding takes the plain form.
+  ASSERT_EQ(::unlink((dir + "/\xE9t\xE9.mp3").c_str()), 0);
+  linuxnames.erase(linuxnames.begin());
+  const auto after = listed();
+  ASSERT_TRUE(after.count("\xE9t\xE9.mp3"));
+  EXPECT_EQ(after.at("\xE9t\xE9.mp3"), "\xC3\xA9t\xC3\xA9.mp3");
+  EXPECT_EQ(after.at("\xE9t\xE9~2.mp3"), "e\xCC\x81te\xCC\x81.mp3");
+}
+
+TEST_P(WinNamesFolder, RandomByteNamesListLegalUniqueAndMapBack) {
+  std::mt19937 rng(GetParam() ? 51 : 52);
+  const char pieces[][8] = {"a", "B", "\xC3\xA9", "\xE9", "?", ":", "\\", "|", "\"", "<", ">", "*", " ", ".",
+                            "\xD0\x96", "\xE6\x97\xA5", "\xF0\x9F\x8E\xB5", "~1", "\xCC\x81", "\x80", "\xFF", "\x7F"};
+  std::set<std::string> made;
+  while (made.size() < 300) {
+    std::string n;
+    const int len = 1 + (int)(rng() % 12);
+    for (int i = 0; i < len; ++i) {
+      if (rng() % 4 == 0) {
+        n += (char)(1 + rng() % 255);  // any byte but zero
+      } else {
+        n += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+      }
+    }
+    if (n.find('/') != std::string::npos || n == "." || n == ".." || n.size() > 200) continue;
+    if (made.insert(n).second) make(n);
+  }
+  size_t listable = 0;
+  for (const auto& n : made) {
+    bool ctl = false;
+    for (unsigned char c : n) ctl = ctl || c < 32 || c == 127;
+    if (!ctl) {
+      linuxnames.push_back(n);
+      ++listable;
+    }
+  }
+  const auto m = listed();
+  EXPECT_EQ(m.size(), listable) << "every name without control characters listed once";
+  std::set<std::string> reached;
+  for (const auto& [w, n] : m) reached.insert(n);
+  EXPECT_EQ(reached.size(), listable) << "each listed name reaches a file of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, WinNamesFolder, ::testing::Values(true, false),
+                         [](const auto& i) { return i.param ? "notes" : "stamps"; });
+
+TEST(WinNames, ExactLinuxSpellingsFindTheirEntries) {
+  const std::string dir = tw__testdir("winnames_exact");
+  const std::string win = plat__pathtowin(dir);
+  for (const char* n : {"Why?.mp3", "AC|DC.mp3", "Artist: Title.mp3", "back\\slash.mp3", "star*.mp3", "Whyx.mp3"})
+    tw__writefile(dir + "/" + n, n);
+  struct row {
+    std::string pattern;
+    const char* listed;
+  } rows[] = {
+      {win + "\\Why?.mp3", "Why\xBF.mp3"},          // not a pattern: the file of that name
+      {win + "\\AC|DC.mp3", "AC\xA6" "DC.mp3"},
+      {win + "\\Artist: Title.mp3", "Artist\xF7 Title.mp3"},
+      {win + "\\star*.mp3", "star\xD7.mp3"},
+      {"C:" + dir + "/back\\slash.mp3", "back`slash.mp3"},  // a Linux path as written
+      {win + "\\Why\xBF.mp3", "Why\xBF.mp3"},       // the listed names themselves
+      {win + "\\back`slash.mp3", "back`slash.mp3"},
+  };
+  for (const auto& r : rows) {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA(r.pattern.c_str(), &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << r.pattern;
+    EXPECT_STREQ(d.cFileName, r.listed) << r.pattern;
+    EXPECT_FALSE(FindNextFileA(h, &d)) << r.pattern << ": one entry";
+    FindClose(h);
+  }
+  // Without such a file the text is the pattern it always was.
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((win + "\\Why?.mp?").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  int n = 1;
+  while (FindNextFileA(h, &d)) ++n;
+  FindClose(h);
+  EXPECT_EQ(n, 2);  // Why¿.mp3 and Whyx.mp3
+}
+
+TEST(WinNames, WholePathsPastMaxPathStayUnlistedAndSaySo) {
+  const std::string dir = tw__testdir("winnames_long");
+  const std::string win = plat__pathtowin(dir);
+  const size_t room = MAX_PATH - 1 - (win.size() + 1);  // the longest name that fits
+  const std::string fits(room, 'f'), over(room + 1, 'o');
+  tw__writefile(dir + "/" + fits, "f");
+  tw__writefile(dir + "/" + over, "o");
+  const auto names = listing(win);
+  EXPECT_EQ(names, std::vector<std::string>{fits});
+  WIN32_FIND_DATAA d;
+  EXPECT_EQ(FindFirstFileA((win + "\\" + over).c_str(), &d), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+}
+
+}  // namespace
