@@ -74,6 +74,7 @@ typedef DWORD PFN_GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DW
 typedef UINT PFN_GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 typedef UINT PFN_GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
 typedef INT PFN_MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte, LPWSTR lpWideCharStr, INT cchWideChar);
+typedef INT PFN_WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT cchWideChar, LPSTR lpMultiByteStr, INT cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 typedef HANDLE PFN_FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 typedef BOOL PFN_FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 typedef BOOL PFN_FindClose(HANDLE hFindFile);

@@ -361,6 +361,7 @@ constexpr win__row kRows[win__tablesize] = {
     {22, 0, "MFCreateAttributes", 'i'},  // 345
     {14, 0, "SysFreeString", 'v'},  // 346
     {6, 0, "MultiByteToWideChar", 'i'},  // 347
+    {6, 0, "WideCharToMultiByte", 'i'},  // 348
 };
 
 }  // namespace

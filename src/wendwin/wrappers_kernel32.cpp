@@ -57,6 +57,10 @@ WIN_WRAP(uint, 226, UINT, GetSystemDirectoryA, (LPSTR lpBuffer, UINT uSize), (lp
 WIN_WRAP(int, 347, INT, MultiByteToWideChar,
          (UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte, LPWSTR lpWideCharStr, INT cchWideChar),
          (CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar))
+WIN_WRAP(int, 348, INT, WideCharToMultiByte,
+         (UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT cchWideChar, LPSTR lpMultiByteStr, INT cbMultiByte,
+          LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar),
+         (CodePage, dwFlags, lpWideCharStr, cchWideChar, lpMultiByteStr, cbMultiByte, lpDefaultChar, lpUsedDefaultChar))
 WIN_WRAP(int, 227, DWORD, GetTempPathA, (DWORD nBufferLength, LPSTR lpBuffer), (nBufferLength, lpBuffer))
 WIN_WRAP(bool, 228, BOOL, FlushFileBuffers, (HANDLE hFile), (hFile))
 WIN_WRAPF(handle, 229, HANDLE, CreateFileA, (LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile), (lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile), INVALID_HANDLE_VALUE)

@@ -58,6 +58,8 @@ UINT win____GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 UINT win____GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
 INT win____MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte,
                                LPWSTR lpWideCharStr, INT cchWideChar);
+INT win____WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT cchWideChar,
+                               LPSTR lpMultiByteStr, INT cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 DWORD win____GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL win____FlushFileBuffers(HANDLE hFile);
 HANDLE win____CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);

@@ -36,6 +36,50 @@ TEST(WideChar, AnsiAndUtf8TextBecomeUtf16) {
   }
 }
 
+// Into 1252: the best fit is the readable form file names take (composed, other scripts in Latin
+// letters); without best fit, or where nothing fits, the default character, and the flag says so.
+TEST(WideChar, Utf16BecomesAnsiWithTheReadableBestFit) {
+  struct row {
+    std::u16string in;
+    DWORD flags;
+    const char* fallback;
+    std::string out;
+    BOOL used;
+  } rows[] = {
+      {u"Caf\u00E9 \u20AC \u201Cx\u201D", 0, nullptr, "Caf\xE9 \x80 \x93x\x94", FALSE},
+      {u"Dvo\u0159\u00E1k", 0, nullptr, "Dvor\xE1k", FALSE},
+      {u"\u041A\u0438\u043D\u043E", 0, nullptr, "Kino", FALSE},
+      {u"e\u0301t\u00E9", 0, nullptr, "\xE9t\xE9", FALSE},
+      {u"note \u266A", 0, nullptr, "note ?", TRUE},
+      {u"note \u266A", 0, "_", "note _", TRUE},
+      {u"Dvo\u0159\u00E1k", WC_NO_BEST_FIT_CHARS, nullptr, "Dvo?\xE1k", TRUE},
+      {u"\U0001F3B5!", WC_NO_BEST_FIT_CHARS, "#", "#!", TRUE},
+      {u"\xD800x", WC_NO_BEST_FIT_CHARS, nullptr, "?x", TRUE},  // a lone surrogate
+  };
+  for (const row& r : rows) {
+    char buf[64] = {};
+    BOOL used = 7;
+    const INT n = kernel32::WideCharToMultiByte(CP_ACP, r.flags, reinterpret_cast<LPCWSTR>(r.in.data()),
+                                                (INT)r.in.size(), buf, 64, r.fallback, &used);
+    EXPECT_EQ(std::string(buf, n > 0 ? (size_t)n : 0), r.out) << r.out;
+    EXPECT_EQ(used, r.used) << r.out;
+  }
+  // Sizes, the zero with a count of -1, UTF-8, and refusals.
+  const WCHAR z[] = {'a', 0x0159, 0};
+  EXPECT_EQ(kernel32::WideCharToMultiByte(CP_ACP, 0, z, -1, nullptr, 0, nullptr, nullptr), 3);
+  char buf[8] = {};
+  EXPECT_EQ(kernel32::WideCharToMultiByte(CP_UTF8, 0, z, -1, buf, 8, nullptr, nullptr), 4);
+  EXPECT_EQ(std::string(buf, 4), std::string("a\xC5\x99\0", 4));
+  EXPECT_EQ(kernel32::WideCharToMultiByte(CP_ACP, 0, z, -1, buf, 2, nullptr, nullptr), 0);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  BOOL used = FALSE;
+  EXPECT_EQ(kernel32::WideCharToMultiByte(CP_UTF8, 0, z, -1, buf, 8, nullptr, &used), 0);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(kernel32::WideCharToMultiByte(437, 0, z, -1, buf, 8, nullptr, nullptr), 0);
+  EXPECT_EQ(kernel32::WideCharToMultiByte(CP_ACP, 0x1, z, -1, buf, 8, nullptr, nullptr), 0);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_FLAGS);
+}
+
 TEST(WideChar, SizesTheZeroAndShortBuffers) {
   EXPECT_EQ(kernel32::MultiByteToWideChar(CP_ACP, 0, "abc", -1, nullptr, 0), 4);  // the zero counted
   EXPECT_EQ(kernel32::MultiByteToWideChar(CP_UTF8, 0, "\xE2\x82\xAC!", 4, nullptr, 0), 2);

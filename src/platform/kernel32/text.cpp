@@ -1,13 +1,20 @@
-// MultiByteToWideChar for the ANSI code page (Windows-1252, also by its number) and UTF-8. A count
-// of -1 converts up to and including the terminating zero; a wide count of 0 asks for the size.
-// UTF-8 that does not decode gives U+FFFD per bad byte, or fails with ERROR_NO_UNICODE_TRANSLATION
-// when MB_ERR_INVALID_CHARS asks for that. Other code pages are not available here.
+// MultiByteToWideChar and WideCharToMultiByte for the ANSI code page (Windows-1252, also by its
+// number) and UTF-8. A count of -1 converts up to and including the terminating zero; an output
+// count of 0 asks for the size. UTF-8 that does not decode gives U+FFFD per bad byte, or fails with
+// ERROR_NO_UNICODE_TRANSLATION when MB_ERR_INVALID_CHARS asks for that. Other code pages are not
+// available here.
+//
+// Into 1252, characters the code page lacks take their best fit unless WC_NO_BEST_FIT_CHARS says
+// otherwise: the layer's readable form (composed, then transliterated to Latin, as file names
+// are), so "Dvořák" gives "Dvorák" and "Кино" "Kino". What has no fit becomes the default
+// character ("?" unless one is given) and sets the used-default flag.
 #include <cstring>
 #include <string>
 
 #include "platform/core/codepage.h"
 #include "platform/core/lasterror.h"
 #include "platform/core/registry.h"
+#include "platform/core/winnames.h"
 #include "platform/kernel32/kernel32_text.h"
 
 namespace {
@@ -33,6 +40,26 @@ bool fromutf8(const std::string& in, bool strict, std::u16string& out) {
     }
   }
   return true;
+}
+
+// UTF-16 to code points; a lone surrogate gives U+FFFD and counts as bad.
+std::u32string fromutf16(const WCHAR* w, size_t n, bool& bad) {
+  std::u32string out;
+  out.reserve(n);
+  bad = false;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t c = w[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+      out.push_back((char32_t)(0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00)));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out.push_back(0xFFFD);
+      bad = true;
+    } else {
+      out.push_back((char32_t)c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -74,8 +101,66 @@ INT MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT
   }
 }
 
+INT WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT cchWideChar, LPSTR lpMultiByteStr,
+                        INT cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+  try {
+    if (lpUsedDefaultChar) *lpUsedDefaultChar = FALSE;
+    if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+        (cbMultiByte > 0 && !lpMultiByteStr) ||
+        (lpMultiByteStr && (const void*)lpMultiByteStr == (const void*)lpWideCharStr))
+      return (plat__setlasterror(ERROR_INVALID_PARAMETER), 0);
+    const bool utf8 = CodePage == CP_UTF8;
+    if (!utf8 && CodePage != CP_ACP && CodePage != 1252) return (plat__setlasterror(ERROR_INVALID_PARAMETER), 0);
+    // UTF-8 takes no default character: every character has its bytes.
+    if (utf8 && (lpDefaultChar || lpUsedDefaultChar)) return (plat__setlasterror(ERROR_INVALID_PARAMETER), 0);
+    const DWORD allowed = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS | WC_COMPOSITECHECK | WC_DEFAULTCHAR;
+    if (dwFlags & ~allowed) return (plat__setlasterror(ERROR_INVALID_FLAGS), 0);
+    size_t n = 0;
+    if (cchWideChar == -1) {
+      while (lpWideCharStr[n]) ++n;
+      ++n;
+    } else {
+      n = (size_t)cchWideChar;
+    }
+    bool bad = false;
+    const std::u32string codes = fromutf16(lpWideCharStr, n, bad);
+    std::string out;
+    if (utf8) {
+      if (bad && (dwFlags & WC_ERR_INVALID_CHARS)) return (plat__setlasterror(ERROR_NO_UNICODE_TRANSLATION), 0);
+      for (char32_t u : codes) plat__pututf8(out, u);
+    } else {
+      const char fallback = lpDefaultChar ? *lpDefaultChar : '?';
+      bool used = false;
+      if (dwFlags & WC_NO_BEST_FIT_CHARS) {
+        for (char32_t u : codes) {
+          unsigned char b;
+          const bool has = plat__unicodeto1252(u, b);
+          out.push_back(has ? (char)b : fallback);
+          used = used || !has;
+        }
+      } else {
+        out = plat__readable(codes, fallback, &used);
+      }
+      if (lpUsedDefaultChar) *lpUsedDefaultChar = used ? TRUE : FALSE;
+    }
+    if (out.size() > 0x7FFFFFFF) return (plat__setlasterror(ERROR_INSUFFICIENT_BUFFER), 0);
+    if (cbMultiByte == 0) {
+      plat__setlasterror(ERROR_SUCCESS);
+      return (INT)out.size();
+    }
+    if (out.size() > (size_t)cbMultiByte) return (plat__setlasterror(ERROR_INSUFFICIENT_BUFFER), 0);
+    std::memcpy(lpMultiByteStr, out.data(), out.size());
+    plat__setlasterror(ERROR_SUCCESS);
+    return (INT)out.size();
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
 }  // namespace kernel32
 
 static const int reg = (plat__registerexports("kernel32", {
   PLAT_EXPORT(kernel32, MultiByteToWideChar),
+  PLAT_EXPORT(kernel32, WideCharToMultiByte),
 }), 0);
