@@ -321,7 +321,7 @@ bool tplaylist::addfile(const std::string& name, std::string& error) {
   error = kfailed;
   try {
     if (!io__fileexists(name)) {
-      error = "File not found";
+      error = io__notfoundtext(name);
       return false;
     }
     const int32_t index = currentindex();

@@ -320,6 +320,19 @@ bool io__fileexists(const std::string& name) {
   }
 }
 
+std::string io__notfoundtext(const std::string& name) {
+  try {
+    if (!io__isrampath(name) && !name.empty() && name[0] != '@' && !io__badpathorwild(name)) {
+      WIN32_FIND_DATAA fd;
+      HANDLE h = win____FindFirstFileA(name.c_str(), &fd);
+      if (h != INVALID_HANDLE_VALUE && validhandle(h)) win____FindClose(h);
+      else if (win____GetLastError() == ERROR_FILENAME_EXCED_RANGE) return "File name too long";
+    }
+  } catch (...) {
+  }
+  return "File not found";
+}
+
 int64_t io__filesize(const std::string& name) {
   tfilecache* slot = nullptr;
   bool fresh = false;

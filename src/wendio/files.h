@@ -35,6 +35,10 @@ bool io__writetextfile(const std::string& name, const std::string& text, std::st
 bool io__hasfilename(const std::string& name);
 bool io__findfile(const std::string& name);
 bool io__fileexists(const std::string& name);
+// Why a file that io__fileexists did not find cannot be opened: "File name too long" when the
+// system refuses its path for its length (a file deeper than Windows paths reach), else
+// "File not found".
+std::string io__notfoundtext(const std::string& name);
 int64_t io__filesize(const std::string& name);
 int64_t io__filesizeofhandle(intptr_t handle);
 bool io__deletefile(const std::string& name);

@@ -52,7 +52,7 @@ bool tsndengine::open(const std::string& filename, std::string& error) {
     playing = false;
     name = filename;
     if (!io__fileexists(filename))
-      error = "File not found";
+      error = io__notfoundtext(filename);
     else
       ok = load(error);
   } catch (...) {

@@ -2,13 +2,19 @@
 #include "wendsnd/m3u.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "wendgui/system/utils.h"
+#include "wendio/files.h"
+#include "wendio/paths.h"
 #include "wendroot/lines.h"
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"
+#include "wendwin/wrappers_kernel32.h"
 
 namespace {
 
@@ -130,6 +136,245 @@ bool m3u__add(const std::string& basefolder, tstrvar buffer, int32_t length, con
   }
 }
 
+namespace {
+
+bool isblank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isblank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isblank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool isdrivepath(std::string_view s) { return s.size() >= 3 && s[1] == ':' && issep(s[2]); }
+
+// Names resolved with "." skipped and ".." taking one back: false when a ".." would go above the
+// drive, or (for a name that is not rooted at a drive) above where it starts.
+bool dotsresolved(const std::string& name, std::string& out) {
+  if (name.size() >= 2 && issep(name[0]) && issep(name[1])) {
+    out = name;  // a network name, for the record store to refuse
+    return true;
+  }
+  const bool drive = isdrivepath(name);
+  out = drive ? name.substr(0, 3) : std::string();
+  std::vector<std::string_view> parts;
+  const std::string_view rest = std::string_view(name).substr(drive ? 3 : 0);
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = i;
+    while (j < rest.size() && !issep(rest[j])) ++j;
+    const std::string_view t = rest.substr(i, j - i);
+    if (t == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else if (t != "." && !(t.empty() && j < rest.size())) {
+      parts.push_back(t);
+    }
+    i = j + 1;
+  }
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += '\\';
+    out.append(parts[k]);
+  }
+  return true;
+}
+
+// Valid UTF-8 holding at least one character beyond ASCII.
+bool utf8text(std::string_view s) {
+  bool multi = false;
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    multi = true;
+    i += len;
+  }
+  return multi;
+}
+
+// UTF-8 to 1252 through the system's conversions: `readable` takes the best fit for characters
+// 1252 lacks (what has none becomes "_"); otherwise the text must convert exactly (false if not).
+bool from8(std::string_view utf8, bool readable, std::string& out) {
+  out.clear();
+  if (utf8.empty()) return true;
+  const INT n = win____MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<INT>(utf8.size()), nullptr, 0);
+  if (n <= 0) return false;
+  std::vector<WCHAR> wide(static_cast<size_t>(n));
+  if (win____MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<INT>(utf8.size()), wide.data(), n) != n)
+    return false;
+  const DWORD flags = readable ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL used = FALSE;
+  const INT m = win____WideCharToMultiByte(CP_ACP, flags, wide.data(), n, nullptr, 0, "_", &used);
+  if (m <= 0) return false;
+  out.resize(static_cast<size_t>(m));
+  if (win____WideCharToMultiByte(CP_ACP, flags, wide.data(), n, out.data(), m, "_", &used) != m) return false;
+  return readable || !used;
+}
+
+// A name Windows lists as it is: printable ASCII without the characters Windows refuses, ending
+// neither in a blank nor a dot.
+bool plainname(std::string_view t) {
+  if (t.empty() || t.back() == ' ' || t.back() == '.') return false;
+  for (char ch : t) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 32 || c > 126 || std::strchr("\"*:<>?\\|/", ch)) return false;
+  }
+  return true;
+}
+
+// The name a folder lists for the entry a search finds (one entry only when the name holds
+// wildcards, which Windows names never do).
+bool listedname(const std::string& query, std::string& out) {
+  WIN32_FIND_DATAA fd;
+  std::memset(&fd, 0, sizeof(fd));
+  HANDLE h = win____FindFirstFileA(query.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
+  bool alone = true;
+  if (query.find_first_of("*?", query.find_last_of("\\/") + 1) != std::string::npos) {
+    WIN32_FIND_DATAA more;
+    alone = !win____FindNextFileA(h, &more);
+  }
+  win____FindClose(h);
+  fd.cFileName[sizeof(fd.cFileName) - 1] = 0;
+  out = fd.cFileName;
+  return alone && !out.empty();
+}
+
+// A path line of a UTF-8 list as the Windows name of the file it names, each name taken from its
+// folder's listing (the Linux bytes are looked up as they are). A line rooted at "/" is a Linux
+// path ("\\" is part of a name there); other lines separate at "\\" too, or only at "/" when they
+// hold one. A line whose file is missing keeps its 1252 form, or its bytes when it has none.
+// False when ".." goes above the drive.
+class utf8names {
+ public:
+  explicit utf8names(const std::string& playlistfolder) : folder(io__folderpart(playlistfolder)) {}
+
+  bool name(std::string_view line, std::string& out) {
+    out.clear();
+    std::string drive = "C:";
+    std::vector<part> parts;
+    const bool linux = line[0] == '/';
+    if (linux) {
+      if (!add(line, true, false, parts)) return false;
+    } else if (line.size() >= 2 && line[1] == ':') {
+      drive.assign(line.substr(0, 2));
+      if (!add(line.substr(2), false, false, parts)) return false;
+    } else if (issep(line[0])) {
+      if (isdrivepath(folder)) drive = folder.substr(0, 2);
+      if (!add(line, false, false, parts)) return false;
+    } else if (isdrivepath(folder)) {
+      drive = folder.substr(0, 2);
+      if (!add(std::string_view(folder).substr(2), false, true, parts)) return false;
+      if (!add(line, line.find('/') != std::string_view::npos, false, parts)) return false;
+    } else {
+      // Nothing to take a relative name against: it stays as written.
+      if (!from8(line, false, out)) out.assign(line);
+      return true;
+    }
+    std::string win = drive, raw;
+    bool found = true;
+    for (size_t i = 0; i < parts.size() && found; ++i) {
+      const part& p = parts[i];
+      raw += '/';
+      raw += p.text;
+      if (p.listed || plainname(p.text)) {
+        win += '\\';
+        win += p.text;
+        continue;
+      }
+      const std::string query = linux ? "C:" + raw : win + "\\" + p.text;
+      const bool last = i + 1 == parts.size();
+      std::string listed;
+      auto known = last ? seen.end() : seen.find(query);
+      if (known != seen.end()) {
+        listed = known->second;
+      } else if (listedname(query, listed)) {
+        if (!last) seen.emplace(query, listed);
+      } else {
+        found = false;
+        break;
+      }
+      win += '\\';
+      win += listed;
+    }
+    if (found) {
+      out = win;
+      return true;
+    }
+    // Missing: the 1252 form of the names as written, or their bytes when some have none.
+    std::string as1252 = drive, asbytes = drive, t;
+    bool all = true;
+    for (const part& p : parts) {
+      as1252 += '\\';
+      asbytes += '\\';
+      asbytes += p.text;
+      if (p.listed) {
+        as1252 += p.text;
+      } else if (from8(p.text, false, t)) {
+        as1252 += t;
+      } else {
+        all = false;
+      }
+    }
+    out = all ? as1252 : asbytes;
+    return true;
+  }
+
+ private:
+  struct part {
+    std::string text;
+    bool listed;  // already a Windows name (the playlist's own folder)
+  };
+  // Splits at the separators, "." skipped and ".." taking one back; false above the drive.
+  static bool add(std::string_view s, bool slashonly, bool listed, std::vector<part>& parts) {
+    size_t i = 0;
+    while (i <= s.size()) {
+      size_t j = i;
+      while (j < s.size() && !(s[j] == '/' || (!slashonly && s[j] == '\\'))) ++j;
+      const std::string_view t = s.substr(i, j - i);
+      if (t == "..") {
+        if (parts.empty()) return false;
+        parts.pop_back();
+      } else if (!t.empty() && t != ".") {
+        parts.push_back({std::string(t), listed});
+      }
+      i = j + 1;
+    }
+    return true;
+  }
+
+  std::string folder;
+  std::unordered_map<std::string, std::string> seen;  // folders already looked up, by their query
+};
+
+}  // namespace
+
 bool m3u__importex(const std::string& basefolder, const std::string& playlistfolder, tstrvar buffer, tstrvar text,
                    const std::string& masks, int32_t& refused) {
   refused = 0;
@@ -146,15 +391,25 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       copy = text.str()->text();
       all = copy;
     }
+    // A UTF-8 byte order mark is no part of the first line. A list in UTF-8 (with the mark, or
+    // valid UTF-8 holding characters beyond ASCII, as Linux programs write them) is decoded: titles
+    // read in 1252 (best fit), names as the files' Windows names.
+    const bool bom = all.size() >= 3 && all.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (bom) all.remove_prefix(3);
+    const bool utf8 = bom || utf8text(all);
+    std::unique_ptr<utf8names> names;
+    if (utf8) names = std::make_unique<utf8names>(playlistfolder);
     int32_t length = -1;
-    std::string title;
+    std::string title, name;
     size_t pos = 0;
     while (pos < all.size()) {
       // CR and LF each end a line; the empty lines between CR LF, LF CR and repeated ends are skipped.
       size_t end = pos;
       while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
-      const std::string_view line = all.substr(pos, end - pos);
+      const std::string_view written = all.substr(pos, end - pos);
       pos = end + 1;
+      // Blanks around a line are no part of it.
+      const std::string_view line = trimmed(written);
       if (line.empty()) continue;
       if (startsnocase(line, "#EXTINF:")) {
         m3u__resetentry(length, title);
@@ -163,13 +418,35 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         const size_t comma = rest.find(',');
         if (comma == std::string_view::npos) continue;
         length = num__texttoint(std::string(rest.substr(0, comma)));
-        title = std::string(rest.substr(comma + 1));
+        if (!utf8 || !from8(rest.substr(comma + 1), true, title)) title = std::string(rest.substr(comma + 1));
         continue;
       }
       // The format's own tags ("#EXTM3U" and the like) name no file.
       if (startsnocase(line, "#EXT")) continue;
-      const std::string name = m3u__resolvename(std::string(line), playlistfolder);
-      if (!m3u__add(basefolder, buffer, length, title, name, masks) && line[0] != '#') ++refused;
+      bool ok;
+      const bool network = line.size() >= 2 && issep(line[0]) && issep(line[1]);
+      if (utf8 && line[0] != '#' && !network && !m3u__isurl(std::string(line))) {
+        ok = names->name(line, name);
+        // A name whose own blanks were taken for the line's.
+        std::string whole;
+        if (ok && written.size() != line.size() && !io__fileexists(name) && names->name(written, whole) &&
+            io__fileexists(whole))
+          name = whole;
+      } else {
+        const std::string resolved = m3u__resolvename(std::string(line), playlistfolder);
+        if (m3u__isurl(resolved)) {
+          name = resolved;
+          ok = true;
+        } else {
+          ok = dotsresolved(resolved, name);
+        }
+        if (ok && written.size() != line.size() && !io__fileexists(name)) {
+          std::string whole;
+          if (dotsresolved(m3u__resolvename(std::string(written), playlistfolder), whole) && io__fileexists(whole))
+            name = whole;
+        }
+      }
+      if ((!ok || !m3u__add(basefolder, buffer, length, title, name, masks)) && line[0] != '#') ++refused;
       m3u__resetentry(length, title);
     }
     return true;

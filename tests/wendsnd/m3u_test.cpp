@@ -2,9 +2,12 @@
 // extended M3U text with its line ends, information lines and name resolution.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/core/pathmap.h"
+#include "support/testutil.h"
 #include "wendroot/str.h"
 #include "wendsnd/m3u.h"
 #include "wendwin/binder.h"
@@ -248,6 +251,100 @@ TEST_F(M3u, ImportAppendsAndNeedsBothBuffers) {
   ASSERT_TRUE(m3u__import("", "", buf, temp, ""));
   EXPECT_EQ(temp, nullptr);
   EXPECT_EQ(m3u__count(buf), 3);
+}
+
+// Lines are taken without the blanks around them; "." and ".." are resolved, and a ".." above
+// the drive is refused and counted, never left relative.
+TEST_F(M3u, BlanksAndDotsAroundPathLines) {
+  struct {
+    const char* line;
+    const char* folder;
+    const char* name;  // nullptr: refused
+  } cases[] = {
+      {"  C:\\m\\a.mp3\t ", "", "C:\\m\\a.mp3"},
+      {"./x.mp3", "C:\\Music\\list.m3u", "C:\\Music\\x.mp3"},
+      {".\\sub\\.\\y.mp3", "C:\\Music\\list.m3u", "C:\\Music\\sub\\y.mp3"},
+      {"sub/../z.mp3", "C:\\Music\\list.m3u", "C:\\Music\\z.mp3"},
+      {"C:\\a\\..\\b\\w.mp3", "", "C:\\b\\w.mp3"},
+      {"../../../up.mp3", "C:\\Music\\list.m3u", nullptr},
+      {"C:\\..\\up.mp3", "", nullptr},
+      {"/home/../../up.mp3", "C:\\Music\\list.m3u", nullptr},
+      {"..\\up.mp3", "", nullptr},  // nothing to take it against
+      {"./here.mp3", "", "here.mp3"},
+  };
+  for (const auto& c : cases) {
+    int32_t refused = -1;
+    auto v = import(std::string("#EXTINF:5,t\r\n") + c.line + "\r\n", c.folder, "", &refused);
+    if (!c.name) {
+      EXPECT_TRUE(v.empty()) << c.line;
+      EXPECT_EQ(refused, 1) << c.line;
+      continue;
+    }
+    ASSERT_EQ(v.size(), 1u) << c.line;
+    EXPECT_EQ(v[0].name, c.name) << c.line;
+    EXPECT_EQ(refused, 0) << c.line;
+  }
+}
+
+// A UTF-8 byte order mark is no part of the first entry, which keeps its length and title.
+TEST_F(M3u, ByteOrderMarkIsDropped) {
+  for (const char* list : {"\xEF\xBB\xBF#EXTM3U\n#EXTINF:61,One\nC:\\m\\one.mp3\n",
+                           "\xEF\xBB\xBF#EXTINF:61,One\r\nC:\\m\\one.mp3\r\n", "\xEF\xBB\xBF" "C:\\m\\one.mp3\n"}) {
+    int32_t refused = -1;
+    auto v = import(list, "", "*.mp3;", &refused);
+    ASSERT_EQ(v.size(), 1u) << list;
+    EXPECT_EQ(v[0].name, "C:\\m\\one.mp3");
+    EXPECT_EQ(v[0].title, std::string(list).find("One") != std::string::npos ? "One" : "one.mp3");
+    EXPECT_EQ(refused, 0);
+  }
+}
+
+// A UTF-8 list: titles read in 1252 (other scripts in Latin letters, what has no form as "_");
+// names of files that do not exist keep their 1252 form, or their bytes when they have none. A
+// list in 1252 is read as it always was.
+TEST_F(M3u, Utf8TitlesAreReadableAndMissingNamesKeepTheir1252Form) {
+  auto v = import(
+      "#EXTINF:10,Titre 1 \xE2\x80\x93 Chanson d'\xC3\xA9t\xC3\xA9 \xC3\xA0 Z\xC3\xBCrich, fa\xC3\xA7on \xC3\x91" "and\xC3\xBA\n"
+      "C:\\nowhere\\\xC3\xA9t\xC3\xA9.mp3\n"
+      "#EXTINF:11,\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE \xE2\x99\xAA\n"
+      "C:\\nowhere\\\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3\n");
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].title, "Titre 1 \x96 Chanson d'\xE9t\xE9 \xE0 Z\xFCrich, fa\xE7on \xD1" "and\xFA");
+  EXPECT_EQ(v[0].name, "C:\\nowhere\\\xE9t\xE9.mp3");
+  EXPECT_EQ(v[1].title, "Kino _");
+  EXPECT_EQ(v[1].name, "C:\\nowhere\\\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3");
+  // The same entry in 1252: its bytes are the title and the name.
+  v = import("#EXTINF:10,d'\xE9t\xE9\nC:\\nowhere\\\xE9t\xE9.mp3\n");
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].title, "d'\xE9t\xE9");
+  EXPECT_EQ(v[0].name, "C:\\nowhere\\\xE9t\xE9.mp3");
+}
+
+// Names of existing files in a UTF-8 list become the names their folders list, however the list
+// spells them: absolute Linux paths (with characters Windows refuses, a "\\" inside a name),
+// relative paths with "./" and "..", blanks around the line.
+TEST_F(M3u, Utf8NamesBecomeTheListedNamesOfTheirFiles) {
+  const std::string dir = tw__testdir("m3u_utf8names");
+  const std::string win = plat__pathtowin(dir);
+  std::filesystem::create_directories(dir + "/\xC3\xA9t\xC3\xA9");
+  for (const char* n : {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3", "Why?.mp3", "AC|DC.mp3", "back\\slash.mp3",
+                        "\xC3\xA9t\xC3\xA9/Artist: Title.mp3", " lead.mp3"})
+    tw__writeall(dir + "/" + n, n);
+  const std::string list = "#EXTM3U\n"
+                           "#EXTINF:1,\xD0\x9A\n" + dir + "/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3\n" +
+                           dir + "/Why?.mp3\n" + dir + "/AC|DC.mp3\r\n" + dir + "/back\\slash.mp3\n" +
+                           "  ./\xC3\xA9t\xC3\xA9/../\xC3\xA9t\xC3\xA9/Artist: Title.mp3  \n" +
+                           " lead.mp3\n" + "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3\n";
+  int32_t refused = -1;
+  auto v = import(list, win + "\\list.m3u", "*.mp3;", &refused);
+  EXPECT_EQ(refused, 0);
+  std::vector<std::string> want = {win + "\\Kino.mp3", win + "\\Why\xBF.mp3", win + "\\AC\xA6" "DC.mp3",
+                                   win + "\\back`slash.mp3", win + "\\\xE9t\xE9\\Artist\xF7 Title.mp3",
+                                   win + "\\ lead.mp3", win + "\\Kino.mp3"};
+  ASSERT_EQ(v.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(v[i].name, want[i]) << i;
+  EXPECT_EQ(v[0].title, "K");
+  EXPECT_EQ(v[1].title, "Why\xBF.mp3");
 }
 
 }  // namespace
