@@ -258,15 +258,23 @@ bool tbasicmenu::findkey(const std::string& text, int32_t& index) {
 }
 
 bool tbasicmenu::findvalue(const std::string& text, int32_t& index) {
+  // Among values equal ignoring case, the one spelled exactly wins: file names that differ only in
+  // case are different files where the file system keeps both.
   index = 0;
   std::string k = txt__lower(text);
   tlistitem it;
+  int32_t first = -1;
   for (int32_t i = 0; i < count; ++i)
     if (itemdataex(i, it) && txt__lower(it.value) == k) {
-      index = i;
-      return true;
+      if (it.value == text) {
+        index = i;
+        return true;
+      }
+      if (first < 0) first = i;
     }
-  return false;
+  if (first < 0) return false;
+  index = first;
+  return true;
 }
 
 bool tbasicmenu::findcaptionprefix(const std::string& text, int32_t& index) {

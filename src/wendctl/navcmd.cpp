@@ -384,12 +384,14 @@ std::string tbasicnav::favouritesfile() {
   return path + "fav.txt";
 }
 
+// Favourites are unique byte for byte: folders that differ only in case are different folders where
+// the file system keeps both.
 void tbasicnav::loadfavourites() {
   try {
     if (!favlist_ || !favourites) return;
     std::string text, error;
     if (!io__readtextfile(favouritesfile(), text, error)) text.clear();
-    text = txt__firstlines(txt__uniquelines(text, true, false, false), std::max(favlimit, 0));
+    text = txt__firstlines(txt__uniquelines(text, true, false, false, true), std::max(favlimit, 0));
     favourites->settext(text);
     if (favimages) {
       favimages->clear();
@@ -422,7 +424,7 @@ void tbasicnav::addfavourite(const std::string& name) {
     std::string old, error;
     if (!io__readtextfile(favouritesfile(), old, error)) old.clear();
     const std::string all = old.empty() ? f : f + "\r\n" + old;
-    const std::string text = txt__firstlines(txt__uniquelines(all, true, false, false), std::max(favlimit, 0));
+    const std::string text = txt__firstlines(txt__uniquelines(all, true, false, false, true), std::max(favlimit, 0));
     io__writetextfile(favouritesfile(), text, error);
     loadfavourites();
   } catch (...) {
@@ -438,7 +440,7 @@ void tbasicnav::editfavourites() {
         "folders (folders on same drive as app) begin with \"?:\\\"";
     if (!system->edittext(text, 0, hint, "Edit Favourites List", false)) return;
     std::string error;
-    io__writetextfile(favouritesfile(), txt__uniquelines(text, true, false, false), error);
+    io__writetextfile(favouritesfile(), txt__uniquelines(text, true, false, false, true), error);
     loadfavourites();
   } catch (...) {
   }
@@ -642,7 +644,8 @@ void tbasicnav::previewstep() {
         std::string text, name;
         if (readrow(filelist_->itemindex, kind, value, size, text, name) && kind == nav__file) file = folder_ + text;
       }
-      if (!txt__equalnocase(file, previewfile)) {
+      // Byte for byte: names that differ only in case are different files here.
+      if (file != previewfile) {
         previewfile = file;
         preview_->setsource(file, true);
       }

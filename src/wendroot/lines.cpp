@@ -49,7 +49,7 @@ bool txt__nextline(const std::string& text, std::string& line, int32_t n, int32_
   return true;
 }
 
-std::string txt__uniquelines(const std::string& text, bool skipempty, bool sort, bool trimcompare) {
+std::string txt__uniquelines(const std::string& text, bool skipempty, bool sort, bool trimcompare, bool exact) {
   std::string out;
   tdynamicstring* kept = nullptr;
   try {
@@ -61,7 +61,8 @@ std::string txt__uniquelines(const std::string& text, bool skipempty, bool sort,
     std::string line;
     while (txt__nextline(text, line, n, pos)) {
       if (skipempty && line.empty()) continue;
-      if (keys.insert(txt__upper(trimcompare ? txt__trim(line) : line)).second) kept->setitem(kept->count, line);
+      const std::string key = trimcompare ? txt__trim(line) : line;
+      if (keys.insert(exact ? key : txt__upper(key)).second) kept->setitem(kept->count, line);
     }
     if (sort) {
       kept->sort(true);

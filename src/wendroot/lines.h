@@ -13,9 +13,9 @@ bool str__nextline(tstrvar source, tstrvar line, int32_t& pos);
 // The next line of a text of length n from a 1-based position: CR LF and LF CR count as one line
 // end, two equal line ends in a row give an empty line, a final line end adds no empty line.
 bool txt__nextline(const std::string& text, std::string& line, int32_t n, int32_t& pos);
-// The lines without repeats (ASCII case ignored; keys trimmed with trimcompare), each followed by
-// CR LF, in their order or sorted by byte value.
-std::string txt__uniquelines(const std::string& text, bool skipempty, bool sort, bool trimcompare);
+// The lines without repeats (ASCII case ignored unless `exact`; keys trimmed with trimcompare), each
+// followed by CR LF, in their order or sorted by byte value.
+std::string txt__uniquelines(const std::string& text, bool skipempty, bool sort, bool trimcompare, bool exact = false);
 // The first count lines, each followed by CR LF.
 std::string txt__firstlines(const std::string& text, int32_t count);
 // Starts with "http://", "https://", "ftp://", "ftps://" or, with the mail flag, "mailto:".

@@ -226,8 +226,9 @@ bool snd__playliststep(const std::string& type, int32_t mode, int32_t intro, boo
     tbasiccontrol* watched = nav ? nav : list;
     const bool maymove = watched->idletime() >= snd__stepidlems && !startrequest;
 
-    // Picking another item while a file plays switches to it in this same call.
-    if (playing && !txt__equalnocase(l.selected(), currentfile)) startrequest = true;
+    // Picking another item while a file plays switches to it in this same call; names that differ
+    // only in case are different files.
+    if (playing && l.selected() != currentfile) startrequest = true;
 
     if (stoprequest) {
       savedposition = eposition(e);

@@ -215,6 +215,19 @@ TEST_F(Nav, SetFileOpensTheFolderAndMakesTheRowCurrentAndTop) {
   EXPECT_EQ(nav->selname(), musicwin + "Many\\f040.mp3");
   EXPECT_TRUE(io__fileexists(nav->selname()));
 
+  // Names that differ only in case: the request's exact spelling wins over the first row equal
+  // ignoring case.
+  touch(many + "/Case.mp3");
+  touch(many + "/case.mp3");
+  nav->reload();
+  settle();
+  for (const char* n : {"Case.mp3", "case.mp3"}) {
+    nav->setfile(musicwin + "Many\\" + n);
+    settle();
+    EXPECT_EQ(nav->filelist_->itemindex, rowof(n)) << n;
+    EXPECT_EQ(nav->selname(), musicwin + "Many\\" + n);
+  }
+
   // Without the select flag (and outside the prompts) only the folder opens.
   nav->selectfile = false;
   nav->setfile(musicwin + "a.MP3");
@@ -249,11 +262,11 @@ TEST_F(Nav, AFolderThatVanishesListsItsHeadingAndCrumbsOnly) {
   EXPECT_EQ(valuesof(nav__crumb).back(), "Music");
 }
 
-TEST_F(Nav, NamesOutsideTheCodePageAreListedAndPickedByteExact) {
+TEST_F(Nav, NamesOutsideTheCodePageAreListedReadableAndPicked) {
   const std::string accented = "\xC3\xA9t\xC3\xA9.mp3";  // "été" in UTF-8: Windows-1252 has it
-  const std::string foreign = "\xD0\xB6.mp3";            // a Cyrillic letter: it has not
+  const std::string foreign = "zh.mp3";                   // a Cyrillic letter: it has not, read in Latin letters
   touch(music + "/" + accented);
-  touch(music + "/" + foreign);
+  touch(music + "/\xD0\xB6.mp3");
   browse(musicwin);
   const std::vector<std::string> files = valuesof(nav__file);
   EXPECT_NE(std::find(files.begin(), files.end(), "\xE9t\xE9.mp3"), files.end());

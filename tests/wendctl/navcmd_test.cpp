@@ -116,14 +116,17 @@ TEST_F(NavCmd, FavouritesNewestFirstUniquePortableAndAtMostAHundred) {
   nav->addfavourite("C:\\Other\\");
   nav->addfavourite("D:\\Third\\Song.mp3");  // a file: its folder
   EXPECT_EQ(favtext(), "D:\\Third\\\r\n?:\\Other\\\r\n" + portable + "\r\n");
-  // Again, in another case: it moves to the top and is not repeated.
+  // Again: it moves to the top and is not repeated. In another case it is another folder (Linux
+  // keeps both), so it is kept as well.
+  nav->addfavourite(portable);
+  EXPECT_EQ(favtext(), portable + "\r\nD:\\Third\\\r\n?:\\Other\\\r\n");
   std::string upper = portable;
   for (char& c : upper) c = (char)std::toupper((unsigned char)c);
   nav->addfavourite(upper);
-  EXPECT_EQ(favtext(), upper + "\r\nD:\\Third\\\r\n?:\\Other\\\r\n");
+  EXPECT_EQ(favtext(), upper + "\r\n" + portable + "\r\nD:\\Third\\\r\n?:\\Other\\\r\n");
   // The list shows them, their folders come back in the normal form.
-  ASSERT_EQ(nav->favlist_->count, 3);
-  EXPECT_EQ(nav->favlist_->itemvalue(1), "Third");
+  ASSERT_EQ(nav->favlist_->count, 4);
+  EXPECT_EQ(nav->favlist_->itemvalue(2), "Third");
   std::string f;
   ASSERT_TRUE(nav->favouritefolder(0, f));
   EXPECT_EQ(f.substr(0, 2), "C:");
@@ -135,13 +138,14 @@ TEST_F(NavCmd, FavouritesNewestFirstUniquePortableAndAtMostAHundred) {
   EXPECT_EQ(lines->getitem(0), "?:\\Many\\F100\\");
   obj__freeandnil(lines);
   EXPECT_EQ(nav->favlist_->count, 100);
-  // Empty lines and repeats written by hand are dropped when read.
-  tw__writeall(winfile(tbasicnav::favouritesfile()), "C:\\A\\\r\n\r\nc:\\a\\\r\nC:\\B\\\r\n");
+  // Empty lines and repeats written by hand are dropped when read; a line in another case stays.
+  tw__writeall(winfile(tbasicnav::favouritesfile()), "C:\\A\\\r\n\r\nC:\\A\\\r\nc:\\a\\\r\nC:\\B\\\r\n");
   nav->loadfavourites();
-  ASSERT_EQ(nav->favourites->count, 2);
-  EXPECT_EQ(nav->favourites->getitem(1), "C:\\B\\");
+  ASSERT_EQ(nav->favourites->count, 3);
+  EXPECT_EQ(nav->favourites->getitem(1), "c:\\a\\");
+  EXPECT_EQ(nav->favourites->getitem(2), "C:\\B\\");
   // A click on a favourite opens its folder.
-  nav->favlist_->select(1, 1);
+  nav->favlist_->select(2, 1);
   nav->navclick(nav->favlist_);
   EXPECT_EQ(nav->folderrequest, "C:\\B\\");
   // A folder ending in "/" keeps its one separator.
@@ -631,6 +635,36 @@ TEST_F(NavPrompt, ThePreviewFollowsTheCurrentRowWithinATenthOfASecond) {
   }
   EXPECT_EQ(nav->previewfile, "");
   EXPECT_EQ(nav->preview_->source, "1");
+}
+
+// Pictures whose names differ only in case are different files: the preview follows the row to
+// the other one.
+TEST_F(NavPrompt, ThePreviewTellsNamesThatDifferOnlyInCaseApart) {
+  for (const char* make : {"convert -size 40x30 xc:red -type TrueColor '%s/pic.bmp'",
+                           "convert -size 20x10 xc:blue -type TrueColor '%s/PIC.bmp'"}) {
+    char cmd[512];
+    std::snprintf(cmd, sizeof cmd, make, music.c_str());
+    ASSERT_EQ(std::system((std::string(cmd) + " >/dev/null 2>&1").c_str()), 0);
+  }
+  nav->previewavailable = true;
+  nav->previewon = true;
+  nav->asopenprompt();
+  nav->setformats("bmp");
+  nav->setfolder(musicwin);
+  settle();
+  ASSERT_NE(nav->preview_, nullptr);
+  auto show = [&](const char* name) {
+    nav->filelist_->select(rowof(name), 1);
+    for (int32_t t = 0; t <= 300; t += 10) {
+      advance(10);
+      nav->runtimer();
+      nav->preview_->runtimer();
+    }
+    return nav->preview_->info;
+  };
+  EXPECT_EQ(show("pic.bmp"), "40w x 30h | 24 bit");
+  EXPECT_EQ(show("PIC.bmp"), "20w x 10h | 24 bit");
+  EXPECT_EQ(nav->previewfile, musicwin + "PIC.bmp");
 }
 
 TEST_F(NavPrompt, TheSavePromptsChooserFollowsTheFormatAndGivesItsOption) {

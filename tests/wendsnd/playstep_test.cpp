@@ -66,9 +66,10 @@ snd__stepengine fakestepengine() {
 }
 
 int32_t listitems = 3;
+bool caseonly = false;  // item 2 is "/music/T1.mp3", item 1's name in another case
 bool itemprovider(void*, tobjectex*, int32_t index, tlistitem& it) {
   it.caption = "Track " + std::to_string(index);
-  it.value = "/music/t" + std::to_string(index) + ".mp3";
+  it.value = caseonly && index == 2 ? std::string("/music/T1.mp3") : "/music/t" + std::to_string(index) + ".mp3";
   return true;
 }
 std::string item(int32_t i) { return "/music/t" + std::to_string(i) + ".mp3"; }
@@ -85,6 +86,7 @@ class Step : public CtlTest {
   void SetUp() override {
     CtlTest::SetUp();
     fe() = fakeengine{};
+    caseonly = false;
     snd__setstepengine(false, fakestepengine());
     list = new tbasicmenu();
     list->create(main);
@@ -347,6 +349,17 @@ TEST_F(Step, StopResumesStartsAfreshAndPendingSeeks) {
   step();
   EXPECT_EQ(log(), "seek 1234");
   EXPECT_EQ(pendingms, -1);
+}
+
+// Names that differ only in case are different files where the file system keeps both: picking
+// one while the other plays switches to it.
+TEST_F(Step, PickingANameThatDiffersOnlyInCaseSwitchesToIt) {
+  caseonly = true;
+  playitem(1);
+  list->setitemindex(2);
+  EXPECT_TRUE(step());
+  EXPECT_EQ(log(), "close; open /music/T1.mp3");
+  EXPECT_EQ(current, "/music/T1.mp3");
 }
 
 TEST_F(Step, TheSeekBarFollowsTheEngineButNotWhileItIsBusy) {
