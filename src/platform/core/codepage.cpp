@@ -7,7 +7,7 @@ const uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x20
                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // One UTF-8 character at s[i]; false on an invalid or overlong sequence.
-bool next(const std::string& s, size_t& i, uint32_t& u) {
+bool next(std::string_view s, size_t& i, uint32_t& u) {
   unsigned char c = (unsigned char)s[i];
   int n = 0;
   if (c < 0x80) {
@@ -108,4 +108,15 @@ std::u32string plat__utf8decode(const std::string& s) {
     }
   }
   return out;
+}
+
+bool plat__utf8strict(std::string_view s, std::u32string* out) {
+  if (out) out->clear();
+  size_t i = 0;
+  while (i < s.size()) {
+    uint32_t u;
+    if (!next(s, i, u)) return false;
+    if (out) out->push_back((char32_t)u);
+  }
+  return true;
 }

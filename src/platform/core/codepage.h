@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Unicode code point of a 1252 byte (the five unassigned bytes map to themselves, as Windows does).
 uint32_t plat__1252tounicode(unsigned char c);
@@ -15,3 +16,6 @@ std::string plat__1252toutf8(const std::string& s);
 bool plat__utf8to1252(const std::string& s, std::string& out);
 // Decodes UTF-8 into code points; invalid sequences give U+FFFD per byte.
 std::u32string plat__utf8decode(const std::string& s);
+// True when `s` is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF); `out`,
+// when given, gets its code points.
+bool plat__utf8strict(std::string_view s, std::u32string* out = nullptr);

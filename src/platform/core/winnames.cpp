@@ -67,45 +67,6 @@ std::string fitted(const std::string& w, const std::string& suffix) {
   return out;
 }
 
-// Strict UTF-8 to code points; false on anything that is not UTF-8.
-bool decode(std::string_view s, std::u32string& out) {
-  out.clear();
-  size_t i = 0, n = s.size();
-  while (i < n) {
-    unsigned char c = (unsigned char)s[i];
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    int len;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + (size_t)len > n) return false;
-    for (int k = 1; k < len; ++k) {
-      unsigned char d = (unsigned char)s[i + (size_t)k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    out.push_back(cp);
-    i += (size_t)len;
-  }
-  return true;
-}
-
 icu::UnicodeString tounicode(const std::u32string& u) {
   return icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(u.data()), (int32_t)u.size());
 }
@@ -226,7 +187,7 @@ std::string plat__namebase(std::string_view linuxname, plat__namekind& kind) {
   if (plat__nameplain(linuxname)) return std::string(linuxname);
   std::string w;
   std::u32string u;
-  if (!decode(linuxname, u)) {
+  if (!plat__utf8strict(linuxname, &u)) {
     // Not UTF-8: the bytes read as 1252.
     w.assign(linuxname);
   } else {
