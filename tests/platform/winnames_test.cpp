@@ -88,8 +88,9 @@ TEST(WinNames, EachNameHasAReadableLegalForm) {
       {"Artist: Title.mp3", "Artist\xF7 Title.mp3", plat__namekind::other},
       {"AC|DC <live> \"x\" *", "AC\xA6" "DC \x8Blive\x9B \x94x\x94 \xD7", plat__namekind::other},
       {"back\\slash", "back`slash", plat__namekind::other},
-      {"trailing ", "trailing\xA0", plat__namekind::other},
-      {"dots...", "dots..\xB7", plat__namekind::other},
+      {"song.wav ", "song.wav", plat__namekind::other},  // Windows drops blanks and dots at the end
+      {"dots...", "dots", plat__namekind::other},
+      {". .", "_", plat__namekind::other},
       {" leading", " leading", plat__namekind::same},
       {"what\xE9?", "what\xE9\xBF", plat__namekind::other},                       // Latin-1 with a reserved character
   };

@@ -8,7 +8,7 @@
 // Windows refuses become 1252 lookalikes:
 //   "  ”  (0x94)     *  ×  (0xD7)     :  ÷  (0xF7)     <  ‹  (0x8B)     >  ›  (0x9B)
 //   ?  ¿  (0xBF)     \  `  (0x60)     |  ¦  (0xA6)     /  ´  (0xB4, only from transliteration)
-//   a blank at the end: no-break space (0xA0); a dot at the end: middle dot (0xB7)
+// Blanks and dots at the end go, as Windows drops them ("x.wav " lists as "x.wav").
 // The folder name cache (core/namecache.h) makes the names unique in their folder and maps them
 // back. Names with control characters stay unlisted, and so do names whose whole Windows path does
 // not fit MAX_PATH.

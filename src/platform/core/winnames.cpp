@@ -28,10 +28,8 @@ unsigned char lookalike(unsigned char c) {
     default: return c < 32 || c == 127 ? '_' : 0;
   }
 }
-constexpr unsigned char ktrailingblank = 0xA0;  // no-break space
-constexpr unsigned char ktrailingdot = 0xB7;    // middle dot
-
-// Replaces what Windows refuses; true when anything changed.
+// Replaces what Windows refuses; true when anything changed. Blanks and dots at the end go, as
+// Windows itself drops them from a name ("x.wav " is "x.wav" there); a name of nothing else is "_".
 bool makelegal(std::string& w) {
   bool changed = false;
   for (char& ch : w)
@@ -39,10 +37,11 @@ bool makelegal(std::string& w) {
       ch = (char)r;
       changed = true;
     }
-  if (!w.empty() && (w.back() == ' ' || w.back() == '.')) {
-    w.back() = (char)(w.back() == ' ' ? ktrailingblank : ktrailingdot);
+  while (!w.empty() && (w.back() == ' ' || w.back() == '.')) {
+    w.pop_back();
     changed = true;
   }
+  if (changed && w.empty()) w = "_";
   return changed;
 }
 
