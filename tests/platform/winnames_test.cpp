@@ -248,7 +248,11 @@ INSTANTIATE_TEST_SUITE_P(Both, WinNamesFolder, ::testing::Values(true, false),
 TEST(WinNames, ExactLinuxSpellingsFindTheirEntries) {
   const std::string dir = tw__testdir("winnames_exact");
   const std::string win = plat__pathtowin(dir);
-  for (const char* n : {"Why?.mp3", "AC|DC.mp3", "Artist: Title.mp3", "back\\slash.mp3", "star*.mp3", "Whyx.mp3"})
+  std::string longutf8;  // its UTF-8 spelling makes the path longer than MAX_PATH, its Windows name does not
+  for (int i = 0; i < 110; ++i) longutf8 += "\xC3\xA9";
+  longutf8 += "x.mp3";
+  for (const std::string& n : {std::string("Why?.mp3"), std::string("AC|DC.mp3"), std::string("Artist: Title.mp3"),
+                               std::string("back\\slash.mp3"), std::string("star*.mp3"), std::string("Whyx.mp3"), longutf8})
     tw__writefile(dir + "/" + n, n);
   struct row {
     std::string pattern;
@@ -261,12 +265,16 @@ TEST(WinNames, ExactLinuxSpellingsFindTheirEntries) {
       {"C:" + dir + "/back\\slash.mp3", "back`slash.mp3"},  // a Linux path as written
       {win + "\\Why\xBF.mp3", "Why\xBF.mp3"},       // the listed names themselves
       {win + "\\back`slash.mp3", "back`slash.mp3"},
+      {win + "\\back\\slash.mp3", "back`slash.mp3"},  // "\" inside the name, as Linux lists spell it
+      {"C:" + dir + "/" + longutf8, nullptr},         // the Linux spelling, past MAX_PATH as text
   };
+  const std::string longwin = std::string(110, '\xE9') + "x.mp3";
+  ASSERT_GE(("C:" + dir + "/" + longutf8).size(), (size_t)MAX_PATH);
   for (const auto& r : rows) {
     WIN32_FIND_DATAA d;
     HANDLE h = FindFirstFileA(r.pattern.c_str(), &d);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << r.pattern;
-    EXPECT_STREQ(d.cFileName, r.listed) << r.pattern;
+    EXPECT_STREQ(d.cFileName, r.listed ? r.listed : longwin.c_str()) << r.pattern;
     EXPECT_FALSE(FindNextFileA(h, &d)) << r.pattern << ": one entry";
     FindClose(h);
   }

@@ -179,7 +179,7 @@ size_t winlength(const plat__winpath& folder) {
 }
 
 // The entry a search names by its exact Linux spelling, where the Windows reading of the text would
-// refuse it or take it as a pattern: "C:/path" with the path as Linux writes it ("\\" is then part
+// refuse it or take it as a pattern: "C:/path" with the path as Linux writes it ("\" is then part
 // of a name), or a last name holding characters Windows refuses or wildcards, in a folder found as
 // lookups find it. Linux names may hold all of these; Windows names never do, so no Windows search
 // is read otherwise.
@@ -202,6 +202,32 @@ bool exactlinux(const std::string& pattern, plat__resolved& out) {
   out.parent = slash == 0 ? "/" : out.linux.substr(0, slash);
   out.exists = true;
   return true;
+}
+
+// The entry a one-name search names when read with "\" inside the last name rather than as a
+// separator ("C:\music\AC\DC.mp3" as the file "AC\DC.mp3" of /music): Linux names may hold "\",
+// and lists written on Linux spell them so. Tried only when the usual reading names nothing.
+bool backslashed(const std::string& pattern, plat__resolved& out) {
+  std::vector<size_t> seps;
+  for (size_t i = 2; i < pattern.size(); ++i)
+    if (pattern[i] == '\\' || pattern[i] == '/') seps.push_back(i);
+  for (size_t j = seps.size() >= 2 ? seps.size() - 1 : 0; j-- > 0 && seps.size() - j <= 8;) {
+    const std::string name = pattern.substr(seps[j] + 1);
+    if (name.find('/') != std::string::npos) break;
+    plat__resolved folder;
+    struct stat st;
+    if (plat__pathlookup(seps[j] <= 2 ? std::string("C:\\") : pattern.substr(0, seps[j]), folder) != 0 ||
+        !folder.exists)
+      continue;
+    out = plat__resolved();
+    out.parent = folder.linux;
+    out.linux = (folder.linux == "/" ? "" : folder.linux) + "/" + name;
+    if (::lstat(out.linux.c_str(), &st) == 0) {
+      out.exists = true;
+      return true;
+    }
+  }
+  return false;
 }
 
 HANDLE failed(DWORD code) {
@@ -234,8 +260,6 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     std::string pattern = lpFileName;
     DWORD inj = 0;
     if (plat__filemustfail("FindFirstFileA", pattern, inj)) return failed(inj);
-    // As on Windows, the ANSI search takes no path of MAX_PATH characters or more.
-    if (pattern.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
     // A Linux name spelled exactly, even with characters a Windows name cannot hold or wildcards,
     // is the entry itself, under the name its folder lists (no Windows name holds those, so no
     // Windows search reads otherwise). Only a search of the whole folder ("*", "*.*") still lists
@@ -246,8 +270,10 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     const bool whole = lastname == "*" || lastname == "*.*";
     std::string exactwin;
     if (exactlinux(pattern, exact)) {
+      // Its Windows path must fit MAX_PATH, whatever the length of the Linux spelling.
       exactwin = plat__winnamein(exact.parent, exact.linux.substr(exact.linux.find_last_of('/') + 1));
-      if (lastsep + 1 + exactwin.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
+      if (plat__pathtowin(exact.parent).size() + 1 + exactwin.size() >= MAX_PATH)
+        return failed(ERROR_FILENAME_EXCED_RANGE);
     }
     auto exactonly = [&]() {
       auto one = std::make_shared<findobject>();
@@ -257,12 +283,16 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       return plat__tohandle<HANDLE>(plat__handleadd(one));
     };
     if (!exactwin.empty() && !whole) return exactonly();
+    // As on Windows, the ANSI search takes no path of MAX_PATH characters or more, unless it names
+    // one entry by Linux spellings longer than its Windows names (UTF-8 takes more bytes than 1252).
+    const bool longtext = pattern.size() >= MAX_PATH;
     plat__winpath wp;
     if (DWORD e = plat__pathsplit(pattern, wp, true)) return exactwin.empty() ? failed(e) : exactonly();
     if (wp.parts.empty() || wp.trailing) return failed(ERROR_FILE_NOT_FOUND);
     std::string last = wp.parts.back();
     if (last.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
     const bool onename = last.find_first_of("*?") == std::string::npos;
+    if (longtext && !onename) return failed(ERROR_FILENAME_EXCED_RANGE);
     auto obj = std::make_shared<findobject>();
     // A listing of many entries takes the read-only answer from their status where it can.
     if (!onename) obj->mountview = plat__mountview();
@@ -275,12 +305,15 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     folderpath.parts.pop_back();
     folderpath.trailing = false;
     plat__resolved folder;
+    plat__resolved slashed;  // the entry when "\" was part of its name
+    bool viaslash = false;
     if (!direct) {
       DWORD e = plat__pathresolve(folderpath, folder);
-      if (e) return failed(e == ERROR_ACCESS_DENIED ? e : ERROR_PATH_NOT_FOUND);
       struct stat st;
-      if (!folder.exists || ::stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return failed(ERROR_PATH_NOT_FOUND);
+      if (e || !folder.exists || ::stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        viaslash = onename && backslashed(pattern, slashed);
+        if (!viaslash) return failed(e == ERROR_ACCESS_DENIED ? e : ERROR_PATH_NOT_FOUND);
+      }
     }
 
     if (onename) {
@@ -290,7 +323,11 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       const plat__resolved* at = nullptr;
       if (direct) {
         at = &r;
+      } else if (viaslash) {
+        at = &slashed;
       } else if (plat__pathlookuplink(pattern, found) == 0 && found.exists) {
+        at = &found;
+      } else if (backslashed(pattern, found)) {
         at = &found;
       } else {
         return failed(ERROR_FILE_NOT_FOUND);
@@ -300,7 +337,8 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       const bool link = !direct && linuxname.size() > 8 && linuxname.compare(linuxname.size() - 8, 8, ".desktop") == 0 &&
                         last.size() > 4 && plat__sameasciinocase(last.substr(last.size() - 4), ".lnk");
       const std::string w = link ? last : plat__winnamein(at->parent, linuxname);
-      if (winlength(folderpath) + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
+      const size_t folderlength = longtext ? plat__pathtowin(at->parent).size() : winlength(folderpath);
+      if (folderlength + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
       obj->add(w, at->linux, kpath, direct ? &r : nullptr);
     } else {
       DIR* d = ::opendir(folder.linux.c_str());
