@@ -179,43 +179,33 @@ bool dotsresolved(const std::string& name, std::string& out) {
   return true;
 }
 
-// Valid UTF-8 holding at least one character beyond ASCII.
-bool utf8text(std::string_view s) {
-  bool multi = false;
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    multi = true;
-    i += len;
+// 1 when the text is valid UTF-8 holding characters beyond ASCII, 0 when it is ASCII, -1 when it
+// is not UTF-8.
+int utf8kind(std::string_view s) {
+  bool high = false;
+  for (char c : s) high = high || static_cast<unsigned char>(c) >= 0x80;
+  if (!high) return 0;
+  if (s.size() > 0x7FFFFFF) return -1;
+  return win____MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<INT>(s.size()), nullptr, 0) > 0
+             ? 1
+             : -1;
+}
+
+// A list written in UTF-8: lines holding UTF-8 beyond ASCII, and more of them than lines that are
+// no UTF-8 (Linux programs write names that are no UTF-8 as their bytes; such lines are read as
+// 1252 in any list).
+bool utf8list(std::string_view all) {
+  int64_t utf8 = 0, other = 0;
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t end = pos;
+    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
+    const int k = utf8kind(all.substr(pos, end - pos));
+    pos = end + 1;
+    utf8 += k > 0;
+    other += k < 0;
   }
-  return multi;
+  return utf8 > other;
 }
 
 // UTF-8 to 1252 through the system's conversions: `readable` takes the best fit for characters
@@ -268,69 +258,35 @@ bool listedname(const std::string& query, std::string& out) {
 
 // A path line of a UTF-8 list as the Windows name of the file it names, each name taken from its
 // folder's listing (the Linux bytes are looked up as they are). A line rooted at "/" is a Linux
-// path ("\\" is part of a name there); other lines separate at "\\" too, or only at "/" when they
+// path ("\" is part of a name there); other lines separate at "\" too, or only at "/" when they
 // hold one. A line whose file is missing keeps its 1252 form, or its bytes when it has none.
-// False when ".." goes above the drive.
+// False when ".." goes above the drive. Folders looked up are remembered for the whole load.
 class utf8names {
  public:
   explicit utf8names(const std::string& playlistfolder) : folder(io__folderpart(playlistfolder)) {}
 
   bool name(std::string_view line, std::string& out) {
     out.clear();
-    std::string drive = "C:";
-    std::vector<part> parts;
-    const bool linux = line[0] == '/';
-    if (linux) {
-      if (!add(line, true, false, parts)) return false;
-    } else if (line.size() >= 2 && line[1] == ':') {
-      drive.assign(line.substr(0, 2));
-      if (!add(line.substr(2), false, false, parts)) return false;
-    } else if (issep(line[0])) {
-      if (isdrivepath(folder)) drive = folder.substr(0, 2);
-      if (!add(line, false, false, parts)) return false;
-    } else if (isdrivepath(folder)) {
-      drive = folder.substr(0, 2);
-      if (!add(std::string_view(folder).substr(2), false, true, parts)) return false;
-      if (!add(line, line.find('/') != std::string_view::npos, false, parts)) return false;
-    } else {
+    reading r;
+    // A relative line with "\" and no "/" from a Linux program names one file with "\" in its
+    // name; from a Windows program, "\" separates. The first reading that finds a file counts.
+    const bool onename = !issep(line[0]) && !isdrivepath(line) && line.find('/') == std::string_view::npos &&
+                         line.find('\\') != std::string_view::npos;
+    if (onename) {
+      if (!read(line, true, r)) return false;
+      if (r.relative && walk(r, out)) return true;
+    }
+    if (!read(line, false, r)) return false;
+    if (!r.relative && !r.rooted) {
       // Nothing to take a relative name against: it stays as written.
       if (!from8(line, false, out)) out.assign(line);
       return true;
     }
-    std::string win = drive, raw;
-    bool found = true;
-    for (size_t i = 0; i < parts.size() && found; ++i) {
-      const part& p = parts[i];
-      raw += '/';
-      raw += p.text;
-      if (p.listed || plainname(p.text)) {
-        win += '\\';
-        win += p.text;
-        continue;
-      }
-      const std::string query = linux ? "C:" + raw : win + "\\" + p.text;
-      const bool last = i + 1 == parts.size();
-      std::string listed;
-      auto known = last ? seen.end() : seen.find(query);
-      if (known != seen.end()) {
-        listed = known->second;
-      } else if (listedname(query, listed)) {
-        if (!last) seen.emplace(query, listed);
-      } else {
-        found = false;
-        break;
-      }
-      win += '\\';
-      win += listed;
-    }
-    if (found) {
-      out = win;
-      return true;
-    }
+    if (walk(r, out)) return true;
     // Missing: the 1252 form of the names as written, or their bytes when some have none.
-    std::string as1252 = drive, asbytes = drive, t;
+    std::string as1252 = r.drive, asbytes = r.drive, t;
     bool all = true;
-    for (const part& p : parts) {
+    for (const part& p : r.parts) {
       as1252 += '\\';
       asbytes += '\\';
       asbytes += p.text;
@@ -351,6 +307,70 @@ class utf8names {
     std::string text;
     bool listed;  // already a Windows name (the playlist's own folder)
   };
+  struct reading {
+    std::string drive = "C:";
+    std::vector<part> parts;
+    bool linux = false;     // a Linux path: looked up by its whole Linux spelling
+    bool rooted = false;    // from a drive or the root
+    bool relative = false;  // against the playlist's folder
+  };
+
+  // The line as a drive and names ("." and ".." applied); false when ".." goes above the drive.
+  // `onename` keeps "\" inside names.
+  bool read(std::string_view line, bool onename, reading& r) const {
+    r = reading();
+    if (line[0] == '/') {
+      r.linux = r.rooted = true;
+      return add(line, true, false, r.parts);
+    }
+    if (isdrivepath(line)) {
+      r.rooted = true;
+      r.drive.assign(line.substr(0, 2));
+      return add(line.substr(2), false, false, r.parts);
+    }
+    if (issep(line[0])) {
+      r.rooted = true;
+      if (isdrivepath(folder)) r.drive = folder.substr(0, 2);
+      return add(line, false, false, r.parts);
+    }
+    if (!isdrivepath(folder)) return true;
+    r.relative = true;
+    r.drive = folder.substr(0, 2);
+    return add(std::string_view(folder).substr(2), false, true, r.parts) &&
+           add(line, onename || line.find('/') != std::string_view::npos, false, r.parts);
+  }
+
+  // The Windows name of the file a reading names, each name taken from its folder's listing (the
+  // last always; folders where their names are not plain); false when a name is missing.
+  bool walk(const reading& r, std::string& out) {
+    std::string win = r.drive, raw;
+    for (size_t i = 0; i < r.parts.size(); ++i) {
+      const part& p = r.parts[i];
+      raw += '/';
+      raw += p.text;
+      const bool last = i + 1 == r.parts.size();
+      if (p.listed || (!last && plainname(p.text))) {
+        win += '\\';
+        win += p.text;
+        continue;
+      }
+      const std::string query = r.linux ? "C:" + raw : win + "\\" + p.text;
+      std::string listed;
+      auto known = last ? seen.end() : seen.find(query);
+      if (known != seen.end()) {
+        listed = known->second;
+      } else if (listedname(query, listed)) {
+        if (!last) seen.emplace(query, listed);
+      } else {
+        return false;
+      }
+      win += '\\';
+      win += listed;
+    }
+    out = win;
+    return true;
+  }
+
   // Splits at the separators, "." skipped and ".." taking one back; false above the drive.
   static bool add(std::string_view s, bool slashonly, bool listed, std::vector<part>& parts) {
     size_t i = 0;
@@ -392,11 +412,11 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       all = copy;
     }
     // A UTF-8 byte order mark is no part of the first line. A list in UTF-8 (with the mark, or
-    // valid UTF-8 holding characters beyond ASCII, as Linux programs write them) is decoded: titles
-    // read in 1252 (best fit), names as the files' Windows names.
+    // UTF-8 holding characters beyond ASCII, as Linux programs write them) is decoded: titles read
+    // in 1252 (best fit), names as the files' Windows names.
     const bool bom = all.size() >= 3 && all.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (bom) all.remove_prefix(3);
-    const bool utf8 = bom || utf8text(all);
+    const bool utf8 = bom || utf8list(all);
     std::unique_ptr<utf8names> names;
     if (utf8) names = std::make_unique<utf8names>(playlistfolder);
     int32_t length = -1;
@@ -418,33 +438,36 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         const size_t comma = rest.find(',');
         if (comma == std::string_view::npos) continue;
         length = num__texttoint(std::string(rest.substr(0, comma)));
-        if (!utf8 || !from8(rest.substr(comma + 1), true, title)) title = std::string(rest.substr(comma + 1));
+        const std::string_view t = rest.substr(comma + 1);
+        if (!utf8 || utf8kind(t) < 0 || !from8(t, true, title)) title = std::string(t);
         continue;
       }
       // The format's own tags ("#EXTM3U" and the like) name no file.
       if (startsnocase(line, "#EXT")) continue;
-      bool ok;
-      const bool network = line.size() >= 2 && issep(line[0]) && issep(line[1]);
-      if (utf8 && line[0] != '#' && !network && !m3u__isurl(std::string(line))) {
-        ok = names->name(line, name);
-        // A name whose own blanks were taken for the line's.
-        std::string whole;
-        if (ok && written.size() != line.size() && !io__fileexists(name) && names->name(written, whole) &&
-            io__fileexists(whole))
-          name = whole;
-      } else {
-        const std::string resolved = m3u__resolvename(std::string(line), playlistfolder);
-        if (m3u__isurl(resolved)) {
-          name = resolved;
-          ok = true;
-        } else {
-          ok = dotsresolved(resolved, name);
-        }
-        if (ok && written.size() != line.size() && !io__fileexists(name)) {
-          std::string whole;
-          if (dotsresolved(m3u__resolvename(std::string(written), playlistfolder), whole) && io__fileexists(whole))
-            name = whole;
-        }
+      // A line as a name: false when it is refused (".." above the drive).
+      auto resolve = [&](std::string_view l, std::string& out) {
+        const bool network = l.size() >= 2 && issep(l[0]) && issep(l[1]);
+        if (utf8 && l[0] != '#' && !network && !m3u__isurl(std::string(l))) return names->name(l, out);
+        const std::string resolved = m3u__resolvename(std::string(l), playlistfolder);
+        if (!m3u__isurl(resolved)) return dotsresolved(resolved, out);
+        out = resolved;
+        return true;
+      };
+      bool ok = resolve(line, name);
+      // Blanks around the line may be a name's own: when the trimmed line names no file, up to four
+      // on each side are kept in turn.
+      if (ok && written.size() != line.size() && line[0] != '#' && !io__fileexists(name)) {
+        const size_t lead = static_cast<size_t>(line.data() - written.data());
+        const size_t trail = written.size() - lead - line.size();
+        bool found = false;
+        for (size_t l = 0; l <= std::min<size_t>(lead, 4) && !found; ++l)
+          for (size_t r = 0; r <= std::min<size_t>(trail, 4) && !found; ++r) {
+            std::string other;
+            if ((l || r) && resolve(written.substr(lead - l, line.size() + l + r), other) && io__fileexists(other)) {
+              name = other;
+              found = true;
+            }
+          }
       }
       if ((!ok || !m3u__add(basefolder, buffer, length, title, name, masks)) && line[0] != '#') ++refused;
       m3u__resetentry(length, title);

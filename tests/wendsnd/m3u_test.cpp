@@ -313,6 +313,13 @@ TEST_F(M3u, Utf8TitlesAreReadableAndMissingNamesKeepTheir1252Form) {
   EXPECT_EQ(v[0].name, "C:\\nowhere\\\xE9t\xE9.mp3");
   EXPECT_EQ(v[1].title, "Kino _");
   EXPECT_EQ(v[1].name, "C:\\nowhere\\\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3");
+  // Protocol and network forms stay refused in a UTF-8 list too.
+  int32_t refused = -1;
+  v = import("#EXTINF:1,\xD0\x9A\npipe:\xD0\x9A.mp3\nconcat:C:\\a.mp3|C:\\b.mp3\n\\\\host\\\xD0\x9A.mp3\n"
+             "a:\xD0\x9A.mp3\n",
+             "C:\\Music\\list.m3u", "", &refused);
+  EXPECT_TRUE(v.empty());
+  EXPECT_EQ(refused, 4);
   // The same entry in 1252: its bytes are the title and the name.
   v = import("#EXTINF:10,d'\xE9t\xE9\nC:\\nowhere\\\xE9t\xE9.mp3\n");
   ASSERT_EQ(v.size(), 1u);
@@ -321,8 +328,8 @@ TEST_F(M3u, Utf8TitlesAreReadableAndMissingNamesKeepTheir1252Form) {
 }
 
 // Names of existing files in a UTF-8 list become the names their folders list, however the list
-// spells them: absolute Linux paths (with characters Windows refuses, a "\\" inside a name),
-// relative paths with "./" and "..", blanks around the line.
+// spells them: absolute Linux paths (with characters Windows refuses, a "\" inside a name),
+// relative paths with "./" and "..", blanks around the line, a relative name holding "\".
 TEST_F(M3u, Utf8NamesBecomeTheListedNamesOfTheirFiles) {
   const std::string dir = tw__testdir("m3u_utf8names");
   const std::string win = plat__pathtowin(dir);
@@ -334,13 +341,13 @@ TEST_F(M3u, Utf8NamesBecomeTheListedNamesOfTheirFiles) {
                            "#EXTINF:1,\xD0\x9A\n" + dir + "/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3\n" +
                            dir + "/Why?.mp3\n" + dir + "/AC|DC.mp3\r\n" + dir + "/back\\slash.mp3\n" +
                            "  ./\xC3\xA9t\xC3\xA9/../\xC3\xA9t\xC3\xA9/Artist: Title.mp3  \n" +
-                           " lead.mp3\n" + "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3\n";
+                           " lead.mp3\n" + "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3\n" + "back\\slash.mp3\n";
   int32_t refused = -1;
   auto v = import(list, win + "\\list.m3u", "*.mp3;", &refused);
   EXPECT_EQ(refused, 0);
   std::vector<std::string> want = {win + "\\Kino.mp3", win + "\\Why\xBF.mp3", win + "\\AC\xA6" "DC.mp3",
                                    win + "\\back`slash.mp3", win + "\\\xE9t\xE9\\Artist\xF7 Title.mp3",
-                                   win + "\\ lead.mp3", win + "\\Kino.mp3"};
+                                   win + "\\ lead.mp3", win + "\\Kino.mp3", win + "\\back`slash.mp3"};
   ASSERT_EQ(v.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(v[i].name, want[i]) << i;
   EXPECT_EQ(v[0].title, "K");
