@@ -367,13 +367,14 @@ TEST_F(Input, DropsBecomeOneHandleOfMappedNames) {
   dropev(SDL_DROPBEGIN, nullptr);
   dropev(SDL_DROPFILE, "/tmp/Music/a b.mp3");
   dropev(SDL_DROPTEXT, "some text");
-  dropev(SDL_DROPFILE, "/tmp/bad\\name.mp3");  // no safe Windows form: left out
+  dropev(SDL_DROPFILE, "/tmp/back\\slash.mp3");  // under its lookalike
+  dropev(SDL_DROPFILE, "/tmp/line\nbreak.mp3");  // a control character: left out
   dropev(SDL_DROPFILE, "/tmp/caf\xC3\xA9");
   dropev(SDL_DROPCOMPLETE, nullptr);
   pump();
   ASSERT_EQ(g_log.size(), 2u);
   EXPECT_EQ(g_log[0].msg, (UINT)WM_DROPFILES);
-  EXPECT_EQ(*(std::string*)g_log[1].wp, "2|C:\\tmp\\Music\\a b.mp3|C:\\tmp\\caf\xE9");
+  EXPECT_EQ(*(std::string*)g_log[1].wp, "3|C:\\tmp\\Music\\a b.mp3|C:\\tmp\\back`slash.mp3|C:\\tmp\\caf\xE9");
   shell32::DragAcceptFiles(h, FALSE);
 }
 

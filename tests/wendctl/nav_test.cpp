@@ -264,7 +264,7 @@ TEST_F(Nav, AFolderThatVanishesListsItsHeadingAndCrumbsOnly) {
 
 TEST_F(Nav, NamesOutsideTheCodePageAreListedReadableAndPicked) {
   const std::string accented = "\xC3\xA9t\xC3\xA9.mp3";  // "été" in UTF-8: Windows-1252 has it
-  const std::string foreign = "zh.mp3";                   // a Cyrillic letter: it has not, read in Latin letters
+  const std::string foreign = "\x9E.mp3";  // a Cyrillic letter: it has not, read in Latin letters ("ž")
   touch(music + "/" + accented);
   touch(music + "/\xD0\xB6.mp3");
   browse(musicwin);

@@ -168,12 +168,12 @@ TEST_F(NavCmd, EditingTheFavouritesGoesThroughTheTextEditor) {
   answerdialogs();
   g_asked().edit = [](std::string& t) {
     EXPECT_EQ(t, "D:\\One\\\r\n");
-    t = "D:\\Two\\\r\nd:\\two\\\r\n\r\nD:\\One\\";
+    t = "D:\\Two\\\r\nD:\\Two\\\r\n\r\nd:\\two\\\r\nD:\\One\\";
     return true;
   };
   EXPECT_TRUE(nav->command("NAV.FAVEDIT"));
-  EXPECT_EQ(favtext(), "D:\\Two\\\r\nD:\\One\\\r\n");
-  EXPECT_EQ(nav->favlist_->count, 2);
+  EXPECT_EQ(favtext(), "D:\\Two\\\r\nd:\\two\\\r\nD:\\One\\\r\n");  // another case is another folder
+  EXPECT_EQ(nav->favlist_->count, 3);
 }
 
 TEST_F(NavCmd, SortCodesUnknownCodesAndTheWayUp) {
