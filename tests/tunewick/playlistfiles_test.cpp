@@ -2,7 +2,7 @@
 // reads back in another program. The files are made here by Debian's tools: a playlist saved by
 // mpc from an MPD with a null output (plain names relative to its music folder), one written by
 // python3-m3u8 (extended, absolute Linux names, titles and fractional lengths), their CR LF forms
-// from unix2dos and Windows-1252 forms from iconv.
+// from unix2dos and Windows-1252 forms from iconv. UTF-8 and 1252 forms give the same entries.
 #include "tunewick/playlist.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +120,8 @@ TEST_F(PlaylistFiles, MpdPlaylistsLoadInEveryLineEndAndCodePage) {
   for (const char* file : {"mpd.m3u", "mpd-crlf.m3u", "mpd-1252.m3u"}) {
     auto v = load(file);
     std::sort(v.begin(), v.end());
-    const std::string cafe = std::string(file) == "mpd-1252.m3u" ? "caf\xE9.wav" : "caf\xC3\xA9.wav";
+    // In UTF-8 or in 1252, the name is the one the music folder lists.
+    const std::string cafe = "caf\xE9.wav";
     std::vector<item> want = {{-1, "a.wav", m + "\\a.wav"}, {-1, cafe, m + "\\" + cafe}, {-1, "b.wav", m + "\\sub\\b.wav"}};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(v, want) << file;
@@ -131,9 +132,8 @@ TEST_F(PlaylistFiles, MpdPlaylistsLoadInEveryLineEndAndCodePage) {
 TEST_F(PlaylistFiles, ExtendedPlaylistsKeepTitlesAndLengths) {
   const std::string m = win(music);
   for (const char* file : {"ext.m3u8", "ext-crlf.m3u", "ext-1252.m3u"}) {
-    const bool cp1252 = std::string(file) == "ext-1252.m3u";
-    const std::string cafe = cp1252 ? "caf\xE9" : "caf\xC3\xA9";
-    const std::string cafetitle = cp1252 ? "Caf\xE9" : "Caf\xC3\xA9";
+    // UTF-8 titles and names read in 1252, as the 1252 list holds them.
+    const std::string cafe = "caf\xE9", cafetitle = "Caf\xE9";
     EXPECT_EQ(load(file), (std::vector<item>{{12, "Artist, Tone A", m + "\\a.wav"},
                                              {-1, "b.wav", m + "\\sub\\b.wav"},
                                              {3, cafetitle, m + "\\" + cafe + ".wav"}}))
@@ -154,8 +154,10 @@ TEST_F(PlaylistFiles, SavedListsLoadBackHereAndInAnotherReader) {
     again.push_back(e);
   }
   EXPECT_EQ(again, first);
-  // python3-m3u8 reads the same entries: its titles, lengths and names relative to the list.
-  const std::string out = tw__capture("/usr/bin/python3 -c 'import m3u8,sys; p=m3u8.load(sys.argv[1]); "
+  // python3-m3u8 reads the same entries: its titles, lengths and names relative to the list (saved
+  // in 1252, so the text is decoded as such first).
+  const std::string out = tw__capture("/usr/bin/python3 -c 'import m3u8,sys; "
+                                      "p=m3u8.loads(open(sys.argv[1], encoding=\"cp1252\").read()); "
                                       "[print(ascii((s.duration, s.title, s.uri))) for s in p.segments]' '" +
                                       saved + "' 2>&1");
   EXPECT_EQ(out,
