@@ -15,7 +15,7 @@ namespace {
 bool xdo(const std::string& args) { return xgui__tool("xdotool " + args); }
 
 // The navigator's name of a Linux path: drive C: and backslashes.
-std::string winpath(const std::string& linux) {
+[[maybe_unused]] std::string winpath(const std::string& linux) {
   std::string w = "C:" + linux;
   for (char& c : w)
     if (c == '/') c = '\\';
@@ -69,7 +69,7 @@ bool clickat(tbasicsystem* sys, tpoint p, int count = 1, int button = 1) {
 
 // Keys and clicks go to the window holding the X input focus; without a window manager the test
 // hands it over.
-bool takefocus(tbasicsystem* sys) {
+[[maybe_unused]] bool takefocus(tbasicsystem* sys) {
   SDL_Window* win = SDL_GetWindowFromID(plat__testsdlwindowid(sys->handle));
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
