@@ -490,7 +490,9 @@ TEST(Gif, StripsAreBoundByBytesNotBySide) {
   ASSERT_EQ(r.img->width, 20000);
   EXPECT_EQ(px(r.img, 99 * 200 + 5, 0), 0xFFFF0000u);  // frame 99: index 1
   obj__freeandnil(r.img);
-  // The same through the load dispatcher into a plain 24-bit image.
+  // The same through the load dispatcher into a plain 24-bit image; the reader found is put back
+  // after, so a later test finds the dispatcher as this one found it.
+  const img__readproc found = img__getreader("GIF");
   img__setreader("GIF", &gif__readproc);
   tbasicimage* plain = img__new24(1, 1);
   tstr8* data = str__newtext(s + "\x3B");
@@ -500,7 +502,7 @@ TEST(Gif, StripsAreBoundByBytesNotBySide) {
   EXPECT_EQ(img__animinfo(plain).count, 100);
   str__free(data);
   obj__freeandnil(plain);
-  img__setreader("GIF", nullptr);
+  img__setreader("GIF", found);
 
   // 2,048 x 2,048 cells of one byte: 64 fit in 256 MiB, 65 do not. A comment pads the stream to a
   // size that could paint the screen.
