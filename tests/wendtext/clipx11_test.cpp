@@ -27,6 +27,8 @@ class ClipX : public TextTest {
   // Another program owns the clipboard with this file under this type; waits until we see it.
   void xclipin(const std::string& file, const std::string& type, UINT format) {
     int rc = 0;
+    // A first look at the clipboard starts the program's watch of its owner (nothing may have yet).
+    clip__hasformat(format);
     const uint64_t before = clipx__ownerserial();
     tw__runpumping({"sh", "-c", "exec xclip -selection clipboard -i -t " + type + " " + file + " >/dev/null"}, "", rc);
     ASSERT_EQ(rc, 0);
