@@ -92,10 +92,15 @@ void tw__stopxvfb() {
 
 namespace {
 bool g_programxup = false;
+// The server ends when the process exits, after the exit handlers of the program's own connections
+// (registered later, so run first): one that still owns the clipboard hands it off to a live server.
 class programxvfb : public ::testing::Environment {
  public:
-  void SetUp() override { g_programxup = tw__startxvfb(); }
-  void TearDown() override { tw__stopxvfb(); }
+  void SetUp() override {
+    if (g_programxup) return;
+    g_programxup = tw__startxvfb();
+    if (g_programxup) std::atexit(tw__stopxvfb);
+  }
 };
 }  // namespace
 
