@@ -54,6 +54,7 @@ TEST_F(Faults, MixerButtonIsEnabledOnlyWhileAMixerExists) {
   EXPECT_FALSE(bar->items[n].enabled);
   ctl__hooktable h;
   h.hasmixer = mixerfound;
+  g_mixer = true;  // a mixer appears (an earlier run of this test ended with it gone)
   ctl__sethooks(h);
   run({bar}, 510);
   EXPECT_TRUE(bar->items[n].enabled);
