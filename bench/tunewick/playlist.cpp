@@ -4,8 +4,19 @@
 // least any reader must do; a second peer takes and fills fresh memory for the two record buffers,
 // the floor under the record layout itself. Goals: 10,000 entries under 0.2 s and 100,000 under
 // 1.9 s.
+//
+// A 10,000-entry list in UTF-8, as Linux programs write it ("Titre 1 – 0001 – Chanson d'été à
+// Zürich, façon Ñandú", names of files that exist), against the same list in 1252: the UTF-8 load
+// also decodes every title and looks every name up for the name its folder lists.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -93,6 +104,67 @@ void BM_Playlist_recordmemory(benchmark::State& state) {
   }
 }
 
+std::string benchfolder() {
+  const char* t = std::getenv("TMPDIR");
+  return std::string((t && t[0] == '/') ? t : "/tmp") + "/tw-bench-utf8list-" + std::to_string(::getpid());
+}
+
+// The list in UTF-8 (its files made once in the temporary folder) or in 1252.
+const std::string& frenchlist(bool utf8) {
+  static std::string lists[2];
+  std::string& t = lists[utf8];
+  if (!t.empty()) return t;
+  const std::string dir = benchfolder();
+  ::mkdir(dir.c_str(), 0777);
+  std::string win = "C:" + dir;
+  for (char& c : win)
+    if (c == '/') c = '\\';
+  t = "#EXTM3U\r\n";
+  for (int i = 1; i <= 10000; ++i) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%04d", i);
+    const std::string title8 = "Titre 1 \xE2\x80\x93 " + std::string(n) +
+                               " \xE2\x80\x93 Chanson d'\xC3\xA9t\xC3\xA9 \xC3\xA0 Z\xC3\xBCrich, fa\xC3\xA7on \xC3\x91" "and\xC3\xBA";
+    const std::string title1252 = "Titre 1 \x96 " + std::string(n) + " \x96 Chanson d'\xE9t\xE9 \xE0 Z\xFCrich, fa\xE7on \xD1" "and\xFA";
+    if (utf8) {
+      const int fd = ::open((dir + "/" + title8 + ".mp3").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+    const std::string& title = utf8 ? title8 : title1252;
+    t += "#EXTINF:" + std::to_string(120 + i % 300) + "," + title + "\r\n" + win + "\\" + title + ".mp3\r\n";
+  }
+  return t;
+}
+
+void loadlist(benchmark::State& state, bool utf8) {
+  (void)started;
+  tstr8* t = str__newtext(frenchlist(utf8));
+  tplaylist* pl = obj__make<tplaylist>();
+  pl->setaddmasks(masks());
+  pl->viewfilter = masks();
+  for (auto _ : state) {
+    if (!pl->loadm3u(t, 0, "C:\\list.m3u", true) || pl->viewcount() != 10000) state.SkipWithError("load failed");
+  }
+  int32_t length = 0;
+  std::string title, name;
+  if (!pl->entry(0, length, title, name) || title.find("\xE9t\xE9") == std::string::npos) state.SkipWithError("titles wrong");
+  obj__freeandnil(pl);
+  str__free(t);
+}
+
+void BM_Playlist_load1252(benchmark::State& state) { loadlist(state, false); }
+void BM_Playlist_loadutf8(benchmark::State& state) { loadlist(state, true); }
+
+void removefolder() {
+  const std::string dir = benchfolder();
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ::unlink((dir + "/" + e->d_name).c_str());
+    ::closedir(d);
+  }
+  ::rmdir(dir.c_str());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Playlist_load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -102,4 +174,8 @@ BENCH_RATIO("BM_Playlist_load/10000", "BM_Playlist_linesplit/10000", 0);
 BENCH_RATIO("BM_Playlist_load/100000", "BM_Playlist_linesplit/100000", 0);
 BENCH_RATIO("BM_Playlist_load/10000", "BM_Playlist_recordmemory/10000", 0);
 BENCH_RATIO("BM_Playlist_load/100000", "BM_Playlist_recordmemory/100000", 0);
+BENCHMARK(BM_Playlist_load1252)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Playlist_loadutf8)->Unit(benchmark::kMillisecond);
+BENCH_RATIO("BM_Playlist_loadutf8", "BM_Playlist_load1252", 1.5);
+BENCH_RATIO_FINALLY(removefolder);
 BENCH_RATIO_MAIN()
