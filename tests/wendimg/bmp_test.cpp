@@ -86,7 +86,8 @@ class bmpfiles : public ::testing::Test {
     ASSERT_EQ(run("cd '" + d + "' && " + kconvert +
                   " -size 37x23 gradient:red-blue -fx 'u+0.3*sin(i/3)' s24.png && " + kconvert +
                   " -size 37x23 gradient:yellow-navy -alpha on -channel A -fx 'j/h' +channel s32.png && " +
-                  kconvert + " s24.png -depth 8 s24.ppm"),
+                  kconvert + " s24.png -depth 8 s24.ppm && " + kconvert +
+                  " s24.png -type truecolor BMP3:t24.bmp"),  // the corner cases start from this one
               0);
   }
 };
