@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -67,7 +68,9 @@ class TextTest : public ::testing::Test {
     text__testroot() = root;
     io__hooks h = io__gethooks();
     h.storagefolder = [](const std::string& sub, std::string& path) {
-      const std::string linux = text__testroot() + "/" + sub;
+      // The sub-folder comes in the Windows form ("backups\\<date>"): on Linux each part is a folder.
+      std::string linux = text__testroot() + "/" + sub;
+      std::replace(linux.begin(), linux.end(), '\\', '/');
       std::filesystem::create_directories(linux);
       path = plat__pathtowin(linux) + "\\";
     };
