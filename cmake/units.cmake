@@ -56,9 +56,9 @@ set(TW_UNITY_ALONE
   src/wendctl/scroll.cpp
   src/wendctl/toolbar.cpp
   src/wenddoc/udoctext.cpp
-  src/wendgui/system/control.cpp
-  src/wendgui/system/heartbeat.cpp
-  src/wendgui/system/input.cpp
+  src/wendgui/control.cpp
+  src/wendgui/heartbeat.cpp
+  src/wendgui/input.cpp
   src/wendimg/imgtext.cpp
   src/wendimg/tea.cpp
   src/wendimg/tep.cpp
@@ -76,7 +76,7 @@ set(TW_UNITY_ALONE
   src/wendsnd/media.cpp
   src/wendwin2/service.cpp
   src/wendctl/setcolor.cpp
-  src/wendgui/system/syssettings.cpp
+  src/wendgui/syssettings.cpp
   src/wendimg/pnm.cpp
   src/wendimg/xbm.cpp
   src/wendshell/rootservices.cpp

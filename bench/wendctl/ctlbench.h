@@ -6,7 +6,7 @@
 #pragma once
 #include "wendctl/wendctl.h"
 #include "wendfast/wendfast.h"
-#include "wendgui/system/wendgui.h"
+#include "wendgui/wendgui.h"
 #include "wendimg/image.h"
 #include "wendshell/monitors.h"
 #include "wendteps/teps.h"

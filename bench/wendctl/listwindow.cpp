@@ -6,7 +6,7 @@
 
 #include "../ratio.h"
 #include "ctlbench.h"
-#include "wendgui/system/draw.h"
+#include "wendgui/draw.h"
 
 namespace {
 

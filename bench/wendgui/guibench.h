@@ -5,7 +5,7 @@
 
 #include "platform/core/testing.h"
 #include "wendfast/frame.h"
-#include "wendgui/system/wendgui.h"
+#include "wendgui/wendgui.h"
 #include "wendimg/image.h"
 #include "wendshell/hooks.h"
 #include "wendshell/monitors.h"

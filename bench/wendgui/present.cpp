@@ -14,8 +14,8 @@
 
 #include "../ratio.h"
 #include "platform/gdi32/gdi32_dc.h"
-#include "wendgui/system/seams.h"
-#include "wendgui/system/system.h"
+#include "wendgui/seams.h"
+#include "wendgui/system.h"
 #include "wendimg/image.h"
 #include "wendwin/binder.h"
 

@@ -11,8 +11,8 @@
 
 #include "../ratio.h"
 #include "guibench.h"
-#include "wendgui/system/syssettings.h"
-#include "wendgui/system/system.h"
+#include "wendgui/syssettings.h"
+#include "wendgui/system.h"
 #include "wendroot/vars8.h"
 
 namespace {

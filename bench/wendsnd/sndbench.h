@@ -10,7 +10,7 @@
 
 #include "../platform/audio_bench.h"
 #include "platform/core/pathmap.h"
-#include "wendgui/system/timers.h"
+#include "wendgui/timers.h"
 #include "wendroot/clock.h"
 #include "wendshell/shell.h"
 #include "wendsnd/wendsnd.h"

@@ -10,7 +10,7 @@
 
 #include "../ratio.h"
 #include "wendfast/wendfast.h"
-#include "wendgui/system/wendgui.h"
+#include "wendgui/wendgui.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/image.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wendgui/system/app.h"
+#include "wendgui/app.h"
 
 class tbasiccontrol;
 class tbasictoolbar;

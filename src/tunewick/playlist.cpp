@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "wendctl/menu.h"
-#include "wendgui/system/app.h"
-#include "wendgui/system/clipboard.h"
-#include "wendgui/system/gui.h"
-#include "wendgui/system/seams.h"
-#include "wendgui/system/system.h"
-#include "wendgui/system/utils.h"
+#include "wendgui/app.h"
+#include "wendgui/clipboard.h"
+#include "wendgui/gui.h"
+#include "wendgui/seams.h"
+#include "wendgui/system.h"
+#include "wendgui/utils.h"
 #include "wendio/files.h"
 #include "wendio/folders.h"
 #include "wendio/paths.h"

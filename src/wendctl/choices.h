@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 constexpr int32_t ctl__cellcount = 32;
 

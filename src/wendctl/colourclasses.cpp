@@ -5,7 +5,7 @@
 #include "wendctl/swatch.h"
 #include "wendctl/tea.h"
 #include "wendctl/wendctl.h"
-#include "wendgui/system/factories.h"
+#include "wendgui/factories.h"
 
 void ctl__registercolourclasses() {
   gui__registercontrolclass("tbasiccolor", [](tbasiccontrol* parent, const tfactoryargs& a) -> tbasiccontrol* {

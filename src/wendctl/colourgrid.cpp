@@ -8,8 +8,8 @@
 #include "wendctl/colourpick.h"
 #include "wendctl/look.h"
 #include "wendfast/wendfast.h"
-#include "wendgui/system/gui.h"
-#include "wendgui/system/system.h"
+#include "wendgui/gui.h"
+#include "wendgui/system.h"
 #include "wendimg/colours.h"
 #include "wendroot/track.h"
 

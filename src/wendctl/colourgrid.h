@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "wendctl/swatch.h"
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 constexpr int32_t ctl__mixerrows = 4;
 constexpr int32_t ctl__mixercolumns = 20;

@@ -1,9 +1,9 @@
 // Helpers of the colour controls.
 #include "wendctl/colourpick.h"
 
-#include "wendgui/system/gui.h"
-#include "wendgui/system/system.h"
-#include "wendgui/system/utils.h"
+#include "wendgui/gui.h"
+#include "wendgui/system.h"
+#include "wendgui/utils.h"
 
 bool ctl__colourunderpointer(tbasiccontrol* c, int32_t& colour) {
   try {

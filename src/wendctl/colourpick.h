@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 // The colour (alpha 0) at the point of the pointer event the control's window system delivers;
 // false, the colour unchanged, where nothing there can be read (a screen the display keeps to

@@ -6,8 +6,8 @@
 #include <typeinfo>
 
 #include "wendctl/scroll.h"
-#include "wendgui/system/gui.h"
-#include "wendgui/system/system.h"
+#include "wendgui/gui.h"
+#include "wendgui/system.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
 

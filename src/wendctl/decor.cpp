@@ -6,9 +6,9 @@
 
 #include "wendfast/wendfast.h"
 #include "wendctl/look.h"
-#include "wendgui/system/gui.h"
-#include "wendgui/system/seams.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/gui.h"
+#include "wendgui/seams.h"
+#include "wendgui/syssettings.h"
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class tbasicgradient : public tbasiccontrol {
  public:

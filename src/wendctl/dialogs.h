@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class tbasicsystem;
 class tbasicscroll;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 // What made the last undo point.
 constexpr int32_t edit__nochange = 0;

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class tbasichelp : public tbasiccontrol {
  public:

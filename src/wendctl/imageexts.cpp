@@ -6,9 +6,9 @@
 #include <typeinfo>
 
 #include "wendctl/choices.h"
-#include "wendgui/system/factories.h"
-#include "wendgui/system/gui.h"
-#include "wendgui/system/system.h"
+#include "wendgui/factories.h"
+#include "wendgui/gui.h"
+#include "wendgui/system.h"
 #include "wendimg/saveoptions.h"
 #include "wendroot/clock.h"
 #include "wendroot/track.h"

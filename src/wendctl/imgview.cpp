@@ -8,9 +8,9 @@
 #include <typeinfo>
 
 #include "wendctl/look.h"
-#include "wendgui/system/factories.h"
-#include "wendgui/system/seams.h"
-#include "wendgui/system/system.h"
+#include "wendgui/factories.h"
+#include "wendgui/seams.h"
+#include "wendgui/system.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/image.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class trawimage;
 class tstr8;

@@ -7,9 +7,9 @@
 
 #include "wendctl/look.h"
 #include "wendfast/wendfast.h"
-#include "wendgui/system/gui.h"
-#include "wendgui/system/system.h"
-#include "wendgui/system/utils.h"
+#include "wendgui/gui.h"
+#include "wendgui/system.h"
+#include "wendgui/utils.h"
 #include "wendimg/colours.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class tbasicjump : public tbasiccontrol {
  public:

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "wendgui/system/gui.h"
-#include "wendgui/system/syssettings.h"
-#include "wendgui/system/system.h"
+#include "wendgui/gui.h"
+#include "wendgui/syssettings.h"
+#include "wendgui/system.h"
 #include "wendroot/clock.h"
 
 namespace {

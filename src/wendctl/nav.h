@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class tbasicedit;
 class tbasicimageexts;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "wendctl/swatch.h"
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 struct tvirtualinfo;
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class tbasictoolbar;
 class tbasichelp;

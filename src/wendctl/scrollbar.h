@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 using tstepevent = tdelegate<void(tobjectex*, int32_t&)>;
 

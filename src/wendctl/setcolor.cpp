@@ -8,9 +8,9 @@
 #include "wendctl/slider.h"
 #include "wendctl/swatch.h"
 #include "wendctl/toolbar.h"
-#include "wendgui/system/factories.h"
-#include "wendgui/system/pickers.h"
-#include "wendgui/system/system.h"
+#include "wendgui/factories.h"
+#include "wendgui/pickers.h"
+#include "wendgui/system.h"
 #include "wendroot/track.h"
 #include "wendroot/txt.h"
 

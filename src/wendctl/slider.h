@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 // (sender, value, set): asked for the value (set false, the value starting at the default) or
 // told a new one (set true).

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class tbasicimage;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 class tbasictoolbar;
 class tbasicimage;

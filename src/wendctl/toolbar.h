@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 
 constexpr int32_t ctl__toolbarslots = 100;
 constexpr int32_t ctl__firstuserslot = 7;

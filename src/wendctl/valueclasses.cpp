@@ -4,8 +4,8 @@
 #include "wendctl/jump.h"
 #include "wendctl/slider.h"
 #include "wendctl/wendctl.h"
-#include "wendgui/system/backmanager.h"
-#include "wendgui/system/factories.h"
+#include "wendgui/backmanager.h"
+#include "wendgui/factories.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 #include "wendtext/textcore.h"
 
 class tbasicscrollbar;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "wendgui/system/timers.h"
+#include "wendgui/timers.h"
 #include "wendio/files.h"
 #include "wendroot/clock.h"
 

@@ -1,6 +1,6 @@
 #include "wendsnd/hooks.h"
 
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "wendsnd/devices.h"
 #include "wendsnd/sound.h"
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "wendgui/system/utils.h"
+#include "wendgui/utils.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
 #include "wendroot/lines.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 #include "wendroot/clock.h"
 #include "wendroot/txt.h"
 #include "wendsnd/midiseq.h"

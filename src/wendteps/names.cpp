@@ -2,7 +2,7 @@
 // folder or drive.
 #include <cstring>
 
-#include "wendgui/system/gui.h"
+#include "wendgui/gui.h"
 #include "wendio/folders.h"
 #include "wendio/paths.h"
 #include "wendteps/teps.h"

@@ -10,7 +10,7 @@
 
 #include "wendfast/rle.h"
 #include "wendfast/wendfast.h"
-#include "wendgui/system/wendgui.h"
+#include "wendgui/wendgui.h"
 #include "wendimg/access.h"
 #include "wendimg/areacopy.h"
 #include "wendimg/dispatch.h"
@@ -21,7 +21,7 @@
 #include "wendio/scan.h"
 #include "wendroot/clock.h"
 #include "wendroot/numtext.h"
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 #include "wendroot/txt.h"
 #include "wendshell/hooks.h"
 #include "wendshell/info.h"

@@ -1,6 +1,6 @@
 // The engine's clipboard commands (copy, cut, paste, paste-replace) with their formats, and the
 // backup copy written before a destructive command.
-#include "wendgui/system/clipboard.h"
+#include "wendgui/clipboard.h"
 #include "wendimg/access.h"
 #include "wendimg/alpha.h"
 #include "wendimg/dispatch.h"

@@ -1,7 +1,7 @@
 // Editing commands on a document: select all, delete all, formatting toggles and case, paragraph
 // alignment, find, opening a link, the shortcut map with its captions, the needed document level,
 // and the theme and view setters. The clipboard commands live in clipcmds.cpp.
-#include "wendgui/system/system.h"
+#include "wendgui/system.h"
 #include "wendroot/lines.h"
 #include "wendroot/num.h"
 #include "wendroot/txt.h"

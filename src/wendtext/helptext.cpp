@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "wendgui/system/gui.h"
-#include "wendgui/system/utils.h"
+#include "wendgui/gui.h"
+#include "wendgui/utils.h"
 #include "wendroot/num.h"
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"

@@ -2,8 +2,8 @@
 // (caret moves, deletes, the find and spell keys), the wheel, and the colour and font upkeep.
 // Input never acts when it is queued; the next update works it off in order.
 #include "wendfast/text.h"
-#include "wendgui/system/gui.h"
-#include "wendgui/system/system.h"
+#include "wendgui/gui.h"
+#include "wendgui/system.h"
 #include "wendroot/clock.h"
 #include "wendroot/lines.h"
 #include "wendroot/num.h"

@@ -6,8 +6,8 @@
 #include "playerlayout.h"
 #include "wendctl/choices.h"
 #include "wendctl/options.h"
-#include "wendgui/system/gui.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/gui.h"
+#include "wendgui/syssettings.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "support/xvfb.h"
 #include "tunewick/playerlayout.h"
 #include "wendctl/options.h"
-#include "wendgui/system/menudata.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/menudata.h"
+#include "wendgui/syssettings.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "wendctl/menu.h"
 #include "wendctl/slider.h"
 #include "wendctl/toolbar.h"
-#include "wendgui/system/gui.h"
+#include "wendgui/gui.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
 

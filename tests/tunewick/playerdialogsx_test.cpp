@@ -24,7 +24,7 @@
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
 #include "wendctl/navxtest.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendio/paths.h"
 #include "wendroot/str.h"
 #include "wendshell/storage.h"

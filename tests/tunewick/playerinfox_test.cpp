@@ -20,7 +20,7 @@
 #include "tunewick/runplayer.h"
 #include "wendctl/jump.h"
 #include "wendctl/navxtest.h"
-#include "wendgui/system/dialogs.h"
+#include "wendgui/dialogs.h"
 #include "wendio/iohooks.h"
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"

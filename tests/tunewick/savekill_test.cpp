@@ -8,7 +8,7 @@
 #include "tunewick/playlist.h"
 #include "tunewick/runplayer.h"
 #include "wendgui/guitest.h"
-#include "wendgui/system/gui.h"
+#include "wendgui/gui.h"
 #include "wendio/folders.h"
 #include "wendio/iohooks.h"
 #include "platform/core/pathmap.h"

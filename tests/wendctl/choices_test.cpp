@@ -6,7 +6,7 @@
 #include <set>
 
 #include "msgtest.h"
-#include "wendgui/system/looks.h"
+#include "wendgui/looks.h"
 #include "wendctl/look.h"
 #include "wendroot/vars8.h"
 

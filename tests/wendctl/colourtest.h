@@ -7,9 +7,9 @@
 #include "ctltest.h"
 #include "platform/core/pathmap.h"
 #include "wendshell/storage.h"
-#include "wendgui/system/dialogs.h"
-#include "wendgui/system/menudata.h"
-#include "wendgui/system/pickers.h"
+#include "wendgui/dialogs.h"
+#include "wendgui/menudata.h"
+#include "wendgui/pickers.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "wendshell/hooks.h"
 #include "wendroot/vars8.h"
 #include "wendshell/monitors.h"

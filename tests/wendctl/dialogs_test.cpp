@@ -14,8 +14,8 @@
 #include "wendimg/dispatch.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
-#include "wendgui/system/menudata.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/menudata.h"
+#include "wendgui/syssettings.h"
 #include "wendshell/hooks.h"
 #include "wendshell/shell.h"
 

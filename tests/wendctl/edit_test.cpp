@@ -6,8 +6,8 @@
 #include "ctltest.h"
 #include "shot.h"
 #include "platform/core/testing_files.h"
-#include "wendgui/system/clipboard.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/clipboard.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 
 namespace {

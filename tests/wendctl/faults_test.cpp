@@ -2,7 +2,7 @@
 // scale: the widest image times the scale, once. A bar's mixer button is offered only while a
 // mixer program exists (none on this system).
 #include "ctltest.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
 

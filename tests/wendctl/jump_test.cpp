@@ -3,7 +3,7 @@
 // 500 ms after the last; the read-out follows the speed; the marker sits where the position says;
 // the large bar relayouts the window within a quarter second.
 #include "msgtest.h"
-#include "wendgui/system/utils.h"
+#include "wendgui/utils.h"
 #include "wendimg/colours.h"
 
 namespace {

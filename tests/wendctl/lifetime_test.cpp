@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "ctltest.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ctltest.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
 

@@ -3,7 +3,7 @@
 // with the x11 video driver; that copy builds the window, paints it, scrolls the list by a few
 // rows and takes a screenshot of the X screen with ImageMagick's import. The screenshot, kept as
 // a PNG in the build tree, must hold exactly the frame the window presented.
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "xgui.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 // testdata/ctl_looks/controls.png.
 #include "ctltest.h"
 #include "support/testutil.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendroot/str.h"

@@ -2,7 +2,7 @@
 // navigation and type-ahead, pointer clicks and drags, range selection, closing a dialog on a
 // click, row numbering, the row table's hit test, fills and blinking marked images.
 #include "ctltest.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 #include "wendroot/str8.h"
 #include "wendroot/vars8.h"

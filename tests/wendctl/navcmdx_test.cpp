@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "platform/core/testing_files.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "wendio/paths.h"
 #include "navxtest.h"
 

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "navxtest.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // the decorations; lists made by the factories.
 #include "ctltest.h"
 #include "wendroot/vars8.h"
-#include "wendgui/system/factories.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/factories.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // row per scheme, the controls on the left and the about page on the right.
 #include "ctltest.h"
 #include "support/testutil.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendroot/str.h"

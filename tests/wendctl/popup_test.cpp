@@ -4,7 +4,7 @@
 // item the test asks for through the list, or cancels. The window system's own run is driven in
 // popuprun_test.
 #include "ctltest.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
 

@@ -6,7 +6,7 @@
 
 #include "ctltest.h"
 #include "platform/core/testing_user.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 
 namespace {

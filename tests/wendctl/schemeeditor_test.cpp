@@ -4,10 +4,10 @@
 // the pasted scheme or a scheme file (a bare name only), never for a built-in scheme, and the
 // clipboard commands with "Unknown format" for text that is no scheme.
 #include "colourtest.h"
-#include "wendgui/system/clipboard.h"
-#include "wendgui/system/dialogs.h"
-#include "wendgui/system/looks.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/clipboard.h"
+#include "wendgui/dialogs.h"
+#include "wendgui/looks.h"
+#include "wendgui/syssettings.h"
 #include "wendimg/colours.h"
 #include "wendio/files.h"
 #include "wendroot/vars8.h"

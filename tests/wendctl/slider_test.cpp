@@ -4,7 +4,7 @@
 // shows within a quarter second), dragging by the control's width, disabled input still taken,
 // the delayed change event, a linked setting and the background manager's sliders.
 #include "msgtest.h"
-#include "wendgui/system/backmanager.h"
+#include "wendgui/backmanager.h"
 #include "wendroot/vars8.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // the text colour, and web links handed to the desktop only as plain https addresses.
 #include "msgtest.h"
 #include "platform/core/testing_files.h"
-#include "wendgui/system/classes.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/classes.h"
+#include "wendgui/syssettings.h"
 #include "wendimg/access.h"
 #include "wendshell/hooks.h"
 

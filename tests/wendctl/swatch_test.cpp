@@ -4,9 +4,9 @@
 // click ends, the menu and shortcuts, the picker window for a swatch without a strip, and the alpha
 // checkerboard.
 #include "colourtest.h"
-#include "wendgui/system/clipboard.h"
-#include "wendgui/system/keys.h"
-#include "wendgui/system/utils.h"
+#include "wendgui/clipboard.h"
+#include "wendgui/keys.h"
+#include "wendgui/utils.h"
 #include "wendimg/access.h"
 #include "wendimg/colours.h"
 

@@ -5,7 +5,7 @@
 // that are not the editor's own small TEA pictures read as the default; the built-in images menu.
 #include "colourtest.h"
 #include "wendctl/toolbar.h"
-#include "wendgui/system/clipboard.h"
+#include "wendgui/clipboard.h"
 #include "wendimg/access.h"
 #include "wendimg/alpha.h"
 #include "wendimg/dispatch.h"

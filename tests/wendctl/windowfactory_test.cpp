@@ -2,7 +2,7 @@
 // and header icon; the colour window is the colour page in dialog form, and nothing at all while
 // the page class is not there.
 #include "ctltest.h"
-#include "wendgui/system/factories.h"
+#include "wendgui/factories.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // top once layout reaches it; revert asks first; accessibility moves the caret within the text;
 // typing and a click reach the engine through the control's input slots.
 #include "ctltest.h"
-#include "wendgui/system/clipboard.h"
-#include "wendgui/system/dialogs.h"
-#include "wendgui/system/menudata.h"
+#include "wendgui/clipboard.h"
+#include "wendgui/dialogs.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 #include "wendtext/wendtext.h"
 

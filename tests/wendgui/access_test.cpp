@@ -2,8 +2,8 @@
 // moves (wrapping, kept inside a modal window, telling the control how the focus came) and the
 // status of the accessibility bridge, which this program leaves out.
 #include "accesstest.h"
-#include "wendgui/system/access.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/access.h"
+#include "wendgui/syssettings.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // active for five seconds; the navigation keys move the focus round the controls (wrapping, kept
 // inside a modal window), act on the focused one, and leave an editable text its keys.
 #include "accesstest.h"
-#include "wendgui/system/accessbridge.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/accessbridge.h"
+#include "wendgui/syssettings.h"
 #include "wendroot/vars8.h"
 #include "wendshell/hooks.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "wendgui/guitest.h"
-#include "wendgui/system/backstyles.h"
+#include "wendgui/backstyles.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/image.h"

@@ -11,7 +11,7 @@
 #include "platform/kernel32/kernel32_memory.h"
 #include "platform/user32/user32_clipboard.h"
 #include "wendgui/guitest.h"
-#include "wendgui/system/clipboard.h"
+#include "wendgui/clipboard.h"
 #include "wendimg/access.h"
 #include "wendimg/image.h"
 #include "wendimg/png.h"

@@ -6,7 +6,7 @@
 #include "platform/user32/clipboard_x11.h"
 #include "support/testutil.h"
 #include "support/xvfb.h"
-#include "wendgui/system/clipboard.h"
+#include "wendgui/clipboard.h"
 #include "wendimg/access.h"
 #include "wendimg/image.h"
 #include "wendroot/str.h"

@@ -1,6 +1,6 @@
 // The control base, the control table and child lists, focus, geometry and the layout recursion.
 #include "wendgui/guitest.h"
-#include "wendgui/system/looks.h"
+#include "wendgui/looks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/core/testing_user.h"
 #include "wendgui/guitest.h"
 #include "wendfast/context.h"
-#include "wendgui/system/looks.h"
+#include "wendgui/looks.h"
 #include "wendfast/wendfast.h"
 #include "wendimg/image.h"
 #include "wendroot/str.h"

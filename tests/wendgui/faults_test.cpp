@@ -12,13 +12,13 @@
 #include "platform/core/pathmap.h"
 #include "platform/shell32/shell32_drop.h"
 #include "wendgui/guitest.h"
-#include "wendgui/system/cursors.h"
-#include "wendgui/system/dialogs.h"
-#include "wendgui/system/pickers.h"
-#include "wendgui/system/system.h"
+#include "wendgui/cursors.h"
+#include "wendgui/dialogs.h"
+#include "wendgui/pickers.h"
+#include "wendgui/system.h"
 #include "wendshell/storage.h"
 #include "wendwin/wrappers_user32.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "wendimg/image.h"
 
 namespace {

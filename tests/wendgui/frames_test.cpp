@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "wendgui/guitest.h"
-#include "wendgui/system/syssettings.h"
-#include "wendgui/system/looks.h"
+#include "wendgui/syssettings.h"
+#include "wendgui/looks.h"
 #include "wendimg/colours.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"

@@ -13,7 +13,7 @@
 #include "platform/core/testing_user.h"
 #include "support/testutil.h"
 #include "wendfast/frame.h"
-#include "wendgui/system/wendgui.h"
+#include "wendgui/wendgui.h"
 #include "wendimg/image.h"
 #include "wendroot/clock.h"
 #include "wendroot/num.h"

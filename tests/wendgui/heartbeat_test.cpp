@@ -12,8 +12,8 @@
 #include "platform/core/testing_user.h"
 #include "platform/user32/user32_input.h"
 #include "wendgui/guitest.h"
-#include "wendgui/system/looks.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/looks.h"
+#include "wendgui/syssettings.h"
 #include "wendshell/monitors.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "platform/core/testing_user.h"
 #include "platform/user32/user32_input.h"
 #include "wendgui/guitest.h"
-#include "wendgui/system/app.h"
-#include "wendgui/system/backmanager.h"
-#include "wendgui/system/tickrest.h"
+#include "wendgui/app.h"
+#include "wendgui/backmanager.h"
+#include "wendgui/tickrest.h"
 
 namespace {
 

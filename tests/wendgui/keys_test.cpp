@@ -1,7 +1,7 @@
 // Key codes from key events with modifiers, the stored flag byte, and the names of the codes.
 #include <gtest/gtest.h>
 
-#include "wendgui/system/keys.h"
+#include "wendgui/keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "wendgui/guitest.h"
-#include "wendgui/system/looks.h"
+#include "wendgui/looks.h"
 #include "wendimg/colours.h"
 
 namespace {

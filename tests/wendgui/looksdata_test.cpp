@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "wendgui/system/cursordata.inc"
-#include "wendgui/system/texturedata.inc"
+#include "wendgui/cursordata.inc"
+#include "wendgui/texturedata.inc"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendjpg/jpg.h"

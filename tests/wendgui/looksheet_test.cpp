@@ -8,7 +8,7 @@
 #include "wendfast/frame.h"
 #include "wendfast/text.h"
 #include "wendgui/guitest.h"
-#include "wendgui/system/looks.h"
+#include "wendgui/looks.h"
 #include "wendimg/access.h"
 #include "wendimg/colours.h"
 #include "wendimg/dispatch.h"

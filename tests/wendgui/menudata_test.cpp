@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "wendgui/system/menudata.h"
+#include "wendgui/menudata.h"
 #include "wendroot/str.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The control base's protocols: the popup menu of a right click, settings under a prefix and
 // toolbar links.
 #include "wendgui/guitest.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "wendgui/system/schemedata.inc"
+#include "wendgui/schemedata.inc"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "wendgui/guitest.h"
-#include "wendgui/system/looks.h"
+#include "wendgui/looks.h"
 #include "wendimg/colours.h"
 #include "wendio/files.h"
 #include "wendroot/str.h"

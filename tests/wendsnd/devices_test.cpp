@@ -2,7 +2,7 @@
 // Core Audio walk from the real platform; meters with odd channel counts are small fakes; the
 // wave-streaming helpers on literal buffers.
 #include "sndtest.h"
-#include "wendgui/system/syssettings.h"
+#include "wendgui/syssettings.h"
 
 namespace {
 

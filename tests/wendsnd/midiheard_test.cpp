@@ -2,7 +2,7 @@
 // playlist step's "mid" branch, and heard in the capture: each note starts on time and the
 // stretches where the song is silent are silent (after the instrument's release).
 #include "playtest.h"
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 #include "wendsnd/midiseq.h"
 #include "wendsnd/playstep.h"
 

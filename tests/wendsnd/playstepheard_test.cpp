@@ -2,7 +2,7 @@
 // missing file and a 900 Hz file played in "all once" mode is heard as 300 Hz then 900 Hz, the
 // missing one skipped with its reason, and playback stops after the last.
 #include "playtest.h"
-#include "wendgui/system/control.h"
+#include "wendgui/control.h"
 #include "wendsnd/playstep.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/core/testing.h"
 #include "platform/win32.h"
 #include "support/testutil.h"
-#include "wendgui/system/timers.h"
+#include "wendgui/timers.h"
 #include "wendroot/clock.h"
 #include "wendshell/shell.h"
 #include "wendsnd/wendsnd.h"

@@ -8,7 +8,7 @@
 #include "support/testutil.h"
 #include "wendfast/rle.h"
 #include "wendfast/wendfast.h"
-#include "wendgui/system/wendgui.h"
+#include "wendgui/wendgui.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/image.h"

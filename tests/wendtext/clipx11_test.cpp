@@ -6,7 +6,7 @@
 
 #include "platform/user32/clipboard_x11.h"
 #include "support/xvfb.h"
-#include "wendgui/system/clipboard.h"
+#include "wendgui/clipboard.h"
 #include "wendjpg/jpg.h"
 #include "wendtext/texttest.h"
 

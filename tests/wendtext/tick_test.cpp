@@ -7,7 +7,7 @@
 #include "support/testutil.h"
 #include "wendfast/context.h"
 #include "wendfast/text.h"
-#include "wendgui/system/system.h"
+#include "wendgui/system.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendtext/texttest.h"

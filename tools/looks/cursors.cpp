@@ -1,5 +1,5 @@
 // Draws the two arrow cursor templates (128 x 128 and 32 x 32) and writes them as zlib streams of
-// 24-bit BMP files into src/wendgui/system/cursordata.inc, with docs/looks/cursors.png for review.
+// 24-bit BMP files into src/wendgui/cursordata.inc, with docs/looks/cursors.png for review.
 //
 // Template convention: a pixel whose red is above its green and blue is edge or shadow, and its
 // redness sets its transparency (pure red is fully transparent); every other pixel is a grey level from
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
            "// pixel. Made by tools/looks; do not edit by hand.\n"
         << codeout__bytesarray("gui__cursortemplate128", pngout__deflate(bmp24(128, big)))
         << codeout__bytesarray("gui__cursortemplate32", pngout__deflate(bmp24(32, small)));
-    std::ofstream out(root + "/src/wendgui/system/cursordata.inc", std::ios::binary);
+    std::ofstream out(root + "/src/wendgui/cursordata.inc", std::ios::binary);
     out << inc.str();
     if (!out) fail("cannot write cursordata.inc");
 

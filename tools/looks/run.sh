@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Rebuilds the data of the GUI's looks from art/looks: the built-in colour schemes
-# (src/wendgui/system/schemedata.inc), the cursor templates (cursordata.inc) and the background
+# (src/wendgui/schemedata.inc), the cursor templates (cursordata.inc) and the background
 # textures (texturedata.inc), with contact sheets in docs/looks. Needs FreeType, zlib, fonts-dejavu-core
 # and cjpeg (libjpeg-turbo-progs); the build itself never runs this.
 set -euo pipefail

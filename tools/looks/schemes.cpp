@@ -1,6 +1,6 @@
 // Builds the built-in colour schemes from art/looks/schemes.txt.
 //
-// Writes src/wendgui/system/schemedata.inc (every colour block as its 84 bytes and the registration list
+// Writes src/wendgui/schemedata.inc (every colour block as its 84 bytes and the registration list
 // in list order) and docs/looks/schemes.png (every list entry, brightened as registered, as a small
 // painted window) for review. Refuses data whose text does not read on its background.
 //
@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
            "// blue for the codes 1, 2, 50 to 58 and 100 to 108; the list gives, in list order, the name each\n"
            "// entry registers under, its block, its brightness and whether it registers as a pair (at 0 and\n"
            "// at +30). Made by tools/looks from art/looks/schemes.txt; do not edit by hand.\n"
-           "#include \"wendgui/system/schemedata.h\"\n\n";
+           "#include \"wendgui/schemedata.h\"\n\n";
     for (const auto& id : blockorder) {
       inc << "static const uint8_t color__schemeblock_" << id << "[84] = {'c', 'o', 'l', '2',";
       const block& b = blocks.at(id);
@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
       inc << "    {\"" << e.name << "\", color__schemeblock_" << e.blockid << ", " << e.brightness << ", "
           << (e.pair ? "true" : "false") << "},\n";
     inc << "};\n";
-    std::ofstream out(root + "/src/wendgui/system/schemedata.inc", std::ios::binary);
+    std::ofstream out(root + "/src/wendgui/schemedata.inc", std::ios::binary);
     out << inc.str();
     if (!out) fail("cannot write schemedata.inc");
 

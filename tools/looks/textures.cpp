@@ -1,4 +1,4 @@
-// Draws the ten built-in background textures and writes them into src/wendgui/system/texturedata.inc
+// Draws the ten built-in background textures and writes them into src/wendgui/texturedata.inc
 // in the forms the background styles load: JPEG files (Fuzz, Plaster, Stone, Pitted, Vain, Ivy, Swell,
 // Clouds), a PNG file (Metal) and a zlib stream of a one-cell TJ32 picture (Balls). docs/looks/
 // textures.png shows each one tiled 2 x 2 around the point where four copies meet.
@@ -422,7 +422,7 @@ int main(int argc, char** argv) {
       inc << codeout__bytesarray(std::string("gui__texture") + it.name, data);
       std::printf("%-8s %4d x %-4d %s %zu bytes\n", it.name, it.pic.w, it.pic.h, it.form, data.size());
     }
-    std::ofstream out(root + "/src/wendgui/system/texturedata.inc", std::ios::binary);
+    std::ofstream out(root + "/src/wendgui/texturedata.inc", std::ios::binary);
     out << inc.str();
     if (!out) fail("cannot write texturedata.inc");
 

@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzzcheck.h"
 #include "wendfast/frame.h"
-#include "wendgui/system/backstyles.h"
+#include "wendgui/backstyles.h"
 #include "wendimg/access.h"
 #include "wendimg/image.h"
 #include "wendroot/obj.h"
