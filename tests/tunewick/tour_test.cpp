@@ -66,16 +66,17 @@ int tourchild(const std::string& dir) {
   if (!outenv) return 2;
   const std::string out = outenv;
   plat__testsetexepath(dir + "/tunewick.exe");
-  // Music made at run time: three tones with their titles, in one folder.
+  // Music made at run time: three tones with their titles, in one folder, named as a Linux
+  // library names them: accents, a name in another script and a colon.
   // A short folder name, as a user's own music folder would have.
   const std::string music = "/tmp/tw-tour/Music";
   std::filesystem::remove_all("/tmp/tw-tour");
   std::filesystem::create_directories(music + "/Live Sessions");
   std::filesystem::create_directories("/tmp/tw-tour/Podcasts");
   std::vector<std::string> files;
-  const char* tones[][3] = {{"Morning Light", "440", "Harbour Lane"},
-                            {"Silver Rain", "550", "Harbour Lane"},
-                            {"Evening Bells", "660", "Northfield"}};
+  const char* tones[][3] = {{"Été à Zürich", "440", "Harbour Lane"},
+                            {"Кино – Звезда", "550", "Harbour Lane"},
+                            {"Evening: Bells", "660", "Northfield"}};
   std::string m3u;
   for (int i = 0; i < 3; ++i) {
     const std::string file = music + "/0" + std::to_string(i + 1) + " " + tones[i][0] + ".mp3";
@@ -84,7 +85,8 @@ int tourchild(const std::string& dir) {
                             tones[i][2] + "' -metadata album='Tour Sampler' -b:a 128k '" + file + "'";
     if (std::system(cmd.c_str()) != 0) return 3;
     files.push_back(file);
-    m3u += winpath(file) + "\r\n";
+    // The playlist as a Linux program writes it: UTF-8, the names as they are on disk.
+    m3u += winpath(music) + "\\0" + std::to_string(i + 1) + " " + tones[i][0] + ".mp3\r\n";
   }
   // A cover picture for the open dialog's preview.
   if (std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=480x360:rate=1 -frames:v 1 '" + music + "/cover.png'")
@@ -146,7 +148,7 @@ int tourchild(const std::string& dir) {
        [&] {
          // The first track chosen on the folder page, then Play.
          int32_t first = -1;
-         if (app->nav->filelist()->findvalue(io__filename(files[0]), first)) app->nav->setitemindex(first);
+         if (app->nav->filelist()->findvalue(io__filename(winpath(files[0])), first)) app->nav->setitemindex(first);
          clickbutton(sys, head, "play");
        },
        [&] { return app->playing && snd__position() > 3000 && app->leftlevel > 0.01f; }, nullptr},
@@ -209,6 +211,23 @@ int tourchild(const std::string& dir) {
        [&] { return modalup(sys); }, [&] { xdo("key Escape"); }},
       {"10-favourites", [&] { return notavailable(pickers.filedialog != nullptr, "The favourites dialog"); },
        [&] { navdialog("fav", ""); }, [&] { return modalup(sys); }, [&] { xdo("key Escape"); }},
+      // The navigator's New Folder window with a name typed.
+      {"11-new-folder", nullptr,
+       [&] {
+         std::string made;
+         sys->newfolder(winpath(music) + "\\", made);
+       },
+       [&] {
+         tbasiccontrol* w = nullptr;
+         if (!sys->topmodal(w) || !w || !w->visible) return false;
+         if (w != promptwindow) {
+           promptwindow = w;
+           xdo("type --delay 30 'Road Mixes'");
+           return false;
+         }
+         return true;
+       },
+       [&] { xdo("key Escape"); }},
   };
 
   // The Options window, one stop per page, opened by the header's Options button.
