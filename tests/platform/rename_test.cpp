@@ -80,7 +80,9 @@ TEST(Replace, TakesTheFilesPlaceWithItsPermissionsThroughLinks) {
   std::string w = win(d) + "\\";
   tw__writefile(d + "/file", "old");
   ::chmod((d + "/file").c_str(), 0640);
-  if (geteuid() == 0) ASSERT_EQ(::chown((d + "/file").c_str(), 4321, 8765), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(::chown((d + "/file").c_str(), 4321, 8765), 0);
+  }
   ASSERT_EQ(::symlink("file", (d + "/link").c_str()), 0);
   tw__writefile(d + "/new", "new");
   ::chmod((d + "/new").c_str(), 0666);

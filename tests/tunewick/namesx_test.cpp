@@ -24,6 +24,7 @@
 
 // X's names last.
 #include "tunewick/xdnd.h"
+#include "tunewick/xplayer.h"
 
 namespace {
 
@@ -90,13 +91,7 @@ int playerchild(const std::string& out) {
   hooks.infoapp = &info__app;
   app__sethooks(hooks);
   obj__freeandnil(g.sys);
-  tstr8* t = str__newtext("autoplay: 0\nshow.list: 0\nshowinfo: 1\nfolder: " + folder + "\n");
-  gui__prgstore()->fromtext(t);
-  str__free(t);
-  auto* app = new tapp();
-  tw__setapp(app);
-  app->createwith();
-  g.sys = app->system;
+  auto* app = tw__makeplayer(g, "autoplay: 0\nshow.list: 0\nshowinfo: 1\nfolder: " + folder + "\n");
   tbasicsystem* sys = app->system;
   tbasicnav* nav = app->nav;
   if (!sys || !nav || !app->list || !app->playlist) return 4;

@@ -27,6 +27,7 @@
 #include "wendshell/storage.h"
 #include "wendsnd/sound.h"
 #include "wendwin/wrappers_misc.h"
+#include "tunewick/xplayer.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ int infochild(const std::string& dir) {
   obj__freeandnil(g.sys);
   std::filesystem::create_directories(dir + "/tunewick.exe_storage/settings");
   tw__writeall(dir + "/tunewick.exe_storage/settings/playlist.m3u", "#EXTM3U\r\n" + one + "\r\n" + two + "\r\n");
-  tstr8* t = str__newtext("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\nmode: 0\nplaylist.index: 0\n");
-  gui__prgstore()->fromtext(t);
-  str__free(t);
-  auto* app = new tapp();
-  tw__setapp(app);
-  app->createwith();
-  g.sys = app->system;
+  auto* app = tw__makeplayer(g, "autoplay: 0\nshow.list: 1\nlist.showlinks: 1\nmode: 0\nplaylist.index: 0\n");
   tbasicsystem* sys = app->system;
   auto* main = sys ? dynamic_cast<tbasicscroll*>(sys->mainwindow()) : nullptr;
   if (!sys || !main || !app->list || app->playlist->count() != 2) return 2;

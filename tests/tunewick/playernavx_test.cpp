@@ -14,6 +14,7 @@
 #include "tunewick/player.h"
 #include "wendctl/navxtest.h"
 #include "wendroot/str.h"
+#include "tunewick/xplayer.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ int playerchild(const std::string& dir) {
   hooks.infoapp = &info__app;
   app__sethooks(hooks);
   obj__freeandnil(g.sys);
-  tstr8* t = str__newtext("autoplay: 0\nshow.list: 0\nfolder: " + rootwin + "\n");
-  gui__prgstore()->fromtext(t);
-  str__free(t);
-  auto* app = new tapp();
-  tw__setapp(app);
-  app->createwith();
-  g.sys = app->system;
+  auto* app = tw__makeplayer(g, "autoplay: 0\nshow.list: 0\nfolder: " + rootwin + "\n");
   tbasicsystem* sys = app->system;
   tbasicnav* nav = app->nav;
   tbasictoolbar* bar = app->folderbar;

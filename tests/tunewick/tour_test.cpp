@@ -28,6 +28,7 @@
 #include "wendsnd/sound.h"
 #include "wendwin/wrappers_misc.h"
 #include "wendgui/guitest.h"
+#include "tunewick/xplayer.h"
 
 namespace {
 
@@ -115,13 +116,7 @@ int tourchild(const std::string& dir) {
   std::filesystem::create_directories(settings);
   tw__writeall(settings + "/playlist.m3u", m3u);
   tw__writeall(settings + "/fav.txt", winpath(music) + "\\\r\n" + winpath("/tmp/tw-tour/Podcasts") + "\\\r\n");
-  tstr8* t = str__newtext("autoplay: 0\nshow.list: 0\nfolder: " + winpath(music) + "\\\n");
-  gui__prgstore()->fromtext(t);
-  str__free(t);
-  auto* app = new tapp();
-  tw__setapp(app);
-  app->createwith();
-  g.sys = app->system;
+  auto* app = tw__makeplayer(g, "autoplay: 0\nshow.list: 0\nfolder: " + winpath(music) + "\\\n");
   tbasicsystem* sys = app->system;
   auto* main = sys ? dynamic_cast<tbasicscroll*>(sys->mainwindow()) : nullptr;
   if (!sys || !main || !app->nav) return 4;

@@ -758,7 +758,9 @@ TEST_F(Files, PermissionsOwnerAndGroupStay) {
     SCOPED_TRACE(c.name);
     const std::string p = dir + "/" + c.name;
     put(p, "old");
-    if (root) ASSERT_EQ(::chown(p.c_str(), 12345, 23456), 0);
+    if (root) {
+      ASSERT_EQ(::chown(p.c_str(), 12345, 23456), 0);
+    }
     ASSERT_EQ(::chmod(p.c_str(), c.mode), 0);
     std::string e;
     ASSERT_TRUE(save(wdir + c.name, "new content", &e)) << e;
@@ -774,7 +776,9 @@ TEST_F(Files, PermissionsOwnerAndGroupStay) {
     ASSERT_TRUE(io__copyfile(wdir + "src", wdir + c.name, e)) << e;
     EXPECT_EQ(slurp(p), "copied");
     EXPECT_EQ(statof(p).st_mode & 07777, c.mode);
-    if (root) EXPECT_EQ(statof(p).st_uid, 12345u);
+    if (root) {
+      EXPECT_EQ(statof(p).st_uid, 12345u);
+    }
   }
   // A new file gets the ordinary permissions of a new file.
   const mode_t mask = ::umask(022);
