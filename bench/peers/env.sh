@@ -4,7 +4,7 @@
 # (source it; it names the display) and /tmp/peerbench/env.pids (the processes started here; stop
 # them with stop-env.sh).
 set -euo pipefail
-B=/tmp/peerbench; R=$B/run
+B=${PEERBENCH:-/tmp/peerbench}; R=$B/run
 mkdir -p "$R"; chmod 700 "$R"
 : > $B/env.pids
 d=99

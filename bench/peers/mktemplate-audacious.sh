@@ -2,7 +2,7 @@
 # Make Audacious's template HOME (first-run config from one throw-away start on env.sh's display), then force its
 # PulseAudio output (to the null sink of env.sh). Each measured run copies the template.
 set -euo pipefail
-B=/tmp/peerbench; . $B/env.rc; export DISPLAY=$PEER_DISPLAY
+B=${PEERBENCH:-/tmp/peerbench}; . $B/env.rc; export DISPLAY=$PEER_DISPLAY
 H=$B/home/audacious-tmpl; rm -rf "$H"; mkdir -p "$H"
 HOME=$H audacious >/dev/null 2>&1 & P=$!
 sleep 8; kill $P; wait $P 2>/dev/null || true

@@ -3,7 +3,7 @@
 memory read from /proc, and the PulseAudio stream check."""
 import os, shutil, subprocess, time
 
-B = "/tmp/peerbench"
+B = os.environ.get("PEERBENCH", "/tmp/peerbench")
 FLAC = f"{B}/tone-3min.flac"
 TCK = os.sysconf("SC_CLK_TCK")
 
