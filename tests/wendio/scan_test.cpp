@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <vector>
@@ -240,6 +241,18 @@ TEST_F(Scan, PlacesPage) {
   io__hooks h = io__gethooks();
   h.storagefolder = &teststorage;
   io__sethooks(h);
+  // The programs folder is listed only where it exists: give it one of the test's own, so the page
+  // does not depend on the machine's home folder.
+  const char* olddata = ::getenv("XDG_DATA_HOME");
+  const std::string keptdata = olddata ? olddata : "";
+  ::mkdir((dir + "/data").c_str(), 0777);
+  ::mkdir((dir + "/data/applications").c_str(), 0777);
+  ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+  struct putback {
+    bool had;
+    std::string v;
+    ~putback() { had ? (void)::setenv("XDG_DATA_HOME", v.c_str(), 1) : (void)::unsetenv("XDG_DATA_HOME"); }
+  } restoredata{olddata != nullptr, keptdata};
   const auto page = [&] {
     EXPECT_TRUE(io__listfolder(t, 0, "", "", "", true, true, true, 0, io__sizemax, ""));
     return rows(t);
