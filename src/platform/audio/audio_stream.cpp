@@ -641,25 +641,46 @@ bool stream::mixinto(float* out, int frames) {
     return true;
   }
   if (w - r < (uint64_t)frames && testwaitingforstreams()) {
-    // Wake the decoder at once rather than at its next look.
-    hungry_.store(true, std::memory_order_release);
-    wake_.notify_all();
+    wakedecoder();
     for (int i = 0; i < 2000 && w - r < (uint64_t)frames && !eof_.load(std::memory_order_acquire); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       w = write_.load(std::memory_order_acquire);
     }
   }
   uint64_t n = std::min<uint64_t>(w - r, (uint64_t)frames);
-  for (uint64_t i = 0; i < n; ++i) {
-    const float* src = &ring_[((r + i) % capacity_) * kchannels];
-    out[2 * i] += src[0];
-    out[2 * i + 1] += src[1];
+  // At most two runs: up to the ring's end, then from its start.
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t at = (r + done) % capacity_, run = std::min(n - done, capacity_ - at);
+    const float* src = &ring_[at * kchannels];
+    float* dst = out + done * kchannels;
+    for (uint64_t i = 0; i < run * kchannels; ++i) dst[i] += src[i];
+    done += run;
   }
   read_.store(r + n, std::memory_order_release);
   played_.fetch_add(n, std::memory_order_acq_rel);
-  if (n < (uint64_t)frames && eof_.load(std::memory_order_acquire) && write_.load(std::memory_order_acquire) == r + n)
+  if (n < (uint64_t)frames && eof_.load(std::memory_order_acquire) && write_.load(std::memory_order_acquire) == r + n) {
     endgen_.store(d, std::memory_order_release);
+    wakedecoder();  // it reports the end
+  } else if (w - (r + n) < refillbelow() && !eof_.load(std::memory_order_acquire) &&
+             !hungry_.load(std::memory_order_acquire)) {
+    wakedecoder();
+  }
   return true;
+}
+
+// The ring level below which the decoder tops the ring up again: about 170 of its 250 ms. The
+// decoder then works in a few bursts a second instead of waking for every small gap.
+uint64_t stream::refillbelow() const { return capacity_ * 17 / 25; }
+
+// Called by the mixer. The flag is set under the decoder's lock, so a decoder about to wait sees it
+// or is already waiting when the notify comes: no wake is lost. The lock is held only for moments
+// on the decoder side (never while it decodes).
+void stream::wakedecoder() {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    hungry_.store(true, std::memory_order_release);
+  }
+  wake_.notify_all();
 }
 
 // Moves staged frames into the ring as far as it has room; true when something moved.
@@ -676,10 +697,10 @@ bool stream::pushstaging() {
   uint64_t n = std::min<uint64_t>(room, left);
   if (!n) return false;
   const float* src = d.staging.data() + d.stagingpos * kchannels;
-  for (uint64_t i = 0; i < n; ++i) {
-    float* dst = &ring_[((w + i) % capacity_) * kchannels];
-    dst[0] = src[2 * i];
-    dst[1] = src[2 * i + 1];
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t at = (w + done) % capacity_, run = std::min(n - done, capacity_ - at);
+    std::memcpy(&ring_[at * kchannels], src + done * kchannels, sizeof(float) * kchannels * run);
+    done += run;
   }
   write_.store(w + n, std::memory_order_release);
   d.stagingpos += n;
@@ -733,13 +754,21 @@ void stream::run() {
       continue;
     }
     if (!moved) {
+      // The ring is full, or the end is queued. The mixer wakes the decoder when the ring falls
+      // below the refill mark or the stream has played to its end; a seek or the stream's end wakes
+      // it too. The time-out only backs that up: it comes before the ring, drained at the output
+      // rate, could hold less than a fifth of its length (with the end queued there is nothing to
+      // top up: a second).
+      const uint64_t level = write_.load(std::memory_order_relaxed) -
+                             std::max(read_.load(std::memory_order_acquire), flushat_.load(std::memory_order_relaxed));
+      const uint64_t spare = level > capacity_ / 5 ? level - capacity_ / 5 : 0;
+      const auto backup = std::chrono::milliseconds(
+          atend ? 1000 : std::max<int64_t>(10, (int64_t)(spare * 1000 / std::max(outrate_, 1))));
       std::unique_lock<std::mutex> lk(lock_);
-      // The ring holds 250 ms: looking again every 20 ms keeps it nearly full at little cost.
-      wake_.wait_for(lk, std::chrono::milliseconds(20),
-                     [&] {
-                       return quit_ || seekgen_.load(std::memory_order_acquire) != handled ||
-                              hungry_.exchange(false, std::memory_order_acq_rel);
-                     });
+      wake_.wait_for(lk, backup, [&] {
+        return quit_ || seekgen_.load(std::memory_order_acquire) != handled ||
+               hungry_.exchange(false, std::memory_order_acq_rel);
+      });
     }
   }
 }

@@ -5,7 +5,8 @@
 // follow references to other files is allowed). Opening probes synchronously: container, best
 // audio stream, decoder, exact duration (a packet scan where the container only estimates it) and
 // a first decoded block, so a file that opens will play. A decoder thread then keeps a ring of
-// about 250 ms filled, converted to the device's rate and stereo float; the mixer takes from it.
+// about 250 ms filled, converted to the device's rate and stereo float; the mixer takes from it and
+// wakes the decoder to top the ring up once it holds less than about 170 ms.
 //
 // Play and pause gate the stream in the mixer. A seek takes effect at once for the position and is
 // carried out on the decoder thread (back to an earlier point, decoder flushed, samples discarded
@@ -86,6 +87,8 @@ class stream final : public source {
   void run();
   void notify(unsigned event);
   bool pushstaging();
+  uint64_t refillbelow() const;
+  void wakedecoder();
 
   std::unique_ptr<decoder> dec_;
   double duration_ = 0;
@@ -113,7 +116,9 @@ class stream final : public source {
   std::atomic<uint64_t> donegen_{0};  // seeks carried out (decoder thread)
   std::atomic<double> seektarget_{0.0};
   std::atomic<bool> eof_{false};
-  std::atomic<bool> hungry_{false};  // the mixer waits for audio (only while it waits for streams)
+  // The mixer asks the decoder to act: the ring fell below the refill mark, the stream played to its
+  // end, or (while it waits for streams) the ring ran dry. Set under lock_, cleared by the decoder.
+  std::atomic<bool> hungry_{false};
   std::atomic<uint64_t> endgen_{UINT64_MAX};  // the generation whose audio has all been played
 
   std::mutex lock_;
