@@ -100,12 +100,14 @@ endfunction()
 function(wend_platform)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${TW_SRC}/platform/*.cpp)
   add_library(platform STATIC ${srcs})
+  # MIT-SHM: window presents from shared memory on X11 (user32/present_x11.cpp).
+  pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
   target_include_directories(platform PUBLIC ${TW_SRC})
   # The decoder libraries are opened on first use (audio/ffmpeg_dl.cpp): their headers only.
   target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS})
   target_link_libraries(platform PUBLIC
-    PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 PkgConfig::ICU ZLIB::ZLIB
-    Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 PkgConfig::XEXT PkgConfig::ICU
+    ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
   # Export tables register themselves from static objects: keep every object.
   add_library(platform_whole INTERFACE)
   target_link_libraries(platform_whole INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,platform>")

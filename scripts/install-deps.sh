@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config ninja-build ccache
-  libsdl2-dev libx11-dev libxfixes-dev libxrandr-dev libxinerama-dev
+  libsdl2-dev libx11-dev libxfixes-dev libxrandr-dev libxinerama-dev libxext-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfreetype-dev libfontconfig-dev libicu-dev
   zlib1g-dev libjpeg62-turbo-dev

@@ -3,9 +3,6 @@
 #include "platform/user32/user32_native.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <map>
@@ -21,6 +18,7 @@
 #include "platform/user32/user32_input.h"
 #include "platform/user32/user32_message.h"
 #include "platform/user32/user32_monitor.h"
+#include "platform/user32/present_x11.h"
 #include "platform/user32/user32_paint.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
@@ -44,13 +42,9 @@ struct native {
   // size change, a new shape).
   bool presentall = true;
   bool active = false;
-  // The X11 window behind the SDL window, for small presents (see putrects): looked up once.
-  bool xlooked = false;
-  Display* xdisplay = nullptr;
-  Window xwindow = 0;
-  GC xgc = nullptr;
-  Visual* xvisual = nullptr;
-  int xdepth = 0;
+  // The window's own backing pixels and present on X11 (present_x11.h); null on other video
+  // drivers, where SDL's window surface holds the pixels.
+  plat__xpresent* xp = nullptr;
 };
 
 using cursorobj = plat__cursorobj;  // shared with the cursor files
@@ -144,6 +138,7 @@ SDL_Window* ensurenative(const std::shared_ptr<plat__window>& w) {
   auto& n = stateof(w->hwnd);
   n.win = s;
   n.id = SDL_GetWindowID(s);
+  n.xp = plat__xpresentmake(s);
   if (w->alpha != 255) {
     SDL_SetWindowOpacity(s, w->alpha / 255.0f);
   }
@@ -170,12 +165,15 @@ void placenative(const std::shared_ptr<plat__window>& w) {
 bool surfaceof(HWND hwnd, plat__surface& out) {
   auto w = plat__getwindow(hwnd);
   if (!w || !plat__ismainthread()) return false;
-  SDL_Window* s = nullptr;
-  {
-    std::lock_guard<std::recursive_mutex> g(g_lock);
-    s = (SDL_Window*)w->native;
-  }
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  auto* s = (SDL_Window*)w->native;
   if (!s) return false;
+  auto& n = stateof(hwnd);
+  if (n.xp) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(s, &width, &height);
+    return plat__xpresentsurface(n.xp, width, height, out);
+  }
   SDL_Surface* sf = SDL_GetWindowSurface(s);
   if (!sf || sf->format->BytesPerPixel != 4) return false;
   out = plat__surface{};
@@ -208,61 +206,12 @@ void windowend(plat__window& w) {
     w.native = nullptr;
     auto it = natives().find(w.hwnd);
     if (it != natives().end()) {
-      if (it->second.xgc) XFreeGC(it->second.xdisplay, it->second.xgc);
+      plat__xpresentend(it->second.xp);
       natives().erase(it);
     }
   }
   if (s && plat__ismainthread()) SDL_DestroyWindow(s);
 }
-
-// At most this many pixels a present goes to the X server as plain image requests; a larger one
-// takes SDL's shared-memory present.
-constexpr int64_t putpixelsmax = 128 * 1024;
-
-// Presents small rectangles of the window surface as XPutImage requests on SDL's own connection,
-// then flushes: the pixels travel with the request, so nothing waits for the server (SDL's
-// shared-memory present must wait in XSync before the surface may be drawn again, a round trip on
-// every paint). False when the window is not an X11 window of a depth the surface matches: the
-// caller then presents through SDL.
-bool putrects(native& n, const plat__surface& sf, const std::vector<SDL_Rect>& rects) {
-  if (!n.xlooked) {
-    n.xlooked = true;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    XWindowAttributes a{};
-    if (SDL_GetWindowWMInfo(n.win, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display &&
-        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a) && a.visual &&
-        a.depth == 24 && a.visual->red_mask == 0xFF0000 && a.visual->green_mask == 0xFF00 &&
-        a.visual->blue_mask == 0xFF) {
-      n.xdisplay = info.info.x11.display;
-      n.xwindow = info.info.x11.window;
-      n.xvisual = a.visual;
-      n.xdepth = a.depth;
-      n.xgc = XCreateGC(n.xdisplay, n.xwindow, 0, nullptr);
-    }
-  }
-  if (!n.xgc || sf.bpp != 32) return false;
-  XImage img{};
-  img.width = sf.width;
-  img.height = sf.height;
-  img.format = ZPixmap;
-  img.data = reinterpret_cast<char*>(sf.bits);
-  img.byte_order = LSBFirst;
-  img.bitmap_unit = 32;
-  img.bitmap_bit_order = LSBFirst;
-  img.bitmap_pad = 32;
-  img.depth = n.xdepth;
-  img.bytes_per_line = sf.stride;
-  img.bits_per_pixel = 32;
-  img.red_mask = n.xvisual->red_mask;
-  img.green_mask = n.xvisual->green_mask;
-  img.blue_mask = n.xvisual->blue_mask;
-  if (!XInitImage(&img)) return false;
-  for (const SDL_Rect& r : rects) XPutImage(n.xdisplay, n.xwindow, n.xgc, &img, r.x, r.y, r.x, r.y, r.w, r.h);
-  XFlush(n.xdisplay);
-  return true;
-}
-
 
 std::shared_ptr<plat__window> windowofid(uint32_t id) { return plat__windowofsdlid(id); }
 
@@ -739,18 +688,17 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
         }
     }
     std::vector<SDL_Rect> rects;
-    int64_t pixels = 0;
-    for (const RECT& p : presented) {
-      rects.push_back(SDL_Rect{p.left, p.top, p.right - p.left, p.bottom - p.top});
-      pixels += (int64_t)rects.back().w * rects.back().h;
-    }
-    bool put = false;
-    if (!rects.empty() && pixels <= putpixelsmax) {
+    for (const RECT& p : presented) rects.push_back(SDL_Rect{p.left, p.top, p.right - p.left, p.bottom - p.top});
+    plat__xpresent* xp = nullptr;
+    {
       std::lock_guard<std::recursive_mutex> g(g_lock);
       auto& n = stateof(hwnd);
-      put = n.win == s && putrects(n, sf, rects);
+      if (n.win == s) xp = n.xp;
     }
-    if (!rects.empty() && !put) SDL_UpdateWindowSurfaceRects(s, rects.data(), (int)rects.size());
+    if (xp)
+      plat__xpresentput(xp, rects.data(), (int)rects.size());
+    else if (!rects.empty())
+      SDL_UpdateWindowSurfaceRects(s, rects.data(), (int)rects.size());
   }
   std::lock_guard<std::recursive_mutex> g(g_lock);
   auto& n = stateof(hwnd);

@@ -1,0 +1,225 @@
+// The backing pixels of a top-level window on X11 and their present (see present_x11.h).
+#include "platform/user32/present_x11.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi32/gdi32_objects.h"
+
+struct plat__xpresent {
+  Display* d = nullptr;
+  Window win = 0;
+  GC gc = nullptr;
+  Visual* visual = nullptr;
+  int depth = 0;
+  bool shm = false;  // the server may attach shared memory (it runs on this machine and has MIT-SHM)
+  int completion = 0;  // event type of the server's "done reading" report
+  XShmSegmentInfo seg{};
+  bool attached = false;
+  XImage* img = nullptr;
+  std::vector<uint32_t> plain;  // the pixels without shared memory
+  int w = 0, h = 0;
+  // While the server may still read the shared pixels: the sequence number of the last put.
+  bool reading = false;
+  unsigned long lastput = 0;
+};
+
+namespace {
+
+std::atomic<bool> g_plain{false};  // test seam: no shared memory for new windows
+
+bool g_trapped = false;
+int trap(Display*, XErrorEvent*) {
+  g_trapped = true;
+  return 0;
+}
+
+// A server on this machine: a shared memory segment id means the same segment to both sides.
+bool localserver(Display* d) {
+  const char* name = DisplayString(d);
+  return name && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
+}
+
+bool serverdone(const plat__xpresent& p) {
+  return (long)(LastKnownRequestProcessed(p.d) - p.lastput) >= 0;
+}
+
+struct match {
+  int type;
+  Window win;
+};
+Bool iscompletion(Display*, XEvent* e, XPointer arg) {
+  const auto* m = reinterpret_cast<const match*>(arg);
+  return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->win;
+}
+
+// Returns once the server has read the shared pixels of every put so far. Any event or reply the
+// server sent after the last put tells it (SDL's event pump reads the completion events in the
+// normal course); else this takes the completion events off the connection, waiting for them in
+// poll(). A server that has sent nothing after a long while gets a round trip.
+void settle(plat__xpresent& p) {
+  if (!p.reading) return;
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + milliseconds(250);
+  match m{p.completion, p.win};
+  XEvent e;
+  while (!serverdone(p)) {
+    if (XCheckIfEvent(p.d, &e, &iscompletion, reinterpret_cast<XPointer>(&m))) continue;
+    const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+    if (left <= 0) {
+      XSync(p.d, False);
+      break;
+    }
+    pollfd f{ConnectionNumber(p.d), POLLIN, 0};
+    poll(&f, 1, (int)left);
+  }
+  p.reading = false;
+}
+
+void dropimage(plat__xpresent& p) {
+  settle(p);
+  if (p.attached) {
+    XShmDetach(p.d, &p.seg);
+    XFlush(p.d);
+    p.attached = false;
+  }
+  if (p.seg.shmaddr) {
+    shmdt(p.seg.shmaddr);
+    p.seg = XShmSegmentInfo{};
+  }
+  if (p.img) {
+    p.img->data = nullptr;  // the pixels are not the image's to free
+    XDestroyImage(p.img);
+    p.img = nullptr;
+  }
+  p.plain.clear();
+  p.plain.shrink_to_fit();
+  p.w = p.h = 0;
+}
+
+// A shared image of w x h; false (nothing kept) when the server cannot attach it.
+bool makeshared(plat__xpresent& p, int w, int h) {
+  p.seg = XShmSegmentInfo{};
+  p.seg.shmid = -1;
+  p.img = XShmCreateImage(p.d, p.visual, (unsigned)p.depth, ZPixmap, nullptr, &p.seg, (unsigned)w, (unsigned)h);
+  if (!p.img) return false;
+  bool ok = p.img->bits_per_pixel == 32 && p.img->byte_order == LSBFirst;
+  if (ok) {
+    p.seg.shmid = shmget(IPC_PRIVATE, (size_t)p.img->bytes_per_line * (size_t)h, IPC_CREAT | 0600);
+    ok = p.seg.shmid >= 0;
+  }
+  if (ok) {
+    void* a = shmat(p.seg.shmid, nullptr, 0);
+    ok = a != (void*)-1;
+    p.seg.shmaddr = p.img->data = ok ? static_cast<char*>(a) : nullptr;
+    p.seg.readOnly = True;
+  }
+  if (ok) {
+    XSync(p.d, False);
+    g_trapped = false;
+    auto* old = XSetErrorHandler(&trap);
+    XShmAttach(p.d, &p.seg);
+    XSync(p.d, False);
+    XSetErrorHandler(old);
+    ok = !g_trapped;
+    p.attached = ok;
+  }
+  // Gone as soon as both sides let go of it, even if this process dies.
+  if (p.seg.shmid >= 0) shmctl(p.seg.shmid, IPC_RMID, nullptr);
+  if (!ok) {
+    dropimage(p);
+    return false;
+  }
+  return true;
+}
+
+bool makeplain(plat__xpresent& p, int w, int h) {
+  p.plain.assign((size_t)w * (size_t)h, 0);
+  p.img = XCreateImage(p.d, p.visual, (unsigned)p.depth, ZPixmap, 0, reinterpret_cast<char*>(p.plain.data()),
+                       (unsigned)w, (unsigned)h, 32, w * 4);
+  if (!p.img || p.img->bits_per_pixel != 32 || p.img->byte_order != LSBFirst) {
+    dropimage(p);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+plat__xpresent* plat__xpresentmake(SDL_Window* win) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    return nullptr;
+  Display* d = info.info.x11.display;
+  XWindowAttributes a{};
+  // A round trip: the window SDL made is known to the server before anything draws on it.
+  if (!XGetWindowAttributes(d, info.info.x11.window, &a) || !a.visual || a.depth != 24 ||
+      a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF)
+    return nullptr;
+  auto* p = new plat__xpresent;
+  p->d = d;
+  p->win = info.info.x11.window;
+  p->visual = a.visual;
+  p->depth = a.depth;
+  p->gc = XCreateGC(d, p->win, 0, nullptr);
+  XSetGraphicsExposures(d, p->gc, False);  // no NoExpose event after each put
+  p->shm = !g_plain && localserver(d) && XShmQueryExtension(d);
+  if (p->shm) p->completion = XShmGetEventBase(d) + ShmCompletion;
+  return p;
+}
+
+void plat__xpresentend(plat__xpresent* p) {
+  if (!p) return;
+  dropimage(*p);
+  if (p->gc) XFreeGC(p->d, p->gc);
+  XFlush(p->d);
+  delete p;
+}
+
+bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out) {
+  if (!p || width <= 0 || height <= 0) return false;
+  if (width != p->w || height != p->h) {
+    dropimage(*p);
+    if (p->shm && !makeshared(*p, width, height)) p->shm = false;  // never again for this window
+    if (!p->img && !makeplain(*p, width, height)) return false;
+    p->w = width;
+    p->h = height;
+  }
+  settle(*p);
+  out = plat__surface{};
+  out.bits = reinterpret_cast<uint8_t*>(p->img->data);
+  out.width = p->w;
+  out.height = p->h;
+  out.stride = p->img->bytes_per_line;
+  out.bpp = 32;
+  return true;
+}
+
+void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n) {
+  if (!p || !p->img || n <= 0) return;
+  for (int i = 0; i < n; ++i) {
+    const SDL_Rect& r = rects[i];
+    if (p->attached)
+      XShmPutImage(p->d, p->win, p->gc, p->img, r.x, r.y, r.x, r.y, (unsigned)r.w, (unsigned)r.h, True);
+    else
+      XPutImage(p->d, p->win, p->gc, p->img, r.x, r.y, r.x, r.y, (unsigned)r.w, (unsigned)r.h);
+  }
+  if (p->attached) {
+    p->reading = true;
+    p->lastput = NextRequest(p->d) - 1;
+  }
+  XFlush(p->d);
+}
+
+void plat__xpresenttestplain(bool on) { g_plain = on; }

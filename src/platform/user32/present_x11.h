@@ -1,0 +1,27 @@
+// The backing pixels of a top-level window on X11 and their present. The pixels live in a shared
+// memory image (MIT-SHM) that the server reads the dirty rectangles from: nothing is copied on the
+// way, and a present does not wait for the server. The server tells when it has read them (a
+// completion event); the next write into the pixels waits for that only while it has not come.
+// Without shared memory (a server on another machine) the pixels are a plain image sent with
+// image requests. Main thread only; the requests go on SDL's own connection, in order with SDL's
+// own requests for the window (map, size, destroy).
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+struct plat__surface;
+struct plat__xpresent;
+
+// The present of an SDL window: null when it is not an X11 window of a 24-bit true-colour visual
+// with 8-bit channels in 32-bit pixels (the caller then keeps SDL's window surface).
+plat__xpresent* plat__xpresentmake(SDL_Window* win);
+// Lets go of the pixels and the server's resources; before the SDL window is destroyed.
+void plat__xpresentend(plat__xpresent* p);
+// The backing pixels at the window's size (made anew, all black, when the size changed), once the
+// server no longer reads them: they may be written. False when no image could be made.
+bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out);
+// Sends the rectangles (inside the backing pixels) to the window.
+void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n);
+// Test seam: windows made from now on use plain images, as with a server on another machine.
+void plat__xpresenttestplain(bool on);

@@ -1,0 +1,209 @@
+// Presents of top-level windows on a real X server (Xvfb): what a window paints reaches the screen,
+// read back through the screen DC (the server's own picture, over another connection), with the
+// pixels shared with the server and with plain image requests alike; the shared memory goes with
+// the window.
+// Skipped only when the X server cannot start.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/sdl.h"
+#include "platform/gdi32/gdi32_dc.h"
+#include "platform/gdi32/gdi32_objects.h"
+#include "platform/user32/present_x11.h"
+#include "platform/user32/user32_message.h"
+#include "platform/user32/user32_native.h"
+#include "platform/user32/user32_paint.h"
+#include "platform/user32/user32_window.h"
+#include "support/xvfb.h"
+
+// SDL's x11 video start leaves an allocation of the session bus library behind, and SDL keeps a
+// thread's error text in storage it never frees for a thread it did not start.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
+
+using namespace user32;
+
+namespace {
+
+const bool g_x = tw__xvfbforprogram();
+
+COLORREF g_color = RGB(200, 30, 40);
+
+LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND) return 1;
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HBRUSH b = gdi32::CreateSolidBrush(g_color);
+    FillRect(dc, &ps.rcPaint, b);
+    gdi32::DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+HWND makewindow(int x, int y, int w, int h) {
+  static bool reg = [] {
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = proc;
+    c.lpszClassName = "PresentXTest";
+    return RegisterClassExA(&c) != 0;
+  }();
+  EXPECT_TRUE(reg);
+  return CreateWindowExA(0, "PresentXTest", "", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+}
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+// The screen pixel at a point (RGB, as COLORREF); 0xFFFFFFFF when the copy failed.
+uint32_t screenpixel(int x, int y) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 1;
+  bi.bmiHeader.biHeight = -1;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* p = nullptr;
+  HBITMAP bm = gdi32::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+  HDC dc = gdi32::CreateCompatibleDC(nullptr);
+  gdi32::SelectObject(dc, bm);
+  uint32_t v = 0xFFFFFFFFu;
+  if (gdi32::BitBlt(dc, 0, 0, 1, 1, plat__screendc(), x, y, SRCCOPY)) {
+    const uint32_t px = *static_cast<uint32_t*>(p);
+    v = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+  }
+  gdi32::DeleteDC(dc);
+  gdi32::DeleteObject(bm);
+  return v;
+}
+
+struct spot {
+  int x, y;  // screen point
+  COLORREF want;
+};
+
+// Waits (up to 5 s, pumping when asked) until every spot shows its colour; the spots that do not
+// at the end, as text.
+std::string settle(const std::vector<spot>& spots, bool pumping) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string bad;
+  for (;;) {
+    if (pumping) pump();
+    bad.clear();
+    for (const spot& s : spots) {
+      const uint32_t got = screenpixel(s.x, s.y);
+      if (got != s.want) {
+        std::ostringstream o;
+        o << "(" << s.x << "," << s.y << ") shows " << std::hex << got << " for " << s.want << "; ";
+        bad += o.str();
+      }
+    }
+    if (bad.empty() || std::chrono::steady_clock::now() > end) return bad;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Shared memory segments this process made, and whether each is already marked for removal.
+std::vector<bool> mysegments() {
+  std::vector<bool> out;
+  std::ifstream f("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(f, line);
+  while (std::getline(f, line)) {
+    std::istringstream in(line);
+    long long key, id, size, cpid;
+    std::string perms;
+    in >> key >> id >> perms >> size >> cpid;
+    if (cpid == getpid()) out.push_back((std::stoul(perms, nullptr, 8) & 01000) != 0);  // SHM_DEST
+  }
+  return out;
+}
+
+class PresentX : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!g_x || !plat__sdlvideo()) GTEST_SKIP() << "no X server";
+    plat__xpresenttestplain(GetParam());
+    g_color = RGB(200, 30, 40);
+  }
+  void TearDown() override { plat__xpresenttestplain(false); }
+};
+
+// Each step changes the window; afterwards the screen shows what the window drew.
+TEST_P(PresentX, PaintsReachTheScreen) {
+  HWND h = makewindow(10, 20, 100, 60);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  const COLORREF red = RGB(200, 30, 40), green = RGB(20, 180, 60), blue = RGB(30, 40, 220);
+  struct step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<spot> spots;
+  } steps[] = {
+      {"first frame", [] {}, {{10, 20, red}, {109, 79, red}}},
+      {"a part painted again",
+       [&] {
+         g_color = green;
+         RECT r{20, 10, 40, 30};
+         InvalidateRect(h, &r, FALSE);
+       },
+       {{35, 35, green}, {49, 49, green}, {29, 29, red}, {50, 50, red}, {109, 79, red}}},
+      {"a larger size",
+       [&] {
+         g_color = blue;
+         MoveWindow(h, 10, 20, 180, 110, TRUE);
+       },
+       {{10, 20, blue}, {189, 129, blue}, {150, 100, blue}}},
+      {"a shape", [&] { SetWindowRgn(h, gdi32::CreateRectRgn(0, 0, 90, 110), TRUE); },
+       {{20, 30, blue}, {99, 129, blue}, {100, 30, RGB(0, 0, 0)}, {189, 129, RGB(0, 0, 0)}}},
+      {"a smaller size",
+       [&] {
+         g_color = red;
+         SetWindowRgn(h, nullptr, FALSE);
+         MoveWindow(h, 10, 20, 50, 40, TRUE);
+       },
+       {{10, 20, red}, {59, 59, red}}},
+  };
+  for (auto& s : steps) {
+    s.act();
+    EXPECT_EQ(settle(s.spots, true), "") << s.name;
+  }
+  DestroyWindow(h);
+  pump();
+}
+
+// One segment per window, marked for removal as soon as both sides hold it, gone with the window.
+TEST_P(PresentX, SharedMemoryGoesWithTheWindow) {
+  HWND h = makewindow(0, 0, 64, 48);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();
+  if (GetParam()) {
+    EXPECT_TRUE(mysegments().empty());
+  } else {
+    EXPECT_EQ(mysegments(), std::vector<bool>{true});
+  }
+  DestroyWindow(h);
+  pump();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!mysegments().empty() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(mysegments().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PresentX, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "plain" : "shared"; });
+
+}  // namespace
