@@ -168,6 +168,20 @@ TEST_P(PresentX, PaintsReachTheScreen) {
        {{10, 20, blue}, {189, 129, blue}, {150, 100, blue}}},
       {"a shape", [&] { SetWindowRgn(h, gdi32::CreateRectRgn(0, 0, 90, 110), TRUE); },
        {{20, 30, blue}, {99, 129, blue}, {100, 30, RGB(0, 0, 0)}, {189, 129, RGB(0, 0, 0)}}},
+      {"a part inside the shape",
+       [&] {
+         g_color = red;
+         RECT r{10, 10, 30, 30};
+         InvalidateRect(h, &r, FALSE);
+       },
+       {{25, 35, red}, {50, 50, blue}, {100, 30, RGB(0, 0, 0)}}},
+      {"a part across the shape's edge",
+       [&] {
+         g_color = green;
+         RECT r{70, 40, 120, 60};
+         InvalidateRect(h, &r, FALSE);
+       },
+       {{85, 65, green}, {99, 79, green}, {105, 65, RGB(0, 0, 0)}, {50, 50, blue}, {25, 35, red}}},
       {"a smaller size",
        [&] {
          g_color = red;

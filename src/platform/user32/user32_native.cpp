@@ -670,11 +670,23 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     }
     if (hasregion) {
       // Pixels outside the shape show nothing (black), so no stale picture shows at the corners.
+      // Only the shape's rectangles that meet a presented one count, and one that holds it all
+      // leaves nothing to do (the usual case: a control inside the window).
       std::vector<std::pair<LONG, LONG>> spans;
-      for (const RECT& p : presented)
+      std::vector<RECT> meeting;
+      for (const RECT& p : presented) {
+        meeting.clear();
+        bool inside = false;
+        for (const RECT& q : region) {
+          if (q.top >= p.bottom || q.bottom <= p.top || q.left >= p.right || q.right <= p.left) continue;
+          inside = q.left <= p.left && q.top <= p.top && q.right >= p.right && q.bottom >= p.bottom;
+          if (inside) break;
+          meeting.push_back(q);
+        }
+        if (inside) continue;
         for (LONG y = p.top; y < p.bottom; ++y) {
           spans.clear();
-          for (auto& q : region)
+          for (auto& q : meeting)
             if (y >= q.top && y < q.bottom && q.right > p.left && q.left < p.right)
               spans.emplace_back(std::max(q.left, p.left), std::min(q.right, p.right));
           std::sort(spans.begin(), spans.end());
@@ -686,6 +698,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
           }
           for (; x < p.right; ++x) row[x] = 0;
         }
+      }
     }
     std::vector<SDL_Rect> rects;
     for (const RECT& p : presented) rects.push_back(SDL_Rect{p.left, p.top, p.right - p.left, p.bottom - p.top});
