@@ -2,8 +2,9 @@
 #include "wendsnd/m3u.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -179,16 +180,68 @@ bool dotsresolved(const std::string& name, std::string& out) {
   return true;
 }
 
+// One UTF-8 character at s[i] (moving i past it); false on a sequence that is not UTF-8: a bad
+// lead or continuation byte, an overlong form, a surrogate or a value past U+10FFFF.
+bool nextutf8(std::string_view s, size_t& i, uint32_t& u) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  int n;
+  if (c < 0x80) {
+    u = c;
+    ++i;
+    return true;
+  } else if ((c & 0xE0) == 0xC0) {
+    n = 1;
+    u = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    n = 2;
+    u = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    n = 3;
+    u = c & 0x07;
+  } else {
+    return false;
+  }
+  if (s.size() - i <= static_cast<size_t>(n)) return false;
+  for (int k = 1; k <= n; ++k) {
+    const unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return false;
+    u = (u << 6) | (d & 0x3F);
+  }
+  static const uint32_t kleast[4] = {0, 0x80, 0x800, 0x10000};
+  if (u < kleast[n] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+  i += static_cast<size_t>(n) + 1;
+  return true;
+}
+
 // 1 when the text is valid UTF-8 holding characters beyond ASCII, 0 when it is ASCII, -1 when it
 // is not UTF-8.
 int utf8kind(std::string_view s) {
-  bool high = false;
-  for (char c : s) high = high || static_cast<unsigned char>(c) >= 0x80;
-  if (!high) return 0;
-  if (s.size() > 0x7FFFFFF) return -1;
-  return win____MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<INT>(s.size()), nullptr, 0) > 0
-             ? 1
-             : -1;
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  if (i == s.size()) return 0;
+  uint32_t u;
+  while (i < s.size())
+    if (!nextutf8(s, i, u)) return -1;
+  return 1;
+}
+
+// The 1252 byte of a character 1252 holds; false for the others. Bytes 0x80-0x9F hold these
+// characters (the five 1252 leaves unused keep their C1 control).
+bool in1252(uint32_t u, char& out) {
+  static const uint16_t khigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+    out = static_cast<char>(u);
+    return true;
+  }
+  for (int k = 0; k < 32; ++k)
+    if (khigh[k] == u) {
+      out = static_cast<char>(0x80 + k);
+      return true;
+    }
+  return false;
 }
 
 // A list written in UTF-8: lines holding UTF-8 beyond ASCII, and more of them than lines that are
@@ -208,23 +261,39 @@ bool utf8list(std::string_view all) {
   return utf8 > other;
 }
 
-// UTF-8 to 1252 through the system's conversions: `readable` takes the best fit for characters
-// 1252 lacks (what has none becomes "_"); otherwise the text must convert exactly (false if not).
+// UTF-8 to 1252 (false for text that is not UTF-8): `readable` takes the best fit for characters
+// 1252 lacks (what has none becomes "_"); otherwise the text must convert exactly (false if not). Text whose characters 1252 all
+// holds (most titles and names) converts here character by character: such text is already
+// composed and has no best fit to take, so the system's conversions, which the rest go through,
+// would give the same bytes.
 bool from8(std::string_view utf8, bool readable, std::string& out) {
   out.clear();
   if (utf8.empty()) return true;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  uint32_t u;
+  char b;
+  for (size_t at = i; i < utf8.size(); at = i) {
+    if (!nextutf8(utf8, i, u) || !in1252(u, b)) {
+      i = at;
+      break;
+    }
+    out.push_back(b);
+  }
+  if (i == utf8.size()) return true;
+  out.clear();
+  // The exact form fails on the first character 1252 lacks.
+  if (!readable || utf8.size() > 0x7FFFFFF || utf8kind(utf8.substr(i)) < 0) return false;
   const INT n = win____MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<INT>(utf8.size()), nullptr, 0);
   if (n <= 0) return false;
   std::vector<WCHAR> wide(static_cast<size_t>(n));
   if (win____MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<INT>(utf8.size()), wide.data(), n) != n)
     return false;
-  const DWORD flags = readable ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL used = FALSE;
-  const INT m = win____WideCharToMultiByte(CP_ACP, flags, wide.data(), n, nullptr, 0, "_", &used);
+  const INT m = win____WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, "_", &used);
   if (m <= 0) return false;
   out.resize(static_cast<size_t>(m));
-  if (win____WideCharToMultiByte(CP_ACP, flags, wide.data(), n, out.data(), m, "_", &used) != m) return false;
-  return readable || !used;
+  return win____WideCharToMultiByte(CP_ACP, 0, wide.data(), n, out.data(), m, "_", &used) == m;
 }
 
 // A name Windows lists as it is: printable ASCII without the characters Windows refuses, ending
@@ -246,7 +315,9 @@ bool listedname(const std::string& query, std::string& out) {
   HANDLE h = win____FindFirstFileA(query.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
   bool alone = true;
-  if (query.find_first_of("*?", query.find_last_of("\\/") + 1) != std::string::npos) {
+  size_t at = query.size();
+  while (at > 0 && !issep(query[at - 1])) --at;
+  if (std::any_of(query.begin() + static_cast<std::ptrdiff_t>(at), query.end(), [](char c) { return c == '*' || c == '?'; })) {
     WIN32_FIND_DATAA more;
     alone = !win____FindNextFileA(h, &more);
   }
@@ -439,7 +510,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         if (comma == std::string_view::npos) continue;
         length = num__texttoint(std::string(rest.substr(0, comma)));
         const std::string_view t = rest.substr(comma + 1);
-        if (!utf8 || utf8kind(t) < 0 || !from8(t, true, title)) title = std::string(t);
+        if (!utf8 || !from8(t, true, title)) title = std::string(t);
         continue;
       }
       // The format's own tags ("#EXTM3U" and the like) name no file.

@@ -327,6 +327,31 @@ TEST_F(M3u, Utf8TitlesAreReadableAndMissingNamesKeepTheir1252Form) {
   EXPECT_EQ(v[0].name, "C:\\nowhere\\\xE9t\xE9.mp3");
 }
 
+// Titles of a UTF-8 list, character by character where 1252 holds every character and through the
+// system's best fit otherwise: 1252's own characters above 0x7F (its C1 leftovers too), accents to be
+// composed, other letters; a title that is no UTF-8 (Latin-1, an overlong form, a surrogate) keeps
+// its bytes.
+TEST_F(M3u, Utf8TitlesDecodeAsTheSystemReadsThem) {
+  const struct {
+    const char* written;
+    const char* read;
+  } rows[] = {
+      {"\xE2\x82\xAC 5 \xE2\x80\x94 \xC5\x93uvre \xE2\x84\xA2", "\x80 5 \x97 \x9Cuvre \x99"},
+      {"\xC2\x81\xC2\x8D\xC2\xA0\xC3\xBF", "\x81\x8D\xA0\xFF"},
+      {"e\xCC\x81te\xCC\x81 \xC3\xA0 Z\xC3\xBCrich", "\xE9t\xE9 \xE0 Z\xFCrich"},
+      {"Dvo\xC5\x99\xC3\xA1k \xE2\x80\x93 \xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", "Dvor\xE1k \x96 Kino"},
+      {"Caf\xC3\xA9 \xE2\x99\xAA", "Caf\xE9 _"},
+      {"\xE9t\xE9 \xC3\xA9t\xC3\xA9", "\xE9t\xE9 \xC3\xA9t\xC3\xA9"},
+      {"ab\xC0\xA9 \xC3\xA9", "ab\xC0\xA9 \xC3\xA9"},
+      {"\xC3\xA9 \xED\xA0\x80", "\xC3\xA9 \xED\xA0\x80"},
+  };
+  for (const auto& r : rows) {
+    const auto v = import("\xEF\xBB\xBF#EXTINF:1," + std::string(r.written) + "\nC:\\nowhere\\a.mp3\n");
+    ASSERT_EQ(v.size(), 1u) << r.written;
+    EXPECT_EQ(v[0].title, r.read) << r.written;
+  }
+}
+
 // Names of existing files in a UTF-8 list become the names their folders list, however the list
 // spells them: absolute Linux paths (with characters Windows refuses, a "\" inside a name),
 // relative paths with "./" and "..", blanks around the line, a relative name holding "\".
