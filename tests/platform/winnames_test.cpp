@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -206,6 +207,62 @@ TEST_P(WinNamesFolder, NamesSharingAFormAreToldApartAndMapBack) {
   ASSERT_TRUE(after.count("\xE9t\xE9.mp3"));
   EXPECT_EQ(after.at("\xE9t\xE9.mp3"), "\xC3\xA9t\xC3\xA9.mp3");
   EXPECT_EQ(after.at("\xE9t\xE9~2.mp3"), "e\xCC\x81te\xCC\x81.mp3");
+}
+
+// A search for one name by its Linux bytes answers the name its folder lists now, after changes made
+// by plain calls just before: a twin taking the plain form, and the folder's path coming to name
+// another folder that holds the same name (moved there, made anew, or linked).
+TEST_P(WinNamesFolder, OneNameSearchesFollowTheFolderAsItIsNow) {
+  const std::string utf = "\xC3\xA9t\xC3\xA9.mp3", latin = "\xE9t\xE9.mp3", box = dir + "/Box";
+  ASSERT_EQ(::mkdir(box.c_str(), 0777), 0);
+  tw__writefile(box + "/" + utf, "u");
+  auto searched = [&]() -> std::string {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((win + "\\Box\\" + utf).c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return "(none)";
+    FindClose(h);
+    return d.cFileName;
+  };
+  int moved = 0;
+  // Moves the folder away (its path is given back) and makes a new one under its path, holding the
+  // Latin-1 twin or nothing.
+  auto newbox = [&](bool twin) {
+    const std::string away = box + std::to_string(++moved);
+    EXPECT_EQ(::rename(box.c_str(), away.c_str()), 0);
+    EXPECT_EQ(::mkdir(box.c_str(), 0777), 0);
+    if (twin) tw__writefile(box + "/" + latin, "l");
+    return away;
+  };
+  const std::string suffixed = "\xE9t\xE9~1.mp3";
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::string want;
+  } steps[] = {
+      {"alone", [] {}, latin},
+      {"a new file of the name in a new folder with a twin", [&] {
+         newbox(true);
+         tw__writefile(box + "/" + utf, "n");
+       },
+       suffixed},
+      {"twin removed", [&] { ::unlink((box + "/" + latin).c_str()); }, latin},
+      {"twin made", [&] { tw__writefile(box + "/" + latin, "l"); }, suffixed},
+      {"the first folder back", [&] {
+         ::rename(box.c_str(), (box + "-new").c_str());
+         ::rename((box + "1").c_str(), box.c_str());
+       },
+       latin},
+      {"the file moved into a new folder with a twin",
+       [&] { const std::string away = newbox(true); ::rename((away + "/" + utf).c_str(), (box + "/" + utf).c_str()); },
+       suffixed},
+      {"the file linked into a new folder without a twin",
+       [&] { const std::string away = newbox(false); ::link((away + "/" + utf).c_str(), (box + "/" + utf).c_str()); },
+       latin},
+  };
+  for (const auto& st : steps) {
+    st.make();
+    EXPECT_EQ(searched(), st.want) << st.change;
+  }
 }
 
 TEST_P(WinNamesFolder, RandomByteNamesListLegalUniqueAndMapBack) {

@@ -41,6 +41,7 @@ struct nameinfo {
   std::string base;  // the Windows form before the folder is considered; empty when it is the name itself
   std::string win;   // the name this folder gives it; empty when that is the base
   plat__namekind kind = plat__namekind::same;
+  ino_t ino = 0;  // its inode as the folder's reading listed it; 0 when made since (or not told)
 };
 
 struct foldernames {
@@ -59,9 +60,15 @@ struct foldernames {
   bool dirty = false;
 
   // Adds a name; `memo` may hold its form from an earlier reading (transliteration takes a while).
-  void add(const std::string& linuxname, const std::unordered_map<std::string, nameinfo>* memo = nullptr) {
-    if (names.count(linuxname)) return;
+  void add(const std::string& linuxname, const std::unordered_map<std::string, nameinfo>* memo = nullptr,
+           ino_t ino = 0) {
+    auto had = names.find(linuxname);
+    if (had != names.end()) {
+      had->second.ino = ino;  // made anew over the name (a move onto it): another file now
+      return;
+    }
     nameinfo ni;
+    ni.ino = ino;
     std::string b;
     const nameinfo* was = nullptr;
     if (memo) {
@@ -189,6 +196,11 @@ using folderkey = std::pair<dev_t, ino_t>;
 std::mutex g_lock;
 std::map<folderkey, foldernames> g_folders;
 std::unordered_map<int, folderkey> g_bywatch;
+// Watched folders by the path they were last looked up by. A path may come to name another folder
+// (it or a folder above it moved), so this is only a guess, which a lookup confirms (see
+// plat__namecachewinname).
+std::unordered_map<std::string, folderkey> g_bypath;
+constexpr size_t kmaxpaths = 1024;
 int g_fd = -1;            // notification queue; -1 when not open
 std::atomic<bool> g_forked{false};  // set in a forked child: the queue it holds is the parent's
 bool g_notify = true;     // may folders be watched
@@ -206,6 +218,7 @@ bool usablequeue() {
     g_fd = -1;
     g_folders.clear();
     g_bywatch.clear();
+    g_bypath.clear();
     g_tried = false;
   }
   if (g_fd >= 0) return true;
@@ -226,6 +239,7 @@ void dropfolder(std::map<folderkey, foldernames>::iterator it, bool unwatch) {
 }
 
 void dropall() {
+  g_bypath.clear();
   for (auto it = g_folders.begin(); it != g_folders.end();) {
     auto next = std::next(it);
     dropfolder(it, true);
@@ -342,7 +356,7 @@ bool fill(const std::string& folder, const folderkey& key, foldernames& f, int& 
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    f.add(n, &before);
+    f.add(n, &before, e->d_ino);
   }
   ::closedir(d);
   return true;
@@ -423,6 +437,10 @@ bool plat__namecachewinnames(const std::string& folder, const std::vector<std::s
   std::lock_guard<std::mutex> g(g_lock);
   foldernames* f = current(folder, st, err);
   if (!f) return false;
+  if (f->wd >= 0) {
+    if (g_bypath.size() >= kmaxpaths) g_bypath.clear();
+    g_bypath[folder] = folderkey{st.st_dev, st.st_ino};
+  }
   wins.reserve(linuxnames.size());
   std::string key;
   for (std::string_view n : linuxnames) {
@@ -436,6 +454,38 @@ bool plat__namecachewinnames(const std::string& folder, const std::vector<std::s
       wins.push_back(plat__namebase(key, k));
     }
   }
+  return true;
+}
+
+bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, const struct stat& entry,
+                            std::string& win) {
+  // An entry with no other link (a folder never has one) lies in one folder only: when the folder
+  // this path named before lists the name with the entry's inode, this path still names that folder,
+  // and its names (kept current by the notes just applied) answer without a look at the folder.
+  const bool onelink = S_ISDIR(entry.st_mode) || entry.st_nlink == 1;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (onelink && usablequeue()) {
+      drain();
+      auto p = g_bypath.find(folder);
+      if (p != g_bypath.end() && p->second.first == entry.st_dev) {
+        auto it = g_folders.find(p->second);
+        if (it != g_folders.end() && it->second.wd >= 0) {
+          foldernames& f = it->second;
+          auto n = f.names.find(linuxname);
+          if (n != f.names.end() && n->second.ino != 0 && n->second.ino == entry.st_ino) {
+            f.used = ++g_clock;
+            f.assign();
+            win = f.winof(n->first, n->second);
+            return true;
+          }
+        }
+      }
+    }
+  }
+  std::vector<std::string> wins;
+  if (!plat__namecachewinnames(folder, {std::string_view(linuxname)}, wins) || wins.size() != 1) return false;
+  win = std::move(wins[0]);
   return true;
 }
 

@@ -36,6 +36,13 @@ bool plat__namecachefind(const std::string& folder, const std::string& winname, 
 bool plat__namecachewinnames(const std::string& folder, const std::vector<std::string_view>& linuxnames,
                              std::vector<std::string>& wins, const struct stat* known = nullptr);
 
+// The Windows name of the entry `linuxname` of `folder`, whose own status (links not followed) the
+// caller has just taken: as plat__namecachewinnames gives it, without a look at the folder when the
+// entry confirms that the path still names a folder the cache watches. False when the folder
+// cannot be read.
+bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, const struct stat& entry,
+                            std::string& win);
+
 // Forgets every folder (tests; also done when the notification queue overflows).
 void plat__namecacheclear();
 // Turns the change notification off (false) or back on for folders read from now on (tests of the

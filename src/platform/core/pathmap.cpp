@@ -120,10 +120,15 @@ std::string plat__nametowin(const std::string& linuxname) {
   return plat__namebase(linuxname, kind);
 }
 
-std::string plat__winnamein(const std::string& folder, const std::string& linuxname) {
+std::string plat__winnamein(const std::string& folder, const std::string& linuxname, const struct stat* entry) {
   if (plat__nameplain(linuxname)) return linuxname;
-  std::vector<std::string> w;
-  if (plat__namecachewinnames(folder, {std::string_view(linuxname)}, w) && w.size() == 1) return w[0];
+  if (entry) {
+    std::string one;
+    if (plat__namecachewinname(folder, linuxname, *entry, one)) return one;
+  } else {
+    std::vector<std::string> w;
+    if (plat__namecachewinnames(folder, {std::string_view(linuxname)}, w) && w.size() == 1) return w[0];
+  }
   return plat__nametowin(linuxname);
 }
 
@@ -150,6 +155,12 @@ bool plat__sameasciinocase(const std::string& a, const std::string& b) {
 }
 
 namespace {
+
+bool haswild(std::string_view t) {
+  for (char c : t)
+    if (c == '*' || c == '?') return true;
+  return false;
+}
 
 DWORD splitinto(std::string_view win, plat__winpath& out, bool wildlast) {
   if (win.empty()) return ERROR_PATH_NOT_FOUND;
@@ -193,7 +204,7 @@ DWORD splitinto(std::string_view win, plat__winpath& out, bool wildlast) {
       if (t == "..") {
         if (!parts.empty()) parts.pop_back();
       } else if (t != ".") {
-        if (wildlast && t.find_first_of("*?") != std::string_view::npos) {
+        if (wildlast && haswild(t)) {
           size_t k = j;
           while (k < n && issep(rest[k])) ++k;
           if (k < n) return ERROR_INVALID_NAME;  // wildcards only in the last component

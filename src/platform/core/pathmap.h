@@ -43,8 +43,10 @@ DWORD plat__pathsplit(std::string_view win, plat__winpath& out, bool wildlast = 
 // into account, and a Windows name with 1252 turned into UTF-8 (raw UTF-8 bytes kept).
 std::string plat__nametowin(const std::string& linuxname);
 std::string plat__nametolinux(const std::string& winname);
-// The Windows name the entry `linuxname` of the Linux folder `folder` is listed under.
-std::string plat__winnamein(const std::string& folder, const std::string& linuxname);
+// The Windows name the entry `linuxname` of the Linux folder `folder` is listed under. `entry` is
+// the entry's own status (links not followed) when the caller has just taken it.
+std::string plat__winnamein(const std::string& folder, const std::string& linuxname,
+                            const struct stat* entry = nullptr);
 // False for Linux names a listing leaves out: empty names and names with control characters.
 bool plat__namelistable(std::string_view linuxname);
 // ASCII case-insensitive equality, the rule for name matching.

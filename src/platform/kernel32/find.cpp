@@ -178,6 +178,25 @@ size_t winlength(const plat__winpath& folder) {
   return n;
 }
 
+// Where the last "\" or "/" is; npos when there is none.
+size_t lastseparator(std::string_view s) {
+  for (size_t i = s.size(); i-- > 0;)
+    if (s[i] == '\\' || s[i] == '/') return i;
+  return std::string_view::npos;
+}
+
+// Does a name hold a character Windows refuses in names, or a wildcard?
+bool haswinrefused(std::string_view name) {
+  for (char c : name)
+    switch (c) {
+      case '"': case '*': case ':': case '<': case '>': case '?': case '|':
+        return true;
+      default:
+        break;
+    }
+  return false;
+}
+
 // The entry a search names by its exact Linux spelling, where the Windows reading of the text would
 // refuse it or take it as a pattern: "C:/path" with the path as Linux writes it ("\" is then part
 // of a name), or a last name holding characters Windows refuses or wildcards, in a folder found as
@@ -189,13 +208,14 @@ bool exactlinux(const std::string& pattern, plat__resolved& out) {
   if (pattern[2] == '/' && pattern.size() > 3 && pattern.back() != '/' && ::lstat(pattern.c_str() + 2, &st) == 0) {
     out.linux = pattern.substr(2);
   } else {
-    const size_t k = pattern.find_last_of("\\/");
+    const size_t k = lastseparator(pattern);
     if (k == std::string::npos || k + 1 >= pattern.size()) return false;
-    const std::string name = pattern.substr(k + 1);
-    if (name == "." || name == ".." || name.find_first_of("\"*:<>?|") == std::string::npos) return false;
+    const std::string_view name = std::string_view(pattern).substr(k + 1);
+    if (name == "." || name == ".." || !haswinrefused(name)) return false;
     plat__resolved folder;
     if (plat__pathlookup(k <= 2 ? std::string("C:\\") : pattern.substr(0, k), folder) != 0 || !folder.exists) return false;
-    out.linux = (folder.linux == "/" ? "" : folder.linux) + "/" + name;
+    out.linux = (folder.linux == "/" ? "" : folder.linux) + "/";
+    out.linux.append(name);
     if (::lstat(out.linux.c_str(), &st) != 0) return false;
   }
   const size_t slash = out.linux.find_last_of('/');
@@ -265,7 +285,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     // Windows search reads otherwise). Only a search of the whole folder ("*", "*.*") still lists
     // everything, with that entry first.
     plat__resolved exact;
-    const size_t lastsep = pattern.find_last_of("\\/");
+    const size_t lastsep = lastseparator(pattern);
     const std::string lastname = pattern.substr(lastsep == std::string::npos ? 0 : lastsep + 1);
     const bool whole = lastname == "*" || lastname == "*.*";
     std::string exactwin;
@@ -289,9 +309,9 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     plat__winpath wp;
     if (DWORD e = plat__pathsplit(pattern, wp, true)) return exactwin.empty() ? failed(e) : exactonly();
     if (wp.parts.empty() || wp.trailing) return failed(ERROR_FILE_NOT_FOUND);
-    std::string last = wp.parts.back();
+    const std::string& last = wp.parts.back();
     if (last.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
-    const bool onename = last.find_first_of("*?") == std::string::npos;
+    const bool onename = std::none_of(last.begin(), last.end(), [](char c) { return c == '*' || c == '?'; });
     if (longtext && !onename) return failed(ERROR_FILENAME_EXCED_RANGE);
     auto obj = std::make_shared<findobject>();
     // A listing of many entries takes the read-only answer from their status where it can.
@@ -301,13 +321,14 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     // One name that exists: its folder exists too, so that needs no looking up of its own.
     plat__resolved r;
     const bool direct = onename && plat__pathresolve(wp, r) == 0 && r.exists;
-    plat__winpath folderpath = wp;
-    folderpath.parts.pop_back();
-    folderpath.trailing = false;
+    // The folder's path: the search's path without its last name (taken apart only when needed).
+    const size_t folderlength = winlength(wp) - 1 - last.size();
+    plat__winpath folderpath;
     plat__resolved folder;
     plat__resolved slashed;  // the entry when "\" was part of its name
     bool viaslash = false;
     if (!direct) {
+      folderpath.parts.assign(wp.parts.begin(), wp.parts.end() - 1);
       DWORD e = plat__pathresolve(folderpath, folder);
       struct stat st;
       if (e || !folder.exists || ::stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -336,9 +357,10 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       const std::string linuxname = at->linux.substr(slash + 1);
       const bool link = !direct && linuxname.size() > 8 && linuxname.compare(linuxname.size() - 8, 8, ".desktop") == 0 &&
                         last.size() > 4 && plat__sameasciinocase(last.substr(last.size() - 4), ".lnk");
-      const std::string w = link ? last : plat__winnamein(at->parent, linuxname);
-      const size_t folderlength = longtext ? plat__pathtowin(at->parent).size() : winlength(folderpath);
-      if (folderlength + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
+      const std::string w =
+          link ? last : plat__winnamein(at->parent, linuxname, direct && r.hasstatus ? &r.status : nullptr);
+      const size_t length = longtext ? plat__pathtowin(at->parent).size() : folderlength;
+      if (length + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
       obj->add(w, at->linux, kpath, direct ? &r : nullptr);
     } else {
       DIR* d = ::opendir(folder.linux.c_str());
@@ -353,7 +375,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         if (plat__wildmatch("..", last)) obj->add("..", {}, kparent, nullptr);
       }
       // Names whose whole Windows path would not fit MAX_PATH are left out.
-      const size_t room = MAX_PATH - 1 - std::min<size_t>(MAX_PATH - 1, winlength(folderpath) + 1);
+      const size_t room = MAX_PATH - 1 - std::min<size_t>(MAX_PATH - 1, folderlength + 1);
       // Names that are their own Windows names go in at once; the others take the names the folder
       // name cache gives them (unique in the folder), all in one call.
       std::string others;  // the other names, each ended by a zero byte
