@@ -281,31 +281,21 @@ void tbasicsystem::composelayer(bool brightness) {
   }
 }
 
-void tbasicsystem::restorebelow(const tarea& a, int32_t g) {
-  if (!cache || !backbuffer1 || !valid(a)) return;
+// Puts the cached background back over the area where the window mask says what lies there: below
+// slot g (no mask: everywhere), or above it (no mask: nowhere), so a moving window can be painted on
+// clean ground and the windows above it laid back on top.
+void tbasicsystem::restorecache(const tarea& a, int32_t g, bool above) {
+  const bool masked = maskinuse && mask;
+  if (!cache || !backbuffer1 || !valid(a) || (above && !masked)) return;
   int32_t bpp = backbuffer1->bits / 8;
   if ((bpp != 3 && bpp != 4) || cache->bits != backbuffer1->bits) return;
   tarea c = clampinto(a, std::min(cache->width, backbuffer1->width), std::min(cache->height, backbuffer1->height));
   for (int32_t y = c.top; y <= c.bottom; ++y) {
     uint8_t* d = backbuffer1->rowat(y);
     const uint8_t* s = cache->row(y);
-    const uint8_t* m = maskinuse && mask ? mask->rows[y] : nullptr;
+    const uint8_t* m = masked ? mask->rows[y] : nullptr;
     for (int32_t x = c.left; x <= c.right; ++x)
-      if (!m || m[x] < g) std::memcpy(d + x * bpp, s + x * bpp, bpp);
-  }
-}
-
-void tbasicsystem::restoreabove(const tarea& a, int32_t g) {
-  if (!cache || !backbuffer1 || !valid(a) || !maskinuse || !mask) return;
-  int32_t bpp = backbuffer1->bits / 8;
-  if ((bpp != 3 && bpp != 4) || cache->bits != backbuffer1->bits) return;
-  tarea c = clampinto(a, std::min(cache->width, backbuffer1->width), std::min(cache->height, backbuffer1->height));
-  for (int32_t y = c.top; y <= c.bottom; ++y) {
-    uint8_t* d = backbuffer1->rowat(y);
-    const uint8_t* s = cache->row(y);
-    const uint8_t* m = mask->rows[y];
-    for (int32_t x = c.left; x <= c.right; ++x)
-      if (m[x] > g) std::memcpy(d + x * bpp, s + x * bpp, bpp);
+      if (!m || (above ? m[x] > g : m[x] < g)) std::memcpy(d + x * bpp, s + x * bpp, bpp);
   }
 }
 
@@ -476,7 +466,7 @@ void tbasicsystem::paintall() {
           int32_t g = movingpos >= 0 ? movingpos + 1 : 255;
           refresh = first >= 0 || !valid(moverect) ? tarea{0, 0, clientwidth - 1, clientheight - 1}
                                                     : clampinto(moverect, clientwidth, clientheight);
-          restorebelow(refresh, g);
+          restorecache(refresh, g, false);
           tcontrolhold holdmoving(control(moving));
           if (tbasiccontrol* mw = holdmoving.alive()) {
             paintingvalue = -1;
@@ -492,7 +482,7 @@ void tbasicsystem::paintall() {
               refresh.bottom = std::max(refresh.bottom, c.bottom);
             }
             refresh = clampinto(refresh, clientwidth, clientheight);
-            if (topvisible + 1 > g) restoreabove(refresh, g);
+            if (topvisible + 1 > g) restorecache(refresh, g, true);
             moverect = mw->area;
           }
         } else {

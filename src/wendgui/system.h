@@ -302,8 +302,7 @@ class tbasicsystem : public tobjectex {
   void composebrightness();
   // The background layer under the composed area, through the brightness table when it is on.
   void composelayer(bool brightness);
-  void restorebelow(const tarea& a, int32_t g);
-  void restoreabove(const tarea& a, int32_t g);
+  void restorecache(const tarea& a, int32_t g, bool above);
 
   // hint bubble (hint.cpp)
   void hintprepare();
