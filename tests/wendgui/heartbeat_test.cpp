@@ -247,43 +247,48 @@ TEST_F(Beat, SplashShowsOnceForTheMainSystemAfterSettingsAndAFirstFrame) {
   gui__setcontrolclasses(keep);
 }
 
-TEST_F(Beat, KeeperRunsEachSecondAndTheSnapshotOnceWhenDue) {
-  static int32_t keeps = 0, snaps = 0;
-  keeps = snaps = 0;
+// The runs of the once-a-second keeper and of the snapshot, counted from zero through the placement
+// seam.
+struct placementruns {
+  int32_t keeps = 0, snaps = 0;
+};
+const placementruns& countplacement() {
+  static placementruns runs;
+  runs = {};
   gui__placementseam p;
-  p.keeponscreen = [](tbasicsystem*) { ++keeps; };
-  p.capturesnapshot = [](tbasicsystem*) { ++snaps; };
+  p.keeponscreen = [](tbasicsystem*) { ++runs.keeps; };
+  p.capturesnapshot = [](tbasicsystem*) { ++runs.snaps; };
   gui__setplacementseam(p);
+  return runs;
+}
+
+TEST_F(Beat, KeeperRunsEachSecondAndTheSnapshotOnceWhenDue) {
+  const placementruns& runs = countplacement();
   beatfor(3000);
-  EXPECT_GE(keeps, 3);
-  EXPECT_LE(keeps, 4);
+  EXPECT_GE(runs.keeps, 3);
+  EXPECT_LE(runs.keeps, 4);
   sys->requestsnapshot();
   beatfor(450);
-  EXPECT_EQ(snaps, 0);
+  EXPECT_EQ(runs.snaps, 0);
   beatfor(100);
-  EXPECT_EQ(snaps, 1);
+  EXPECT_EQ(runs.snaps, 1);
   EXPECT_EQ(sys->duesnapshot, 0);
   beatfor(1000);
-  EXPECT_EQ(snaps, 1);
+  EXPECT_EQ(runs.snaps, 1);
 }
 
 // Due times stored before the clock stepped back (ten minutes here) wait one period at most,
 // counted from the first beat after the step.
 TEST_F(Beat, AClockThatStepsBackHoldsTheBeatsWorkOnePeriodAtMost) {
-  static int32_t keeps = 0, snaps = 0;
-  keeps = snaps = 0;
-  gui__placementseam p;
-  p.keeponscreen = [](tbasicsystem*) { ++keeps; };
-  p.capturesnapshot = [](tbasicsystem*) { ++snaps; };
-  gui__setplacementseam(p);
+  const placementruns& runs = countplacement();
   beatfor(1100);
-  const int32_t kept = keeps;
+  const int32_t kept = runs.keeps;
   sys->requestsnapshot();
   clockms -= 600000;
   beatfor(700);
-  EXPECT_EQ(snaps, 1);
+  EXPECT_EQ(runs.snaps, 1);
   beatfor(600);
-  EXPECT_GT(keeps, kept) << "the one-second keeper ran again";
+  EXPECT_GT(runs.keeps, kept) << "the one-second keeper ran again";
 }
 
 TEST_F(Beat, OptionsRefreshWaitsForApplyAndScaleChange) {
