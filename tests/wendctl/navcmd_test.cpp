@@ -510,6 +510,15 @@ class NavPrompt : public NavCmd {
     nav = dynamic_cast<tbasicnav*>(dialog->newnav());
     nav->setbounds(tarea{20, 60, 780, 580});
   }
+  // The open prompt on the music folder's BMP files, its preview on.
+  void openbmppreview() {
+    nav->previewavailable = true;
+    nav->previewon = true;
+    nav->asopenprompt();
+    nav->setformats("bmp");
+    nav->setfolder(musicwin);
+    settle();
+  }
 };
 
 TEST_F(NavPrompt, OpenNeedsAnExistingFileSaveAsksBeforeReplacing) {
@@ -601,12 +610,7 @@ TEST_F(NavPrompt, ThePreviewFollowsTheCurrentRowWithinATenthOfASecond) {
   const std::string pic = music + "/cover.bmp";
   ASSERT_EQ(std::system(("convert -size 40x30 xc:'rgb(200,100,50)' -type TrueColor " + pic + " >/dev/null 2>&1").c_str()),
             0);
-  nav->previewavailable = true;
-  nav->previewon = true;
-  nav->asopenprompt();
-  nav->setformats("bmp");
-  nav->setfolder(musicwin);
-  settle();
+  openbmppreview();
   ASSERT_NE(nav->preview_, nullptr);
   nav->filelist_->select(rowof("cover.bmp"), 1);
   int64_t shown = -1;
@@ -646,12 +650,7 @@ TEST_F(NavPrompt, ThePreviewTellsNamesThatDifferOnlyInCaseApart) {
     std::snprintf(cmd, sizeof cmd, make, music.c_str());
     ASSERT_EQ(std::system((std::string(cmd) + " >/dev/null 2>&1").c_str()), 0);
   }
-  nav->previewavailable = true;
-  nav->previewon = true;
-  nav->asopenprompt();
-  nav->setformats("bmp");
-  nav->setfolder(musicwin);
-  settle();
+  openbmppreview();
   ASSERT_NE(nav->preview_, nullptr);
   auto show = [&](const char* name) {
     nav->filelist_->select(rowof(name), 1);
