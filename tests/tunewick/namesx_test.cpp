@@ -87,10 +87,7 @@ int playerchild(const std::string& out) {
   }
 
   xgui__loadsettings();
-  app__hooktable hooks = app__gethooks();
-  hooks.infoapp = &info__app;
-  app__sethooks(hooks);
-  obj__freeandnil(g.sys);
+  tw__infohooks();
   auto* app = tw__makeplayer(g, "autoplay: 0\nshow.list: 0\nshowinfo: 1\nfolder: " + folder + "\n");
   tbasicsystem* sys = app->system;
   tbasicnav* nav = app->nav;
@@ -196,11 +193,7 @@ int playerchild(const std::string& out) {
 
 TEST(NamesX, FolderPagePlaylistAndDropShowReadableNames) {
   xgui__ifchild(playerchild);
-  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null"))
-    GTEST_SKIP() << "xvfb-run, xdotool and ImageMagick are needed (scripts/install-deps.sh)";
-  const std::string out = xgui__rununderx("NamesX.*", tw__testdir("names_x"));
-  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
-  EXPECT_NE(out.find("readable"), std::string::npos) << out;
+  tw__runplayerx("NamesX.*", tw__testdir("names_x"), "readable");
 }
 
 }  // namespace

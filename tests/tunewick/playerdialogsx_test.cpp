@@ -23,6 +23,7 @@
 #include "tunewick/appinfo.h"
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
+#include "tunewick/xplayer.h"
 #include "wendctl/navxtest.h"
 #include "wendgui/menudata.h"
 #include "wendio/paths.h"
@@ -236,17 +237,9 @@ int startplayer(const std::string& dir, tplayerrig& rig, xgui__started& g, const
   xgui__loadsettings();
   if (sysset) sysset(gui__sysstore());
   gui__applysettings();
-  app__hooktable hooks = app__gethooks();
-  hooks.infoapp = &info__app;
-  app__sethooks(hooks);
-  obj__freeandnil(g.sys);
-  tstr8* t = str__newtext(prg);
-  gui__prgstore()->fromtext(t);
-  str__free(t);
-  rig.app = new tapp();
-  tw__setapp(rig.app);
-  rig.app->createwith();
-  g.sys = rig.sys = rig.app->system;
+  tw__infohooks();
+  rig.app = tw__makeplayer(g, prg);
+  rig.sys = rig.app->system;
   if (!rig.sys || !rig.app->nav || !rig.app->list) return 2;
   rig.sys->setboundsex(210, 50, 1500, 980, true);
   if (!xgui__showandpaint(rig.sys)) return 2;
@@ -278,6 +271,11 @@ int runsteps(tplayerrig& rig, xgui__started& g) {
   obj__freeandnil(rig.app);
   if (!ended && rig.driver.rc == 0) return 9;
   return rig.driver.rc;
+}
+
+// The parent's side: the copy under X for the filter; the player's music is made with ffmpeg.
+void runchild(const std::string& filter, const std::string& dir, const std::string& says) {
+  tw__runplayerx(filter, dir, says, "xvfb-run xdotool import ffmpeg");
 }
 
 // ---- the playlist page: Save As into a chosen folder, and Save As of the playing track ------------------
@@ -343,12 +341,7 @@ int listchild(const std::string& dir) {
 
 TEST(PlayerDialogsX, PlaylistSavedIntoAChosenFolderAndTheTrackCopied) {
   xgui__ifchild(listchild);
-  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null && "
-                  "command -v ffmpeg >/dev/null"))
-    GTEST_SKIP() << "xvfb-run, xdotool, ImageMagick and ffmpeg are needed (scripts/install-deps.sh)";
-  const std::string out = xgui__rununderx("PlayerDialogsX.Playlist*", tw__testdir("player_dialogsx_list"));
-  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
-  EXPECT_NE(out.find("copied the track"), std::string::npos) << out;
+  runchild("PlayerDialogsX.Playlist*", tw__testdir("player_dialogsx_list"), "copied the track");
 }
 
 // ---- the folder page: a favourite through the favourites dialog, and a folder's picture -----------------
@@ -511,12 +504,7 @@ int folderchild(const std::string& dir) {
 
 TEST(PlayerDialogsX, FavouriteAddedAndAFoldersPictureChanged) {
   xgui__ifchild(folderchild);
-  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null && "
-                  "command -v ffmpeg >/dev/null"))
-    GTEST_SKIP() << "xvfb-run, xdotool, ImageMagick and ffmpeg are needed (scripts/install-deps.sh)";
-  const std::string out = xgui__rununderx("PlayerDialogsX.Favourite*", tw__testdir("player_dialogsx_folder"));
-  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
-  EXPECT_NE(out.find("changed the folder's picture"), std::string::npos) << out;
+  runchild("PlayerDialogsX.Favourite*", tw__testdir("player_dialogsx_folder"), "changed the folder's picture");
 }
 
 // ---- the folder page: New Folder from the navigator's menu ----------------------------------------------
@@ -584,12 +572,7 @@ int newfolderchild(const std::string& dir) {
 
 TEST(PlayerDialogsX, NewFolderWindowComesUpWholeAndMakesTheFolder) {
   xgui__ifchild(newfolderchild);
-  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null && "
-                  "command -v ffmpeg >/dev/null"))
-    GTEST_SKIP() << "xvfb-run, xdotool, ImageMagick and ffmpeg are needed (scripts/install-deps.sh)";
-  const std::string out = xgui__rununderx("PlayerDialogsX.NewFolder*", tw__testdir("player_dialogsx_newfolder"));
-  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
-  EXPECT_NE(out.find("made the folder"), std::string::npos) << out;
+  runchild("PlayerDialogsX.NewFolder*", tw__testdir("player_dialogsx_newfolder"), "made the folder");
 }
 
 // ---- the Options window: a scheme colour chosen in the colour picker ------------------------------------
@@ -665,12 +648,7 @@ int optionschild(const std::string& dir) {
 
 TEST(PlayerDialogsX, ASwatchTakesTheColourChosenInThePicker) {
   xgui__ifchild(optionschild);
-  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null && "
-                  "command -v ffmpeg >/dev/null"))
-    GTEST_SKIP() << "xvfb-run, xdotool, ImageMagick and ffmpeg are needed (scripts/install-deps.sh)";
-  const std::string out = xgui__rununderx("PlayerDialogsX.ASwatch*", tw__testdir("player_dialogsx_options"));
-  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
-  EXPECT_NE(out.find("from the picker"), std::string::npos) << out;
+  runchild("PlayerDialogsX.ASwatch*", tw__testdir("player_dialogsx_options"), "from the picker");
 }
 
 }  // namespace

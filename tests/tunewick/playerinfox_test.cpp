@@ -44,17 +44,12 @@ int infochild(const std::string& dir) {
   xgui__started g(900, 600);
   win____CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   xgui__loadsettings();
-  tw__installhooks();
-  snd__start();
-  io__hooks io = io__gethooks();
-  io.storagefolder = [](const std::string& sub, std::string& path) { app__storagefolder(sub, path); };
-  io__sethooks(io);
+  tw__startasprogram();
   // The question of New is answered OK.
   gui__dialogseam d = gui__dialogs();
   d.queryfull = [](tbasicsystem*, const std::string&, const std::string&, int32_t, int32_t, int32_t, int32_t,
                    const std::string&, const std::string&) { return true; };
   gui__setdialogseam(d);
-  obj__freeandnil(g.sys);
   std::filesystem::create_directories(dir + "/tunewick.exe_storage/settings");
   tw__writeall(dir + "/tunewick.exe_storage/settings/playlist.m3u", "#EXTM3U\r\n" + one + "\r\n" + two + "\r\n");
   auto* app = tw__makeplayer(g, "autoplay: 0\nshow.list: 1\nlist.showlinks: 1\nmode: 0\nplaylist.index: 0\n");
@@ -133,12 +128,9 @@ int infochild(const std::string& dir) {
 
 TEST(PlayerInfoX, ThePanelAndTheSeekingFollowTheSelectedFile) {
   xgui__ifchild(infochild);
-  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null"))
-    GTEST_SKIP() << "xvfb-run, xdotool and ImageMagick are needed (scripts/install-deps.sh)";
   const std::string dir = tw__testdir("player_infox");
-  const std::string out = xgui__rununderx("PlayerInfoX.*", dir, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/heard.raw");
-  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
-  EXPECT_NE(out.find("followed the selection"), std::string::npos) << out;
+  tw__runplayerx("PlayerInfoX.*", dir, "followed the selection", "xvfb-run xdotool import",
+                 "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/heard.raw");
 }
 
 }  // namespace

@@ -20,20 +20,13 @@ namespace {
 
 int playerchild(const std::string& dir) {
   plat__testsetexepath(dir + "/tunewick.exe");
-  const std::string root = dir + "/Music";
-  ::mkdir(root.c_str(), 0755);
-  ::mkdir((root + "/One").c_str(), 0755);
-  ::mkdir((root + "/One/Two").c_str(), 0755);
-  for (const char* f : {"/a.wav", "/One/b.wav", "/One/Two/c.wav"}) tw__writeall(root + f, "x");
-  const std::string rootwin = winpath(root) + "\\", onewin = rootwin + "One\\", twowin = onewin + "Two\\";
+  const tthreefolders folders = threefolders(dir, ".wav");
+  const std::string &rootwin = folders.root, &onewin = folders.one, &twowin = folders.two;
 
   xgui__started g(900, 600);
   xgui__loadsettings();
   // The program's information answers (its name in the header), then its window alone.
-  app__hooktable hooks = app__gethooks();
-  hooks.infoapp = &info__app;
-  app__sethooks(hooks);
-  obj__freeandnil(g.sys);
+  tw__infohooks();
   auto* app = tw__makeplayer(g, "autoplay: 0\nshow.list: 0\nfolder: " + rootwin + "\n");
   tbasicsystem* sys = app->system;
   tbasicnav* nav = app->nav;
@@ -86,11 +79,7 @@ int playerchild(const std::string& dir) {
 
 TEST(PlayerNavX, FolderPageGoesTwoDeepThenBackAndForward) {
   xgui__ifchild(playerchild);
-  if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null"))
-    GTEST_SKIP() << "xvfb-run, xdotool and ImageMagick are needed (scripts/install-deps.sh)";
-  const std::string out = xgui__rununderx("PlayerNavX.*", tw__testdir("player_navx"));
-  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
-  EXPECT_NE(out.find("through three folders"), std::string::npos) << out;
+  tw__runplayerx("PlayerNavX.*", tw__testdir("player_navx"), "through three folders");
 }
 
 }  // namespace

@@ -102,15 +102,8 @@ int tourchild(const std::string& dir) {
   gui__loadsyssettings();
   if (tvars8* store = gui__sysstore()) store->setbool("splash", false);
   gui__applysettings();
-  // The program's own hooks (its information, the sound unit, the drawing engine's figures), and
-  // the sound unit started as the program starts it, so the tour plays.
-  tw__installhooks();
-  snd__start();
-  // The settings folder as the shell names it (the storage folder's "settings").
-  io__hooks io = io__gethooks();
-  io.storagefolder = [](const std::string& sub, std::string& path) { app__storagefolder(sub, path); };
-  io__sethooks(io);
-  obj__freeandnil(g.sys);
+  // The program's hooks and its sound unit, so the tour plays, and its storage folder.
+  tw__startasprogram();
   // The auto-saved playlist the player reads at start: the three files.
   const std::string settings = dir + "/tunewick.exe_storage/settings";
   std::filesystem::create_directories(settings);

@@ -67,12 +67,8 @@ void forward(void*, tobjectex* sender) {
 
 int playerchild(const std::string& dir) {
   plat__testsetexepath(dir + "/tunewick.exe");
-  const std::string root = dir + "/Music";
-  ::mkdir(root.c_str(), 0755);
-  ::mkdir((root + "/One").c_str(), 0755);
-  ::mkdir((root + "/One/Two").c_str(), 0755);
-  for (const char* f : {"/a.mp3", "/One/b.mp3", "/One/Two/c.mp3"}) tw__writeall(root + f, "x");
-  const std::string rootwin = winpath(root) + "\\", onewin = rootwin + "One\\", twowin = onewin + "Two\\";
+  const tthreefolders folders = threefolders(dir, ".mp3");
+  const std::string &rootwin = folders.root, &onewin = folders.one, &twowin = folders.two;
 
   xgui__started g(900, 600);
   xgui__loadsettings();

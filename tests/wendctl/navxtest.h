@@ -1,9 +1,12 @@
 // The navigator in a real window on an X server, driven by xdotool: names of the made folders as
 // the navigator writes them, points of drawn rows, and clicks at window-client points.
 #pragma once
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
+#include "support/testutil.h"
 #include "xgui.h"
 
 // Last: the X11 headers behind it define short macro names.
@@ -57,6 +60,21 @@ bool clickat(tbasicsystem* sys, tpoint p, int count = 1, int button = 1) {
 [[maybe_unused]] bool buttonenabled(tbasictoolbar* bar, const std::string& code) {
   int32_t slot = -1;
   return bar->hascode(code, slot) && bar->enabledat(slot);
+}
+
+// Three folders to step through: dir/Music, its One and One/Two, each holding one file with the
+// extension; their navigator names, ending in "\".
+struct tthreefolders {
+  std::string root, one, two;
+};
+[[maybe_unused]] tthreefolders threefolders(const std::string& dir, const std::string& ext) {
+  const std::string root = dir + "/Music";
+  ::mkdir(root.c_str(), 0755);
+  ::mkdir((root + "/One").c_str(), 0755);
+  ::mkdir((root + "/One/Two").c_str(), 0755);
+  for (const char* f : {"/a", "/One/b", "/One/Two/c"}) tw__writeall(root + f + ext, "x");
+  const std::string rootwin = winpath(root) + "\\";
+  return {rootwin, rootwin + "One\\", rootwin + "One\\Two\\"};
 }
 
 // The Linux name of a "C:\\..." name.
