@@ -29,15 +29,6 @@ using namespace kernel32;
 
 namespace {
 
-// A legal Windows name: no reserved or control characters, no blank or dot at the end, at most 255
-// bytes, not empty.
-bool legal(const std::string& w) {
-  if (w.empty() || w.size() > 255 || w.back() == ' ' || w.back() == '.') return false;
-  for (unsigned char c : w)
-    if (c < 32 || c == 127 || std::string("\\/:*?\"<>|").find((char)c) != std::string::npos) return false;
-  return true;
-}
-
 // The names a search of the whole folder lists, without "." and "..".
 std::vector<std::string> listing(const std::string& win) {
   std::vector<std::string> out;
@@ -99,7 +90,7 @@ TEST(WinNames, EachNameHasAReadableLegalForm) {
     plat__namekind k;
     EXPECT_EQ(plat__namebase(r.linux, k), r.win) << r.linux;
     EXPECT_EQ(k, r.kind) << r.linux;
-    EXPECT_TRUE(legal(r.win)) << r.linux;
+    EXPECT_TRUE(tw__legalwinname(r.win)) << r.linux;
   }
   // Japanese reads in Latin letters (Han as Mandarin), nothing of it mojibake.
   plat__namekind k;
@@ -119,7 +110,7 @@ TEST(WinNames, LongFormsAreCutBeforeTheExtensionWithTheSuffixKept) {
   const std::string w = plat__namebase(han, k);
   EXPECT_EQ(w.size(), 255u);
   EXPECT_EQ(w.substr(w.size() - 4), ".wav");
-  EXPECT_TRUE(legal(w));
+  EXPECT_TRUE(tw__legalwinname(w));
   const std::string s = plat__namesuffixed(w, 12);
   EXPECT_EQ(s.size(), 255u);
   EXPECT_EQ(s.substr(s.size() - 7), "~12.wav");
@@ -143,7 +134,7 @@ class WinNamesFolder : public ::testing::TestWithParam<bool> {
     for (const auto& n : linuxnames) byinode[n] = inodeoflinux(dir + "/" + n);
     std::map<std::string, std::string> out;
     for (const auto& w : listing(win)) {
-      EXPECT_TRUE(legal(w)) << w;
+      EXPECT_TRUE(tw__legalwinname(w)) << w;
       EXPECT_FALSE(out.count(w)) << "listed twice: " << w;
       const uint64_t ino = inodeof(win + "\\" + w);
       std::string which;

@@ -47,3 +47,10 @@ std::string tw__capture(const std::string& cmd) {
   }
   return out;
 }
+
+bool tw__legalwinname(const std::string& name) {
+  if (name.empty() || name.size() > 255 || name.back() == ' ' || name.back() == '.') return false;
+  for (unsigned char c : name)
+    if (c < 32 || c == 127 || std::string("\\/:*?\"<>|").find((char)c) != std::string::npos) return false;
+  return true;
+}

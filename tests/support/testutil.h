@@ -18,3 +18,7 @@ std::string tw__readall(const std::string& path);
 void tw__writeall(const std::string& path, const std::string& bytes);
 // Runs a shell command and gives what it wrote to standard output.
 std::string tw__capture(const std::string& cmd);
+
+// A name Windows could hold: not empty, at most 255 bytes, no reserved or control character, no
+// blank or dot at the end.
+bool tw__legalwinname(const std::string& name);

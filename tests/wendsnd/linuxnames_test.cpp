@@ -21,13 +21,6 @@
 
 namespace {
 
-bool legal(const std::string& w) {
-  if (w.empty() || w.size() > 255 || w.back() == ' ' || w.back() == '.') return false;
-  for (unsigned char c : w)
-    if (c < 32 || c == 127 || std::string("\\/:*?\"<>|").find((char)c) != std::string::npos) return false;
-  return true;
-}
-
 // Readable: no UTF-8 sequence read as 1252 (the mojibake the listing used to show).
 bool readable(const std::string& w) {
   for (size_t i = 0; i + 1 < w.size(); ++i) {
@@ -118,7 +111,7 @@ TEST_F(LinuxNames, EveryNameListedOnceLegalUniqueOpensItsFileAndPlays) {
 
   std::vector<std::string> nameof(rows.size());
   for (const std::string& w : listed) {
-    EXPECT_TRUE(legal(w)) << w;
+    EXPECT_TRUE(tw__legalwinname(w)) << w;
     EXPECT_TRUE(readable(w)) << w;
     const int r = rowof(win + "\\" + w);
     ASSERT_GE(r, 0) << w << " opens none of the files";
@@ -298,7 +291,7 @@ TEST_F(LinuxNames, PlaylistsOfOtherProgramsReachEveryFileAndPlay) {
         const int r = rowof(name);
         ASSERT_GE(r, 0) << name << " reaches none of the files";
         reached.insert(r);
-        EXPECT_TRUE(legal(name.substr(name.find_last_of('\\') + 1))) << name;
+        EXPECT_TRUE(tw__legalwinname(name.substr(name.find_last_of('\\') + 1))) << name;
         if (l.writer == "m3u8") {
           // Titles read in 1252: the name without its extension, in other scripts in Latin letters.
           EXPECT_TRUE(readable(title)) << title;
