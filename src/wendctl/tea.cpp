@@ -317,9 +317,11 @@ bool tbasictea::runcommand(int32_t, const std::string& rawcode) {
     } else if (code == "tea.save") {
       std::string file = rememberedname(), options;
       if (hasimage() && system && system->saveimage(file, "", options)) {
-        rememberedname() = file;
         tbasicimage* shown = shownimage();
-        if (!shown || !img__tofile(shown, file, io__extlower(file), error)) failed(error);
+        if (shown && img__tofile(shown, file, io__extlower(file), error))
+          rememberedname() = file;  // offered next time only once it holds the picture
+        else
+          failed(error);
         obj__freeandnil(shown);
       }
     } else if (code == "tea.undo") {

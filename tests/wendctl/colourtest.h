@@ -41,7 +41,7 @@ struct colourtest__dialogs {
   bool alphaasked = false;      // the alpha flag the last colour dialog got
   std::string file;             // the file a confirming file prompt answers
   std::string formats;          // the formats the last save prompt got
-  std::string offered;          // the file the last save prompt offered
+  std::string offered;          // the file the last save prompt (of a file or an image) offered
 };
 inline colourtest__dialogs& colourtest__dlg() {
   static colourtest__dialogs d;
@@ -113,11 +113,11 @@ class ColourTest : public CtlTest {
                       const std::string&, const std::string& mode, const std::string&, const std::string& formats) {
       auto& d = colourtest__dlg();
       if (mode == "open") ++d.openruns;
+      if (mode == "save") d.offered = f;
       if (mode == "save" && caption.rfind("Save Image", 0) == 0) ++d.saveruns;
       if (mode == "save" && caption.rfind("Save Image", 0) != 0) {
         ++d.savefileruns;
         d.formats = formats;
-        d.offered = f;
       }
       if (d.confirm) f = d.file;
       return d.confirm;

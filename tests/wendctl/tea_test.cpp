@@ -1,8 +1,9 @@
 // The small-image editor: a picture opened from a file made by ImageMagick is fitted into 20 x 20
 // with its aspect; every change keeps one undo copy and undo swaps; the companion files are written
-// by `save` and read back by a new editor (an empty undo file still counts as an undo); transparency
-// from a corner pixel and back to solid; pasting a picture given as a data address; companion files
-// that are not the editor's own small TEA pictures read as the default; the built-in images menu.
+// by `save` and read back by a new editor (an empty undo file still counts as an undo); Save Image
+// offers next only a file it wrote; transparency from a corner pixel and back to solid; pasting a
+// picture given as a data address; companion files that are not the editor's own small TEA
+// pictures read as the default; the built-in images menu.
 #include "colourtest.h"
 #include "wendctl/toolbar.h"
 #include "wendgui/clipboard.h"
@@ -140,6 +141,27 @@ TEST_F(Tea, SaveWritesTheCompanionFilesAndLoadReadsThem) {
   EXPECT_EQ(other->picture->len64(), 0);
   open(magick("-size 4x4 'xc:#102030'", "c.png"));
   EXPECT_TRUE(tea->hasundo);
+}
+
+// Save Image offers next the last file it wrote: a name whose write failed is not offered again.
+TEST_F(Tea, SaveImageOffersOnlyAFileItWrote) {
+  tea->load(folder);
+  open(magick("-size 16x16 'xc:#C04020'", "a.png"));
+  tw__writeall(dir + "/blocker", "not a folder");  // a file where the name wants a folder: the write fails
+  const std::string kept = winpath(dir + "/kept.png"), lost = winpath(dir + "/blocker/lost.png");
+  auto& d = colourtest__dlg();
+  d.confirm = true;
+  d.file = kept;
+  EXPECT_TRUE(tea->runcommand(0, "tea.save"));
+  ASSERT_TRUE(io__fileexists(kept));
+  colourtest__msg().shown.clear();
+  d.file = lost;
+  EXPECT_TRUE(tea->runcommand(0, "tea.save"));
+  EXPECT_EQ(colourtest__msg().shown.size(), 1u);
+  EXPECT_FALSE(io__fileexists(lost));
+  d.confirm = false;
+  EXPECT_TRUE(tea->runcommand(0, "tea.save"));
+  EXPECT_EQ(d.offered, kept);
 }
 
 TEST_F(Tea, TransparencyFromACornerAndSolidAgain) {
