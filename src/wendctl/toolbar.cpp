@@ -270,10 +270,10 @@ bool tbasictoolbar::isbuttonat(int32_t n) const {
 
 int32_t tbasictoolbar::findcode(const std::string& code) {
   try {
-    std::string k = txt__lower(code);
-    if (validindex(findcache) && txt__lower(items[findcache].code) == k) return findcache;
+    // Compared in place: the tick looks buttons up by code several times a second.
+    if (validindex(findcache) && txt__equalnocase(items[findcache].code, code)) return findcache;
     for (int32_t i = ctl__toolbarslots - 1; i >= 0; --i) {
-      if (txt__lower(items[i].code) == k) {
+      if (txt__equalnocase(items[i].code, code)) {
         findcache = i;
         return i;
       }
