@@ -65,6 +65,8 @@ void tbasicjump::setposition(int32_t pos, int32_t tot, int32_t spd) {
     // A change made by the program never counts as the user's pick.
     jumpseen = jumpposition;
     repaintflag = true;
+    // A repaint already asked is painted with the new place: its strips join the ones asked.
+    if (repaintpending && repaintpartcount > 0) repaintchanged();
   } catch (...) {
   }
 }
@@ -176,7 +178,7 @@ void tbasicjump::timer() {
       repaintdue = now + 50;
       if (repaintflag) {
         repaintflag = false;
-        repaint();
+        repaintchanged();
       }
     }
     if (keyjump) fire();  // last: the owner's handler may free the bar
@@ -199,6 +201,72 @@ std::string tbasicjump::timetext(int64_t ms) const {
   return time__durationtext(m > 3599999, m > 59999, m > 999, ms, true, showms, " ");
 }
 
+namespace {
+
+int32_t fontheightof(const tpaintinfo& pi) { return std::max((int32_t)(pi.height * 0.7), 5); }
+std::string fontkeyof(const tpaintinfo& pi) { return pi.fontname + "|" + std::to_string(fontheightof(pi)); }
+
+}  // namespace
+
+int32_t tbasicjump::changingstrips(const tpaintinfo& pi, int64_t now, tarea* out) {
+  int32_t n = 0;
+  auto strip = [&](int32_t left, int32_t right) {
+    const tarea a{std::max(left, pi.local.left), pi.local.top, std::min(right, pi.local.right), pi.local.bottom};
+    if (a.right < a.left) return;
+    if (n < stripmax) {
+      out[n++] = a;
+    } else {
+      tarea& l = out[stripmax - 1];
+      l.left = std::min(l.left, a.left);
+      l.right = std::max(l.right, a.right);
+    }
+  };
+  const int32_t t = std::max(total, 1);
+  const int32_t w = std::max(pi.width - 2 * pi.border, 1);
+  const int32_t fh = fontheightof(pi);
+  const tarea& ca = pi.clientarea;
+  const int64_t m = realtotal();
+  const bool isactive = active(now);
+  // A text's strip reaches a font height past its advance on each side: room for its shadow and
+  // any glyph that overhangs. The centred read-out's strip is kept while the jump marker hides
+  // it too: the marker may be gone by the time the bar is painted.
+  if (statusmode > 0 && t > 1) {
+    const std::string text = timetext(statusmode == 2 ? m - realtime(position) - 1 : realtime(position) + 1);
+    const int32_t tw = fd__textwidth(font, text);
+    const int32_t x = ca.left + (ca.right - ca.left + 1 - tw) / 2;
+    strip(x - fh, x + tw + fh);
+  }
+  const int32_t mw = (large ? 5 : 3) * pi.intscale;
+  auto marker = [&](int32_t at) {
+    const int32_t x = num__roundtoint((long double)at / t * w) + ca.left;
+    strip(x - 1, x + mw);
+    return x;
+  };
+  marker(position);
+  if (isactive) {
+    const int32_t x = marker(jumpposition);
+    const int64_t j = realtime(jumpposition);
+    const std::string text = "  " + timetext(statusmode == 2 ? m - j - 1 : j + 1);
+    const int32_t tw = fd__textwidth(font, text);
+    const int32_t tx = x > pi.width / 2 ? x - 10 - tw : x + mw + 10;
+    strip(tx - fh, tx + tw + fh);
+  }
+  return n;
+}
+
+void tbasicjump::repaintchanged() {
+  tpaintinfo pi;
+  getpaintinfo(pi);
+  if (shownstripcount < 0 || !(area == shownarea) || fontkeyof(pi) != fontkey || !font) {
+    repaint();
+    return;
+  }
+  tarea now[stripmax];
+  const int32_t n = changingstrips(pi, time__ms64cached(), now);
+  for (int32_t i = 0; i < shownstripcount; ++i) repaintpart(shownstrips[i]);
+  for (int32_t i = 0; i < n; ++i) repaintpart(now[i]);
+}
+
 void tbasicjump::paint() {
   tpaintinfo pi;
   getpaintinfo(pi);
@@ -207,12 +275,14 @@ void tbasicjump::paint() {
   const int64_t now = time__ms64cached();
   const int32_t t = std::max(total, 1);
   const int32_t w = std::max(pi.width - 2 * pi.border, 1);
-  const int32_t fh = std::max((int32_t)(pi.height * 0.7), 5);
-  const std::string key = pi.fontname + "|" + std::to_string(fh);
+  const int32_t fh = fontheightof(pi);
+  const std::string key = fontkeyof(pi);
   if (key != fontkey && font) {
     fontkey = key;
     if (tresfont* f = fd__font(font)) f->setfont(pi.fontname, -fh, true, false, false);
   }
+  shownstripcount = changingstrips(pi, now, shownstrips);
+  shownarea = area;
   const int64_t m = realtotal();
   const int64_t p = realtime(position), j = realtime(jumpposition);
   const bool isactive = active(now);

@@ -58,6 +58,17 @@ class tbasicjump : public tbasiccontrol {
   std::string timetext(int64_t ms) const;
 
  private:
+  // The strips of the bar that change with the position, the picked place and the read-outs,
+  // each the bar's full height (its shades run from top to foot, so a strip paints exactly as
+  // the whole bar does); a strip past the fourth joins the last.
+  static constexpr int32_t stripmax = 4;
+  int32_t changingstrips(const tpaintinfo& pi, int64_t now, tarea* out);
+  // Asks for the strips last painted and the ones the bar shows now; the whole bar when its
+  // size or font changed since it was painted.
+  void repaintchanged();
+  tarea shownstrips[stripmax];
+  int32_t shownstripcount = -1;  // -1: not painted yet
+  tarea shownarea{0, 0, -1, -1};
   void pointerjump();
   void fire();
 };

@@ -193,6 +193,37 @@ void tbasiccontrol::click() { onclick(this); }
 void tbasiccontrol::repaint() {
   if (!system || !isshown() || !onscreen()) return;
   repaintpending = true;
+  repaintpartcount = 0;
+  system->repaintsome();
+}
+
+void tbasiccontrol::repaintpart(const tarea& part) {
+  if (!system || !isshown() || !onscreen() || part.right < part.left || part.bottom < part.top) return;
+  auto join = [](tarea& a, const tarea& b) {
+    a = tarea{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+  };
+  if (!repaintpending) {
+    repaintparts[0] = part;
+    repaintpartcount = 1;
+  } else if (repaintpartcount > 0) {
+    // Parts that touch or overlap become one; a part beyond the last slot joins the last one.
+    tarea p = part;
+    for (int32_t i = 0; i < repaintpartcount;) {
+      const tarea& q = repaintparts[i];
+      if (p.left <= q.right + 1 && q.left <= p.right + 1 && p.top <= q.bottom + 1 && q.top <= p.bottom + 1) {
+        join(p, q);
+        repaintparts[i] = repaintparts[--repaintpartcount];
+        i = 0;
+      } else {
+        ++i;
+      }
+    }
+    if (repaintpartcount < repaintpartmax)
+      repaintparts[repaintpartcount++] = p;
+    else
+      join(repaintparts[repaintpartmax - 1], p);
+  }
+  repaintpending = true;
   system->repaintsome();
 }
 
@@ -761,25 +792,53 @@ bool tbasiccontrol::painttree() {
   paintbusy = true;
   bool asked = repaintpending;
   repaintpending = false;
+  // Parts asked alone narrow a partial paint of this control to them (its children, painted
+  // after it, keep their own areas).
+  tarea parts[repaintpartmax];
+  const int32_t partcount = repaintpartcount;
+  for (int32_t i = 0; i < partcount; ++i) parts[i] = repaintparts[i];
+  repaintpartcount = 0;
   inpaint = false;
   bool result = false;
   try {
     if (onscreen()) {
       visiblerect(area, cliparea);
+      const tarea whole = cliparea;
+      const bool narrow = system->partialmode && asked && !parentinpaint() && partcount > 0;
+      tarea clips[repaintpartmax];
+      int32_t clipcount = 0;
+      tarea bounds{0, 0, -1, -1};
+      if (narrow) {
+        for (int32_t i = 0; i < partcount; ++i) {
+          const tarea c = area__intersect(whole, area__offset(parts[i], area.left, area.top));
+          if (c.right < c.left || c.bottom < c.top) continue;
+          bounds = clipcount == 0 ? c
+                                  : tarea{std::min(bounds.left, c.left), std::min(bounds.top, c.top),
+                                          std::max(bounds.right, c.right), std::max(bounds.bottom, c.bottom)};
+          clips[clipcount++] = c;
+        }
+      } else {
+        clips[clipcount++] = bounds = whole;
+      }
       bool drawn = false;
       int32_t pushed = 0;
-      if (!system->partialmode || asked || parentinpaint()) {
+      if ((!system->partialmode || asked || parentinpaint()) && clipcount > 0) {
         inpaint = true;
         drawn = true;
         if (system->partialmode)
           for (tbasiccontrol* a = parent; a && a->windowkind == 0; a = a->parent)
             if (a->canscroll() && a->pushcorners()) ++pushed;
+        cliparea = bounds;
         gui__cornerpush(system, cornershape(), cornerset(), cliparea, area);
-        gui__selectpaint(system, cliparea, area, system->maskvalue());
-        paint();
-        if (system->partialmode && !hold.gone()) system->addpainted(cliparea);
+        for (int32_t i = 0; i < clipcount && !hold.gone(); ++i) {
+          cliparea = clips[i];
+          gui__selectpaint(system, cliparea, area, system->maskvalue());
+          paint();
+          if (system->partialmode && !hold.gone()) system->addpainted(cliparea);
+        }
         ++paintcount;
       }
+      if (narrow && !hold.gone()) cliparea = whole;
       system->checkchildlist(children);
       for (int32_t i = 0; i < children.count && !hold.gone(); ++i) {
         tbasiccontrol* c = nullptr;

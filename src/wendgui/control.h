@@ -134,6 +134,11 @@ class tbasiccontrol : public tobjectex {
        standardcolors = true;
   tarea area{0, 0, 7, 7};
   tarea cliparea{0, 0, 0, 0};
+  // The parts of the control a pending repaint needs, in its own coordinates (repaintpart); none
+  // while the whole control is asked for.
+  static constexpr int32_t repaintpartmax = 4;
+  tarea repaintparts[repaintpartmax];
+  int32_t repaintpartcount = 0;
   std::string caption, accessname = "*", hint, hintoverride, hintextra, hintextraoverride;
   int32_t cornersetoverride = -1;
   int32_t noisepos = 0;
@@ -221,6 +226,11 @@ class tbasiccontrol : public tobjectex {
   virtual void setautoval(tautoval& v);                                              // 15
   virtual void click();                                                              // 16
   virtual void repaint();                                                            // 17
+  // Asks to paint only `part` (the control's own coordinates) again: the rest of its picture
+  // stays as last painted. Parts asked before the paint are kept beside it (joined where they
+  // touch, or when there are too many); a whole repaint wins. The paint then runs once for each
+  // part, clipped to it.
+  void repaintpart(const tarea& part);
   virtual void focus();                                                              // 18
   virtual bool canpopup();                                                           // 19
   virtual void popup();                                                              // 20

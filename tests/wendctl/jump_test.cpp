@@ -179,6 +179,60 @@ TEST_F(Jump, MarkerSitsAtThePosition) {
   EXPECT_NE(back(x + 3, bottom), marker);
 }
 
+// A new place repaints only the strips of the bar that change (the markers and the read-outs);
+// after every step the window shows what a whole repaint shows, also when the place moves again
+// between the repaint's ask and its paint, and while the jump marker comes and goes.
+TEST_F(Jump, PartialRepaintsShowWhatAWholeRepaintShows) {
+  auto shown = [&] {
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(plat__testwindowpixels(sys->handle, px, w, h));
+    return px;
+  };
+  auto differ = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int64_t n = a.size() == b.size() ? 0 : -1;
+    for (size_t i = 0; n >= 0 && i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  auto whole = [&] {
+    sys->repaintall();
+    beat();
+    return shown();
+  };
+  const struct {
+    const char* what;
+    int32_t mode, position, then;  // `then`: a second place set after the repaint is asked, or -1
+    bool key;                      // a key jump shows the jump marker and its read-out
+  } steps[] = {{"elapsed", 1, 12100, -1, false},       {"a pixel on", 1, 12600, -1, false},
+               {"far on", 1, 50000, -1, false},         {"remaining", 2, 50100, -1, false},
+               {"moved before the paint", 2, 3000, 9000, false}, {"key jump", 2, 3200, -1, true},
+               {"with the marker", 2, 3300, -1, false}, {"marker gone", 2, 3400, -1, false},
+               {"no read-out", 0, 40000, -1, false}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    bar->setstatusmode(s.mode);
+    beatfor(60);
+    const auto fulls = sys->fullpaints, partials = sys->partialpaints;
+    bar->setposition(s.position, 60000, 100);
+    if (s.then >= 0) {
+      for (int i = 0; i < 10 && !bar->repaintpending; ++i) {
+        advance(10);
+        gui__runtimers();  // the bar asks for its repaint
+      }
+      ASSERT_TRUE(bar->repaintpending);
+      bar->setposition(s.then, 60000, 100);
+      pump();  // the paint shows the later place at once
+    } else {
+      if (s.key) keypress(VK_RIGHT);
+      beatfor(s.what == std::string("marker gone") ? 2600 : 60);
+    }
+    const std::vector<uint32_t> partial = shown();
+    EXPECT_EQ(sys->fullpaints, fulls) << "the step was shown by a whole repaint";
+    EXPECT_GT(sys->partialpaints, partials);
+    EXPECT_EQ(differ(partial, whole()), 0) << "pixels that differ from a whole repaint";
+  }
+}
+
 TEST_F(Jump, LargeBarRelayoutsWithinAQuarterSecond) {
   EXPECT_EQ(bar->wantedheight(100), 52);
   bar->large = true;
