@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "wendgui/app.h"
+#include "wendroot/area.h"
 
 class tbasiccontrol;
 class tbasictoolbar;
@@ -30,6 +31,7 @@ class tapp : public tbasicapp {
   tbasiccontrol *leftbars = nullptr, *rightbars = nullptr;
   float leftlevel = 0, rightlevel = 0;
   int32_t leftrow = -1, rightrow = -1;  // the rows the columns' bars were last painted from
+  tarea leftshown{0, 0, -1, -1}, rightshown{0, 0, -1, -1};  // the columns' areas at that paint
   tsimpleint* volume = nullptr;
   tplaylist* playlist = nullptr;  // owned
   tbasicsel* playmode = nullptr;
@@ -54,6 +56,10 @@ class tapp : public tbasicapp {
   std::string infosignature;
   std::string infostill;  // the signature without the position
   std::string infofile;  // the file the information panel named at its last check
+  // Each information row as the panel last painted it (its text, and "\1" after a heading), and
+  // the panel's area then.
+  std::vector<std::string> infopainted;
+  tarea infoshown{0, 0, -1, -1};
   std::string lastsaveas;
   std::string currentfile_;
   std::string settingssignature;
@@ -150,8 +156,10 @@ class tapp : public tbasicapp {
   static int32_t intromilliseconds(int32_t index);
   int32_t intromilliseconds() { return intromilliseconds(introindex); }
   bool inforowtext(tobjectex* sender, int32_t n, tlistitem& item);
+  void repaintinfo();
   void paintlevels(tbasiccontrol* control);
   int32_t levelrow(tbasiccontrol* control, double level);
+  void showlevels(double left, double right);
   void paintleft();
   void paintright();
   void playbackstep();

@@ -113,7 +113,7 @@ void tapp::tick(tobjectex*) {
       sig += num__int64tothousands(snd__position()) + rest;
       if (txt__setchanged(infosignature, sig)) {
         if (still != infostill) tickacted = true;
-        if (infopanel) infopanel->repaint();
+        repaintinfo();
       }
       infostill = still;
       infodue = now + (busy ? 350 : 700);
@@ -152,15 +152,7 @@ void tapp::tick(tobjectex*) {
         const double v = volume ? volume->value() * 0.01 : 1.0;
         if (l > 0) l *= v;
         if (r > 0) r *= v;
-        if ((float)l != leftlevel || (float)r != rightlevel) {
-          leftlevel = (float)l;
-          rightlevel = (float)r;
-          // A column is painted again only when its bar would end on another row: a new level
-          // that draws the same picture needs no frame.
-          const bool moved = levelrow(leftbars, leftlevel) != leftrow || levelrow(rightbars, rightlevel) != rightrow;
-          if (moved && leftbars) leftbars->repaint();
-          if (moved && rightbars) rightbars->repaint();
-        }
+        showlevels(l, r);
       }
       barsdue = now + (sounding ? 33 : 500);
     }
@@ -262,9 +254,45 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
       default: break;
     }
     item.enabled = true;
+    // A row counts as shown only when the paint draws all of it: a paint narrowed to other rows
+    // draws none of this one, whatever it says now.
+    if (infopanel && infopanel->inpaint && n >= 0 && n < 64) {
+      const int32_t rh = infopanel->rowheight();
+      const int32_t top = infopanel->area.top + infopanel->borderwidth() +
+                          (n - std::clamp(infopanel->topindex, 0, infopanel->maxtop())) * rh;
+      const tarea& c = infopanel->cliparea;
+      if ((int32_t)infopainted.size() <= n) infopainted.resize(n + 1);
+      infopainted[n] = top >= c.top && top + rh - 1 <= c.bottom ? item.caption + (item.heading ? "\1" : "") : "\2";
+      infoshown = infopanel->area;
+    }
   } catch (...) {
   }
   return true;
+}
+
+// Repaints the information rows whose text differs from the one painted (while a file plays,
+// the two time rows), each across the panel's width; the whole panel when it was not painted
+// yet or was laid out anew since.
+void tapp::repaintinfo() {
+  if (!infopanel) return;
+  try {
+    const std::vector<int32_t>& rows = infopanel->rowtable;
+    if (rows.empty() || !(infopanel->area == infoshown)) {
+      infopanel->repaint();
+      return;
+    }
+    const int32_t w = infopanel->width();
+    tlistitem item;
+    for (size_t k = 0; k + 2 < rows.size(); k += 3) {
+      const int32_t n = rows[k];
+      inforowtext(nullptr, n, item);
+      const std::string text = item.caption + (item.heading ? "\1" : "");
+      if (n < 0 || n >= (int32_t)infopainted.size() || infopainted[n] != text)
+        infopanel->repaintpart(tarea{0, rows[k + 1], w - 1, rows[k + 2] - 1});
+    }
+  } catch (...) {
+    infopanel->repaint();
+  }
 }
 
 // ---- level bars ---------------------------------------------------------------------------------------
@@ -293,6 +321,38 @@ int32_t tapp::levelrow(tbasiccontrol* c, double level) {
   }
 }
 
+namespace {
+
+// Asks a level column for the rows its new level changes. The bar's shades stretch from its top
+// to the column's foot, so every row from the higher of the old and the new top down changes;
+// the rows above both stay background. A level that ends on the row already shown needs no
+// frame; a column not yet painted, or laid out anew since, is painted whole.
+void repaintcolumn(tbasiccontrol* c, int32_t shownrow, const tarea& shownarea, double level) {
+  if (!c) return;
+  tpaintinfo pi;
+  c->getpaintinfoex(pi, true);
+  const tarea& a = pi.local;
+  const int32_t y = barrow(a, level);
+  if (y == shownrow && c->area == shownarea) return;
+  if (shownrow < a.top || shownrow > a.bottom || !(c->area == shownarea))
+    c->repaint();
+  else
+    c->repaintpart(tarea{a.left, std::min(y, shownrow), a.right, a.bottom});
+}
+
+}  // namespace
+
+void tapp::showlevels(double l, double r) {
+  if ((float)l == leftlevel && (float)r == rightlevel) return;
+  leftlevel = (float)l;
+  rightlevel = (float)r;
+  try {
+    repaintcolumn(leftbars, leftrow, leftshown, leftlevel);
+    repaintcolumn(rightbars, rightrow, rightshown, rightlevel);
+  } catch (...) {
+  }
+}
+
 void tapp::paintlevels(tbasiccontrol* c) {
   if (!c) return;
   try {
@@ -301,8 +361,8 @@ void tapp::paintlevels(tbasiccontrol* c) {
     const double level = c == leftbars ? leftlevel : c == rightbars ? rightlevel : 0.0;
     const tarea& a = pi.local;
     const int32_t y = barrow(a, level);
-    if (c == leftbars) leftrow = y;
-    if (c == rightbars) rightrow = y;
+    if (c == leftbars) leftrow = y, leftshown = c->area;
+    if (c == rightbars) rightrow = y, rightshown = c->area;
     c->drawfill(tarea{a.left, a.top, a.right, y}, pi.back, false);
     if (y < a.bottom) {
       // The bar's two shades: the selection colour at the top of a full column fading to a darker

@@ -10,6 +10,7 @@
 
 #include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
+#include "platform/core/testing_user.h"
 #include "tunewick/playlist.h"
 #include "tunewick/runplayer.h"
 #include "wendctl/choices.h"
@@ -164,6 +165,18 @@ class Player : public CtlTest {
     app->command(nullptr, "stop");
     ticks(700);
     ASSERT_FALSE(app->playing);
+  }
+  // One beat, the paint it asks for (through the window's paint message, presented) and what the
+  // window then shows.
+  std::vector<uint32_t> frame(tbasicsystem* w) {
+    advance(60);
+    gui__runtimers();
+    pump();
+    std::vector<uint32_t> px;
+    int32_t sw = 0, sh = 0;
+    EXPECT_TRUE(plat__testwindowpixels(w->handle, px, sw, sh));
+    EXPECT_EQ(sw, w->clientwidth);
+    return px;
   }
   void loadlist(int32_t n = 3) {
     std::string text;
@@ -824,6 +837,98 @@ TEST_F(Player, NothingToPlayLeavesNoSeekingAndAnEmptySeekBar) {
   ticks(700);
   EXPECT_TRUE(header()->buttonenabled("fastforward"));
   EXPECT_GT(app->jump->total, 1);
+}
+
+// The player's window shown at 1500 x 980 and painted.
+void showwindow(tbasicsystem* w) {
+  w->setshowstate('n');
+  w->setboundsex(210, 50, 1500, 980, true);
+}
+
+// Pixels of the window-client area `r` that differ between two pictures of a window `width` wide.
+int64_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int32_t width, const tarea& r) {
+  if (a.size() != b.size() || width < 1) return -1;
+  int64_t n = 0;
+  for (int32_t y = std::max(r.top, 0); y <= r.bottom && (size_t)(y + 1) * width <= a.size(); ++y)
+    for (int32_t x = std::max(r.left, 0); x <= r.right && x < width; ++x) n += a[(size_t)y * width + x] != b[(size_t)y * width + x];
+  return n;
+}
+
+// A new level repaints only the rows of its column that change; after every step the window
+// shows what a whole repaint at those levels shows.
+TEST_F(Player, LevelColumnsShowWhatAWholeRepaintShows) {
+  start("autoplay: 0\nshowbars: 1\n");
+  tbasicsystem* w = app->system;
+  showwindow(w);
+  for (int i = 0; i < 5; ++i) {
+    pump();
+    ticks(100);
+  }
+  app->barsdue = INT64_MAX / 2;  // the levels below are the only ones shown
+  auto frame = [&] { return Player::frame(w); };
+  const tarea l = app->leftbars->area, r = app->rightbars->area;
+  ASSERT_GT(l.bottom - l.top, 100);
+  const struct {
+    double left, right;
+  } steps[] = {{0.5, 0.25}, {0.6, 0.25}, {0.55, 0.3}, {0.3, 0.9}, {1.0, 0.0}, {0.0, 1.0},
+               {0.0001, 0.95}, {0.75, 0.5}, {0.75, 0.0}};
+  std::vector<uint32_t> before = frame();
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::to_string(s.left) + " / " + std::to_string(s.right));
+    const auto fulls = w->fullpaints;
+    app->showlevels(s.left, s.right);
+    const std::vector<uint32_t> shown = frame();
+    EXPECT_EQ(w->fullpaints, fulls) << "the step was shown by a whole repaint";
+    EXPECT_GT(differing(shown, before, w->clientwidth, l) + differing(shown, before, w->clientwidth, r), 0)
+        << "the new levels were not shown";
+    w->repaintall();
+    const std::vector<uint32_t> whole = frame();
+    EXPECT_EQ(differing(shown, whole, w->clientwidth, l), 0) << "left column pixels that differ from a whole repaint";
+    EXPECT_EQ(differing(shown, whole, w->clientwidth, r), 0) << "right column pixels that differ from a whole repaint";
+    before = whole;
+  }
+}
+
+// A changed information row repaints that row; after every change the window shows what a whole
+// repaint shows.
+TEST_F(Player, InformationRowsShowWhatAWholeRepaintShows) {
+  start("autoplay: 0\nshow.list: 1\n");
+  loadlist();
+  tbasicsystem* w = app->system;
+  showwindow(w);
+  for (int i = 0; i < 5; ++i) {
+    pump();
+    ticks(100);
+  }
+  ASSERT_TRUE(app->infopanel && app->infopanel->visible);
+  // `late`: another file selected after the check asked for its rows and before the paint; the
+  // next check shows it.
+  const struct {
+    const char* what;
+    int32_t intro, item, late;
+  } steps[] = {{"intro", 4, 0, -1}, {"another file", 4, 2, -1}, {"intro off", 0, 2, -1}, {"both", 2, 1, -1},
+               {"selected before the paint", 4, 1, 0}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::vector<uint32_t> before = frame(w);
+    const auto fulls = w->fullpaints;
+    app->introindex = s.intro;
+    app->list->itemindex = s.item;
+    app->infodue = 0;
+    app->tick(nullptr);
+    if (s.late >= 0) {
+      app->list->itemindex = s.late;
+      frame(w);
+      app->infodue = 0;
+      app->tick(nullptr);
+    }
+    const std::vector<uint32_t> shown = frame(w);
+    EXPECT_EQ(w->fullpaints, fulls) << "the step was shown by a whole repaint";
+    const tarea panel = app->infopanel->area;
+    EXPECT_GT(differing(shown, before, w->clientwidth, panel), 0) << "the change was not shown";
+    w->repaintall();
+    EXPECT_EQ(differing(shown, frame(w), w->clientwidth, panel), 0) << "panel pixels that differ from a whole repaint";
+  }
 }
 
 TEST_F(Player, QuitWaitsForTheTick) {
