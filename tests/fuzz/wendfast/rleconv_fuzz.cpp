@@ -12,7 +12,7 @@
 #include "wendroot/str.h"
 
 namespace {
-const int started = (fuzz__imagestart(), fd__installrlehooks(), 0);
+const int started = (fd__installrlehooks(), 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

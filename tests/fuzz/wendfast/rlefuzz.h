@@ -19,13 +19,8 @@ inline std::string fuzz__rlebytes(const trleimage& r) {
   return std::string(reinterpret_cast<const char*>(r.bytes()), size_t(r.length()));
 }
 
-// Started before the first input, so that what the layer keeps for the process is not taken for a
-// leak of an input.
-inline const int fuzz__rlestarted = fuzz__imagestart();
-
 template <class T>
 void fuzz__rle(const uint8_t* data, size_t size) {
-  (void)fuzz__rlestarted;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
   T* r = obj__make<T>();

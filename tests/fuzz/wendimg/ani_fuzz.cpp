@@ -10,14 +10,7 @@
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
-namespace {
-
-const int started = fuzz__imagestart();
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)started;
   if (size > 262144) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   tbasicimage* im = img__new32(2, 2);

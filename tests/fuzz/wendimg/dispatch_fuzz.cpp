@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/wendimg/imagefuzz.h"
+#include "fuzz/fuzzcheck.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendroot/str.h"

@@ -13,14 +13,7 @@
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
-namespace {
-
-const int started = fuzz__imagestart();
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   {
     trawimage* img = img__newraw32(1, 1);

@@ -1,5 +1,5 @@
 // Shared by the image fuzz targets: the start-up (the layer and the image library with every
-// format), one input held for a reader, and the write-and-read-back round trip.
+// format, done once when this header is included), one input held for a reader, and the write-and-read-back round trip.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,11 @@ inline int fuzz__imagestart() {
   img__start();
   return 0;
 }
+
+// Every target that includes this header is started before the first input, so that what the layer
+// keeps for the process is not taken for a leak of an input. A target that needs more start-up does
+// it in a variable of its own, defined after this include, whose start then follows this one.
+inline const int fuzz__imagestarted = fuzz__imagestart();
 
 // One input for a reader: an image of the given depth to read into, the bytes as a byte string and
 // the error text; the image and the string are freed at the end of the run.

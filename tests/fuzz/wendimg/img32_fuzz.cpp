@@ -11,14 +11,7 @@
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
-namespace {
-
-const int started = fuzz__imagestart();
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)started;
   const int32_t depth = size > 0 ? fuzz__depth(data[size - 1]) : 32;
   const bool tj = size >= 2 && (data[0] | 0x20) == 't' && (data[1] | 0x20) == 'j';
   tfuzzimage in(data, size, depth);

@@ -13,15 +13,12 @@
 
 namespace {
 
-const int started = fuzz__imagestart();
-
 using treader = bool (*)(tobjectex*, tstrvar, std::string&);
 using twriter = bool (*)(tobjectex*, tstrvar, const std::string&, std::string&);
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const int32_t depth = size % 3 == 0 ? 8 : size % 3 == 1 ? 24 : 32;
   const treader readers[] = {pnm__readppm, pnm__readpgm, pnm__readpbm, pnm__readpnm};

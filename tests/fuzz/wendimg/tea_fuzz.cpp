@@ -11,14 +11,7 @@
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
-namespace {
-
-const int started = fuzz__imagestart();
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const uint8_t last = size > 0 ? data[size - 1] : 0;
   const int32_t depth = fuzz__depth(last);

@@ -14,8 +14,6 @@
 
 namespace {
 
-const int started = fuzz__imagestart();
-
 const char* const koptions[] = {"",
                                 "tga.best",
                                 "tga.32bpp|tga.rle|tga.topleft",
@@ -28,7 +26,6 @@ const char* const koptions[] = {"",
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)started;
   const uint8_t last = size > 0 ? data[size - 1] : 0;
   const int32_t depth = fuzz__depth(last);
   tfuzzimage in(data, size, depth);

@@ -12,14 +12,11 @@
 
 namespace {
 
-const int started = fuzz__imagestart();
-
 bool knownerror(const std::string& e) { return e == "Task failed" || e == "Unknown format" || e == "Out of memory"; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)started;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   for (bool emf : {false, true}) {
     tbasicimage* img = img__new(24, 3, 2);

@@ -14,8 +14,6 @@
 
 namespace {
 
-const int started = fuzz__imagestart();
-
 const char* const koptions[] = {"", "xbm.char", "xbm.short", "xbm.char2", "xbm.short2",
                                 "info.filename:C/x/a b.c.xbm"};
 
@@ -27,7 +25,6 @@ bool dark(tobjectex* img, int32_t y, int32_t x) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)started;
   const uint8_t last = size > 0 ? data[size - 1] : 0;
   const int32_t depth = fuzz__depth(last);
   tfuzzimage in(data, size, depth);
