@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/codepage.h"
 #include "wendgui/utils.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
@@ -180,39 +181,6 @@ bool dotsresolved(const std::string& name, std::string& out) {
   return true;
 }
 
-// One UTF-8 character at s[i] (moving i past it); false on a sequence that is not UTF-8: a bad
-// lead or continuation byte, an overlong form, a surrogate or a value past U+10FFFF.
-bool nextutf8(std::string_view s, size_t& i, uint32_t& u) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  int n;
-  if (c < 0x80) {
-    u = c;
-    ++i;
-    return true;
-  } else if ((c & 0xE0) == 0xC0) {
-    n = 1;
-    u = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 2;
-    u = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 3;
-    u = c & 0x07;
-  } else {
-    return false;
-  }
-  if (s.size() - i <= static_cast<size_t>(n)) return false;
-  for (int k = 1; k <= n; ++k) {
-    const unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return false;
-    u = (u << 6) | (d & 0x3F);
-  }
-  static const uint32_t kleast[4] = {0, 0x80, 0x800, 0x10000};
-  if (u < kleast[n] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
-  i += static_cast<size_t>(n) + 1;
-  return true;
-}
-
 // 1 when the text is valid UTF-8 holding characters beyond ASCII, 0 when it is ASCII, -1 when it
 // is not UTF-8.
 int utf8kind(std::string_view s) {
@@ -221,27 +189,8 @@ int utf8kind(std::string_view s) {
   if (i == s.size()) return 0;
   uint32_t u;
   while (i < s.size())
-    if (!nextutf8(s, i, u)) return -1;
+    if (!plat__nextutf8(s, i, u)) return -1;
   return 1;
-}
-
-// The 1252 byte of a character 1252 holds; false for the others. Bytes 0x80-0x9F hold these
-// characters (the five 1252 leaves unused keep their C1 control).
-bool in1252(uint32_t u, char& out) {
-  static const uint16_t khigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-    out = static_cast<char>(u);
-    return true;
-  }
-  for (int k = 0; k < 32; ++k)
-    if (khigh[k] == u) {
-      out = static_cast<char>(0x80 + k);
-      return true;
-    }
-  return false;
 }
 
 // A list written in UTF-8: lines holding UTF-8 beyond ASCII, and more of them than lines that are
@@ -272,13 +221,13 @@ bool from8(std::string_view utf8, bool readable, std::string& out) {
   out.reserve(utf8.size());
   size_t i = 0;
   uint32_t u;
-  char b;
+  unsigned char b;
   for (size_t at = i; i < utf8.size(); at = i) {
-    if (!nextutf8(utf8, i, u) || !in1252(u, b)) {
+    if (!plat__nextutf8(utf8, i, u) || !plat__unicodeto1252(u, b)) {
       i = at;
       break;
     }
-    out.push_back(b);
+    out.push_back(static_cast<char>(b));
   }
   if (i == utf8.size()) return true;
   out.clear();

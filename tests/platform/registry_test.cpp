@@ -121,3 +121,34 @@ TEST(CodePage, RoundTripsAndRefusals) {
   EXPECT_FALSE(plat__utf8to1252("\xC0\x80", back));      // overlong
   EXPECT_EQ(plat__utf8decode("a\xFF"), std::u32string(U"a\xFFFD"));
 }
+
+TEST(CodePage, NextUtf8StepsOneCharacterOrRefuses) {
+  struct {
+    std::string text;
+    size_t at;
+    bool ok;
+    uint32_t code;
+    size_t next;
+  } const cases[] = {
+      {"a", 0, true, 'a', 1},
+      {"x\xC3\xA9y", 1, true, 0xE9, 3},
+      {"\xE2\x82\xAC", 0, true, 0x20AC, 3},
+      {"\xF4\x8F\xBF\xBF", 0, true, 0x10FFFF, 4},
+      {"\xE2\x82", 0, false, 0, 0},        // cut off
+      {"x\xF0\x9F\x98", 1, false, 0, 1},  // cut off after the first byte
+      {"\xC3(", 0, false, 0, 0},            // bad continuation
+      {"\x80", 0, false, 0, 0},             // no lead byte
+      {"\xF8\x88\x80\x80\x80", 0, false, 0, 0},
+      {"\xE0\x80\xAF", 0, false, 0, 0},   // overlong
+      {"\xED\xA0\x80", 0, false, 0, 0},   // surrogate
+      {"\xF4\x90\x80\x80", 0, false, 0, 0},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    size_t i = c.at;
+    uint32_t u = 0;
+    const bool ok = plat__nextutf8(c.text, i, u);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(i, c.next) << c.text;
+    if (c.ok) EXPECT_EQ(u, c.code) << c.text;
+  }
+}

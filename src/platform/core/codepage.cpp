@@ -5,9 +5,9 @@ const uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x20
                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+}  // namespace
 
-// One UTF-8 character at s[i]; false on an invalid or overlong sequence.
-bool next(std::string_view s, size_t& i, uint32_t& u) {
+bool plat__nextutf8(std::string_view s, size_t& i, uint32_t& u) {
   unsigned char c = (unsigned char)s[i];
   int n = 0;
   if (c < 0x80) {
@@ -37,7 +37,6 @@ bool next(std::string_view s, size_t& i, uint32_t& u) {
   i += n + 1;
   return true;
 }
-}  // namespace
 
 void plat__pututf8(std::string& out, uint32_t u) {
   if (u < 0x80) {
@@ -88,7 +87,7 @@ bool plat__utf8to1252(const std::string& s, std::string& out) {
   while (i < s.size()) {
     uint32_t u;
     unsigned char b;
-    if (!next(s, i, u) || !plat__unicodeto1252(u, b)) return false;
+    if (!plat__nextutf8(s, i, u) || !plat__unicodeto1252(u, b)) return false;
     r += (char)b;
   }
   out.swap(r);
@@ -100,7 +99,7 @@ std::u32string plat__utf8decode(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
     uint32_t u;
-    if (next(s, i, u)) {
+    if (plat__nextutf8(s, i, u)) {
       out += (char32_t)u;
     } else {
       out += (char32_t)0xFFFD;
@@ -115,7 +114,7 @@ bool plat__utf8strict(std::string_view s, std::u32string* out) {
   size_t i = 0;
   while (i < s.size()) {
     uint32_t u;
-    if (!next(s, i, u)) return false;
+    if (!plat__nextutf8(s, i, u)) return false;
     if (out) out->push_back((char32_t)u);
   }
   return true;

@@ -9,6 +9,10 @@ uint32_t plat__1252tounicode(unsigned char c);
 // 1252 byte for a code point; false when the code point has none.
 bool plat__unicodeto1252(uint32_t u, unsigned char& out);
 
+// One UTF-8 character at s[i] (moving i past it); false, with i unmoved, on a sequence that is not
+// UTF-8: a bad lead or continuation byte, a cut-off sequence, an overlong form, a surrogate or a
+// value past U+10FFFF.
+bool plat__nextutf8(std::string_view s, size_t& i, uint32_t& u);
 // Appends the UTF-8 bytes of one code point.
 void plat__pututf8(std::string& out, uint32_t u);
 std::string plat__1252toutf8(const std::string& s);
