@@ -272,7 +272,7 @@ int32_t tbasictoolbar::findcode(const std::string& code) {
   try {
     // Compared in place: the tick looks buttons up by code several times a second.
     if (validindex(findcache) && txt__equalnocase(items[findcache].code, code)) return findcache;
-    for (int32_t i = ctl__toolbarslots - 1; i >= 0; --i) {
+    for (int32_t i = usedslots() - 1; i >= 0; --i) {
       if (txt__equalnocase(items[i].code, code)) {
         findcache = i;
         return i;
@@ -354,9 +354,14 @@ bool tbasictoolbar::shown(int32_t n) const {
   }
 }
 
+// Only slots below the count are ever laid out or hold a code: adding fills the slot at the count,
+// clearing empties every slot above the header's, so the walks below stop at the count. The timer's
+// due time asks for the flash count on every turn of the beat.
+int32_t tbasictoolbar::usedslots() const { return std::clamp(count, 0, ctl__toolbarslots); }
+
 int32_t tbasictoolbar::flashcount() const {
   int32_t n = 0;
-  for (int32_t i = 0; i < ctl__toolbarslots; ++i) {
+  for (int32_t i = 0, used = usedslots(); i < used; ++i) {
     const ttoolbaritem& it = items[i];
     if (it.laidout && it.visible && it.flash && (!it.caption.empty() || it.shownimage > 0)) ++n;
   }

@@ -143,6 +143,8 @@ class tbasictoolbar : public tbasiccontrol {
   std::string captiontext(int32_t n) const;
   std::string hintof(int32_t n);
   int32_t flashcount() const;
+  // One past the highest slot in use: the header's seven and the added items.
+  int32_t usedslots() const;
   bool shown(int32_t n) const;
   // The highest laid-out slot whose item rectangle holds the control-relative point, or -1.
   int32_t itemat(int32_t x, int32_t y);
