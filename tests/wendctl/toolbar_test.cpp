@@ -177,6 +177,28 @@ TEST_F(Toolbar, SlotRules) {
   EXPECT_EQ(bar->count, 7);
 }
 
+// The flash count and the look-up by code stop at the slots in use: the top slot of a full bar
+// still counts, and a bar cleared and filled again finds its new items.
+TEST_F(Toolbar, FlashingInTheTopSlotMakesTheTimerDue) {
+  const int64_t now = time__ms64cached();
+  EXPECT_EQ(bar->timerdue(now), INT64_MAX);
+  for (int i = 7; i < 100; ++i) bar->addbutton("x", 0, 0, "b" + std::to_string(i), "");
+  bar->setbuttonflash("b99", true);
+  layout();
+  EXPECT_EQ(bar->flashcount(), 1);
+  EXPECT_LT(bar->timerdue(now), INT64_MAX);
+  bar->clearitems();
+  layout();
+  EXPECT_EQ(bar->flashcount(), 0);
+  EXPECT_EQ(bar->timerdue(now), INT64_MAX);
+  EXPECT_EQ(bar->findcode("b99"), -1);
+  bar->addbutton("x", 0, 0, "again", "");
+  bar->setbuttonflash("again", true);
+  layout();
+  EXPECT_EQ(bar->findcode("AGAIN"), 7);
+  EXPECT_EQ(bar->flashcount(), 1);
+}
+
 TEST_F(Toolbar, EmptyBarsKeepOneRow) {
   // The standard bar height at scale 1 is 44 plus two scaled pixels; a button is 96 percent of it.
   EXPECT_EQ(gui__barheight(), 46);
