@@ -3,6 +3,8 @@
 #include "wendgui/backmanager.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <cmath>
 #include <typeinfo>
 
@@ -168,11 +170,17 @@ void tbackgroundmanager::savevalues() { back__writestyle(effectivestyle, gui__sy
 
 bool tbackgroundmanager::valuetype(const std::string& text, int32_t& type) { return back__valuetype(text, type); }
 
+// Asked on every turn of the beat: the text is put together in place and only stored when asked to.
 bool tbackgroundmanager::valueschanged(bool store) {
-  std::string text;
-  for (int32_t t : {0, 1, 2, 3, 6, 4, 7, 5, 8, 9}) text += std::to_string(value(t, effectivestyle)) + "|";
-  const bool differs = text != valuestext;
-  if (store) valuestext = text;
+  char text[128];  // ten numbers of at most 11 characters, each with its bar
+  char* end = text;
+  for (int32_t t : {0, 1, 2, 3, 6, 4, 7, 5, 8, 9}) {
+    end = std::to_chars(end, text + sizeof text, value(t, effectivestyle)).ptr;
+    *end++ = '|';
+  }
+  const std::string_view now(text, static_cast<size_t>(end - text));
+  const bool differs = now != valuestext;
+  if (store && differs) valuestext.assign(now);
   return differs;
 }
 
