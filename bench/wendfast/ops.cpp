@@ -138,6 +138,21 @@ void BM_GradientOp108(benchmark::State& state) {
   obj__freeandnil(d);
 }
 
+// A level column's shape: 50 pixels wide, 784 rows, four colours split at 60 %, so the cost is the
+// row colours rather than the fill.
+void BM_GradientColumn(benchmark::State& state) {
+  ctx c;
+  tbasicimage* d = img__new32(50, 784);
+  fd__setsurface(90, d);
+  for (auto _ : state) {
+    fd__drawgradient4(tarea{0, 0, 49, 783}, tarea{0, 0, 49, 783}, 0x20C040, 0x10E0E0, 0x2080F0, 0x3030D0, 60, 255, 0,
+                      0, false);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 50 * 784 * 4);
+  obj__freeandnil(d);
+}
+
 #if defined(TW_HAVE_PIXMAN)
 void BM_PixmanLinearGradient(benchmark::State& state) {
   std::vector<uint32_t> pixels(1500 * 980, 0);
@@ -246,6 +261,7 @@ BENCHMARK(BM_TextLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameScrolledTallOp117)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameVisiblePartOp117)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GradientOp108)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GradientColumn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IconRle6Op114)->Unit(benchmark::kNanosecond);
 #if defined(TW_HAVE_PIXMAN)
 BENCHMARK(BM_PixmanGlyphs)->Unit(benchmark::kMicrosecond);
