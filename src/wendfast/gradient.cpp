@@ -45,9 +45,74 @@ void tfastramp::setup(const trovovizacontext& ctx, int32_t rowtop, int32_t rowbo
   }
 }
 
+// floor(n / u) and its remainder for u > 0.
+static void floordiv(int64_t n, int64_t u, int64_t& q, int64_t& r) {
+  q = n / u, r = n % u;
+  if (r < 0) r += u, --q;
+}
+
+// fd__mix4(a, b, i / u) in whole numbers. Each byte is round(x + i (y - x) / u); the exact value is
+// a multiple of 1 / u, so unless it is a whole number and a half it lies at least 1 / (2u) (more than
+// 2^-33) from a rounding edge, far beyond the 80-bit sum's error (under 2^-50), and both round alike.
+// A byte that lands exactly on a half goes to the 80-bit mix, whose own rounding of i / u decides it.
+static uint32_t mixsteps(uint32_t a, uint32_t b, int64_t i, int64_t u) {
+  if (i <= 0) return a;
+  if (i >= u) return b;
+  uint32_t out = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int64_t x = (a >> (8 * k)) & 255, y = (b >> (8 * k)) & 255;
+    int64_t q, r;
+    floordiv(i * (y - x), u, q, r);
+    if (2 * r == u) return fd__mix4(a, b, static_cast<long double>(i) / u);
+    out |= uint32_t(x + q + (2 * r > u ? 1 : 0)) << (8 * k);
+  }
+  return out;
+}
+
 uint32_t tfastramp::at(int32_t y) const {
-  if (y <= split) return fd__mix4(a, b, static_cast<long double>(int64_t(y) - top) / upper);
-  return fd__mix4(c, e, static_cast<long double>(int64_t(y) - split) / lower);
+  if (y <= split) return mixsteps(a, b, int64_t(y) - top, upper);
+  return mixsteps(c, e, int64_t(y) - split, lower);
+}
+
+void tfastrampwalk::tpart::start(uint32_t a, uint32_t b, int64_t first, int64_t steps) {
+  from = a, to = b, i = first, u = steps;
+  for (int k = 0; k < 4; ++k) {
+    const int64_t d = int64_t((b >> (8 * k)) & 255) - int64_t((a >> (8 * k)) & 255);
+    floordiv(i * d, u, q[k], r[k]);
+    floordiv(d, u, dq[k], dr[k]);
+  }
+}
+
+uint32_t tfastrampwalk::tpart::next() {
+  uint32_t out = 0;
+  if (i <= 0) {
+    out = from;
+  } else if (i >= u) {
+    out = to;
+  } else {
+    bool half = false;
+    for (int k = 0; k < 4; ++k) {
+      half = half || 2 * r[k] == u;
+      out |= uint32_t(int64_t((from >> (8 * k)) & 255) + q[k] + (2 * r[k] > u ? 1 : 0)) << (8 * k);
+    }
+    // A byte exactly on a half: the 80-bit mix decides, as in mixsteps.
+    if (half) out = fd__mix4(from, to, static_cast<long double>(i) / u);
+  }
+  ++i;
+  for (int k = 0; k < 4; ++k) {
+    q[k] += dq[k], r[k] += dr[k];
+    if (r[k] >= u) r[k] -= u, ++q[k];
+  }
+  return out;
+}
+
+tfastrampwalk::tfastrampwalk(const tfastramp& ramp, int32_t row) : y(row), split(ramp.split) {
+  upper.start(ramp.a, ramp.b, int64_t(row) - ramp.top, ramp.upper);
+  lower.start(ramp.c, ramp.e, int64_t(std::max(row, ramp.split + 1)) - ramp.split, ramp.lower);
+}
+
+uint32_t tfastrampwalk::next() {
+  return y++ <= split ? upper.next() : lower.next();
 }
 
 void fd__opgradient() {
@@ -74,11 +139,18 @@ void fd__opgradient() {
   const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
   const uint32_t inv = 255 - o;
   const int64_t n = int64_t(d.right) - d.left + 1;
+  tfastrampwalk walk(ramp, d.top);
   for (int32_t y = d.top; y <= d.bottom; ++y) {
-    const uint32_t rc = ramp.at(y);
+    const uint32_t rc = walk.next();
     const uint8_t pb = uint8_t(rc), pg = uint8_t(rc >> 8), pr = uint8_t(rc >> 16);
     uint8_t* p = d.rows[y] + int64_t(d.left) * step;
     const uint8_t* m = masked ? c.maskrows[y] : nullptr;
+    if (opaque && !masked && n > 0 && is32) {
+      // One word per pixel.
+      const uint32_t word = uint32_t(pb) | uint32_t(pg) << 8 | uint32_t(pr) << 16 | 0xFF000000u;
+      for (int64_t x = 0; x < n; ++x) std::memcpy(p + 4 * x, &word, 4);
+      continue;
+    }
     if (opaque && !masked && n > 0) {
       // One pixel, then the row doubled onto itself.
       const uint8_t pix[4] = {pb, pg, pr, 255};

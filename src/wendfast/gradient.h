@@ -27,5 +27,22 @@ struct tfastramp {
   void setup(const trovovizacontext& ctx, int32_t rowtop, int32_t rowbottom, const uint32_t colours[4]);
   uint32_t at(int32_t y) const;
 };
+// at(y) for y, y + 1, ... in turn, each row's bytes stepped on from the last row's in whole numbers.
+class tfastrampwalk {
+ public:
+  tfastrampwalk(const tfastramp& ramp, int32_t y);
+  uint32_t next();
+
+ private:
+  struct tpart {
+    uint32_t from = 0, to = 0;
+    int64_t i = 0, u = 1;
+    int64_t q[4] = {}, r[4] = {}, dq[4] = {}, dr[4] = {};
+    void start(uint32_t a, uint32_t b, int64_t first, int64_t steps);
+    uint32_t next();
+  };
+  tpart upper, lower;
+  int32_t y = 0, split = 0;
+};
 // Byte-wise mix of two four-byte values; t <= 0 gives a, t >= 1 gives b.
 uint32_t fd__mix4(uint32_t a, uint32_t b, long double t);

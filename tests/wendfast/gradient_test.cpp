@@ -1,6 +1,10 @@
 // Op 108 (two-part gradient), op 120 (spectrum) and the gradient table: the pinned ramps and split
 // rows (80-bit arithmetic), flips, compressed ramps under a partial clip, alpha rules, block mode on
-// and off, spectrum clip invariance, and the table's bands, tail ramp and cache.
+// and off, every pixel against a plain per-pixel 80-bit mix, spectrum clip invariance, and the
+// table's bands, tail ramp and cache.
+#include <algorithm>
+#include <cmath>
+
 #include "wendfast/fastutil.h"
 #include "wendroot/str.h"
 
@@ -44,6 +48,134 @@ TEST_F(gradient, split_rows_and_mixes) {
   EXPECT_EQ(ramp(20, 5, false, lower)[0], 107);  // mix(100, 240, 1/20), not colour 25
   // A partly clipped gradient lays its whole ramp over the visible rows.
   EXPECT_EQ(ramp(6, 100, false, bw, 3), (std::vector<int>{0, 0, 0, 0, 85, 170}));
+}
+
+// Op 108 worked out pixel by pixel in 80-bit arithmetic: over the area cut to the clip, each row's
+// colour mixes the two colours of its part at (row - part top) / part height, every byte rounded
+// halves to even, then each pixel the mask lets through is set or blended.
+struct tgradientcase {
+  int32_t bits, width, height;
+  tarea area, clip;
+  int32_t percent, opacity;
+  bool flip, masked;
+  uint32_t seed;
+};
+
+uint32_t plainmix(uint32_t a, uint32_t b, long double t) {
+  if (t <= 0) return a;
+  if (t >= 1) return b;
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    const long double x = (a >> (8 * i)) & 255, y = (b >> (8 * i)) & 255;
+    out |= (uint32_t(std::nearbyintl(t * y + (1 - t) * x)) & 255) << (8 * i);
+  }
+  return out;
+}
+
+void plaingradient(tguarded& d, const tguarded& m, const tgradientcase& g, const uint32_t words[4]) {
+  const int32_t l = std::max(g.area.left, g.clip.left), r = std::min(g.area.right, g.clip.right);
+  const int32_t t = std::max(g.area.top, g.clip.top), b = std::min(g.area.bottom, g.clip.bottom);
+  const uint32_t o = uint32_t(g.opacity);
+  uint32_t cols[4];
+  for (int i = 0; i < 4; ++i) {
+    cols[i] = words[g.flip ? 3 - i : i];
+    if (o < 255) {
+      uint32_t v = cols[i] & 0xFF000000u;
+      for (int k = 0; k < 3; ++k) v |= (((cols[i] >> (8 * k)) & 255) * o >> 8) << (8 * k);
+      cols[i] = v;
+    }
+  }
+  const int64_t rows = std::max(b - t + 1, 1);
+  long double f = g.percent * 0.01L;
+  if (g.flip) f = 1 - f;
+  const int64_t upperrows = int64_t(rows * f);
+  const int64_t split = t + upperrows - 1;
+  for (int32_t y = t; y <= b; ++y) {
+    const uint32_t rc = y <= split ? plainmix(cols[0], cols[1], (long double)(y - t) / std::max<int64_t>(upperrows, 1))
+                                   : plainmix(cols[2], cols[3], (long double)(y - split) / std::max<int64_t>(rows - upperrows, 1));
+    for (int32_t x = l; x <= r; ++x) {
+      if (g.masked && m.img->rows8[y][x] != 4) continue;
+      uint8_t* p = d.px(x, y);
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t c = (rc >> (8 * k)) & 255;
+        p[k] = uint8_t(o >= 255 ? c : ((255 - o) * p[k] >> 8) + c);
+      }
+      if (o >= 255 && g.bits == 32) p[3] = 255;
+    }
+  }
+}
+
+TEST_F(gradient, every_pixel_matches_the_plain_per_pixel_mix) {
+  const tarea all{0, 0, 9999, 9999};
+  const std::vector<tgradientcase> cases = {
+      {32, 1, 1, {0, 0, 0, 0}, all, 50, 255, false, false, 1},
+      {24, 1, 1, {0, 0, 0, 0}, all, 0, 90, true, false, 2},
+      {32, 1, 300, {0, 0, 0, 299}, all, 37, 255, false, false, 3},
+      {24, 1, 301, {0, 0, 0, 300}, all, 63, 255, true, false, 4},
+      {32, 300, 1, {0, 0, 299, 0}, all, 50, 255, false, false, 5},
+      {32, 300, 2, {0, 0, 299, 1}, all, 50, 200, false, false, 6},
+      {32, 50, 784, {0, 0, 49, 783}, all, 60, 255, false, false, 7},
+      {32, 52, 784, {1, 100, 50, 783}, all, 60, 255, true, false, 8},
+      {24, 52, 784, {1, 0, 50, 783}, all, 45, 255, false, false, 9},
+      {32, 700, 1100, {3, 2, 690, 1099}, all, 30, 255, false, false, 10},
+      {24, 640, 900, {0, 0, 639, 899}, all, 100, 128, false, false, 11},
+      {32, 60, 500, {0, 0, 59, 499}, {10, 0, 40, 499}, 70, 255, false, false, 12},
+      {32, 60, 500, {0, 0, 59, 499}, {0, 120, 59, 377}, 70, 255, true, false, 13},
+      {24, 60, 500, {5, 5, 54, 494}, {-4, 300, 30, 999}, 10, 77, false, false, 14},
+      {32, 60, 480, {0, 0, 59, 479}, all, 55, 255, false, true, 15},
+      {24, 60, 480, {0, 0, 59, 479}, {0, 50, 59, 400}, 55, 160, true, true, 16},
+      {32, 3, 2048, {0, 0, 2, 2047}, all, 50, 255, false, false, 17},
+  };
+  std::mt19937 rnd(54);
+  for (const tgradientcase& g : cases)
+    for (int32_t percent : {g.percent, int32_t(rnd() % 101)}) {
+      tguarded d(g.bits, g.width, g.height, g.seed), want(g.bits, g.width, g.height, g.seed), m(8, g.width, g.height, g.seed);
+      for (int32_t y = 0; y < g.height; ++y)
+        for (int32_t x = 0; x < g.width; ++x) m.px(x, y)[0] = m.px(x, y)[0] % 3 ? 4 : 9;
+      fd__reset();
+      fd__setsurface(90, d.img);
+      if (g.masked) fd__setmask(m.img);
+      fd__setint(29, g.masked ? 4 : -1);
+      uint32_t words[4];
+      for (int i = 0; i < 4; ++i) {
+        fd__setcolorparts(25 + i, int32_t(rnd() & 255), int32_t(rnd() & 255), int32_t(rnd() & 255), int32_t(rnd() & 255));
+        words[i] = c().colour[i];
+      }
+      fd__setint(8, percent);
+      fd__setint(1, g.flip);
+      fd__setint(7, g.opacity);
+      fd__setrect(41, g.clip);
+      fd__setrect(40, g.area);
+      fd__op(108);
+      tgradientcase h = g;
+      h.percent = percent;
+      h.clip = tarea{std::max(g.clip.left, 0), std::max(g.clip.top, 0), std::min(g.clip.right, g.width - 1),
+                     std::min(g.clip.bottom, g.height - 1)};
+      plaingradient(want, m, h, words);
+      EXPECT_TRUE(d.bytes() == want.bytes()) << "case " << g.seed << " percent " << percent;
+      EXPECT_TRUE(d.guardsok());
+    }
+}
+
+// Ramps whose exact row values fall on halves (even part heights, colour steps that are odd
+// multiples of half a row): the rounding there must follow the 80-bit mix.
+TEST_F(gradient, rows_on_a_half_round_as_the_plain_mix) {
+  for (int32_t rows : {2, 4, 6, 10, 12, 18, 30, 254, 510, 766})
+    for (int32_t percent : {0, 50, 100}) {
+      tguarded d(32, 2, rows), want(32, 2, rows), m(8, 2, rows);
+      fd__reset();
+      fd__setsurface(90, d.img);
+      uint32_t words[4];
+      const int32_t reds[4] = {0, 3, 255, 0}, greens[4] = {1, 254, 7, 250};
+      for (int i = 0; i < 4; ++i) {
+        fd__setcolorparts(25 + i, reds[i], greens[i], 128 + i, 255 - i);
+        words[i] = c().colour[i];
+      }
+      fd__setint(8, percent);
+      fd__op(108);
+      plaingradient(want, m, {32, 2, rows, {0, 0, 1, rows - 1}, {0, 0, 1, rows - 1}, percent, 255, false, false, 0}, words);
+      EXPECT_TRUE(d.bytes() == want.bytes()) << rows << " rows at " << percent;
+    }
 }
 
 TEST_F(gradient, alpha_and_partial_opacity) {
