@@ -1,8 +1,11 @@
 // Presents of top-level windows on a real X server (Xvfb): what a window paints reaches the screen,
 // read back through the screen DC (the server's own picture, over another connection), with the
-// pixels shared with the server and with plain image requests alike; the shared memory goes with
-// the window.
+// pixels shared with the server and with plain image requests alike; a shown window maps at its first
+// paint with the picture it made; the shared memory goes with the window.
 // Skipped only when the X server cannot start.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -140,6 +143,57 @@ class PresentX : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override { plat__xpresenttestplain(false); }
 };
+
+// Whether the server shows the window (mapped, on a mapped parent), asked over a connection of
+// the test's own.
+bool viewable(HWND h) {
+  SDL_Window* s = SDL_GetWindowFromID(plat__testsdlwindowid(h));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!s || !SDL_GetWindowWMInfo(s, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XWindowAttributes a{};
+  const bool on = XGetWindowAttributes(d, info.info.x11.window, &a) && a.map_state == IsViewable;
+  XCloseDisplay(d);
+  return on;
+}
+
+// The screen's colours at the window's corners and middle, read once, without waiting.
+std::string showsnow(COLORREF want) {
+  std::string bad;
+  for (const POINT& p : {POINT{40, 50}, POINT{159, 139}, POINT{100, 95}}) {
+    const uint32_t got = screenpixel(p.x, p.y);
+    if (got != want) bad += std::to_string(p.x) + "," + std::to_string(p.y) + " shows " + std::to_string(got) + "; ";
+  }
+  return bad;
+}
+
+// A shown window maps at its first paint, and the server has its picture from the moment it shows
+// it: the first look at the screen finds it painted.
+TEST_P(PresentX, WindowMapsWithItsFirstFrame) {
+  HWND h = makewindow(40, 50, 120, 90);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_FALSE(viewable(h));
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, h, WM_PAINT, WM_PAINT, PM_REMOVE));
+  DispatchMessageA(&m);
+  EXPECT_TRUE(viewable(h));
+  EXPECT_EQ(showsnow(g_color), "");
+  // Hidden and shown again, it maps again at its next paint, with the picture of that paint.
+  ShowWindow(h, SW_HIDE);
+  EXPECT_FALSE(viewable(h));
+  g_color = RGB(20, 160, 90);
+  ShowWindow(h, SW_SHOWNORMAL);
+  EXPECT_FALSE(viewable(h));
+  pump();
+  EXPECT_TRUE(viewable(h));
+  EXPECT_EQ(showsnow(g_color), "");
+  DestroyWindow(h);
+  pump();
+}
 
 // Each step changes the window; afterwards the screen shows what the window drew.
 TEST_P(PresentX, PaintsReachTheScreen) {

@@ -222,4 +222,34 @@ void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n) {
   XFlush(p->d);
 }
 
+bool plat__xpresentbackdrop(plat__xpresent* p) {
+  if (!p || !p->img) return false;
+  XSync(p->d, False);
+  g_trapped = false;
+  auto* old = XSetErrorHandler(&trap);
+  const Pixmap px = XCreatePixmap(p->d, p->win, (unsigned)p->w, (unsigned)p->h, (unsigned)p->depth);
+  if (p->attached)
+    XShmPutImage(p->d, px, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h, False);
+  else
+    XPutImage(p->d, px, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h);
+  XSetWindowBackgroundPixmap(p->d, p->win, px);
+  XFreePixmap(p->d, px);  // the window holds it while it is the background
+  XSync(p->d, False);     // the server has read the shared pixels, and any failure is known
+  XSetErrorHandler(old);
+  if (!g_trapped) return true;
+  XSetWindowBackgroundPixmap(p->d, p->win, None);
+  XFlush(p->d);
+  return false;
+}
+
+void plat__xpresentbackdropend(plat__xpresent* p, bool shown) {
+  if (!p) return;
+  XSetWindowBackgroundPixmap(p->d, p->win, None);
+  if (!shown && p->img) {
+    SDL_Rect all{0, 0, p->w, p->h};
+    plat__xpresentput(p, &all, 1);
+  }
+  XFlush(p->d);
+}
+
 void plat__xpresenttestplain(bool on) { g_plain = on; }

@@ -23,5 +23,11 @@ void plat__xpresentend(plat__xpresent* p);
 bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out);
 // Sends the rectangles (inside the backing pixels) to the window.
 void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n);
+// For a window about to map: makes the backing pixels its background, which the server draws as
+// part of mapping it, so the window never shows without its picture; false when the server could
+// not take them. plat__xpresentbackdropend, once mapped, leaves the window with no background
+// again and, when the backdrop was not taken (`shown` false), sends the pixels after the map.
+bool plat__xpresentbackdrop(plat__xpresent* p);
+void plat__xpresentbackdropend(plat__xpresent* p, bool shown);
 // Test seam: windows made from now on use plain images, as with a server on another machine.
 void plat__xpresenttestplain(bool on);

@@ -24,6 +24,7 @@
 #include "platform/core/signals.h"
 #include "platform/user32/clipboard_x11.h"
 #include "platform/user32/user32_clipboard.h"
+#include "platform/user32/user32_native.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
 
@@ -625,7 +626,10 @@ LRESULT DispatchMessageA(const MSG* m) {
     plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  return plat__callproc(w, m->message, m->wParam, m->lParam);
+  if (m->message != WM_PAINT) return plat__callproc(w, m->message, m->wParam, m->lParam);
+  const LRESULT r = plat__callproc(w, m->message, m->wParam, m->lParam);
+  plat__afterpaint(m->hwnd);
+  return r;
 }
 
 BOOL WaitMessage(void) {

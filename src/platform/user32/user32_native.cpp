@@ -45,6 +45,8 @@ struct native {
   // The window's own backing pixels and present on X11 (present_x11.h); null on other video
   // drivers, where SDL's window surface holds the pixels.
   plat__xpresent* xp = nullptr;
+  // Shown, but its X window waits for the first paint to map with its picture (see showwindow).
+  bool mapatpaint = false;
 };
 
 using cursorobj = plat__cursorobj;  // shared with the cursor files
@@ -341,11 +343,21 @@ BOOL showwindow(const std::shared_ptr<plat__window>& w, INT cmd) {
     w->style = visible ? (st | (LONG)WS_VISIBLE) : (st & ~(LONG)WS_VISIBLE);
   }
   if (s && plat__ismainthread()) {
+    // A window coming on screen with its own backing pixels (X11) maps at its first paint, with
+    // the picture that paint made: it never shows empty (mapwithpicture).
+    bool mapatpaint = false;
+    {
+      std::lock_guard<std::recursive_mutex> g(g_lock);
+      auto& n = stateof(w->hwnd);
+      n.mapatpaint = visible && after != mode::minimised && n.xp &&
+                     (n.mapatpaint || !(SDL_GetWindowFlags(s) & SDL_WINDOW_SHOWN));
+      mapatpaint = n.mapatpaint;
+    }
     if (!visible) {
       SDL_HideWindow(s);
     } else {
       if (after != mode::minimised) placenative(w);
-      SDL_ShowWindow(s);
+      if (!mapatpaint) SDL_ShowWindow(s);
       if (after == mode::minimised && before != mode::minimised) SDL_MinimizeWindow(s);
       if (after != mode::minimised && before == mode::minimised) SDL_RestoreWindow(s);
     }
@@ -365,6 +377,25 @@ BOOL showwindow(const std::shared_ptr<plat__window>& w, INT cmd) {
     user32::InvalidateRect(w->hwnd, nullptr, TRUE);
   }
   return was;
+}
+
+// Maps a window that waits for its first paint (showwindow) with its picture: the server draws it
+// as the window's background while mapping it.
+void mapwithpicture(HWND hwnd) {
+  SDL_Window* s = nullptr;
+  plat__xpresent* xp = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    auto it = natives().find(hwnd);
+    if (it == natives().end() || !it->second.mapatpaint || !plat__ismainthread()) return;
+    it->second.mapatpaint = false;
+    s = it->second.win;
+    xp = it->second.xp;
+  }
+  if (!s) return;
+  const bool shown = plat__xpresentbackdrop(xp);
+  SDL_ShowWindow(s);  // returns once the server has mapped the window
+  plat__xpresentbackdropend(xp, shown);
 }
 
 // The window of a call that writes through `out`: null with ERROR_INVALID_WINDOW_HANDLE for an
@@ -387,6 +418,8 @@ void plat__defsyscommand(HWND hwnd, WPARAM command) {
     case SC_RESTORE: user32::ShowWindow(hwnd, SW_RESTORE); break;
   }
 }
+
+void plat__afterpaint(HWND hwnd) { mapwithpicture(hwnd); }
 
 bool plat__testwindowpixels(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
   plat__surface s;
@@ -703,16 +736,19 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     std::vector<SDL_Rect> rects;
     for (const RECT& p : presented) rects.push_back(SDL_Rect{p.left, p.top, p.right - p.left, p.bottom - p.top});
     plat__xpresent* xp = nullptr;
+    bool unmapped = false;  // the map to come shows the whole picture (mapwithpicture)
     {
       std::lock_guard<std::recursive_mutex> g(g_lock);
       auto& n = stateof(hwnd);
       if (n.win == s) xp = n.xp;
+      unmapped = n.mapatpaint;
     }
-    if (xp)
+    if (xp && !unmapped)
       plat__xpresentput(xp, rects.data(), (int)rects.size());
-    else if (!rects.empty())
+    else if (!xp && !rects.empty())
       SDL_UpdateWindowSurfaceRects(s, rects.data(), (int)rects.size());
   }
+  mapwithpicture(hwnd);
   std::lock_guard<std::recursive_mutex> g(g_lock);
   auto& n = stateof(hwnd);
   n.presented = presented;

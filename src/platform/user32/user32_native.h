@@ -32,5 +32,8 @@ HRESULT GetDpiForMonitor(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX
 
 // The default window procedure's handling of minimise, maximise and restore commands.
 void plat__defsyscommand(HWND hwnd, WPARAM command);
+// After a dispatched WM_PAINT: a shown window still waiting for its first paint to map maps now,
+// even when its procedure painted without BeginPaint and EndPaint.
+void plat__afterpaint(HWND hwnd);
 // The window whose display surface has this SDL window id; null for none.
 std::shared_ptr<plat__window> plat__windowofsdlid(uint32_t id);
