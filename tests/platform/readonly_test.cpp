@@ -1,6 +1,6 @@
-// The read-only attribute against the kernel's own write-permission answer, asked three ways: a
-// single attributes query, a folder listing (which may take it from the entry's status) and an open
-// handle. Owner bits, immutable files, ACLs and other owners (in a child that drops to another
+// The read-only attribute against the kernel's own write-permission answer, asked four ways: a
+// single attributes query, a folder listing and a search for the file's own name (which may take it
+// from the entry's status) and an open handle. Names in UTF-8 go through the folder name cache. Owner bits, immutable files, ACLs and other owners (in a child that drops to another
 // user), and read-only mounts (in a child with a mount namespace of its own).
 #include <fcntl.h>
 #include <grp.h>
@@ -38,17 +38,27 @@ bool singlereadonly(const std::string& p) {
   return (GetFileAttributesA(plat__pathtowin(p).c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// Every regular entry of a folder listing with its read-only bit.
+// Every regular entry of a folder listing with its read-only bit, by Linux name.
 std::map<std::string, bool> listedreadonly(const std::string& dir) {
   std::map<std::string, bool> r;
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((plat__pathtowin(dir) + "\\*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return r;
   do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) r[fd.cFileName] = (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) r[plat__nametolinux(fd.cFileName)] =
+          (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   } while (FindNextFileA(h, &fd));
   FindClose(h);
   return r;
+}
+
+// The search that names the file alone; -1 when it finds nothing.
+int searchreadonly(const std::string& p) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(plat__pathtowin(p).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  FindClose(h);
+  return (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // -1 when the file does not open for reading.
@@ -62,15 +72,19 @@ int handlereadonly(const std::string& p) {
   return ok ? (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 : -1;
 }
 
-// One line per file: "name kernel single listed handle" (0 or 1 each; handle -1 when it did not
-// open), the way a child reports what it saw.
+// One line per file: "name kernel single listed search handle" (0 or 1 each; handle -1 when it did
+// not open), the way a child reports what it saw.
+// The searches go first, so they are the first to see a change of the mount table.
 std::string report(const std::string& dir, const std::vector<std::string>& names) {
+  std::map<std::string, int> search;
+  for (const auto& n : names) search[n] = searchreadonly(dir + "/" + n);
   auto listed = listedreadonly(dir);
   std::string out;
   for (const auto& n : names) {
     const std::string p = dir + "/" + n;
     out += n + " " + std::to_string(kernelreadonly(p)) + " " + std::to_string(singlereadonly(p)) + " " +
-           std::to_string(listed.count(n) ? (int)listed[n] : -1) + " " + std::to_string(handlereadonly(p)) + "\n";
+           std::to_string(listed.count(n) ? (int)listed[n] : -1) + " " + std::to_string(search[n]) + " " +
+           std::to_string(handlereadonly(p)) + "\n";
   }
   return out;
 }
@@ -110,11 +124,13 @@ void expectlines(const std::string& out, const std::map<std::string, bool>& want
     std::string line = out.substr(at, end - at);
     at = end + 1;
     char name[256];
-    int kernel, single, listed, handle;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%255s %d %d %d %d", name, &kernel, &single, &listed, &handle), 5) << line;
+    int kernel, single, listed, search, handle;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%255s %d %d %d %d %d", name, &kernel, &single, &listed, &search, &handle), 6)
+        << line;
     SCOPED_TRACE(line);
     EXPECT_EQ(single, kernel);
     EXPECT_EQ(listed, kernel);
+    EXPECT_EQ(search, kernel);
     if (handle >= 0) {
       EXPECT_EQ(handle, kernel);
     }
@@ -134,14 +150,17 @@ std::string freshdir(const std::string& name) {
 
 TEST(ReadOnly, OwnFilesByModeAndImmutability) {
   const std::string d = freshdir("readonly_own");
-  const std::map<std::string, mode_t> modes = {{"rw", 0644}, {"r", 0444}, {"w", 0200}, {"groupw", 0464}, {"none", 0}};
+  const std::map<std::string, mode_t> modes = {{"rw", 0644}, {"r", 0444},          {"w", 0200},
+                                                {"groupw", 0464}, {"none", 0}, {"r\xC3\xA9", 0444},
+                                                {"rw\xC3\xA9", 0644}};
   for (const auto& [n, m] : modes) {
     tw__writefile(d + "/" + n, "x");
     ::chmod((d + "/" + n).c_str(), m);
   }
-  std::map<std::string, bool> want = {{"rw", false}, {"r", true}, {"w", false}, {"none", true}};
+  std::map<std::string, bool> want = {{"rw", false}, {"r", true}, {"w", false}, {"none", true},
+                                      {"r\xC3\xA9", true}, {"rw\xC3\xA9", false}};
   // As the superuser "groupw" is writable too; the kernel's answer decides it either way.
-  std::vector<std::string> names = {"rw", "r", "w", "groupw", "none"};
+  std::vector<std::string> names = {"rw", "r", "w", "groupw", "none", "r\xC3\xA9", "rw\xC3\xA9"};
   tw__writefile(d + "/frozen", "x");
   if (tw__capture("chattr +i '" + d + "/frozen' 2>&1 && echo done").find("done") != std::string::npos) {
     names.push_back("frozen");
@@ -149,9 +168,10 @@ TEST(ReadOnly, OwnFilesByModeAndImmutability) {
   }
   expectlines(report(d, names), want);
   // A change of mode shows at the next question, listing included.
-  ::chmod((d + "/rw").c_str(), 0444);
-  ::chmod((d + "/r").c_str(), 0644);
-  expectlines(report(d, {"rw", "r"}), {{"rw", true}, {"r", false}});
+  for (const std::string n : {"rw", "rw\xC3\xA9"}) ::chmod((d + "/" + n).c_str(), 0444);
+  for (const std::string n : {"r", "r\xC3\xA9"}) ::chmod((d + "/" + n).c_str(), 0644);
+  expectlines(report(d, {"rw", "r", "rw\xC3\xA9", "r\xC3\xA9"}),
+              {{"rw", true}, {"r", false}, {"rw\xC3\xA9", true}, {"r\xC3\xA9", false}});
   tw__capture("chattr -i '" + d + "/frozen' 2>/dev/null");
 }
 
@@ -205,14 +225,16 @@ TEST(ReadOnly, ReadOnlyMounts) {
       return "skip: no mount namespace";
     if (::mount("tw", fs.c_str(), "tmpfs", 0, "size=64k") != 0) return "skip: cannot mount";
     tw__writefile(fs + "/a", "x");
+    tw__writefile(fs + "/\xC3\xA9", "x");
     // The same files through a second mount of their own, read-only.
     if (::mount(fs.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, view.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return "skip: cannot bind";
     std::string r;
+    // "a ..." becomes "<tag> ...", the other name's line (asked first) "<tag>8 ...".
     auto tagged = [&](const std::string& dir, const std::string& tag) {
-      std::string s = report(dir, {"a"});
-      return tag + s.substr(1);  // "a ..." becomes "<tag> ..."
+      const std::string u = report(dir, {"\xC3\xA9"});
+      return tag + "8" + u.substr(2) + tag + report(dir, {"a"}).substr(1);
     };
     r += tagged(fs, "rw");
     r += tagged(view, "boundro");
@@ -223,7 +245,14 @@ TEST(ReadOnly, ReadOnlyMounts) {
     r += tagged(fs, "remountedrw");
     return r;
   });
-  expectlines(out, {{"rw", false}, {"boundro", true}, {"remountedro", true}, {"remountedrw", false}});
+  expectlines(out, {{"rw", false},
+                    {"boundro", true},
+                    {"remountedro", true},
+                    {"remountedrw", false},
+                    {"rw8", false},
+                    {"boundro8", true},
+                    {"remountedro8", true},
+                    {"remountedrw8", false}});
 }
 
 }  // namespace

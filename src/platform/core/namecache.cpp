@@ -24,6 +24,7 @@
 
 #include "platform/core/pathmap.h"
 #include "platform/core/winnames.h"
+#include "platform/core/writeaccess.h"
 
 namespace {
 
@@ -458,15 +459,20 @@ bool plat__namecachewinnames(const std::string& folder, const std::vector<std::s
 }
 
 bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, const struct stat& entry,
-                            std::string& win) {
+                            std::string& win, uint64_t* mountview) {
   // An entry with no other link (a folder never has one) lies in one folder only: when the folder
   // this path named before lists the name with the entry's inode, this path still names that folder,
   // and its names (kept current by the notes just applied) answer without a look at the folder.
   const bool onelink = S_ISDIR(entry.st_mode) || entry.st_nlink == 1;
   {
     std::lock_guard<std::mutex> g(g_lock);
-    if (onelink && usablequeue()) {
-      drain();
+    const bool queue = usablequeue();
+    // The queue is read only when it holds notes; when the mount table is wanted too, one poll
+    // tells both.
+    bool notes = true;
+    if (mountview) *mountview = plat__mountviewand(queue ? g_fd : -1, notes);
+    if (onelink && queue) {
+      if (notes) drain();
       auto p = g_bypath.find(folder);
       if (p != g_bypath.end() && p->second.first == entry.st_dev) {
         auto it = g_folders.find(p->second);

@@ -19,6 +19,8 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +41,10 @@ bool plat__namecachewinnames(const std::string& folder, const std::vector<std::s
 // The Windows name of the entry `linuxname` of `folder`, whose own status (links not followed) the
 // caller has just taken: as plat__namecachewinnames gives it, without a look at the folder when the
 // entry confirms that the path still names a folder the cache watches. False when the folder
-// cannot be read.
+// cannot be read. With `mountview`, a view of the mount table (core/writeaccess.h) taken in the
+// same poll as the look at the change notes.
 bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, const struct stat& entry,
-                            std::string& win);
+                            std::string& win, uint64_t* mountview = nullptr);
 
 // Forgets every folder (tests; also done when the notification queue overflows).
 void plat__namecacheclear();

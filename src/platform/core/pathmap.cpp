@@ -120,11 +120,12 @@ std::string plat__nametowin(const std::string& linuxname) {
   return plat__namebase(linuxname, kind);
 }
 
-std::string plat__winnamein(const std::string& folder, const std::string& linuxname, const struct stat* entry) {
+std::string plat__winnamein(const std::string& folder, const std::string& linuxname, const struct stat* entry,
+                            uint64_t* mountview) {
   if (plat__nameplain(linuxname)) return linuxname;
   if (entry) {
     std::string one;
-    if (plat__namecachewinname(folder, linuxname, *entry, one)) return one;
+    if (plat__namecachewinname(folder, linuxname, *entry, one, mountview)) return one;
   } else {
     std::vector<std::string> w;
     if (plat__namecachewinnames(folder, {std::string_view(linuxname)}, w) && w.size() == 1) return w[0];

@@ -44,9 +44,12 @@ DWORD plat__pathsplit(std::string_view win, plat__winpath& out, bool wildlast = 
 std::string plat__nametowin(const std::string& linuxname);
 std::string plat__nametolinux(const std::string& winname);
 // The Windows name the entry `linuxname` of the Linux folder `folder` is listed under. `entry` is
-// the entry's own status (links not followed) when the caller has just taken it.
+// the entry's own status (links not followed) when the caller has just taken it. With `entry`, a
+// name the folder name cache is asked for also sets `mountview` (when given) to a view of the mount
+// table (core/writeaccess.h), taken in the poll that looks at the cache's change notes; it is left
+// as it was for a name that is its own Windows name.
 std::string plat__winnamein(const std::string& folder, const std::string& linuxname,
-                            const struct stat* entry = nullptr);
+                            const struct stat* entry = nullptr, uint64_t* mountview = nullptr);
 // False for Linux names a listing leaves out: empty names and names with control characters.
 bool plat__namelistable(std::string_view linuxname);
 // ASCII case-insensitive equality, the rule for name matching.

@@ -139,6 +139,12 @@ void plat__writefactsfrom(const struct statx& sx, plat__writefacts& out) {
 }
 
 uint64_t plat__mountview() {
+  bool unused;
+  return plat__mountviewand(-1, unused);
+}
+
+uint64_t plat__mountviewand(int other, bool& otherready) {
+  otherready = other >= 0;  // unless the poll below tells otherwise
   if (g_enforcing) return 0;
   std::lock_guard<std::mutex> g(g_lock);
   if (g_forked.exchange(false)) {
@@ -147,12 +153,13 @@ uint64_t plat__mountview() {
     g_view.fetch_add(1);
   }
   if (g_fd < 0) return 0;
-  struct pollfd p {g_fd, POLLPRI, 0};
+  struct pollfd p[2] = {{g_fd, POLLPRI, 0}, {other, POLLIN, 0}};
   int r;
-  do r = ::poll(&p, 1, 0);
+  do r = ::poll(p, other >= 0 ? 2 : 1, 0);
   while (r < 0 && errno == EINTR);
-  if (r < 0 || (p.revents & POLLNVAL)) return 0;
-  if (r > 0 && (p.revents & (POLLPRI | POLLERR))) g_view.fetch_add(1);
+  if (r < 0 || (p[0].revents & POLLNVAL)) return 0;
+  if (other >= 0) otherready = p[1].revents != 0;
+  if (r > 0 && (p[0].revents & (POLLPRI | POLLERR))) g_view.fetch_add(1);
   g_euid.store(static_cast<uint32_t>(::geteuid()));
   return g_view.load();
 }

@@ -1,12 +1,13 @@
 // May this process write a file? The answer behind the read-only attribute.
 //
-// A single question is asked of the kernel. A folder listing, which asks it of every entry, may
-// take it from the file's status where that settles it: a file the process owns, with its
+// A single question is asked of the kernel. A folder listing, which asks it of every entry, and a
+// search for one name, which has just taken the entry's status, may take it from the status where
+// that settles it: a file the process owns, with its
 // owner-write bit set, that is not immutable and lies on a writable local file system whose
 // permissions the kernel decides from the mode alone. Everything else (other owners, where ACLs
 // and capabilities may grant or refuse, network and user-space file systems, security modules) is
 // still asked of the kernel. Mount flags are kept per mount for a view of the mount table taken
-// when the listing begins (`plat__mountview`), and a view is dropped as soon as the table changes.
+// when the search begins (`plat__mountview`), and a view is dropped as soon as the table changes.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,9 @@ void plat__writefactsfrom(const struct statx& sx, plat__writefacts& out);
 // mount is made, removed or changed. 0 when the table cannot be watched (answers then always come
 // from the kernel).
 uint64_t plat__mountview();
+// As plat__mountview, and in the same system call whether the descriptor `other` (-1: none) has
+// something to read: `otherready` is false only when the poll found it empty.
+uint64_t plat__mountviewand(int other, bool& otherready);
 
 // 1 when the regular file may be written, 0 when it may not, -1 when only the kernel's permission
 // check can tell. `view` is a number from plat__mountview (0: none); `fd` (an open descriptor of the

@@ -314,7 +314,8 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     const bool onename = std::none_of(last.begin(), last.end(), [](char c) { return c == '*' || c == '?'; });
     if (longtext && !onename) return failed(ERROR_FILENAME_EXCED_RANGE);
     auto obj = std::make_shared<findobject>();
-    // A listing of many entries takes the read-only answer from their status where it can.
+    // A listing of many entries takes the read-only answer from their status where it can (one
+    // name does so below, when its lookup took the status).
     if (!onename) obj->mountview = plat__mountview();
     if (!exactwin.empty()) obj->add(exactwin, exact.linux, kpath, nullptr);
     const size_t pinned = obj->entries.size();
@@ -357,8 +358,11 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       const std::string linuxname = at->linux.substr(slash + 1);
       const bool link = !direct && linuxname.size() > 8 && linuxname.compare(linuxname.size() - 8, 8, ".desktop") == 0 &&
                         last.size() > 4 && plat__sameasciinocase(last.substr(last.size() - 4), ".lnk");
+      // The entry's own status is at hand: its read-only answer may come from it as a listing's
+      // does, with the mount table looked at in the name cache's poll.
+      const bool known = direct && r.hasstatus;
       const std::string w =
-          link ? last : plat__winnamein(at->parent, linuxname, direct && r.hasstatus ? &r.status : nullptr);
+          link ? last : plat__winnamein(at->parent, linuxname, known ? &r.status : nullptr, known ? &obj->mountview : nullptr);
       const size_t length = longtext ? plat__pathtowin(at->parent).size() : folderlength;
       if (length + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
       obj->add(w, at->linux, kpath, direct ? &r : nullptr);
