@@ -2,6 +2,8 @@
 // transliterated, the characters Windows refuses as lookalikes, cut to 255 bytes), names made unique
 // in their folder and mapped back through the folder name cache, exact Linux spellings found first,
 // whole paths past MAX_PATH left out, and random byte strings as names.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,6 +255,88 @@ TEST_P(WinNamesFolder, OneNameSearchesFollowTheFolderAsItIsNow) {
   for (const auto& st : steps) {
     st.make();
     EXPECT_EQ(searched(), st.want) << st.change;
+  }
+}
+
+// A search for one name by its Linux bytes gives the entry's status as it is now, after changes made
+// by plain calls just before: its mode, size, times and read-only bit, the folders on its path
+// renamed or replaced, the name given to another file, and a write or a read through another link.
+TEST_P(WinNamesFolder, OneNameSearchesGiveTheEntryAsItIsNow) {
+  const std::string utf = "\xC3\xA9t\xC3\xA9.mp3", box = dir + "/Box", file = box + "/" + utf;
+  ASSERT_EQ(::mkdir(box.c_str(), 0777), 0);
+  tw__writefile(file, "first");
+  const std::string other = dir + "/other";
+  ASSERT_EQ(::mkdir(other.c_str(), 0777), 0);
+  // "size mtime atime readonly" of the search, or "(none)".
+  auto searched = [&]() -> std::string {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((win + "\\Box\\" + utf).c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return "(none)";
+    FindClose(h);
+    auto t = [](const FILETIME& f) { return std::to_string((uint64_t)f.dwHighDateTime << 32 | f.dwLowDateTime); };
+    return std::to_string(d.nFileSizeLow) + " " + t(d.ftLastWriteTime) + " " + t(d.ftLastAccessTime) + " " +
+           std::to_string((d.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0);
+  };
+  // The same from the file's own status.
+  auto now = [&]() -> std::string {
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0) return "(none)";
+    auto t = [](const struct timespec& ts) {
+      const FILETIME f = plat__filetime(ts);
+      return std::to_string((uint64_t)f.dwHighDateTime << 32 | f.dwLowDateTime);
+    };
+    const bool ro = !(st.st_mode & 0222) || ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0;
+    return std::to_string(st.st_size) + " " + t(st.st_mtim) + " " + t(st.st_atim) + " " + std::to_string(ro);
+  };
+  auto append = [](const std::string& p, const std::string& text) {
+    const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), (ssize_t)text.size());
+    ::close(fd);
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } steps[] = {
+      {"as made", [] {}},
+      {"made read-only", [&] { ::chmod(file.c_str(), 0444); }},
+      {"made writable", [&] { ::chmod(file.c_str(), 0644); }},
+      {"grown by a writer", [&] { append(file, " and more"); }},
+      {"write time set", [&] {
+         const struct timespec t[2] = {{1000000000, 0}, {1200000000, 5000}};
+         ::utimensat(AT_FDCWD, file.c_str(), t, 0);
+       }},
+      {"mapped by a reader", [&] {
+         const int fd = ::open(file.c_str(), O_RDONLY);
+         void* m = ::mmap(nullptr, 4, PROT_READ, MAP_PRIVATE, fd, 0);
+         if (m != MAP_FAILED) ::munmap(m, 4);
+         ::close(fd);
+       }},
+      {"linked elsewhere and written there", [&] {
+         ::link(file.c_str(), (other + "/link").c_str());
+         append(other + "/link", " via the link");
+       }},
+      {"its folder renamed", [&] { ::rename(box.c_str(), (box + "-away").c_str()); }},
+      {"the folder back", [&] { ::rename((box + "-away").c_str(), box.c_str()); }},
+      {"the folder's parent path given to another folder with another file of the name", [&] {
+         ::rename(box.c_str(), (box + "-old").c_str());
+         ::mkdir(box.c_str(), 0777);
+         tw__writefile(file, "another file");
+       }},
+      {"the name given to another file", [&] {
+         tw__writefile(other + "/new", "the newest file of all");
+         ::rename((other + "/new").c_str(), file.c_str());
+       }},
+      {"the name given to a hard link of a larger file", [&] {
+         tw__writefile(other + "/big", std::string(300, 'x'));
+         ::unlink(file.c_str());
+         ::link((other + "/big").c_str(), file.c_str());
+       }},
+      {"removed", [&] { ::unlink(file.c_str()); }},
+  };
+  for (const auto& st : steps) {
+    st.make();
+    EXPECT_EQ(searched(), now()) << st.change;
   }
 }
 
