@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/core/codepage.h"
 
@@ -98,13 +99,33 @@ bool composed(std::u32string& u) {
   return true;
 }
 
+// True for a 1252 character that no transliteration rule reads past: a blank, a digit or ASCII
+// punctuation other than the apostrophe. Rules look at the characters around what they replace,
+// letters and apostrophes among them and sometimes more than one ("σ'a" is not a final sigma; "alt"
+// before a Hangul syllable gives it a hyphen), but none reads one of these and then the character
+// beyond it; the choice of script for a piece of shared characters (blanks, punctuation,
+// symbols) looks past them, but only into characters that give it no transliteration either way.
+bool stops(char32_t c) {
+  const char32_t lower = c | 0x20;
+  return c >= ' ' && c < 0x7F && c != '\'' && !(lower >= 'a' && lower <= 'z');
+}
+
 // The one transliterator: 1252's characters are left alone (ICU has no transliterator to 1252
 // itself), the rest go to Latin and then, where that is still outside 1252, to ASCII. It is made on
 // first need (that takes a while) and used by one thread at a time.
+//
+// What it works on in a text is the piece from the first character outside 1252 to the last, with
+// one more character on either side when that is one of stops(): the rest is 1252 already, and no
+// rule reads across such a character, so the piece transliterated alone comes out as it does inside
+// the whole text. Names in one folder share their words ("Artist - Album 01.mp3", "... 02.mp3"), so
+// the results of pieces up to a name's length are kept, a bounded number of them: transliterating
+// takes tens of microseconds a name, hundreds with Han.
 struct transliteration {
+  static constexpr size_t kkept = 2048, kkeptlength = 255;
   std::mutex lock;
   std::once_flag made;
   std::unique_ptr<icu::Transliterator> t;
+  std::unordered_map<std::u32string, std::u32string> kept;
 
   void make() {
     // "[^S]": every character outside the 1252 set S.
@@ -126,12 +147,37 @@ struct transliteration {
   void apply(std::u32string& u) {
     std::call_once(made, [this] { make(); });
     if (!t) return;
-    icu::UnicodeString s = tounicode(u);
+    size_t first = u.size(), last = 0;
+    unsigned char b;
+    for (size_t i = 0; i < u.size(); ++i)
+      if (!plat__unicodeto1252(u[i], b)) {
+        first = std::min(first, i);
+        last = i;
+      }
+    if (first == u.size()) return;
+    const size_t from = first > 0 && stops(u[first - 1]) ? first - 1 : 0;
+    const size_t to = last + 1 < u.size() && stops(u[last + 1]) ? last + 2 : u.size();
+    std::u32string piece = u.substr(from, to - from);
+    std::u32string out;
     {
       std::lock_guard<std::mutex> g(lock);
-      t->transliterate(s);
+      auto k = kept.find(piece);
+      if (k != kept.end()) {
+        out = k->second;
+      } else {
+        icu::UnicodeString s = tounicode(piece);
+        t->transliterate(s);
+        out = fromunicode(s);
+        if (kept.size() >= kkept) kept.clear();
+        if (piece.size() <= kkeptlength) kept.emplace(std::move(piece), out);
+      }
     }
-    u = fromunicode(s);
+    u.replace(from, to - from, out);
+  }
+
+  void forget() {
+    std::lock_guard<std::mutex> g(lock);
+    kept.clear();
   }
 };
 
@@ -171,6 +217,8 @@ std::string plat__readable(const std::u32string& text, char fallback, bool* used
   }
   return to1252(u, fallback, usedfallback);
 }
+
+void plat__readableforget() { translit().forget(); }
 
 bool plat__nameplain(std::string_view n) {
   if (n.empty() || n.size() > plat__winnamemax || n.back() == ' ' || n.back() == '.') return false;

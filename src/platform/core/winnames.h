@@ -15,6 +15,9 @@
 // The transliterator is made once, on the first text that needs it. `usedfallback`, when given,
 // tells whether any character became `fallback`.
 std::string plat__readable(const std::u32string& text, char fallback, bool* usedfallback = nullptr);
+// Transliterated pieces of text are kept for the next texts that hold them (names in a folder share
+// words); this forgets them, so the next texts are transliterated anew.
+void plat__readableforget();
 
 // How a Linux name relates to its Windows form: its bytes already are that form, it only changes
 // encoding (UTF-8 to 1252), or it changes otherwise (composition, transliteration, replacements).
