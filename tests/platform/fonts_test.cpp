@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/fonts.h"
 #include "platform/core/lasterror.h"
 #include "platform/core/testing_gdi.h"
 #include "platform/gdi32/gdi32_dc.h"
@@ -141,4 +142,31 @@ TEST(Fonts, FamilyEnumerationListsInstalledFaces) {
   seen mono;
   gdi32::EnumFontsA(dc, "Liberation Mono", collect, reinterpret_cast<LPARAM>(&mono));
   EXPECT_EQ(mono.faces.size(), 4u);
+}
+
+// A font's widths are asked for code by code in any order, mixed with glyphs drawn; each code must
+// measure as a load of its own glyph does, also where many codes show one glyph (the control codes
+// and the code page's gaps show the missing glyph).
+TEST(Fonts, EveryCodeMeasuresAsItsOwnGlyphLoad) {
+  struct c {
+    const char* face;   // measured
+    const char* same;   // another name of the same face: its own sized font, its glyphs loaded one by one
+    int32_t height, weight;
+    bool mono, descending;
+  };
+  for (c t : {c{"Arial", "Liberation Sans", -23, 0, false, false}, c{"Arial", "Liberation Sans", -58, 0, false, true},
+              c{"Arial", "Liberation Sans", 17, FW_BOLD, false, true},
+              c{"Courier New", "Liberation Mono", -13, 0, true, false}}) {
+    plat__fontrequest a{t.face, t.height, t.weight, false, t.mono}, b{t.same, t.height, t.weight, false, t.mono};
+    std::shared_ptr<plat__font> fa = plat__fontget(a), fb = plat__fontget(b);
+    ASSERT_TRUE(fa && fb) << t.face;
+    ASSERT_NE(fa, fb);
+    ASSERT_EQ(plat__fontfile(*fa), plat__fontfile(*fb));
+    plat__fontglyph(*fa, 0x81);  // a gap of the code page, drawn before any width is asked
+    for (int i = 0; i < 256; ++i) {
+      const unsigned char code = static_cast<unsigned char>(t.descending ? 255 - i : i);
+      EXPECT_EQ(plat__fontadvance(*fa, code), plat__fontglyph(*fb, code)->advance)
+          << t.face << " " << t.height << " code " << int(code);
+    }
+  }
 }

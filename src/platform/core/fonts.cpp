@@ -179,6 +179,7 @@ class plat__font {
   std::shared_ptr<const plat__glyph> glyphs[256];
   int32_t advances[256];
   bool hasadvance[256] = {};
+  unsigned glyphindex[256] = {};  // the face's glyph of each code whose advance is known
 
   ~plat__font() {
     std::lock_guard<std::recursive_mutex> g(fontlock());
@@ -191,16 +192,17 @@ namespace {
 // Glyphs with more coverage bytes than this are not kept, so huge text cannot pile up memory.
 constexpr size_t kmaxcachedglyph = 64 * 1024;
 
+FT_UInt glyphof(const plat__font& f, unsigned char c) {
+  FT_Face face = f.face->face;
+  if (!f.face->symbolmap) return FT_Get_Char_Index(face, plat__1252tounicode(c));
+  FT_UInt gi = FT_Get_Char_Index(face, 0xF000u + c);
+  return gi != 0 ? gi : FT_Get_Char_Index(face, c);
+}
+
 void loadglyph(plat__font& f, unsigned char c, plat__glyph& g, bool render) {
   FT_Face face = f.face->face;
   if (FT_Activate_Size(f.size) != 0) return;
-  FT_UInt gi;
-  if (f.face->symbolmap) {
-    gi = FT_Get_Char_Index(face, 0xF000u + c);
-    if (gi == 0) gi = FT_Get_Char_Index(face, c);
-  } else {
-    gi = FT_Get_Char_Index(face, plat__1252tounicode(c));
-  }
+  const FT_UInt gi = glyphof(f, c);
   FT_Int32 flags = FT_LOAD_DEFAULT | (f.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
   if (FT_Load_Glyph(face, gi, flags) != 0) return;
   FT_GlyphSlot slot = face->glyph;
@@ -325,23 +327,34 @@ std::shared_ptr<const plat__glyph> plat__fontglyph(plat__font& f, unsigned char 
   }
   f.advances[c] = gl->advance;
   f.hasadvance[c] = true;
+  f.glyphindex[c] = glyphof(f, c);
   if (gl->coverage.size() <= kmaxcachedglyph) f.glyphs[c] = gl;
   return gl;
 }
 
 int32_t plat__fontadvance(plat__font& f, unsigned char c) {
   std::lock_guard<std::recursive_mutex> g(fontlock());
-  if (!f.hasadvance[c]) {
+  if (f.hasadvance[c]) return f.advances[c];
+  // Codes that show one glyph (the control codes and the code page's gaps all show the missing
+  // glyph) take its advance from the first of them measured: a font's widths are asked for all 256
+  // codes, and each load runs the glyph's hinting.
+  const FT_UInt gi = glyphof(f, c);
+  int32_t advance = -1;
+  for (int k = 0; k < 256 && advance < 0; ++k)
+    if (f.hasadvance[k] && f.glyphindex[k] == gi) advance = f.advances[k];
+  if (advance < 0) {
     plat__glyph gl;
     try {
       loadglyph(f, c, gl, false);
     } catch (...) {
       gl.advance = 0;
     }
-    f.advances[c] = gl.advance;
-    f.hasadvance[c] = true;
+    advance = gl.advance;
   }
-  return f.advances[c];
+  f.advances[c] = advance;
+  f.glyphindex[c] = gi;
+  f.hasadvance[c] = true;
+  return advance;
 }
 
 std::string plat__fontfamily(const plat__font& f) { return f.face ? f.face->family : std::string(); }
