@@ -7,13 +7,11 @@
 #include <X11/extensions/XShm.h>
 #include <poll.h>
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/gdi32/gdi32_objects.h"
@@ -34,8 +32,6 @@ struct plat__xpresent {
   // While the server may still read the shared pixels: the sequence number of the last put.
   bool reading = false;
   unsigned long lastput = 0;
-  // Brings in the fresh segment's pages while the first picture is drawn elsewhere (see makeshared).
-  std::thread prefault;
 };
 
 namespace {
@@ -91,7 +87,6 @@ void settle(plat__xpresent& p) {
 }
 
 void dropimage(plat__xpresent& p) {
-  if (p.prefault.joinable()) p.prefault.join();
   settle(p);
   if (p.attached) {
     XShmDetach(p.d, &p.seg);
@@ -144,15 +139,6 @@ bool makeshared(plat__xpresent& p, int w, int h) {
   if (!ok) {
     dropimage(p);
     return false;
-  }
-  // A new segment has no pages yet: the first copy into it would take a page fault every 4 KiB
-  // (about 1,400 for a 1500 x 980 window). Another thread brings them in at once while the window
-  // draws its picture in its own buffer; a write that comes first takes its page as before.
-  char* base = p.seg.shmaddr;
-  const size_t bytes = (size_t)p.img->bytes_per_line * (size_t)h;
-  try {
-    p.prefault = std::thread([base, bytes] { (void)madvise(base, bytes, MADV_POPULATE_WRITE); });
-  } catch (...) {
   }
   return true;
 }
