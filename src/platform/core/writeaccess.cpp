@@ -41,7 +41,12 @@ int g_fd = -1;
 std::atomic<uint64_t> g_view{1};
 std::atomic<bool> g_forked{false};
 std::mutex g_lock;         // taking a mark and bumping the view go together
-std::atomic<uint32_t> g_euid{0};  // the process's identity as the latest view was taken
+// The process's effective user, read when the process starts and again in a forked child at its
+// first question. The program never changes its identity (nothing in it calls a set*id routine), so
+// the value read once stays exact; a forked child may change it before it asks (the tests' way of
+// acting as another user), which the re-read covers. Asking the kernel on every view cost a system
+// call per entry of a one-name search.
+std::atomic<uint32_t> g_euid{0};
 bool g_enforcing = false;  // a security module that may refuse writes the mode allows
 
 void forkedchild() {
@@ -78,6 +83,7 @@ int openmounts() { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); 
   g_enforcing = policymodules();
   ::pthread_atfork(nullptr, nullptr, forkedchild);
   g_fd = openmounts();
+  g_euid.store(static_cast<uint32_t>(::geteuid()));
   return true;
 }();
 
@@ -151,6 +157,7 @@ uint64_t plat__mountviewand(int other, bool& otherready) {
     if (g_fd >= 0) ::close(g_fd);
     g_fd = openmounts();
     g_view.fetch_add(1);
+    g_euid.store(static_cast<uint32_t>(::geteuid()));
   }
   if (g_fd < 0) return 0;
   struct pollfd p[2] = {{g_fd, POLLPRI, 0}, {other, POLLIN, 0}};
@@ -160,7 +167,6 @@ uint64_t plat__mountviewand(int other, bool& otherready) {
   if (r < 0 || (p[0].revents & POLLNVAL)) return 0;
   if (other >= 0) otherready = p[1].revents != 0;
   if (r > 0 && (p[0].revents & (POLLPRI | POLLERR))) g_view.fetch_add(1);
-  g_euid.store(static_cast<uint32_t>(::geteuid()));
   return g_view.load();
 }
 
