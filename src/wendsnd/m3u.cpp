@@ -223,6 +223,14 @@ bool from8(std::string_view utf8, bool readable, std::string& out) {
   uint32_t u;
   unsigned char b;
   for (size_t at = i; i < utf8.size(); at = i) {
+    // Runs of ASCII are the same bytes in 1252.
+    size_t run = i;
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+    if (run != i) {
+      out.append(utf8.data() + i, run - i);
+      i = run;
+      continue;
+    }
     if (!plat__nextutf8(utf8, i, u) || !plat__unicodeto1252(u, b)) {
       i = at;
       break;
@@ -363,7 +371,10 @@ class utf8names {
   // The Windows name of the file a reading names, each name taken from its folder's listing (the
   // last always; folders where their names are not plain); false when a name is missing.
   bool walk(const reading& r, std::string& out) {
-    std::string win = r.drive, raw;
+    std::string& win = walkwin;
+    std::string& raw = walkraw;
+    win.assign(r.drive);
+    raw.clear();
     for (size_t i = 0; i < r.parts.size(); ++i) {
       const part& p = r.parts[i];
       raw += '/';
@@ -374,8 +385,13 @@ class utf8names {
         win += p.text;
         continue;
       }
-      const std::string query = r.linux ? "C:" + raw : win + "\\" + p.text;
-      std::string listed;
+      // The query is the Windows path so far with the name as written (or the Linux path), built
+      // in `query` and kept between names and lines for its room.
+      if (r.linux) {
+        query.assign("C:").append(raw);
+      } else {
+        query.assign(win).append(1, '\\').append(p.text);
+      }
       auto known = last ? seen.end() : seen.find(query);
       if (known != seen.end()) {
         listed = known->second;
@@ -411,6 +427,7 @@ class utf8names {
 
   std::string folder;
   std::unordered_map<std::string, std::string> seen;  // folders already looked up, by their query
+  std::string walkwin, walkraw, query, listed;        // room for walk's paths and look-ups
 };
 
 }  // namespace
