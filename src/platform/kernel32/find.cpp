@@ -286,7 +286,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     // everything, with that entry first.
     plat__resolved exact;
     const size_t lastsep = lastseparator(pattern);
-    const std::string lastname = pattern.substr(lastsep == std::string::npos ? 0 : lastsep + 1);
+    const std::string_view lastname = std::string_view(pattern).substr(lastsep == std::string::npos ? 0 : lastsep + 1);
     const bool whole = lastname == "*" || lastname == "*.*";
     std::string exactwin;
     if (exactlinux(pattern, exact)) {
