@@ -56,6 +56,9 @@ constexpr int64_t quietms = 600;
 // Times this close after the earliest one are served by the same wake.
 constexpr int64_t gatherms = 30;
 
+// How late the once-a-second checks may run to share another wake.
+constexpr int64_t ridems = 250;
+
 // While busy and recently active, how often every control's timer runs between activities: the
 // pace of a beat that is not busy, so the checks that only look for changes (each on its own
 // quarter- or half-second) run as often as they would then. Timed work still runs within 1 ms.
@@ -148,6 +151,14 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   if (first <= now) return now;
   // Busy: each piece of work at its own time.
   if (busy) return first;
+  // The once-a-second checks need no wake of their own when other work comes up to a quarter
+  // second after them: they run on that wake, and as their next time counts from it, they fall on
+  // the same wakes from then on (a control's quarter-second look, say), not just ahead of them.
+  if (first == duesecond) {
+    int64_t other = INT64_MAX;
+    for (int32_t i = 1; i < n; ++i) other = std::min(other, due[i]);
+    if (other != INT64_MAX && other - first <= ridems) first = other;
+  }
   // Wake once for work due close together, at the last of it.
   int64_t until = first;
   for (int32_t i = 0; i < n; ++i)

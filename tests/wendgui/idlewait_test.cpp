@@ -100,6 +100,41 @@ TEST_F(Idle, AWindowLeftAloneWakesOnlyForItsOnceASecondChecks) {
   EXPECT_EQ(still->runs, stillruns) << "a timer with nothing timed ran while the window rested";
 }
 
+// A control that looks at something every quarter second (a slider following a value kept
+// elsewhere) wakes the window four times a second; the once-a-second checks, due some way ahead of
+// one of those looks, share its wake instead of waking the window a fifth time, and the looks
+// still come every quarter second.
+TEST_F(Idle, TheOnceASecondChecksShareAQuarterSecondLooksWake) {
+  struct quarter : tbasiccontrol {
+    int64_t due = INT64_MAX;
+    std::vector<int64_t> looks;
+    const char* classname() const override { return "quarter"; }
+    void timer() override {
+      const int64_t now = time__ms64cached();
+      if (now < due) return;
+      looks.push_back(now);
+      due = now + 250;
+    }
+    int64_t timerdue(int64_t) override { return due; }
+  };
+  for (int64_t behind : {1, 55, 140, 249}) {
+    SCOPED_TRACE(behind);
+    quarter* q = new quarter();
+    q->create(main);
+    run(12000);  // a new control's busy spell is over
+    q->due = sys->duesecond + behind;
+    const int32_t keeps = g_keeps;
+    run(10000);
+    // Forty looks, the checks on ten of their wakes, and a few turns for the priority and cursor
+    // checks (one of which may hold a look back by the timer poll's idle pace).
+    EXPECT_LE(wakes, 44);
+    EXPECT_GE(g_keeps - keeps, 9);
+    ASSERT_GE(q->looks.size(), 39u);
+    for (size_t i = 1; i < q->looks.size(); ++i) EXPECT_LE(q->looks[i] - q->looks[i - 1], 250 + 50);
+    obj__freeandnil(q);
+  }
+}
+
 TEST_F(Idle, ActivityEndsTheRestAtOnceAndTheBeatsComeAsBeforeUntilItIsQuietAgain) {
   run(500);
   EXPECT_GT(wait(), 50) << "the window does not rest";
