@@ -10,6 +10,7 @@
 // work and rests until then; any activity ends the rest and the beats come as before.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "wendfast/frame.h"
 #include "wendgui/tickrest.h"
@@ -216,10 +217,11 @@ void tbasicsystem::opacitystep() {
     int32_t target = active ? f : u, other = active ? u : f;
     if (plainlevel > 0) target = other = 25500;
     // The step size follows the settings, not the focus: a fade in and a fade out take as long.
-    const std::string key = std::to_string(plainlevel) + "|" + std::to_string(speed) + "|" +
-                            std::to_string(unfocusedset) + "|" + std::to_string(focusedset);
+    // The key is made in place: the step runs five times a second on an idle window.
+    char key[48];
+    std::snprintf(key, sizeof key, "%d|%d|%d|%d", plainlevel, speed, unfocusedset, focusedset);
     bool changed = false;
-    if (key != opacitykey) {
+    if (opacitykey != key) {
       opacitykey = key;
       const int32_t lo = std::min(target, other), hi = std::max(target, other);
       opacitystep_ = std::max((hi - lo) / std::max(fadesteps(speed), 1), 1);
