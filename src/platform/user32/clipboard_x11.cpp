@@ -663,11 +663,13 @@ void clipx__pumpifready() {
 int clipx__prepwait(bool ready) {
   auto& s = xs();
   if (!s.active || !s.dpy || !plat__ismainthread()) return -1;
+  // The flush comes first: it also reads what the connection holds, into Xlib's queue, where the
+  // wait's poll would not see it.
+  XFlush(s.dpy);
   if (ready || s.readable || XEventsQueued(s.dpy, QueuedAlready) > 0) {
     s.readable = false;
     drain();
   }
-  XFlush(s.dpy);
   return ConnectionNumber(s.dpy);
 }
 

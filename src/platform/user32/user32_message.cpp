@@ -270,17 +270,20 @@ bool pollx(Display* sdl, int ms, bool& sdlready, bool& clipready) {
                  {plat__signalfd(), POLLIN, 0},
                  {clipx__prepwait(clipready), POLLIN, 0}};
   const nfds_t n = p[3].fd >= 0 ? 4 : 3;
+  // A flush also reads what the connection holds: events that came since the last look are then
+  // in Xlib's queue, where the poll cannot see them, and the wait must not sleep over them.
   if (sdl) XFlush(sdl);
+  const bool queued = sdl && XEventsQueued(sdl, QueuedAlready) > 0;
   s.pollwaiting = true;
   bool pending;
   {
     std::lock_guard<std::mutex> g(s.lock);
     pending = s.seq != s.seen || !s.sent.empty();
   }
-  const int r = pending ? 1 : poll(p, n, ms);
+  const int r = pending ? 1 : poll(p, n, queued ? 0 : ms);
   s.pollwaiting = false;
   if (r > 0 && (p[0].revents & POLLNVAL)) g_sdldpy = nullptr;  // video restarted
-  sdlready = (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  sdlready = queued || (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   clipready = (p[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   if (p[2].revents & POLLIN) plat__signaldrain();
   if (p[1].revents & POLLIN) {
@@ -288,7 +291,7 @@ bool pollx(Display* sdl, int ms, bool& sdlready, bool& clipready) {
     while (read(wakefd(), &drained, sizeof drained) > 0) {
     }
   }
-  return r != 0;
+  return r != 0 || queued;
 }
 
 // The wait behind WaitMessage and MsgWaitForMultipleObjects: true once new input is there, false
