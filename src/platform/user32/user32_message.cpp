@@ -163,18 +163,24 @@ void displaychanged() {
 bool x11driver();
 Display* sdldisplay();
 
+// When SDL last read its display connection, or a wait last found the connection with nothing to
+// read (as good as a read: anything that comes later makes the next wait end at once), and when
+// SDL last pumped at all.
+std::chrono::steady_clock::time_point g_sdlread{}, g_sdlpumped{};
+
 // Moves pending SDL events into the input queue (main thread, SDL events up). On x11 SDL reads its
-// display connection on every pump, a system call or two even when nothing came; a loop that looks
-// every millisecond has it read at most every 2 ms, while events that SDL or its connection
-// already hold are taken on every look.
+// display connection on every pump, a system call or two even when nothing came; a look within
+// 2 ms of the last read, or of a wait that found nothing to read (the look that follows every idle
+// wake), takes only the events that SDL or its connection already hold. SDL's own upkeep on a pump
+// still comes at least once a second.
 void pumpsdl() {
   auto& s = q();
-  static std::chrono::steady_clock::time_point lastread{};
   const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
   Display* d = x11driver() ? sdldisplay() : nullptr;
-  if (!d || now - lastread >= std::chrono::milliseconds(2) || XEventsQueued(d, QueuedAlready) > 0) {
+  if (!d || now - g_sdlread >= std::chrono::milliseconds(2) || now - g_sdlpumped >= std::chrono::seconds(1) ||
+      XEventsQueued(d, QueuedAlready) > 0) {
     SDL_PumpEvents();
-    lastread = now;
+    g_sdlread = g_sdlpumped = now;
   }
   SDL_Event ev[64];
   std::vector<MSG> out;
@@ -284,6 +290,7 @@ bool pollx(Display* sdl, int ms, bool& sdlready, bool& clipready) {
   s.pollwaiting = false;
   if (r > 0 && (p[0].revents & POLLNVAL)) g_sdldpy = nullptr;  // video restarted
   sdlready = queued || (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  if (sdl && !pending && r >= 0 && !sdlready) g_sdlread = std::chrono::steady_clock::now();
   clipready = (p[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   if (p[2].revents & POLLIN) plat__signaldrain();
   if (p[1].revents & POLLIN) {
@@ -331,7 +338,10 @@ bool waitinput(DWORD ms) {
       // On x11 SDL only needs a pump when its connection holds unread events; otherwise the
       // wait below watches the connection itself.
       Display* sdl = plat__sdlvideoup() && x11driver() ? sdldisplay() : nullptr;
-      if (!sdl || sdlready || XEventsQueued(sdl, QueuedAlready) > 0) SDL_PumpEvents();
+      if (!sdl || sdlready || XEventsQueued(sdl, QueuedAlready) > 0) {
+        SDL_PumpEvents();
+        g_sdlread = g_sdlpumped = std::chrono::steady_clock::now();
+      }
       bool pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
       const bool timeup = left(1) == 0;
       // Drivers without a display (dummy, offscreen) have no blocking wait of their own: their
