@@ -28,6 +28,7 @@
 #include "platform/user32/clipboard_convert.h"
 #include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_message.h"
+#include "platform/user32/xflush.h"
 
 namespace {
 
@@ -665,7 +666,7 @@ int clipx__prepwait(bool ready) {
   if (!s.active || !s.dpy || !plat__ismainthread()) return -1;
   // The flush comes first: it also reads what the connection holds, into Xlib's queue, where the
   // wait's poll would not see it.
-  XFlush(s.dpy);
+  plat__xflush(s.dpy);
   if (ready || s.readable || XEventsQueued(s.dpy, QueuedAlready) > 0) {
     s.readable = false;
     drain();

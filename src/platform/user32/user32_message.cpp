@@ -27,6 +27,7 @@
 #include "platform/user32/user32_native.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
+#include "platform/user32/xflush.h"
 
 namespace {
 
@@ -276,9 +277,9 @@ bool pollx(Display* sdl, int ms, bool& sdlready, bool& clipready) {
                  {plat__signalfd(), POLLIN, 0},
                  {clipx__prepwait(clipready), POLLIN, 0}};
   const nfds_t n = p[3].fd >= 0 ? 4 : 3;
-  // A flush also reads what the connection holds: events that came since the last look are then
-  // in Xlib's queue, where the poll cannot see them, and the wait must not sleep over them.
-  if (sdl) XFlush(sdl);
+  // A flush of requests also reads what the connection holds: events that came since the last look
+  // are then in Xlib's queue, where the poll cannot see them, and the wait must not sleep over them.
+  plat__xflush(sdl);
   const bool queued = sdl && XEventsQueued(sdl, QueuedAlready) > 0;
   s.pollwaiting = true;
   bool pending;
