@@ -172,6 +172,8 @@ void tapp::tick(tobjectex*) {
     tickacted = true;
   }
   gui__tickonlylooked = !tickacted;
+  // A stopped player's timed work only looks for changes (its times are already gathered, below).
+  gui__tickmayride = !playing;
   intick = false;
 }
 

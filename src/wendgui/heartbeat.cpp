@@ -71,6 +71,7 @@ struct walkmark {
   const tbasicsystem* system = nullptr;
   uint64_t activity = 0;
   int64_t at = 0;
+  bool tickmayride = false;  // the last tick said its timed work only looks (gui__tickmayride)
 };
 walkmark g_walks[8];
 walkmark& walkof(const tbasicsystem* s) {
@@ -121,8 +122,10 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   const bool busy = app__isbusy(), recent = now - gui__lastactivity() < quietms;
   const walkmark& walk = walkof(this);
   if (busy ? gui__activity() != walk.activity : recent) return now;
-  // The timed steps; the once-a-second block always has its checks to make.
+  // The timed steps; the once-a-second block always has its checks to make. `loose` marks the
+  // steps that only look for changes and may share a later wake (see below).
   int64_t due[12];
+  bool loose[12] = {true};
   int32_t n = 0;
   due[n++] = duesecond;
   due[n++] = controlsdue;
@@ -146,20 +149,25 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   // A background at rest that has stepped since the last activity has nothing to show.
   if (backgroundmanager && (!backgroundmanager->resting() || bgstepat <= gui__lastactivity()))
     due[n++] = backgroundmanager->nextstep;
-  if (tickhook && lifestate != 1) due[n++] = tickduehook ? tickduehook(now) : now;
+  if (tickhook && lifestate != 1) {
+    loose[n] = walk.tickmayride;
+    due[n++] = tickduehook ? tickduehook(now) : now;
+  }
   int64_t first = INT64_MAX;
   for (int32_t i = 0; i < n; ++i) first = std::min(first, due[i]);
   if (first <= now) return now;
   // Busy: each piece of work at its own time.
   if (busy) return first;
-  // The once-a-second checks need no wake of their own when other work comes up to a quarter
-  // second after them: they run on that wake, and as their next time counts from it, they fall on
-  // the same wakes from then on (a control's quarter-second look, say), not just ahead of them.
-  if (first == duesecond) {
-    int64_t other = INT64_MAX;
-    for (int32_t i = 1; i < n; ++i) other = std::min(other, due[i]);
-    if (other != INT64_MAX && other - first <= ridems) first = other;
-  }
+  // The once-a-second checks, and the program's tick when it says its work only looks, need no
+  // wake of their own when other work comes up to a quarter second after them: they run on the latest such wake before any other
+  // step is due. The once-a-second checks' next time counts from that wake, so they fall on the
+  // same wakes from then on (a control's quarter-second look, say), not just ahead of them.
+  int64_t strict = INT64_MAX;
+  for (int32_t i = 0; i < n; ++i)
+    if (!loose[i]) strict = std::min(strict, due[i]);
+  const int64_t anchor = first;
+  for (int32_t i = 0; i < n; ++i)
+    if (due[i] > first && due[i] <= anchor + ridems && due[i] <= strict) first = due[i];
   // Wake once for work due close together, at the last of it.
   int64_t until = first;
   for (int32_t i = 0; i < n; ++i)
@@ -410,12 +418,14 @@ void tbasicsystem::heartbeat() {
     if (!intick && lifestate != 1 && tickhook) {
       intick = true;
       const bool working = !tickduehook || tickduehook(now) <= now;
-      gui__tickonlylooked = false;
+      gui__tickonlylooked = gui__tickmayride = false;
       try {
         tickhook(this);
       } catch (...) {
       }
       intick = false;
+      walkof(this).tickmayride = gui__tickmayride;
+      gui__tickmayride = false;
       if (working && !gui__tickonlylooked) gui__noteactivity();
       gui__tickonlylooked = false;
       if (lifestate != 0) return;

@@ -5,3 +5,8 @@
 
 // Set by the tick before it returns; the heartbeat clears it around every tick.
 inline bool gui__tickonlylooked = false;
+
+// Set by a tick whose timed work (what its due time names) only looks for changes: the heartbeat
+// of a window that is not busy may then run it on another wake that comes up to a quarter second
+// after its time, rather than wake for it alone. The heartbeat takes it after every tick.
+inline bool gui__tickmayride = false;

@@ -101,10 +101,11 @@ TEST_F(Idle, AWindowLeftAloneWakesOnlyForItsOnceASecondChecks) {
 }
 
 // A control that looks at something every quarter second (a slider following a value kept
-// elsewhere) wakes the window four times a second; the once-a-second checks, due some way ahead of
-// one of those looks, share its wake instead of waking the window a fifth time, and the looks
-// still come every quarter second.
-TEST_F(Idle, TheOnceASecondChecksShareAQuarterSecondLooksWake) {
+// elsewhere) wakes the window four times a second. The once-a-second checks, and a tick that only
+// looks for changes on times of its own, run on those wakes when one comes up to a quarter second
+// after they are due, instead of waking the window on their own; the looks still come every
+// quarter second.
+TEST_F(Idle, LooksForChangesShareAQuarterSecondLooksWake) {
   struct quarter : tbasiccontrol {
     int64_t due = INT64_MAX;
     std::vector<int64_t> looks;
@@ -117,20 +118,51 @@ TEST_F(Idle, TheOnceASecondChecksShareAQuarterSecondLooksWake) {
     }
     int64_t timerdue(int64_t) override { return due; }
   };
-  for (int64_t behind : {1, 55, 140, 249}) {
-    SCOPED_TRACE(behind);
+  // A tick with a look every 700 ms, which changes nothing.
+  struct app : tbasicapp {
+    int64_t next = INT64_MAX;
+    std::vector<std::pair<int64_t, int64_t>> worked;  // (due, done)
+    void tick(tobjectex*) override {
+      const int64_t now = time__ms64cached();
+      if (now >= next) {
+        worked.push_back({next, now});
+        next = now + 700;
+      }
+      gui__tickonlylooked = gui__tickmayride = true;
+    }
+    int64_t tickdue(int64_t) override { return next; }
+  };
+  struct kase {
+    int64_t behind;     // the looks' phase after the once-a-second checks
+    int64_t tickahead;  // the tick's first look ahead of a look (-1: no tick)
+  };
+  for (const kase& k : {kase{1, -1}, kase{55, -1}, kase{140, -1}, kase{249, -1}, kase{55, 60}, kase{140, 200}}) {
+    SCOPED_TRACE(testing::Message() << k.behind << " " << k.tickahead);
     quarter* q = new quarter();
     q->create(main);
+    app a;
     run(12000);  // a new control's busy spell is over
-    q->due = sys->duesecond + behind;
+    q->due = sys->duesecond + k.behind;
+    if (k.tickahead >= 0) {
+      a.system = sys;
+      a.hooktick();
+      a.next = q->due + 250 - k.tickahead;
+    }
     const int32_t keeps = g_keeps;
     run(10000);
-    // Forty looks, the checks on ten of their wakes, and a few turns for the priority and cursor
+    // Forty looks, the others' work on their wakes, and a few turns for the priority and cursor
     // checks (one of which may hold a look back by the timer poll's idle pace).
     EXPECT_LE(wakes, 44);
     EXPECT_GE(g_keeps - keeps, 9);
     ASSERT_GE(q->looks.size(), 39u);
     for (size_t i = 1; i < q->looks.size(); ++i) EXPECT_LE(q->looks[i] - q->looks[i - 1], 250 + 50);
+    if (k.tickahead >= 0) {
+      EXPECT_GE(a.worked.size(), 10u);
+      for (const auto& w : a.worked) EXPECT_LE(w.second - w.first, 250);
+      a.system = nullptr;
+      sys->tickhook = {};
+      sys->tickduehook = {};
+    }
     obj__freeandnil(q);
   }
 }
