@@ -188,8 +188,13 @@ int utf8kind(std::string_view s) {
   while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
   if (i == s.size()) return 0;
   uint32_t u;
-  while (i < s.size())
-    if (!plat__nextutf8(s, i, u)) return -1;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;  // ASCII between the longer sequences needs no decoding
+    } else if (!plat__nextutf8(s, i, u)) {
+      return -1;
+    }
+  }
   return 1;
 }
 
