@@ -157,12 +157,6 @@ bool plat__sameasciinocase(const std::string& a, const std::string& b) {
 
 namespace {
 
-bool haswild(std::string_view t) {
-  for (char c : t)
-    if (c == '*' || c == '?') return true;
-  return false;
-}
-
 DWORD splitinto(std::string_view win, plat__winpath& out, bool wildlast) {
   if (win.empty()) return ERROR_PATH_NOT_FOUND;
   auto issep = [](char c) { return c == '\\' || c == '/'; };
@@ -197,15 +191,22 @@ DWORD splitinto(std::string_view win, plat__winpath& out, bool wildlast) {
   size_t i = 0;
   const size_t n = rest.size();
   while (i < n) {
+    // One pass over the component finds its end, a ":" and wildcards.
     size_t j = i;
-    while (j < n && !issep(rest[j])) ++j;
+    bool colon = false, wild = false;
+    for (; j < n; ++j) {
+      const char c = rest[j];
+      if (issep(c)) break;
+      colon |= c == ':';
+      wild |= c == '*' || c == '?';
+    }
     if (j > i) {
       const std::string_view t = rest.substr(i, j - i);
-      if (t.find(':') != std::string_view::npos) return ERROR_INVALID_NAME;
+      if (colon) return ERROR_INVALID_NAME;
       if (t == "..") {
         if (!parts.empty()) parts.pop_back();
       } else if (t != ".") {
-        if (wildlast && haswild(t)) {
+        if (wildlast && wild) {
           size_t k = j;
           while (k < n && issep(rest[k])) ++k;
           if (k < n) return ERROR_INVALID_NAME;  // wildcards only in the last component
