@@ -187,13 +187,13 @@ size_t lastseparator(std::string_view s) {
 
 // Does a name hold a character Windows refuses in names, or a wildcard?
 bool haswinrefused(std::string_view name) {
-  for (char c : name)
-    switch (c) {
-      case '"': case '*': case ':': case '<': case '>': case '?': case '|':
-        return true;
-      default:
-        break;
-    }
+  // All of them lie in 32-127: one bit each in two words.
+  constexpr uint64_t low = (1ull << '"') | (1ull << '*') | (1ull << ':') | (1ull << '<') | (1ull << '>') | (1ull << '?');
+  constexpr uint64_t high = 1ull << ('|' - 64);
+  for (char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 64 ? (low >> c) & 1 : c < 128 && (high >> (c - 64)) & 1) return true;
+  }
   return false;
 }
 
@@ -202,13 +202,13 @@ bool haswinrefused(std::string_view name) {
 // of a name), or a last name holding characters Windows refuses or wildcards, in a folder found as
 // lookups find it. Linux names may hold all of these; Windows names never do, so no Windows search
 // is read otherwise.
-bool exactlinux(const std::string& pattern, plat__resolved& out) {
+// `k` is where the pattern's last separator is (npos when none).
+bool exactlinux(const std::string& pattern, size_t k, plat__resolved& out) {
   if (pattern.size() < 3 || (pattern[0] != 'C' && pattern[0] != 'c') || pattern[1] != ':') return false;
   struct stat st;
   if (pattern[2] == '/' && pattern.size() > 3 && pattern.back() != '/' && ::lstat(pattern.c_str() + 2, &st) == 0) {
     out.linux = pattern.substr(2);
   } else {
-    const size_t k = lastseparator(pattern);
     if (k == std::string::npos || k + 1 >= pattern.size()) return false;
     const std::string_view name = std::string_view(pattern).substr(k + 1);
     if (name == "." || name == ".." || !haswinrefused(name)) return false;
@@ -289,7 +289,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     const std::string_view lastname = std::string_view(pattern).substr(lastsep == std::string::npos ? 0 : lastsep + 1);
     const bool whole = lastname == "*" || lastname == "*.*";
     std::string exactwin;
-    if (exactlinux(pattern, exact)) {
+    if (exactlinux(pattern, lastsep, exact)) {
       // Its Windows path must fit MAX_PATH, whatever the length of the Linux spelling.
       exactwin = plat__winnamein(exact.parent, exact.linux.substr(exact.linux.find_last_of('/') + 1));
       if (plat__pathtowin(exact.parent).size() + 1 + exactwin.size() >= MAX_PATH)
