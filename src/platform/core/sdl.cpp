@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -40,6 +41,15 @@ bool sessionbusknown() {
   return run && *run && stat((std::string(run) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// A folder that exists, or is made with mode 0700 (its parents too).
+bool madefolder(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !madefolder(dir.substr(0, slash))) return false;
+  return mkdir(dir.c_str(), 0700) == 0 || (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 bool startevents() {
   if (g_events) return true;
   sethints();
@@ -76,6 +86,7 @@ bool plat__sdlvideo() {
   if (g_video) return true;
   if (g_videofailed) return false;
   if (!startevents()) return false;
+  plat__composecache();
   // Prefer X11 unless the user chose a driver.
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   bool ok = false;
@@ -91,6 +102,21 @@ bool plat__sdlvideo() {
   }
   g_video = true;
   return true;
+}
+
+std::string plat__composecache() {
+  if (const char* c = std::getenv("XCOMPOSECACHE"); c && *c) return "";
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return "";  // without a home the library keeps no compiled table
+  struct stat st {};
+  if (stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "";
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  std::string dir = (xdg && xdg[0] == '/') ? xdg : std::string(home) + "/.cache";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  dir += "/tunewick/compose";
+  if (!madefolder(dir) || access(dir.c_str(), W_OK | X_OK) != 0) return "";
+  setenv("XCOMPOSECACHE", dir.c_str(), 1);
+  return dir;
 }
 
 bool plat__sdleventsup() { return g_events; }

@@ -3,6 +3,7 @@
 // are not available under Wayland), and closing the last window never becomes a quit by itself.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // True on the process's main thread (the thread that loaded the layer).
 bool plat__ismainthread();
@@ -13,6 +14,15 @@ bool plat__ismainthread();
 bool plat__sdlevents();
 // Starts SDL video (and events). Main thread only; false elsewhere or when no display can be opened.
 bool plat__sdlvideo();
+
+// Opening the X input method reads the locale's whole compose table (about 15 ms of a first
+// window on X11) unless the X library finds a compiled copy in the folder XCOMPOSECACHE names or in
+// ~/.compose-cache. When the user has neither, points XCOMPOSECACHE at the player's own folder,
+// $XDG_CACHE_HOME (or ~/.cache) /tunewick/compose, made with mode 0700 if missing: the first start
+// writes the copy, later starts read it. The library keeps no copy for root. Returns the folder
+// set; empty when the environment was left as it was (a setting of the user's, no HOME, or a
+// folder that cannot be made). plat__sdlvideo calls it before the video starts.
+std::string plat__composecache();
 
 // Whether the event subsystem / video is up (any thread).
 bool plat__sdleventsup();
