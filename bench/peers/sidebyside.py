@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tunewick against Audacious, same protocol, runs alternating, one Xvfb display, PulseAudio null sink.
 Needs env.sh, mkfixtures.sh and an Audacious template home (mktemplate-audacious.sh); builds paintwait.c on
-first use.
+first use. This player's template home is made here, by one throw-away start of the binary given.
   sidebyside.py TUNEWICK_BINARY [RUNS]     -> prints a table; raw rows to /tmp/peerbench/results/sbs.json
 Measures: start to first map and first paint (empty, nothing loaded); RSS after 5 s; CPU idle 30 s (after 10 s);
 playing the 3-min FLAC: RSS at 8 s, CPU 30 s window visible; load of the 10,000- and 100,000-entry M3U
@@ -19,15 +19,31 @@ def env_base():
     e.update(DISPLAY=DISP, LC_ALL="C.UTF-8")
     return e
 
+TW_TMPL = f"{B}/home/tunewick-tmpl"
+
 def tw_prepare(settings, playlist=None):
     d = f"{B}/twrun"; shutil.rmtree(d, ignore_errors=True)
-    os.makedirs(f"{d}/tunewick_storage/settings"); os.makedirs(f"{d}/home")
+    os.makedirs(f"{d}/tunewick_storage/settings")
+    # A fresh copy of the template home (tw_template), as Audacious's runs get theirs; empty while it is made.
+    if os.path.isdir(TW_TMPL): shutil.copytree(TW_TMPL, f"{d}/home", symlinks=True)
+    else: os.makedirs(f"{d}/home")
     shutil.copy(TW, f"{d}/tunewick")
     open(f"{d}/tunewick_storage/settings/prg-settings.ini", "w").write(settings)
     open(f"{d}/tunewick_storage/settings/sys-settings.ini", "w").write("splash: 0\n")
     if playlist: shutil.copy(playlist, f"{d}/tunewick_storage/settings/playlist.m3u")
     e = env_base(); e.update(HOME=f"{d}/home", SDL_AUDIODRIVER="pulseaudio")
+    for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+        e.pop(k, None)
     return [f"{d}/tunewick"], e, d
+
+def tw_template():
+    """This player's template home: what one throw-away start of the measured binary leaves in an empty HOME (its
+    first-start caches), made anew on every run of this script since the binary may differ."""
+    shutil.rmtree(TW_TMPL, ignore_errors=True)
+    argv, e, cwd = tw_prepare("autoplay: 0\n")
+    pid = start("tunewick", argv, e, cwd)[2]
+    time.sleep(2); stop(pid)
+    shutil.copytree(f"{cwd}/home", TW_TMPL, symlinks=True)
 
 def aud_prepare(extra):
     e = pb.env_for("audacious", DISP)
@@ -97,6 +113,7 @@ def run(kind, case):
     return r
 
 rows = []; os.makedirs(f"{B}/results", exist_ok=True)
+tw_template()
 for case in os.environ.get("SBS_CASES", "empty play 10000 100000").split():
     n = RUNS if case != "100000" else max(1, RUNS // 2)
     for i in range(n):
