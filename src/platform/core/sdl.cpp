@@ -86,7 +86,9 @@ bool plat__sdlvideo() {
   if (g_video) return true;
   if (g_videofailed) return false;
   if (!startevents()) return false;
-  plat__composecache();
+  // The X library reads the variable when SDL opens the input method, during the video start;
+  // programs started later get the environment as it was.
+  const bool composeset = !plat__composecache().empty();
   // Prefer X11 unless the user chose a driver.
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   bool ok = false;
@@ -96,6 +98,7 @@ bool plat__sdlvideo() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
   }
   if (!ok) ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (composeset) unsetenv("XCOMPOSECACHE");
   if (!ok) {
     g_videofailed = true;  // no display: do not retry on every call
     return false;

@@ -21,7 +21,8 @@ bool plat__sdlvideo();
 // $XDG_CACHE_HOME (or ~/.cache) /tunewick/compose, made with mode 0700 if missing: the first start
 // writes the copy, later starts read it. The library keeps no copy for root. Returns the folder
 // set; empty when the environment was left as it was (a setting of the user's, no HOME, or a
-// folder that cannot be made). plat__sdlvideo calls it before the video starts.
+// folder that cannot be made). plat__sdlvideo calls it before the video starts and takes the
+// variable away again once the video is up.
 std::string plat__composecache();
 
 // Whether the event subsystem / video is up (any thread).
