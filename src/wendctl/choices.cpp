@@ -94,7 +94,7 @@ int64_t ctl__cells::cellsdue(tbasiccontrol* c, int64_t now, bool tied, bool time
 }
 
 bool ctl__cells::settingsmoved(tbasiccontrol* c, bool tied) {
-  if (!tied || applycount == settingsseen || applyrunning || held(c)) return false;
+  if (!tied || applycount == settingsseen || applyrunning || held(c) || valuecounter != valueseen) return false;
   settingsseen = applycount;
   return true;
 }

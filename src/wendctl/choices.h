@@ -53,7 +53,9 @@ struct ctl__cells {
   // work.
   int64_t cellsdue(tbasiccontrol* c, int64_t now, bool tied, bool timed) const;
   // True once after the system settings were applied, for a control that follows them (`tied`):
-  // not while they are being applied or the button is held on the control.
+  // not while they are being applied, the button is held on the control, or a new value (a key,
+  // a click) is yet to be reported: the settings applied meanwhile are older than it. Once the
+  // report has stored it, the control follows the settings again.
   bool settingsmoved(tbasiccontrol* c, bool tied);
   // True when the periodic look is due (the next one `period` ms on).
   bool lookdue(int32_t period);

@@ -860,8 +860,12 @@ void ctl__optionsevent(tbasicsystem* s, tbasiccontrol* control, const std::strin
           acted = true;
         }
       } else if (auto* sl = dynamic_cast<tsimpleint*>(control)) {
-        if (store && !setting.empty()) store->setint(setting, sl->value());
-        acted = true;
+        // A slider that only followed the applied settings (the twin on the other page) tells
+        // nothing new: storing its value would undo a newer one the other slider just stored.
+        if (!sl->fromsetting) {
+          if (store && !setting.empty()) store->setint(setting, sl->value());
+          acted = true;
+        }
       } else if (auto* set = dynamic_cast<tbasicset*>(control)) {
         for (int32_t i = 0; i < ctl__cellcount && !set->captionof(i).empty(); ++i)
           if (store && !set->name(i).empty()) store->setbool(set->name(i), set->checked(i));

@@ -163,6 +163,7 @@ void tsimpleint::setrangeex(int32_t lo, int32_t hi, int32_t def, int32_t v, cons
     ++repaintcounter;
     if (v != current) {
       storevalue(v);
+      fromsetting = !settingname.empty();
       ++changecounter;
       delayedchange = time__ms64cached() + 1000;
       onchange(this, v);  // last: the handler may free the slider
@@ -376,7 +377,9 @@ void tsimpleint::timer() {
     const int64_t now = time__ms64cached();
     const bool held = heldhere();
     bool paintit = false, fireclick = false, firedelayed = false;
-    if (!linkedsetting.empty() && applycount != settingsseen && !applyrunning && !held) {
+    // Settings applied while a new value (a key, a click) is yet to be reported are older than
+    // it: it stays, and once reported and stored the slider follows the settings again.
+    if (!linkedsetting.empty() && applycount != settingsseen && !applyrunning && !held && changecounter == changeseen) {
       settingsseen = applycount;
       syncsetting();
     }

@@ -32,6 +32,9 @@ class tsimpleint : public tbasiccontrol {
   ttextformatevent onformat;
   std::string linkedsetting;
   int32_t settingsseen = 0;
+  // The value last changed by following the linked setting: its report only echoes the applied
+  // settings, which an owner need not store again (a newer value may be waiting there).
+  bool fromsetting = false;
   std::string defaulthint, sliderhint;
   std::string unit;
   std::string separator = "  ";

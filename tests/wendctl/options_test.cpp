@@ -2,8 +2,9 @@
 // on the open window. Checked: it opens once, remembers its page and the report lists' rows,
 // closes itself after 300 s, fills the scheme list from the schemes folder, stores what its
 // controls report (font sizes by position, the custom font only on a second pick), applies a
-// font size at the next heartbeat, restores the defaults while keeping the custom schemes, asks once
-// before clearing a custom background, and remembers a saved scheme's name only once it was written.
+// font size at the next heartbeat, keeps a key step taken while the last one is applied, restores
+// the defaults while keeping the custom schemes, asks once before clearing a custom background,
+// and remembers a saved scheme's name only once it was written.
 #include <functional>
 
 #include "ctltest.h"
@@ -164,6 +165,55 @@ TEST_F(Options, FontSizesStoreByPositionAndApplyAtTheNextBeat) {
        },
        [&](tbasicscroll*) { during = gui__normalfontsize(); }});
   EXPECT_GT(during, before);
+}
+
+// A user stepping through sizes or a slider with the arrow keys on a busy machine: the second key
+// comes on the beat that applies the first step. Each control on its page gets a Right, which its
+// timer reports and the window stores; the next beat applies that and then takes the second Right,
+// which must stay and be stored, not give way to the settings just applied (nor to the Sparkle
+// slider's twin on the Settings page, which follows those settings).
+TEST_F(Options, AKeyStepTakenWhileTheLastStepIsAppliedIsKept) {
+  struct row {
+    const char* page;
+    const char* writes;
+    std::function<tbasiccontrol*()> control;
+    std::function<int32_t(tbasiccontrol*)> stored;  // what the control's value stores
+  };
+  const auto sizepoints = [](tbasiccontrol* c) { return ctl__fontsizepoints(dynamic_cast<tbasicsel*>(c)->itemindex()); };
+  const auto sliderof = [](tbasiccontrol* c) { return dynamic_cast<tsimpleint*>(c)->value(); };
+  const row rows[] = {
+      {"font", "fontsize", [this]() -> tbasiccontrol* { return choices("fontsize"); }, sizepoints},
+      {"frame", "sparkle", [this] { return view().sparkle; }, sliderof},
+  };
+  const auto right = [this] {
+    win____SendMessageA(sys->handle, WM_KEYDOWN, VK_RIGHT, 1);
+    win____SendMessageA(sys->handle, WM_KEYUP, VK_RIGHT, (LPARAM)0xC0000001u);
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.writes);
+    tbasiccontrol* c = nullptr;
+    int32_t first = 0, start = 0;
+    run({[&](tbasicscroll* w) { dynamic_cast<tbasictoolbar*>(w->toolbar())->showpage(r.page); },
+         [&](tbasicscroll*) {
+           c = r.control();
+           ASSERT_NE(c, nullptr);
+           start = r.stored(c);
+           sys->setfocus(c);
+           right();  // handled and reported on the next beat
+         },
+         [&](tbasicscroll*) {
+           first = gui__sysstore()->getint(r.writes);
+           EXPECT_NE(first, start);
+           EXPECT_TRUE(gui__scalechangerequested());
+           right();  // handled on the next beat, after that beat applies the first step
+         },
+         [&](tbasicscroll*) {}, [&](tbasicscroll*) {},
+         [&](tbasicscroll*) {
+           EXPECT_NE(r.stored(c), first) << "the second step was undone";
+           EXPECT_EQ(gui__sysstore()->getint(r.writes), r.stored(c));
+         }});
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST_F(Options, TheCustomFontNeedsASecondPickAndAnAcceptedFont) {
