@@ -445,6 +445,7 @@ TEST_F(OptionsX, SigtermWithOptionsOpenKeepsTheChoiceAndEndsAtOnce) {
   if (HasFatalFailure()) return;
   ASSERT_GE(at.options.x, 0);
   ASSERT_GE(at.schemes.x, 0);
+  ASSERT_GE(at.fontpage.x, 0);
   ASSERT_GE(at.schemesteps, 1);
   if (std::system("command -v xdotool >/dev/null && command -v import >/dev/null"))
     GTEST_SKIP() << "xdotool and ImageMagick are needed (scripts/install-deps.sh)";
@@ -462,6 +463,12 @@ TEST_F(OptionsX, SigtermWithOptionsOpenKeepsTheChoiceAndEndsAtOnce) {
   s = d.settled(s);
   d.click(at.schemes);
   tdriver::keys("Home", "Down", at.schemesteps);
+  tdriver::aside();
+  s = d.settled(s);
+  // The signal does not queue behind the keys: the Font page, asked for after them, shows only
+  // once the program has taken every key (the last scheme step may still be on its way when the
+  // window first holds still).
+  d.click(at.fontpage);
   tdriver::aside();
   s = d.settled(s);
   d.shot("sigterm-1-open");
