@@ -256,16 +256,21 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
       default: break;
     }
     item.enabled = true;
-    // A row counts as shown only when the paint draws all of it: a paint narrowed to other rows
-    // draws none of this one, whatever it says now.
+    // What a paint shows of a row: its text when the paint draws all of the row that lies inside
+    // the panel, unknown when it draws part of it; a paint narrowed to other rows leaves the row
+    // showing what it showed.
     if (infopanel && infopanel->inpaint && n >= 0 && n < 64) {
+      const tarea& a = infopanel->area;
       const int32_t rh = infopanel->rowheight();
-      const int32_t top = infopanel->area.top + infopanel->borderwidth() +
-                          (n - std::clamp(infopanel->topindex, 0, infopanel->maxtop())) * rh;
+      const int32_t top = a.top + infopanel->borderwidth() + (n - std::clamp(infopanel->topindex, 0, infopanel->maxtop())) * rh;
+      const int32_t y0 = std::max(top, a.top), y1 = std::min(top + rh - 1, a.bottom);
       const tarea& c = infopanel->cliparea;
-      if ((int32_t)infopainted.size() <= n) infopainted.resize(n + 1);
-      infopainted[n] = top >= c.top && top + rh - 1 <= c.bottom ? item.caption + (item.heading ? "\1" : "") : "\2";
-      infoshown = infopanel->area;
+      if ((int32_t)infopainted.size() <= n) infopainted.resize(n + 1, "\2");
+      if (y0 >= c.top && y1 <= c.bottom)
+        infopainted[n] = item.caption + (item.heading ? "\1" : "");
+      else if (y0 <= c.bottom && y1 >= c.top)
+        infopainted[n] = "\2";
+      infoshown = a;
     }
   } catch (...) {
   }

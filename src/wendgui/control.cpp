@@ -792,8 +792,8 @@ bool tbasiccontrol::painttree() {
   paintbusy = true;
   bool asked = repaintpending;
   repaintpending = false;
-  // Parts asked alone narrow a partial paint of this control to them (its children, painted
-  // after it, keep their own areas).
+  // Parts asked alone narrow a partial paint of this control to them; its children, painted over
+  // it, then paint only where they meet those parts.
   tarea parts[repaintpartmax];
   const int32_t partcount = repaintpartcount;
   for (int32_t i = 0; i < partcount; ++i) parts[i] = repaintparts[i];
@@ -805,12 +805,15 @@ bool tbasiccontrol::painttree() {
       visiblerect(area, cliparea);
       const tarea whole = cliparea;
       const bool narrow = system->partialmode && asked && !parentinpaint() && partcount > 0;
+      // Painted only because a narrowed parent paints: its parts, where they meet this control.
+      const bool under = system->partialmode && !asked && parentinpaint() && parent->paintedpartcount > 0;
       tarea clips[repaintpartmax];
       int32_t clipcount = 0;
       tarea bounds{0, 0, -1, -1};
-      if (narrow) {
-        for (int32_t i = 0; i < partcount; ++i) {
-          const tarea c = area__intersect(whole, area__offset(parts[i], area.left, area.top));
+      if (narrow || under) {
+        for (int32_t i = 0; i < (narrow ? partcount : parent->paintedpartcount); ++i) {
+          const tarea c = narrow ? area__intersect(whole, area__offset(parts[i], area.left, area.top))
+                                 : area__intersect(whole, parent->paintedparts[i]);
           if (c.right < c.left || c.bottom < c.top) continue;
           bounds = clipcount == 0 ? c
                                   : tarea{std::min(bounds.left, c.left), std::min(bounds.top, c.top),
@@ -838,7 +841,11 @@ bool tbasiccontrol::painttree() {
         }
         ++paintcount;
       }
-      if (narrow && !hold.gone()) cliparea = whole;
+      if ((narrow || under) && !hold.gone()) {
+        cliparea = whole;
+        for (int32_t i = 0; i < clipcount; ++i) paintedparts[i] = clips[i];
+        paintedpartcount = clipcount;
+      }
       system->checkchildlist(children);
       for (int32_t i = 0; i < children.count && !hold.gone(); ++i) {
         tbasiccontrol* c = nullptr;
@@ -853,6 +860,7 @@ bool tbasiccontrol::painttree() {
     }
   } catch (...) {
   }
+  paintedpartcount = 0;
   inpaint = false;
   paintbusy = false;
   return result;

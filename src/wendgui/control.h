@@ -139,6 +139,10 @@ class tbasiccontrol : public tobjectex {
   static constexpr int32_t repaintpartmax = 4;
   tarea repaintparts[repaintpartmax];
   int32_t repaintpartcount = 0;
+  // While a paint narrowed to parts paints the children: those parts in window coordinates. A
+  // child painted because of it paints only where it meets them (none while not narrowed).
+  tarea paintedparts[repaintpartmax];
+  int32_t paintedpartcount = 0;
   std::string caption, accessname = "*", hint, hintoverride, hintextra, hintextraoverride;
   int32_t cornersetoverride = -1;
   int32_t noisepos = 0;

@@ -931,6 +931,44 @@ TEST_F(Player, InformationRowsShowWhatAWholeRepaintShows) {
   }
 }
 
+// Changes that follow one another, each shown by a paint narrowed to its row, repaint only that
+// row: a narrowed paint leaves the rows it did not touch counted as showing what they showed.
+// The picture at the end is what a whole repaint shows.
+TEST_F(Player, InformationRowChangesInARowRepaintOnlyTheirRow) {
+  start("autoplay: 0\nshow.list: 1\n");
+  loadlist();
+  tbasicsystem* w = app->system;
+  showwindow(w);
+  for (int i = 0; i < 5; ++i) {
+    pump();
+    ticks(100);
+  }
+  ASSERT_TRUE(app->infopanel && app->infopanel->visible);
+  for (int i = 0; i < 10; ++i) frame(w);  // the paints that follow showing the window are over
+  const tarea panel = app->infopanel->area;
+  const int32_t rh = app->infopanel->rowheight();
+  ASSERT_GT(panel.bottom - panel.top, 4 * rh);
+  for (int32_t intro : {4, 0, 2, 4, 0}) {
+    SCOPED_TRACE(intro);
+    const auto fulls = w->fullpaints;
+    app->introindex = intro;
+    app->infodue = 0;
+    app->tick(nullptr);
+    frame(w);
+    EXPECT_EQ(w->fullpaints, fulls) << "the step was shown by a whole repaint";
+    int32_t rows = 0;
+    for (int32_t i = 0; i < w->paintedcount; ++i) {
+      const tarea p = area__intersect(w->paintedareas[i], panel);
+      if (p.right >= p.left && p.bottom >= p.top) rows += p.bottom - p.top + 1;
+    }
+    EXPECT_GT(rows, 0) << "the change was not painted";
+    EXPECT_LE(rows, rh) << "panel rows painted for one changed row";
+  }
+  const std::vector<uint32_t> shown = frame(w);
+  w->repaintall();
+  EXPECT_EQ(differing(shown, frame(w), w->clientwidth, panel), 0) << "panel pixels that differ from a whole repaint";
+}
+
 TEST_F(Player, QuitWaitsForTheTick) {
   start("autoplay: 0\n");
   EXPECT_TRUE(appquithold);
