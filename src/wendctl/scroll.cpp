@@ -579,7 +579,9 @@ int32_t tbasicscroll::topinset() {
 
 int32_t tbasicscroll::borderwidth() {
   if (windowkind == 1 && system) {
-    char st = system->showstate();
+    // A paint reads the border once per control it walks: the show state the paint started in
+    // holds throughout it, without asking the window again each time.
+    char st = system->painting ? system->showstatecode : system->showstate();
     if (st == 'f') return 0;
     if (st == '+' && gui__syssettingint("framemax") == 0) return 0;
   }
