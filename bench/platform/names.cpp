@@ -7,6 +7,9 @@
 // words repeat (ten names, each before its own number), as an artist's and an album's do in a real
 // folder, and a listing transliterates each only once; "distinct" gives each of the 2,000 names a
 // foreign word of its own as well, so none is answered from another.
+// "plain_cold" forgets in the same way before listing the plain folder: its names are their own
+// Windows names, so it costs what the plain listing costs, which shows the plain row is the cold
+// rows' like-for-like baseline.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -111,6 +114,7 @@ void listcold(benchmark::State& state, kind k) {
   }
 }
 
+void BM_Names_list_plain_cold(benchmark::State& state) { listcold(state, plain); }
 void BM_Names_list_mixed_cold(benchmark::State& state) { listcold(state, mixed); }
 void BM_Names_list_distinct_cold(benchmark::State& state) { listcold(state, distinct); }
 
@@ -132,6 +136,7 @@ void removeall() {
 BENCHMARK(BM_Names_icufirstload)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Names_list_plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Names_list_mixed_warm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Names_list_plain_cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Names_list_mixed_cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Names_list_distinct_cold)->Unit(benchmark::kMillisecond);
 
