@@ -158,7 +158,8 @@ TEST_P(WinNamesFolder, NamesSharingAFormAreToldApartAndMapBack) {
   linuxnames = {"\xE9t\xE9.mp3", "\xC3\xA9t\xC3\xA9.mp3", "e\xCC\x81te\xCC\x81.mp3", "\xC3\x89T\xC3\x89.mp3",
                 "\xC3\xA9t\xC3\xA9~1.mp3", "Case.mp3", "case.mp3",
                 // The raw bytes of one name spell another's form: exact bytes win.
-                "\xE6\x97\xA5.mp3", "\xC3\xA6\xE2\x80\x94\xC2\xA5.mp3"};
+                "\xE6\x97\xA5.mp3", "\xC3\xA6\xE2\x80\x94\xC2\xA5.mp3",
+                "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"};
   for (const auto& n : linuxnames) make(n);
   const auto m = listed();
   ASSERT_EQ(m.size(), linuxnames.size());
@@ -171,6 +172,7 @@ TEST_P(WinNamesFolder, NamesSharingAFormAreToldApartAndMapBack) {
       {"Case.mp3", "Case.mp3"},
       {"case.mp3", "case.mp3"},
       {"\xE6\x97\xA5~1.mp3", "\xC3\xA6\xE2\x80\x94\xC2\xA5.mp3"},
+      {"Kino.mp3", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"},
   };
   for (const auto& [w, n] : want) {
     ASSERT_TRUE(m.count(w)) << w;
@@ -200,6 +202,14 @@ TEST_P(WinNamesFolder, NamesSharingAFormAreToldApartAndMapBack) {
   ASSERT_TRUE(after.count("\xE9t\xE9.mp3"));
   EXPECT_EQ(after.at("\xE9t\xE9.mp3"), "\xC3\xA9t\xC3\xA9.mp3");
   EXPECT_EQ(after.at("\xE9t\xE9~2.mp3"), "e\xCC\x81te\xCC\x81.mp3");
+
+  // A plain name made that is the form another name was given takes it back from that name.
+  make("Kino.mp3");
+  linuxnames.push_back("Kino.mp3");
+  const auto plain = listed();
+  ASSERT_TRUE(plain.count("Kino.mp3") && plain.count("Kino~1.mp3"));
+  EXPECT_EQ(plain.at("Kino.mp3"), "Kino.mp3");
+  EXPECT_EQ(plain.at("Kino~1.mp3"), "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3");
 }
 
 // A search for one name by its Linux bytes answers the name its folder lists now, after changes made

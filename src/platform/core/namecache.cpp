@@ -51,8 +51,10 @@ struct foldernames {
   struct timespec began {};  // wall clock when the read began
   uint64_t used = 0;
   std::unordered_map<std::string, nameinfo> names;  // by Linux name
-  // Linux name with ASCII letters folded -> the names that fold to it.
+  // Linux name with ASCII letters folded -> the names that fold to it; made on the first lookup that
+  // needs it (a listing never does), then kept with the names.
   std::unordered_map<std::string, std::vector<std::string>> byfold;
+  bool folded = false;
   // Names whose Windows form is not their bytes, in byte order, and the Windows names they were
   // given (exactly and folded), made again after any change of the folder's names.
   std::set<std::string> changing;
@@ -61,39 +63,41 @@ struct foldernames {
   bool dirty = false;
 
   // Adds a name; `memo` may hold its form from an earlier reading (transliteration takes a while).
-  void add(const std::string& linuxname, const std::unordered_map<std::string, nameinfo>* memo = nullptr,
+  void add(std::string_view linuxname, const std::unordered_map<std::string, nameinfo>* memo = nullptr,
            ino_t ino = 0) {
-    auto had = names.find(linuxname);
-    if (had != names.end()) {
-      had->second.ino = ino;  // made anew over the name (a move onto it): another file now
+    auto [at, made] = names.try_emplace(std::string(linuxname));
+    nameinfo& ni = at->second;
+    ni.ino = ino;  // when it was there: made anew over the name (a move onto it), another file now
+    if (!made) return;
+    const std::string& n = at->first;
+    if (folded) byfold[foldascii(n)].push_back(n);
+    if (plat__nameplain(n)) {
+      // Its own form; it may take the name a changing one was given.
+      dirty = dirty || !changing.empty();
       return;
     }
-    nameinfo ni;
-    ni.ino = ino;
     std::string b;
     const nameinfo* was = nullptr;
     if (memo) {
-      auto m = memo->find(linuxname);
+      auto m = memo->find(n);
       if (m != memo->end()) was = &m->second;
     }
     if (was) {
       ni.kind = was->kind;
-      b = was->base.empty() ? linuxname : was->base;
+      b = was->base.empty() ? n : was->base;
     } else {
-      b = plat__namebase(linuxname, ni.kind);
+      b = plat__namebase(n, ni.kind);
     }
-    if (b != linuxname) {
+    if (b != n) {
       ni.base = std::move(b);
-      changing.insert(linuxname);
+      changing.insert(n);
     }
-    names.emplace(linuxname, std::move(ni));
-    byfold[foldascii(linuxname)].push_back(linuxname);
     dirty = dirty || !changing.empty();
   }
   void remove(const std::string& linuxname) {
     auto it = names.find(linuxname);
     if (it == names.end()) return;
-    auto f = byfold.find(foldascii(linuxname));
+    auto f = folded ? byfold.find(foldascii(linuxname)) : byfold.end();
     if (f != byfold.end()) {
       auto& v = f->second;
       v.erase(std::remove(v.begin(), v.end(), linuxname), v.end());
@@ -106,6 +110,7 @@ struct foldernames {
   void clear() {
     names.clear();
     byfold.clear();
+    folded = false;
     changing.clear();
     bywin.clear();
     byfoldwin.clear();
@@ -177,6 +182,11 @@ struct foldernames {
     if (names.count(winname)) {
       found = winname;
       return true;
+    }
+    if (!folded) {
+      folded = true;
+      byfold.reserve(names.size());
+      for (const auto& n : names) byfold[foldascii(n.first)].push_back(n.first);
     }
     const std::string k = foldascii(winname);
     const std::string* best = nullptr;
@@ -326,10 +336,15 @@ bool localfs(const std::string& folder) {
 }
 
 // Reads the folder afresh into `f`; false (with err) when it cannot be opened.
-bool fill(const std::string& folder, const folderkey& key, foldernames& f, int& err) {
+// `bytes` is the folder's size, which tells roughly how many names it holds.
+bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes, int& err) {
   ++g_reads;
   const std::unordered_map<std::string, nameinfo> before = std::move(f.names);
   f.clear();
+  // Room for the names at once rather than growing the table as they come (an entry of a local
+  // disk's folder takes some 32 bytes on average).
+  constexpr off_t kentrybytes = 32, kmostreserved = 1 << 20;
+  f.names.reserve(std::max<size_t>(before.size(), static_cast<size_t>(std::clamp<off_t>(bytes / kentrybytes, 0, kmostreserved))));
   ::clock_gettime(CLOCK_REALTIME, &f.began);
   // The watch is set before the read, so nothing made or removed meanwhile goes unnoted. Only
   // local file systems note every change; on others (network shares) the time stamps decide.
@@ -394,7 +409,7 @@ foldernames* current(const std::string& folder, const struct stat& st, int& err)
     // Times taken before the read: a change during the read leaves them behind and is read again.
     it->second.mtim = st.st_mtim;
     it->second.ctim = st.st_ctim;
-    if (!fill(folder, key, it->second, err)) {
+    if (!fill(folder, key, it->second, st.st_size, err)) {
       dropfolder(it, true);
       return nullptr;
     }
