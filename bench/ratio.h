@@ -31,24 +31,35 @@ inline int add(const char* ours, const char* peer, double goal) {
   return 0;
 }
 
-// The console table as usual, plus the time per iteration of every plain run kept by name.
+// The console table as usual, plus the time per iteration of every plain run kept by name
+// (or the median row when only aggregates are reported).
 class reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, std::vector<double>> times;
 
+  // Medians reported in place of the runs (--benchmark_report_aggregates_only), by name.
+  std::map<std::string, double> medians;
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations <= 0) continue;
+      if (r.error_occurred || r.iterations <= 0) continue;
       std::string name = r.run_name.function_name;
       if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
-      times[name].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+      const double per = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (r.run_type == Run::RT_Iteration)
+        times[name].push_back(per);
+      else if (r.aggregate_name == "median")
+        medians[name] = per;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   double median(const std::string& name) const {
     auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return 0;
+    if (it == times.end() || it->second.empty()) {
+      auto m = medians.find(name);
+      return m == medians.end() ? 0 : m->second;
+    }
     std::vector<double> v = it->second;
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
