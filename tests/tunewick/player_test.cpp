@@ -178,6 +178,7 @@ class Player : public CtlTest {
     EXPECT_EQ(sw, w->clientwidth);
     return px;
   }
+  tbasicsystem* showinfopanel();
   void loadlist(int32_t n = 3) {
     std::string text;
     const char* names[] = {"a.mp3", "b.ogg", "c.wav"};
@@ -845,6 +846,19 @@ void showwindow(tbasicsystem* w) {
   w->setboundsex(210, 50, 1500, 980, true);
 }
 
+// The player stopped with a list of three files, its window shown with the information panel.
+tbasicsystem* Player::showinfopanel() {
+  start("autoplay: 0\nshow.list: 1\n");
+  loadlist();
+  tbasicsystem* w = app->system;
+  showwindow(w);
+  for (int i = 0; i < 5; ++i) {
+    pump();
+    ticks(100);
+  }
+  return w;
+}
+
 // Pixels of the window-client area `r` that differ between two pictures of a window `width` wide.
 int64_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int32_t width, const tarea& r) {
   if (a.size() != b.size() || width < 1) return -1;
@@ -892,14 +906,7 @@ TEST_F(Player, LevelColumnsShowWhatAWholeRepaintShows) {
 // A changed information row repaints that row; after every change the window shows what a whole
 // repaint shows.
 TEST_F(Player, InformationRowsShowWhatAWholeRepaintShows) {
-  start("autoplay: 0\nshow.list: 1\n");
-  loadlist();
-  tbasicsystem* w = app->system;
-  showwindow(w);
-  for (int i = 0; i < 5; ++i) {
-    pump();
-    ticks(100);
-  }
+  tbasicsystem* w = showinfopanel();
   ASSERT_TRUE(app->infopanel && app->infopanel->visible);
   // `late`: another file selected after the check asked for its rows and before the paint; the
   // next check shows it.
@@ -935,14 +942,7 @@ TEST_F(Player, InformationRowsShowWhatAWholeRepaintShows) {
 // row: a narrowed paint leaves the rows it did not touch counted as showing what they showed.
 // The picture at the end is what a whole repaint shows.
 TEST_F(Player, InformationRowChangesInARowRepaintOnlyTheirRow) {
-  start("autoplay: 0\nshow.list: 1\n");
-  loadlist();
-  tbasicsystem* w = app->system;
-  showwindow(w);
-  for (int i = 0; i < 5; ++i) {
-    pump();
-    ticks(100);
-  }
+  tbasicsystem* w = showinfopanel();
   ASSERT_TRUE(app->infopanel && app->infopanel->visible);
   for (int i = 0; i < 10; ++i) frame(w);  // the paints that follow showing the window are over
   const tarea panel = app->infopanel->area;
