@@ -350,6 +350,35 @@ TEST_P(WinNamesFolder, OneNameSearchesGiveTheEntryAsItIsNow) {
   }
 }
 
+TEST_P(WinNamesFolder, AListingFillsTheNameCacheFromItsOwnRead) {
+  // A forgotten folder holding names that need the cache: the listing's read gives the cache the
+  // folder's names, rather than the cache reading the folder a second time.
+  linuxnames = {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3", "Track.mp3", "AC:DC.mp3", "\xC3\xA9t\xC3\xA9.mp3"};
+  for (const auto& n : linuxnames) make(n);
+  plat__namecacheclear();
+  const long before = plat__namecachereads();
+  EXPECT_EQ(listing(win).size(), linuxnames.size());
+  EXPECT_EQ(plat__namecachereads(), before);
+  const auto m = listed();
+  ASSERT_EQ(m.size(), linuxnames.size());
+  EXPECT_EQ(m.at("Kino.mp3"), linuxnames[0]);
+  EXPECT_EQ(m.at("AC\xF7" "DC.mp3"), linuxnames[2]);
+  // With change notes, a lookup by a listed name, ignoring case, is answered from what the listing
+  // gave; in either way of keeping names, lookups see what changes after the listing.
+  if (GetParam()) {
+    plat__namecacheclear();
+    const long again = plat__namecachereads();
+    listing(win);
+    EXPECT_EQ(inodeof(win + "\\KINO.MP3"), inodeoflinux(dir + "/" + linuxnames[0]));
+    EXPECT_EQ(plat__namecachereads(), again);
+  }
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1.mp3";
+  make(greek);
+  EXPECT_EQ(inodeof(win + "\\ELL\xE1" "DA.MP3"), inodeoflinux(dir + "/" + greek));
+  ASSERT_EQ(::unlink((dir + "/" + linuxnames[0]).c_str()), 0);
+  EXPECT_EQ(inodeof(win + "\\Kino.mp3"), 0u);
+}
+
 TEST_P(WinNamesFolder, RandomByteNamesListLegalUniqueAndMapBack) {
   std::mt19937 rng(GetParam() ? 51 : 52);
   const char pieces[][8] = {"a", "B", "\xC3\xA9", "\xE9", "?", ":", "\\", "|", "\"", "<", ">", "*", " ", ".",

@@ -50,6 +50,10 @@ struct foldernames {
   struct timespec mtim {}, ctim {};
   struct timespec began {};  // wall clock when the read began
   uint64_t used = 0;
+  // Watched for a listing that reads the folder itself and hands its names over: until then the
+  // notes that come in are kept in order, to be applied on top of the listing's names.
+  bool pending = false;
+  std::vector<std::pair<bool, std::string>> notes;  // (made, name)
   std::unordered_map<std::string, nameinfo> names;  // by Linux name
   // Linux name with ASCII letters folded -> the names that fold to it; made on the first lookup that
   // needs it (a listing never does), then kept with the names.
@@ -287,7 +291,12 @@ void drain() {
       if (ev->len == 0) continue;
       const std::string name(ev->name);
       if (name == "." || name == "..") continue;
-      if (ev->mask & (IN_CREATE | IN_MOVED_TO)) f->second.add(name);
+      const bool made = ev->mask & (IN_CREATE | IN_MOVED_TO);
+      if (f->second.pending) {
+        if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) f->second.notes.emplace_back(made, name);
+        continue;
+      }
+      if (made) f->second.add(name);
       if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.remove(name);
     }
   }
@@ -311,6 +320,7 @@ int64_t twoticks() {
 }
 
 bool trusted(const foldernames& f, const struct stat& st) {
+  if (f.pending) return false;
   if (f.wd >= 0) return true;
   if (!sametime(f.mtim, st.st_mtim) || !sametime(f.ctim, st.st_ctim)) return false;
   const int64_t last = std::max(nanos(st.st_mtim), nanos(st.st_ctim));
@@ -335,19 +345,22 @@ bool localfs(const std::string& folder) {
   }
 }
 
-// Reads the folder afresh into `f`; false (with err) when it cannot be opened.
-// `bytes` is the folder's size, which tells roughly how many names it holds.
-bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes, int& err) {
-  ++g_reads;
-  const std::unordered_map<std::string, nameinfo> before = std::move(f.names);
+// Makes `f` ready for a fresh reading of the folder: its names cleared (kept in `before` for the
+// forms they had), the time the reading begins noted, and the change watch set, before the read,
+// so nothing made or removed meanwhile goes unnoted. Only local file systems note every change; on
+// others (network shares) the time stamps decide. `bytes` is the folder's size, which tells roughly
+// how many names it holds.
+void startreading(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes,
+                  std::unordered_map<std::string, nameinfo>& before) {
+  before = std::move(f.names);
   f.clear();
+  f.pending = false;
+  f.notes.clear();
   // Room for the names at once rather than growing the table as they come (an entry of a local
   // disk's folder takes some 32 bytes on average).
   constexpr off_t kentrybytes = 32, kmostreserved = 1 << 20;
   f.names.reserve(std::max<size_t>(before.size(), static_cast<size_t>(std::clamp<off_t>(bytes / kentrybytes, 0, kmostreserved))));
   ::clock_gettime(CLOCK_REALTIME, &f.began);
-  // The watch is set before the read, so nothing made or removed meanwhile goes unnoted. Only
-  // local file systems note every change; on others (network shares) the time stamps decide.
   if (f.wd < 0 && localfs(folder) && usablequeue()) {
     const int wd = ::inotify_add_watch(g_fd, folder.c_str(), kwatchmask);
     if (wd >= 0) {
@@ -364,6 +377,13 @@ bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t
       g_bywatch[wd] = key;
     }
   }
+}
+
+// Reads the folder afresh into `f`; false (with err) when it cannot be opened.
+bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes, int& err) {
+  ++g_reads;
+  std::unordered_map<std::string, nameinfo> before;
+  startreading(folder, key, f, bytes, before);
   DIR* d = ::opendir(folder.c_str());
   if (!d) {
     err = errno;
@@ -376,6 +396,21 @@ bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t
   }
   ::closedir(d);
   return true;
+}
+
+// The folder's entry for `st`, made when missing (the least recently used goes when the cache is
+// full). The caller holds g_lock.
+std::map<folderkey, foldernames>::iterator entryfor(const struct stat& st) {
+  const folderkey key{st.st_dev, st.st_ino};
+  auto it = g_folders.find(key);
+  if (it != g_folders.end()) return it;
+  if (g_folders.size() >= kmaxfolders) {
+    auto oldest = g_folders.begin();
+    for (auto j = g_folders.begin(); j != g_folders.end(); ++j)
+      if (j->second.used < oldest->second.used) oldest = j;
+    dropfolder(oldest, true);
+  }
+  return g_folders.emplace(key, foldernames()).first;
 }
 
 // The queue is opened with the process, so the descriptor it takes is there from the start
@@ -397,15 +432,7 @@ foldernames* current(const std::string& folder, const struct stat& st, int& err)
   const folderkey key{st.st_dev, st.st_ino};
   auto it = g_folders.find(key);
   if (it == g_folders.end() || !trusted(it->second, st)) {
-    if (it == g_folders.end()) {
-      if (g_folders.size() >= kmaxfolders) {
-        auto oldest = g_folders.begin();
-        for (auto j = g_folders.begin(); j != g_folders.end(); ++j)
-          if (j->second.used < oldest->second.used) oldest = j;
-        dropfolder(oldest, true);
-      }
-      it = g_folders.emplace(key, foldernames()).first;
-    }
+    it = entryfor(st);
     // Times taken before the read: a change during the read leaves them behind and is read again.
     it->second.mtim = st.st_mtim;
     it->second.ctim = st.st_ctim;
@@ -418,6 +445,24 @@ foldernames* current(const std::string& folder, const struct stat& st, int& err)
   f.used = ++g_clock;
   f.assign();
   return &f;
+}
+
+// The Windows names of `linuxnames` in the folder. The caller holds g_lock.
+void answer(foldernames& f, const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins) {
+  f.assign();
+  wins.reserve(linuxnames.size());
+  std::string key;
+  for (std::string_view n : linuxnames) {
+    key.assign(n);
+    auto it = f.names.find(key);
+    if (it != f.names.end()) {
+      wins.push_back(f.winof(it->first, it->second));
+    } else {
+      // Made after the reading: its form alone, until the folder is read again.
+      plat__namekind k;
+      wins.push_back(plat__namebase(key, k));
+    }
+  }
 }
 
 bool statof(const std::string& folder, const struct stat* known, struct stat& st, int& err) {
@@ -457,20 +502,67 @@ bool plat__namecachewinnames(const std::string& folder, const std::vector<std::s
     if (g_bypath.size() >= kmaxpaths) g_bypath.clear();
     g_bypath[folder] = folderkey{st.st_dev, st.st_ino};
   }
-  wins.reserve(linuxnames.size());
-  std::string key;
-  for (std::string_view n : linuxnames) {
-    key.assign(n);
-    auto it = f->names.find(key);
-    if (it != f->names.end()) {
-      wins.push_back(f->winof(it->first, it->second));
-    } else {
-      // Made after the reading: its form alone, until the folder is read again.
-      plat__namekind k;
-      wins.push_back(plat__namebase(key, k));
+  answer(*f, linuxnames, wins);
+  return true;
+}
+
+bool plat__namecachelistbegin(const std::string& folder, const struct stat& st) {
+  std::lock_guard<std::mutex> g(g_lock);
+  usablequeue();
+  drain();
+  auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
+  if (it != g_folders.end() && trusted(it->second, st)) return false;
+  it = entryfor(st);
+  foldernames& f = it->second;
+  f.mtim = st.st_mtim;
+  f.ctim = st.st_ctim;
+  std::unordered_map<std::string, nameinfo> before;
+  startreading(folder, it->first, f, st.st_size, before);
+  f.names = std::move(before);  // kept for their forms until the listing's names come
+  f.pending = true;
+  f.used = ++g_clock;
+  return true;
+}
+
+bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
+                              const std::vector<std::string_view>& allnames, const std::vector<ino_t>& inodes,
+                              const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins) {
+  wins.clear();
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    usablequeue();
+    drain();  // notes since the watch was set join the folder's kept notes (or drop the folder)
+    auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
+    if (it != g_folders.end() && it->second.pending) {
+      if (linuxnames.empty()) {
+        // Nothing of the folder needs the cache: its names are not kept.
+        dropfolder(it, true);
+        return true;
+      }
+      foldernames& f = it->second;
+      const std::unordered_map<std::string, nameinfo> before = std::move(f.names);
+      f.clear();
+      f.names.reserve(allnames.size());
+      for (size_t i = 0; i < allnames.size(); ++i) f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0);
+      // What changed since the watch was set, in order, on top of what the listing read.
+      f.pending = false;
+      for (const auto& [made, name] : f.notes) {
+        if (made) f.add(name);
+        else f.remove(name);
+      }
+      f.notes.clear();
+      f.notes.shrink_to_fit();
+      if (f.wd >= 0) {
+        if (g_bypath.size() >= kmaxpaths) g_bypath.clear();
+        g_bypath[folder] = it->first;
+      }
+      // The listing's own names answer it, as fresh as its reading.
+      answer(f, linuxnames, wins);
+      return true;
     }
   }
-  return true;
+  if (linuxnames.empty()) return true;
+  return plat__namecachewinnames(folder, linuxnames, wins, &st);
 }
 
 bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, const struct stat& entry,
@@ -491,7 +583,7 @@ bool plat__namecachewinname(const std::string& folder, const std::string& linuxn
       auto p = g_bypath.find(folder);
       if (p != g_bypath.end() && p->second.first == entry.st_dev) {
         auto it = g_folders.find(p->second);
-        if (it != g_folders.end() && it->second.wd >= 0) {
+        if (it != g_folders.end() && it->second.wd >= 0 && !it->second.pending) {
           foldernames& f = it->second;
           auto n = f.names.find(linuxname);
           if (n != f.names.end() && n->second.ino != 0 && n->second.ino == entry.st_ino) {

@@ -38,6 +38,19 @@ bool plat__namecachefind(const std::string& folder, const std::string& winname, 
 bool plat__namecachewinnames(const std::string& folder, const std::vector<std::string_view>& linuxnames,
                              std::vector<std::string>& wins, const struct stat* known = nullptr);
 
+// A listing that reads a folder itself gives the cache the names it read, so the folder is read
+// once. Before the listing reads `folder` (whose status, links followed, it has just taken):
+// true when the cache wants its names, and then the folder's change watch is set already, so a
+// change made while the listing reads is applied after. False when the cache holds the folder's
+// names as they are now (plat__namecachewinnames answers then).
+bool plat__namecachelistbegin(const std::string& folder, const struct stat& st);
+// After such a reading: every name it read (`inodes` beside them, as the reading gave them) become
+// the folder's names, and `wins` the Windows names of `linuxnames` as plat__namecachewinnames gives
+// them. With no `linuxnames` (every name is its own Windows name) the folder's names are not kept.
+bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
+                              const std::vector<std::string_view>& allnames, const std::vector<ino_t>& inodes,
+                              const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins);
+
 // The Windows name of the entry `linuxname` of `folder`, whose own status (links not followed) the
 // caller has just taken: as plat__namecachewinnames gives it, without a look at the folder when the
 // entry confirms that the path still names a folder the cache watches. False when the folder

@@ -328,10 +328,11 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     plat__resolved folder;
     plat__resolved slashed;  // the entry when "\" was part of its name
     bool viaslash = false;
+    struct stat folderst {};  // the searched folder's status (links followed) for a listing
     if (!direct) {
       folderpath.parts.assign(wp.parts.begin(), wp.parts.end() - 1);
       DWORD e = plat__pathresolve(folderpath, folder);
-      struct stat st;
+      struct stat& st = folderst;
       if (e || !folder.exists || ::stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         viaslash = onename && backslashed(pattern, slashed);
         if (!viaslash) return failed(e == ERROR_ACCESS_DENIED ? e : ERROR_PATH_NOT_FOUND);
@@ -367,8 +368,19 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       if (length + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
       obj->add(w, at->linux, kpath, direct ? &r : nullptr);
     } else {
+      // The folder name cache takes the names this reading finds when it does not hold them as they
+      // are now, rather than reading the folder again itself.
+      const bool give = plat__namecachelistbegin(folder.linux, folderst);
+      std::string all;  // every name read, each ended by a zero byte, when the cache takes them
+      std::vector<ino_t> inodes;
+      std::vector<std::string_view> names;
+      std::vector<std::string> wins;
       DIR* d = ::opendir(folder.linux.c_str());
-      if (!d) return failed(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      if (!d) {
+        const int err = errno;
+        if (give) plat__namecachelistnames(folder.linux, folderst, names, inodes, names, wins);
+        return failed(err == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      }
       std::string& base = obj->base;
       base = folder.linux == "/" ? "" : folder.linux;
       if (!base.empty()) {
@@ -387,6 +399,10 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         const char* n = de->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         const std::string_view ln = n;
+        if (give) {
+          all.append(ln).push_back('\0');
+          inodes.push_back(de->d_ino);
+        }
         if (pinned && folder.linux == exact.parent && ln == std::string_view(exact.linux).substr(exact.parent.size() + (exact.parent.size() > 1)))
           continue;  // already first
         if (plat__nameplain(ln)) {
@@ -396,15 +412,26 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         }
       }
       ::closedir(d);
-      if (!others.empty()) {
-        std::vector<std::string_view> names;
-        for (size_t at = 0; at < others.size();) {
-          const size_t z = others.find('\0', at);
-          names.emplace_back(others.data() + at, z - at);
+      for (size_t at = 0; at < others.size();) {
+        const size_t z = others.find('\0', at);
+        names.emplace_back(others.data() + at, z - at);
+        at = z + 1;
+      }
+      bool named;
+      if (give) {
+        std::vector<std::string_view> allnames;
+        allnames.reserve(inodes.size());
+        for (size_t at = 0; at < all.size();) {
+          const size_t z = all.find('\0', at);
+          allnames.emplace_back(all.data() + at, z - at);
           at = z + 1;
         }
-        std::vector<std::string> wins;
-        if (!plat__namecachewinnames(folder.linux, names, wins)) {
+        named = plat__namecachelistnames(folder.linux, folderst, allnames, inodes, names, wins);
+      } else {
+        named = names.empty() || plat__namecachewinnames(folder.linux, names, wins);
+      }
+      if (!names.empty()) {
+        if (!named) {
           wins.clear();
           for (std::string_view n : names) wins.push_back(plat__nametowin(std::string(n)));
         }
