@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/changering.h"
 #include "platform/core/pathmap.h"
 #include "platform/files_testutil.h"
 #include "platform/kernel32/kernel32_files.h"
@@ -213,9 +214,8 @@ TEST(ReadOnly, OtherUsersAclsAndOwnership) {
   expectlines(out, want);
 }
 
-// Read-only mounts, whole and per bind mount, and a remount while the program runs.
-TEST(ReadOnly, ReadOnlyMounts) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount";
+// The mount cases below, in a child with a mount namespace of its own.
+void mountsonce() {
   const std::string d = freshdir("readonly_mounts");
   const std::string fs = d + "/fs", view = d + "/view";
   ::mkdir(fs.c_str(), 0755);
@@ -253,6 +253,18 @@ TEST(ReadOnly, ReadOnlyMounts) {
                     {"boundro8", true},
                     {"remountedro8", true},
                     {"remountedrw8", false}});
+}
+
+// Read-only mounts, whole and per bind mount, and a remount while the program runs: once with the
+// looks at the mount table taken from the kernel's submission ring, once with polls.
+TEST(ReadOnly, ReadOnlyMounts) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount";
+  for (const bool ring : {true, false}) {
+    SCOPED_TRACE(ring ? "ring" : "poll");
+    plat__changeringallow(ring);
+    mountsonce();
+  }
+  plat__changeringallow(true);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/changering.h"
 #include "platform/core/lasterror.h"
 #include "platform/core/namecache.h"
 #include "platform/core/pathmap.h"
 #include "platform/core/winnames.h"
+#include "platform/core/writeaccess.h"
 #include "platform/kernel32/kernel32_files.h"
 #include "platform/kernel32/kernel32_find.h"
 #include "platform/kernel32/kernel32_sync.h"
@@ -130,6 +133,7 @@ class WinNamesFolder : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override { plat__namecacheusenotify(true); }
   void make(const std::string& name) { tw__writefile(dir + "/" + name, name); }
+  void searchnow(const std::string& top);
   // Listed name -> the Linux name whose file it opens.
   std::map<std::string, std::string> listed() {
     std::map<std::string, uint64_t> byinode;
@@ -271,16 +275,31 @@ TEST_P(WinNamesFolder, OneNameSearchesFollowTheFolderAsItIsNow) {
 // A search for one name by its Linux bytes gives the entry's status as it is now, after changes made
 // by plain calls just before: its mode, size, times and read-only bit, the folders on its path
 // renamed or replaced, the name given to another file, and a write or a read through another link.
+// Once with the looks at the change notes and the mount table taken from the kernel's submission
+// ring, once with polls, as where the kernel has no ring.
 TEST_P(WinNamesFolder, OneNameSearchesGiveTheEntryAsItIsNow) {
-  const std::string utf = "\xC3\xA9t\xC3\xA9.mp3", box = dir + "/Box", file = box + "/" + utf;
+  for (const bool ring : {true, false}) {
+    SCOPED_TRACE(ring ? "ring" : "poll");
+    plat__changeringallow(ring);
+    if (ring && !plat__mountviewbyring()) std::printf("no submission ring here: the ring row polls too\n");
+    searchnow(dir + (ring ? "/ring" : "/poll"));
+  }
+  plat__changeringallow(true);
+}
+
+// One name's search after each change of a table, against the file's own status, in `top`.
+void WinNamesFolder::searchnow(const std::string& top) {
+  ASSERT_EQ(::mkdir(top.c_str(), 0777), 0);
+  const std::string topwin = plat__pathtowin(top);
+  const std::string utf = "\xC3\xA9t\xC3\xA9.mp3", box = top + "/Box", file = box + "/" + utf;
   ASSERT_EQ(::mkdir(box.c_str(), 0777), 0);
   tw__writefile(file, "first");
-  const std::string other = dir + "/other";
+  const std::string other = top + "/other";
   ASSERT_EQ(::mkdir(other.c_str(), 0777), 0);
   // "size mtime atime readonly" of the search, or "(none)".
   auto searched = [&]() -> std::string {
     WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((win + "\\Box\\" + utf).c_str(), &d);
+    HANDLE h = FindFirstFileA((topwin + "\\Box\\" + utf).c_str(), &d);
     if (h == INVALID_HANDLE_VALUE) return "(none)";
     FindClose(h);
     auto t = [](const FILETIME& f) { return std::to_string((uint64_t)f.dwHighDateTime << 32 | f.dwLowDateTime); };
@@ -348,6 +367,60 @@ TEST_P(WinNamesFolder, OneNameSearchesGiveTheEntryAsItIsNow) {
     st.make();
     EXPECT_EQ(searched(), now()) << st.change;
   }
+}
+
+// A change another process makes right before a search for one name is in the search's answer:
+// a Latin-1 twin made, moved in, moved out or removed changes the name the folder lists for the
+// UTF-8 name. Once with the looks at the change notes taken from the kernel's submission ring, once
+// with polls.
+TEST_P(WinNamesFolder, OneNameSearchesSeeAnotherProcesssChangeAtOnce) {
+  const std::string utf = "\xC3\xA9t\xC3\xA9.mp3", latin = "\xE9t\xE9.mp3";
+  auto inchild = [](const std::function<void()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      work();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  for (const bool ring : {true, false}) {
+    SCOPED_TRACE(ring ? "ring" : "poll");
+    plat__changeringallow(ring);
+    const std::string sub = ring ? "ring" : "poll", folder = dir + "/" + sub, aside = dir + "/aside-" + sub;
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(aside.c_str(), 0777), 0);
+    tw__writefile(folder + "/" + utf, "utf");
+    auto listedas = [&]() -> std::string {
+      WIN32_FIND_DATAA d;
+      HANDLE h = FindFirstFileA((win + "\\" + sub + "\\" + utf).c_str(), &d);
+      if (h == INVALID_HANDLE_VALUE) return "(none)";
+      FindClose(h);
+      return d.cFileName;
+    };
+    EXPECT_EQ(listedas(), "\xE9t\xE9.mp3");
+    EXPECT_EQ(listedas(), "\xE9t\xE9.mp3");
+    const struct {
+      const char* change;
+      std::function<void()> work;
+      const char* listed;
+    } rows[] = {
+        {"twin made", [&] { tw__writefile(folder + "/" + latin, "latin"); }, "\xE9t\xE9~1.mp3"},
+        {"twin removed", [&] { ::unlink((folder + "/" + latin).c_str()); }, "\xE9t\xE9.mp3"},
+        {"twin moved in", [&] {
+           tw__writefile(aside + "/" + latin, "latin");
+           ::rename((aside + "/" + latin).c_str(), (folder + "/" + latin).c_str());
+         }, "\xE9t\xE9~1.mp3"},
+        {"twin moved out", [&] { ::rename((folder + "/" + latin).c_str(), (aside + "/" + latin).c_str()); },
+         "\xE9t\xE9.mp3"},
+    };
+    for (const auto& r : rows) {
+      ASSERT_TRUE(inchild(r.work)) << r.change;
+      EXPECT_EQ(listedas(), r.listed) << r.change;
+    }
+  }
+  plat__changeringallow(true);
 }
 
 TEST_P(WinNamesFolder, AListingFillsTheNameCacheFromItsOwnRead) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/core/changering.h"
 #include "platform/core/testing_files.h"
 
 namespace {
@@ -77,6 +78,81 @@ bool policymodules() {
 
 int openmounts() { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }
 
+// The ring that tells without a system call whether the mount list (watch 0, through a descriptor
+// of its own, since each open list keeps its own mark of what it has reported) or the caller's other
+// descriptor (watch 1) may have news (core/changering.h). Only the thread that made it uses it; it
+// is made with the process, so that is the main thread, or again by the first thread that asks after
+// a fork or after tests turned it off and on. News a look finds is kept per watch until the caller
+// that wants it asks.
+plat__changering* g_ring = nullptr;
+int g_ringmounts = -1;
+int g_ringother = -1;
+unsigned g_ringnews = 0;
+uint64_t g_ringserial = 0;  // which ring is the current one
+thread_local uint64_t t_ringserial = 0;
+bool g_ringtried = false;
+bool g_ringallowed = true;
+
+void dropring(bool forked) {
+  if (g_ring) {
+    if (forked) g_ring->abandon();
+    delete g_ring;
+    g_ring = nullptr;
+  }
+  if (g_ringmounts >= 0) ::close(g_ringmounts);
+  g_ringmounts = -1;
+  g_ringother = -1;
+  g_ringnews = 0;
+  g_ringtried = false;
+}
+
+// The calling thread's ring, made when there is none yet; nullptr when it cannot be used here.
+plat__changering* ringhere() {
+  const bool allowed = plat__changeringallowed();
+  if (allowed != g_ringallowed) {
+    dropring(false);
+    g_ringallowed = allowed;
+  }
+  if (!allowed) return nullptr;
+  if (!g_ring && !g_ringtried) {
+    g_ringtried = true;
+    auto* r = new plat__changering();
+    g_ringmounts = r->usable() ? openmounts() : -1;
+    if (g_ringmounts < 0 || !r->watch(0, g_ringmounts, POLLPRI)) {
+      delete r;
+      if (g_ringmounts >= 0) ::close(g_ringmounts);
+      g_ringmounts = -1;
+      return nullptr;
+    }
+    g_ring = r;
+    t_ringserial = ++g_ringserial;
+  }
+  if (!g_ring || t_ringserial != g_ringserial || !g_ring->usable()) return nullptr;
+  return g_ring;
+}
+
+// The view and the other descriptor's readiness from the ring; false when the ring cannot tell
+// (the caller polls).
+bool ringview(int other, bool& otherready) {
+  plat__changering* r = ringhere();
+  if (!r) return false;
+  if (other >= 0 && other != g_ringother) {
+    g_ringnews &= ~2u;
+    if (!r->watch(1, other, POLLIN)) return false;
+    g_ringother = other;
+  }
+  const int news = r->look();
+  if (news < 0) return false;
+  g_ringnews |= static_cast<unsigned>(news);
+  if (g_ringnews & 1) g_view.fetch_add(1);
+  g_ringnews &= ~1u;
+  if (other >= 0) {
+    otherready = (g_ringnews & 2) != 0;
+    g_ringnews &= ~2u;
+  }
+  return true;
+}
+
 // The list is opened with the process, so its descriptor is there from the start rather than
 // appearing with the first listing.
 [[maybe_unused]] const bool g_opened = [] {
@@ -84,6 +160,8 @@ int openmounts() { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); 
   ::pthread_atfork(nullptr, nullptr, forkedchild);
   g_fd = openmounts();
   g_euid.store(static_cast<uint32_t>(::geteuid()));
+  std::lock_guard<std::mutex> g(g_lock);
+  ringhere();
   return true;
 }();
 
@@ -158,8 +236,12 @@ uint64_t plat__mountviewand(int other, bool& otherready) {
     g_fd = openmounts();
     g_view.fetch_add(1);
     g_euid.store(static_cast<uint32_t>(::geteuid()));
+    // The ring's memory is shared with the parent, whose thread does its work: this process makes
+    // its own.
+    dropring(true);
   }
   if (g_fd < 0) return 0;
+  if (ringview(other, otherready)) return g_view.load();
   struct pollfd p[2] = {{g_fd, POLLPRI, 0}, {other, POLLIN, 0}};
   int r;
   do r = ::poll(p, other >= 0 ? 2 : 1, 0);
@@ -168,6 +250,12 @@ uint64_t plat__mountviewand(int other, bool& otherready) {
   if (other >= 0) otherready = p[1].revents != 0;
   if (r > 0 && (p[0].revents & (POLLPRI | POLLERR))) g_view.fetch_add(1);
   return g_view.load();
+}
+
+bool plat__mountviewbyring() {
+  if (g_enforcing) return false;
+  std::lock_guard<std::mutex> g(g_lock);
+  return !g_forked.load() && ringhere() != nullptr;
 }
 
 int plat__writeverdict(const plat__writefacts& f, uint64_t view, int fd, const char* path) {

@@ -36,6 +36,9 @@ uint64_t plat__mountview();
 // As plat__mountview, and in the same system call whether the descriptor `other` (-1: none) has
 // something to read: `otherready` is false only when the poll found it empty.
 uint64_t plat__mountviewand(int other, bool& otherready);
+// True when this thread's views are taken from the kernel's submission ring (core/changering.h),
+// with no system call while nothing has changed; false when they are taken by a poll (tests).
+bool plat__mountviewbyring();
 
 // 1 when the regular file may be written, 0 when it may not, -1 when only the kernel's permission
 // check can tell. `view` is a number from plat__mountview (0: none); `fd` (an open descriptor of the
