@@ -2,6 +2,11 @@
 // copied image reaches it as PNG with the same pixels, and a PNG it owns pastes into the program.
 // Runs alone: other programs answer within time-outs, which a machine busy with other tests stretches.
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "platform/user32/clipboard_x11.h"
 #include "support/testutil.h"
@@ -25,6 +30,76 @@ class ClipX11 : public ::testing::Test {
     win__apistart();
     img__start();
     clip__registerformats();
+  }
+};
+
+// Another X client on the same server: takes the clipboard offering the targets it is given (and
+// answers requests for that list), or gives it up.
+struct otherclient {
+  Display* d = nullptr;
+  Window w = 0;
+  Atom clipboard = 0, targets = 0;
+  std::vector<Atom> offered;
+  bool asked = false;  // a request for the list came since the last take
+  bool open() {
+    d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    clipboard = XInternAtom(d, "CLIPBOARD", False);
+    targets = XInternAtom(d, "TARGETS", False);
+    return true;
+  }
+  void take(const std::vector<const char*>& names) {
+    offered = {targets};
+    for (const char* n : names) offered.push_back(XInternAtom(d, n, False));
+    asked = false;
+    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    XSync(d, False);
+  }
+  void release() {
+    asked = false;
+    XSetSelectionOwner(d, clipboard, None, CurrentTime);
+    XSync(d, False);
+  }
+  // Answers what came: the list of targets, and a refusal for anything else.
+  void serve() {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != SelectionRequest) continue;
+      const XSelectionRequestEvent r = e.xselectionrequest;
+      XSelectionEvent n{};
+      n.type = SelectionNotify;
+      n.requestor = r.requestor;
+      n.selection = r.selection;
+      n.target = r.target;
+      n.time = r.time;
+      n.property = None;
+      if (r.target == targets && r.property != None) {
+        std::vector<long> list(offered.begin(), offered.end());
+        XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace, (unsigned char*)list.data(),
+                        (int)list.size());
+        n.property = r.property;
+        asked = true;
+      }
+      XSendEvent(d, r.requestor, False, NoEventMask, (XEvent*)&n);
+      XSync(d, False);
+    }
+  }
+  // The program's turns while the change reaches it: messages pumped, this client serving, until
+  // the list was asked for (when `ask`) and then a while more.
+  void settle(bool ask) {
+    const uint64_t end = tw__nowms() + 10000;
+    uint64_t quiet = 0;
+    while (tw__nowms() < end && (quiet == 0 || tw__nowms() < quiet)) {
+      serve();
+      tw__pumponce();
+      if (quiet == 0 && (asked || !ask)) quiet = tw__nowms() + 300;
+      usleep(2000);
+    }
+  }
+  ~otherclient() {
+    if (d) XCloseDisplay(d);
   }
 };
 
@@ -81,4 +156,31 @@ TEST_F(ClipX11, PngOwnedByXclipPastesIntoTheProgram) {
   EXPECT_EQ(img__width(img), 5);
   EXPECT_EQ(rgba(img), want);
   obj__freeandnil(img);
+}
+
+TEST_F(ClipX11, TheTextQuestionFollowsAnotherProgramsClipboard) {
+  // What the paste buttons ask on every check: each change another program makes is answered by
+  // the first check after the program's turns have taken the news.
+  ASSERT_TRUE(clip__settext("ours"));
+  EXPECT_TRUE(clip__hastext());
+  otherclient o;
+  ASSERT_TRUE(o.open());
+  struct step {
+    std::vector<const char*> targets;  // empty: the other program gives the clipboard up
+    bool text;
+  };
+  const step steps[] = {
+      {{"UTF8_STRING", "text/plain"}, true},
+      {{"image/png"}, false},
+      {{"STRING"}, true},
+      {{}, false},
+  };
+  for (const step& s : steps) {
+    if (s.targets.empty())
+      o.release();
+    else
+      o.take(s.targets);
+    o.settle(!s.targets.empty());
+    EXPECT_EQ(clip__hastext(), s.text) << (s.targets.empty() ? "released" : s.targets[0]);
+  }
 }

@@ -221,7 +221,9 @@ BOOL IsClipboardFormatAvailable(UINT format) {
   try {
     auto& s = st();
     std::lock_guard<std::recursive_mutex> g(s.lock);
-    clipx__pump();
+    // Asked several times a second (the paste buttons): the owner state that the connection's
+    // events keep answers, without a read of the connection when nothing came.
+    clipx__refresh();
     if (s.owned) {
       for (auto& e : s.local)
         if (e.format == format) return TRUE;

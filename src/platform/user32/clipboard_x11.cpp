@@ -103,6 +103,7 @@ struct xstate {
   // What another program owns.
   Window foreign = None;
   bool targetsknown = false;
+  std::vector<std::vector<Atom>> mapatoms;  // each format's targets as atoms, in formatmaps() order
   std::vector<Atom> foreigntargets;
   uint64_t serial = 1;
 
@@ -603,8 +604,11 @@ bool start() {
   s.proptime = atom("WENDARYL_CLIP_TIME");
   s.propsave = atom("WENDARYL_CLIP_SAVE");
   // The formats other programs can give us need numbers whether or not the program registered them.
-  for (auto& f : formatmaps())
+  for (auto& f : formatmaps()) {
     if (f.name) user32::RegisterClipboardFormatA(f.name);
+    s.mapatoms.emplace_back();
+    for (const char* t : f.targets) s.mapatoms.back().push_back(atom(t));
+  }
   XFixesSelectSelectionInput(d, s.win, s.CLIPBOARD,
                              XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                  XFixesSelectionClientCloseNotifyMask);
@@ -650,14 +654,24 @@ void clipx__pump() {
   s.wcv.notify_all();
 }
 
+// Events Xlib has read and not yet handed out. Only the main thread uses the layer's connection,
+// so the count is read without taking the display's lock (the look comes on every turn).
+static bool queued() { return XQLength(xs().dpy) > 0; }
+
 void clipx__pumpifready() {
   auto& s = xs();
   if (!plat__ismainthread()) return;
   // Once running, the connection is read only when the watcher saw it readable or Xlib already
   // holds events; a look costs no system call otherwise. (Requests are sent by the calls that
   // make them and before every wait.)
-  if (s.decided && s.active && !s.readable && s.transfers.empty() && XEventsQueued(s.dpy, QueuedAlready) == 0)
-    return;
+  if (s.decided && s.active && !s.readable && s.transfers.empty() && !queued()) return;
+  clipx__pump();
+}
+
+void clipx__refresh() {
+  auto& s = xs();
+  if (!plat__ismainthread()) return;
+  if (s.decided && s.active && !s.readable && s.targetsknown && s.transfers.empty() && !queued()) return;
   clipx__pump();
 }
 
@@ -667,7 +681,7 @@ int clipx__prepwait(bool ready) {
   // The flush comes first: it also reads what the connection holds, into Xlib's queue, where the
   // wait's poll would not see it.
   plat__xflush(s.dpy);
-  if (ready || s.readable || XEventsQueued(s.dpy, QueuedAlready) > 0) {
+  if (ready || s.readable || queued()) {
     s.readable = false;
     drain();
   }
@@ -702,8 +716,9 @@ bool clipx__foreignhas(UINT format) {
   auto& s = xs();
   if (!plat__ismainthread() || !s.active || s.foreign == None || !s.targetsknown) return false;
   if (auto f = mapof(format))
-    for (const char* t : f->targets)
-      if (offers(t)) return true;
+    for (Atom t : s.mapatoms[(size_t)(f - formatmaps().data())])
+      for (Atom o : s.foreigntargets)
+        if (t == o) return true;
   return false;
 }
 

@@ -16,6 +16,10 @@ bool clipx__active();
 void clipx__pump();
 // The pump of the message loop: reads the connection only when it had something to read.
 void clipx__pumpifready();
+// Before a question about the formats on offer: the kept owner state is brought up to date from
+// the connection only when it has news (the watcher saw it readable, Xlib holds events) or the
+// new owner's targets are still awaited; otherwise the state the events keep answers as it is.
+void clipx__refresh();
 // Before a wait that must wake when other programs talk to the bridge: sends what is buffered,
 // handles events already read (and those waiting on the connection when `ready`) and gives the
 // connection's descriptor; -1 when not bridged.
