@@ -223,55 +223,100 @@ void tapp::command(tobjectex* sender, const std::string& rawcode) {
 
 void tapp::syncbuttons() {
   try {
+    // Everything the toolbar buttons show follows from these inputs; the buttons are looked up
+    // and set only when one of them changed (the refresh runs several times a second). Nothing
+    // but this refresh sets these buttons, and the bars are filled once, so a bar's identity and
+    // item count stand for its buttons as they were set.
+    tbuttoninputs in;
     const bool onlist = showinglist();
+    tbasictoolbar* h = nullptr;
     if (system)
-      if (auto* main = dynamic_cast<tbasicscroll*>(system->mainwindow()))
-        if (tbasictoolbar* h = main->toolbar_) {
-          h->setbuttonmarked("show.folder", !onlist);
-          h->setbuttonmarked("show.list", onlist);
-          // Rewind and Fast Forward act on the file that plays or that Play would resume; with
-          // nothing of the kind (an emptied list, another file selected) they have nothing to move.
-          const bool seek = canseek();
-          h->setbuttonenabled("rewind", seek && snd__position() > 1);
-          h->setbuttonenabled("stop", playing);
-          h->setbuttonmarked("play", playing);
-          h->setbuttonflash("play", playing);
-          h->setbuttonenabled("fastforward", seek && snd__length() != 0);
-          h->setbuttonenabled("prev", canprev());
-          h->setbuttonenabled("next", cannext());
-          h->setbuttonmarked("nav.toggle", shownav || !showinfo);
-        }
-    if (listbar && playlist) {
-      for (const char* n : {"undo", "open", "save as", "new", "cut", "copy", "copy all"}) {
-        std::string caption, hint, code;
-        bool enabled = false;
-        int32_t image = 0;
-        if (listcmdinfo(n, false, playlist, caption, enabled, image, hint, code)) listbar->setbuttonenabled(code, enabled);
-      }
-      for (const char* c : {"list.undo", "list.open", "list.saveas", "list.new", "list.cut", "list.copy",
-                            "list.copyall", "list.replace"})
-        listbar->setbuttonvisible(c, showlinks);
-      listbar->setbuttonvisible("list.edit", true);
-      listbar->setbuttonvisible("list.paste", true);
+      if (auto* main = dynamic_cast<tbasicscroll*>(system->mainwindow())) h = main->toolbar_;
+    const tbasictoolbar* bars[5] = {h, listbar && playlist ? listbar : nullptr, folderbar,
+                                    infobar && volume ? infobar : nullptr, progressbar};
+    for (int32_t i = 0; i < 5; ++i) {
+      in.bars[i] = bars[i];
+      in.counts[i] = bars[i] ? bars[i]->count : 0;
     }
-    if (folderbar) {
-      folderbar->setbuttonenabled("list.addfile", canaddfile());
-      // The navigator's folder history: its own synchronisation keeps Back and Forward in step
-      // when its commands are available; without them the buttons stay as they are.
-      if (nav) nav->linktoolbar(folderbar);
+    uint32_t bits = 0;
+    int32_t bit = 0;
+    auto put = [&](bool on) { bits |= (on ? 1u : 0u) << bit++; };
+    put(onlist);
+    put(playing);
+    put(shownav || !showinfo);
+    put(showinfo);
+    put(showsettings);
+    put(showbars);
+    put(showlinks);
+    if (h) {
+      // Rewind and Fast Forward act on the file that plays or that Play would resume; with
+      // nothing of the kind (an emptied list, another file selected) they have nothing to move.
+      const bool seek = canseek();
+      put(seek && snd__position() > 1);
+      put(seek && snd__length() != 0);
+      put(canprev());
+      put(cannext());
     }
-    if (infobar && volume) {
+    // The list commands the list bar shows, by the model's own tests (the can-queries of the
+    // command table, asked directly: the look runs several times a second).
+    if (in.bars[1]) {
+      put(playlist->canundo());
+      put(playlist->canopen());
+      put(playlist->cansave());
+      put(playlist->cannew());
+      put(playlist->cancut());
+      put(playlist->cancopy());
+      put(playlist->cancopyall());
+    }
+    if (folderbar) put(canaddfile());
+    if (in.bars[3]) {
       const int32_t v = volume->value();
-      infobar->setbuttonenabled("vol.up", v < volume->maximum);
-      infobar->setbuttonenabled("vol.100", v != 100);
-      infobar->setbuttonenabled("vol.dn", v > volume->minimum);
+      put(v < volume->maximum);
+      put(v != 100);
+      put(v > volume->minimum);
     }
-    if (progressbar) {
-      progressbar->setbuttonmarked("nav.toggle", shownav || !showinfo);
-      progressbar->setbuttonmarked("info.toggle", showinfo);
-      progressbar->setbuttonmarked("settings.toggle", showsettings);
-      progressbar->setbuttonmarked("bars.toggle", showbars);
+    in.bits = bits;
+    if (!(in == buttonsshown)) {
+      buttonsshown = in;
+      bit = 7;
+      auto next = [&] { return ((bits >> bit++) & 1u) != 0; };
+      if (h) {
+        h->setbuttonmarked("show.folder", !onlist);
+        h->setbuttonmarked("show.list", onlist);
+        h->setbuttonenabled("rewind", next());
+        h->setbuttonenabled("stop", playing);
+        h->setbuttonmarked("play", playing);
+        h->setbuttonflash("play", playing);
+        h->setbuttonenabled("fastforward", next());
+        h->setbuttonenabled("prev", next());
+        h->setbuttonenabled("next", next());
+        h->setbuttonmarked("nav.toggle", shownav || !showinfo);
+      }
+      if (in.bars[1]) {
+        for (const char* c : {"list.undo", "list.open", "list.saveas", "list.new", "list.cut", "list.copy", "list.copyall"})
+          listbar->setbuttonenabled(c, next());
+        for (const char* c : {"list.undo", "list.open", "list.saveas", "list.new", "list.cut", "list.copy",
+                              "list.copyall", "list.replace"})
+          listbar->setbuttonvisible(c, showlinks);
+        listbar->setbuttonvisible("list.edit", true);
+        listbar->setbuttonvisible("list.paste", true);
+      }
+      if (folderbar) folderbar->setbuttonenabled("list.addfile", next());
+      if (in.bars[3]) {
+        infobar->setbuttonenabled("vol.up", next());
+        infobar->setbuttonenabled("vol.100", next());
+        infobar->setbuttonenabled("vol.dn", next());
+      }
+      if (progressbar) {
+        progressbar->setbuttonmarked("nav.toggle", shownav || !showinfo);
+        progressbar->setbuttonmarked("info.toggle", showinfo);
+        progressbar->setbuttonmarked("settings.toggle", showsettings);
+        progressbar->setbuttonmarked("bars.toggle", showbars);
+      }
     }
+    // The navigator's folder history: its own synchronisation keeps Back and Forward in step
+    // when its commands are available; without them the buttons stay as they are.
+    if (folderbar && nav) nav->linktoolbar(folderbar);
     if (cols) {
       cols->setcolvisible(0, showbars);
       cols->setcolvisible(3, showbars);

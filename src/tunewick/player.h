@@ -25,6 +25,15 @@ class tplaylist;
 class tstr8;
 struct tlistitem;
 
+// What the toolbar buttons were last set from: the bars (and their item counts) and the inputs
+// of each button's state, one bit each.
+struct tbuttoninputs {
+  const tbasictoolbar* bars[5] = {};
+  int32_t counts[5] = {};
+  uint32_t bits = 0;
+  bool operator==(const tbuttoninputs&) const = default;
+};
+
 class tapp : public tbasicapp {
  public:
   // ---- controls (owned by the window system)
@@ -51,6 +60,7 @@ class tapp : public tbasicapp {
   bool stoprequest = false, playrequest = false, playing = false;
   bool building = false, settingsloaded = false;
   int64_t stepdue = 0, buttonsdue = 0, savedue = 0, infodue = 0, barsdue = 0;
+  tbuttoninputs buttonsshown;
   std::string playlistseen;
   std::string progresscaption = "Playback Progress";
   std::string infosignature;

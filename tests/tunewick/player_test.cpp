@@ -290,6 +290,28 @@ TEST_F(Player, VolumeButtonsFollowTheSliderRange) {
   app->command(nullptr, "vol.100");
 }
 
+// The list bar's command buttons follow the list as the tick finds it, however the list changed
+// (here without a command, as a load from outside does).
+TEST_F(Player, ListBarButtonsFollowTheList) {
+  start("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
+  struct state {
+    int32_t entries;  // 0: the list as the start left it; -1: made new by its command
+    bool withentries;
+  };
+  const state states[] = {{0, false}, {3, true}, {-1, false}, {1, true}};
+  for (const state& st : states) {
+    if (st.entries < 0)
+      app->command(nullptr, "list.new");
+    else if (st.entries > 0)
+      loadlist(st.entries);
+    ticks(700);
+    for (const char* code : {"list.cut", "list.copy", "list.copyall", "list.saveas"})
+      EXPECT_EQ(app->listbar->buttonenabled(code), st.withentries) << code << " with " << st.entries;
+    EXPECT_TRUE(app->listbar->buttonenabled("list.new"));
+    EXPECT_TRUE(app->listbar->buttonenabled("list.open"));
+  }
+}
+
 TEST_F(Player, PrevAndNextStayInsideTheList) {
   start("autoplay: 0\n");
   loadlist();
