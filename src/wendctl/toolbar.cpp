@@ -174,6 +174,7 @@ void tbasictoolbar::clearitem(int32_t n) {
 
 void tbasictoolbar::clearitems() {
   count = 7;
+  timedslots = header ? std::min(timedslots, ctl__firstuserslot) : 0;
   for (int32_t i = header ? 7 : 0; i < ctl__toolbarslots; ++i) clearitem(i);
   findcache = -1;
 }
@@ -195,6 +196,7 @@ void tbasictoolbar::writeitem(int32_t n, const std::string& cap, int32_t image, 
   it.enabled = en;
   it.visible = vis;
   it.autoclick = std::max(autoclick, 0);
+  if (it.autoclick >= 1) timedslots = std::max(timedslots, n + 1);
   it.value = value;
   it.highlight = false;
 }
@@ -944,7 +946,7 @@ int64_t tbasictoolbar::timerdue(int64_t now) {
     due = std::min(due, ctl__nextblink(now));
   }
   if (enabled && showcountdown && visible)
-    for (int32_t i = 0; i < count && i < ctl__toolbarslots; ++i)
+    for (int32_t i = 0; i < count && i < timedslots && i < ctl__toolbarslots; ++i)
       if (items[i].enabled && items[i].visible && items[i].autoclick >= 1) {
         due = std::min(due, std::max(nextcount, nextcheck));
         break;

@@ -40,6 +40,9 @@ class tbasictoolbar : public tbasiccontrol {
   int32_t ownstyle = 0;
   bool useappstyle = true, showcountdown = true, toponly = true, alwaysfire = false;
   int32_t findcache = -1;
+  // Slots below this may hold a timed button (the next due time looks no further; an idle window
+  // asks several times a second).
+  int32_t timedslots = 0;
   bool pagemarksdue = false;
   bool blinkcopy = false, blinkphase = false;
   int64_t nextcount = 0, nextcheck = 0, nextstandard = 0;
