@@ -10,7 +10,7 @@
 // work and rests until then; any activity ends the rest and the beats come as before.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 #include "wendfast/frame.h"
 #include "wendgui/tickrest.h"
@@ -225,12 +225,14 @@ void tbasicsystem::opacitystep() {
     int32_t target = active ? f : u, other = active ? u : f;
     if (plainlevel > 0) target = other = 25500;
     // The step size follows the settings, not the focus: a fade in and a fade out take as long.
-    // The key is made in place: the step runs five times a second on an idle window.
-    char key[48];
-    std::snprintf(key, sizeof key, "%d|%d|%d|%d", plainlevel, speed, unfocusedset, focusedset);
+    // The key is the four numbers' bytes, made in place: the step runs five times a second on
+    // an idle window.
+    const int32_t parts[4] = {plainlevel, speed, unfocusedset, focusedset};
+    char key[sizeof parts];
+    std::memcpy(key, parts, sizeof parts);
     bool changed = false;
-    if (opacitykey != key) {
-      opacitykey = key;
+    if (opacitykey.size() != sizeof key || std::memcmp(opacitykey.data(), key, sizeof key) != 0) {
+      opacitykey.assign(key, sizeof key);
       const int32_t lo = std::min(target, other), hi = std::max(target, other);
       opacitystep_ = std::max((hi - lo) / std::max(fadesteps(speed), 1), 1);
       opacity = std::clamp(opacity, lo, hi);

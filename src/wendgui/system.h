@@ -88,7 +88,7 @@ class tbasicsystem : public tobjectex {
   int32_t capturebutton = -1;
   int32_t hintdue = 0, hintseconds = 5;
   int32_t opacity = 25500, opacitystep_ = 1;  // opacity x 100 and the fade's step size
-  std::string opacitykey;                       // the settings the step size was computed from
+  std::string opacitykey;                       // the settings the step size was computed from (their bytes)
   int64_t splashdeadline = 0, lastpress = 0;
   // painting
   twinbmp* backbuffer1 = nullptr;  // the back buffer
