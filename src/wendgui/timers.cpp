@@ -23,6 +23,9 @@ struct slot {
 };
 
 slot g_slots[gui__timerslots];
+// Slots are taken lowest first: none at or above this one was ever taken since the last clear, so
+// the walks (several on every turn) stop here.
+int32_t g_used = 0;
 bool g_enabled = true;
 bool g_shutdown = false;
 int64_t g_nextpoll = 0;
@@ -47,8 +50,10 @@ constexpr int64_t checkslack = 100;
 void wantturn() {
   if (!g_enabled || !appguirunning) return;
   int64_t due = INT64_MAX;
-  for (const slot& s : g_slots)
+  for (int32_t i = 0; i < g_used; ++i) {
+    const slot& s = g_slots[i];
     if ((uintptr_t)s.callback.code >= 0x10000 && s.interval >= 1 && !s.running) due = std::min(due, turnof(s));
+  }
   const int64_t checks = std::min(g_nextprioritycheck, g_nextcursorcheck);
   due = due == INT64_MAX ? checks : std::min(due, checks + checkslack);
   g_turn = std::max(due, g_nextpoll);
@@ -64,7 +69,7 @@ void turnby(int64_t due) {
 bool inuse(const gui__timerproc& p) { return (uintptr_t)p.code >= 0x10000; }
 
 int32_t find(const void* owner, const gui__timerproc& cb) {
-  for (int32_t i = 0; i < gui__timerslots; ++i)
+  for (int32_t i = 0; i < g_used; ++i)
     if (inuse(g_slots[i].callback) && g_slots[i].owner == owner && g_slots[i].callback.code == cb.code) return i;
   return -1;
 }
@@ -74,6 +79,7 @@ int32_t find(const void* owner, const gui__timerproc& cb) {
 void gui__cleartimers() {
   int64_t now = time__ms64cached();
   for (auto& s : g_slots) s = slot{nullptr, {}, 0, now, false, 0, 0, false};
+  g_used = 0;
   g_enabled = true;
   g_shutdown = false;
   g_nextpoll = 0;
@@ -113,8 +119,10 @@ bool gui__timeradd(const void* owner, int64_t interval, const gui__timerproc& cb
   try {
     if (!inuse(cb)) return false;
     if (find(owner, cb) >= 0) return gui__timerset(owner, interval, cb);
-    for (auto& s : g_slots) {
+    for (int32_t i = 0; i < gui__timerslots; ++i) {
+      slot& s = g_slots[i];
       if (inuse(s.callback) || s.running) continue;  // a removed slot whose callback runs is not free
+      g_used = std::max(g_used, i + 1);
       s.owner = owner;
       s.callback = cb;
       s.interval = interval;
@@ -177,7 +185,7 @@ void gui__runtimers() {
     if (now >= time__keepnear(g_nextpoll, now, 50)) {
       gui__checkpriority();
       int64_t shortest = 100;
-      for (int32_t i = 0; i < gui__timerslots; ++i) {
+      for (int32_t i = 0; i < g_used; ++i) {
         slot& s = g_slots[i];
         if (!inuse(s.callback)) continue;
         if (s.interval >= 1 && s.interval < shortest) shortest = s.interval;
