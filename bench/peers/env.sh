@@ -1,24 +1,31 @@
 #!/bin/bash
 # Starts the side-by-side environment: one Xvfb display (the first free one from :99), a D-Bus
 # session bus, and a PulseAudio daemon whose only sink is a null sink. Writes /tmp/peerbench/env.rc
-# (source it; it names the display) and /tmp/peerbench/env.pids (the processes started here; stop
-# them with stop-env.sh).
+# (source it; it names the display and the user) and /tmp/peerbench/env.pids (the processes started
+# here; stop them with stop-env.sh).
+# Both players, the bus and the sound server run as one ordinary user, as on a desktop: PEERBENCH_USER
+# names it; run as root, the default is "nobody" (PEERBENCH_USER=root measures as root).
 set -euo pipefail
 B=${PEERBENCH:-/tmp/peerbench}; R=$B/run
-mkdir -p "$R"; chmod 700 "$R"
+if [ "$(id -u)" = 0 ]; then U=${PEERBENCH_USER:-nobody}; else U=$(id -un); fi
+uid=$(id -u "$U"); gid=$(id -g "$U")
+# The prefix that runs a command as the bench user (none when that is who runs this script).
+AS=(); [ "$(id -u)" = "$uid" ] || AS=(setpriv --reuid="$uid" --regid="$gid" --clear-groups)
+mkdir -p "$R"; chmod 700 "$R"; chown -R "$uid:$gid" "$R"
 : > $B/env.pids
 d=99
 while [ -e /tmp/.X11-unix/X$d ] || [ -e /tmp/.X$d-lock ]; do d=$((d + 1)); done
 Xvfb :$d -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 echo $! >> $B/env.pids
 for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$d ] && break; sleep 0.1; done
-export XDG_RUNTIME_DIR=$R HOME=$B/envhome; mkdir -p "$HOME"
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | { read a; read p; echo "DBUS_SESSION_BUS_ADDRESS='$a'"; echo "DBUSPID=$p"; })"
+export XDG_RUNTIME_DIR=$R HOME=$B/envhome; mkdir -p "$HOME"; chown -R "$uid:$gid" "$HOME"
+eval "$("${AS[@]}" dbus-daemon --session --fork --print-address=1 --print-pid=1 | { read a; read p; echo "DBUS_SESSION_BUS_ADDRESS='$a'"; echo "DBUSPID=$p"; })"
 export DBUS_SESSION_BUS_ADDRESS; echo $DBUSPID >> $B/env.pids
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=no --disallow-exit \
+: > $B/pulseaudio.log; chown "$uid:$gid" $B/pulseaudio.log
+"${AS[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=no --disallow-exit \
   -L "module-native-protocol-unix auth-anonymous=1 socket=$R/pulse-native" \
   -L "module-null-sink sink_name=nullsink sink_properties=device.description=NullSink rate=44100" \
-  -L "module-always-sink" >$B/pulseaudio.log 2>&1 &
+  -L "module-always-sink" >>$B/pulseaudio.log 2>&1 &
 echo $! >> $B/env.pids
 sleep 1.5
 cat > $B/env.rc <<RC
@@ -26,7 +33,11 @@ export XDG_RUNTIME_DIR=$R
 export DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'
 export PULSE_SERVER=unix:$R/pulse-native
 export PEER_DISPLAY=:$d
+export PEER_USER=$U
+export PEER_UID=$uid
+export PEER_GID=$gid
 RC
 . $B/env.rc
-pactl set-default-sink nullsink
-pactl info | grep -E "Server Version|Default Sink"
+"${AS[@]}" pactl set-default-sink nullsink
+"${AS[@]}" pactl info | grep -E "Server Version|Default Sink"
+echo "players run as $U ($uid:$gid)"

@@ -4,7 +4,10 @@
 set -euo pipefail
 B=${PEERBENCH:-/tmp/peerbench}; . $B/env.rc; export DISPLAY=$PEER_DISPLAY
 H=$B/home/audacious-tmpl; rm -rf "$H"; mkdir -p "$H"
-HOME=$H audacious >/dev/null 2>&1 & P=$!
+# As the players' user (env.sh), so the first start leaves what that user's later starts find.
+AS=(); [ "$(id -u)" = "${PEER_UID:-$(id -u)}" ] || AS=(setpriv --reuid="$PEER_UID" --regid="$PEER_GID" --clear-groups)
+[ ${#AS[@]} = 0 ] || chown "$PEER_UID:$PEER_GID" "$H"
+HOME=$H "${AS[@]}" audacious >/dev/null 2>&1 & P=$!
 sleep 8; kill $P; wait $P 2>/dev/null || true
 R=$H/.config/audacious/plugin-registry
 python3 - "$R" <<'PY'

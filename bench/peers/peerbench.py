@@ -22,6 +22,31 @@ def display():
     return env_rc().get("PEER_DISPLAY", ":99")
 
 
+def user_ids():
+    """The user (uid, gid) env.sh chose for the players; this process's own when env.rc names none."""
+    e = env_rc()
+    return int(e.get("PEER_UID", os.getuid())), int(e.get("PEER_GID", os.getgid()))
+
+
+def as_user(argv):
+    """argv run as the players' user (setpriv when this process is another user, i.e. root)."""
+    uid, gid = user_ids()
+    if uid == os.getuid():
+        return argv
+    return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + argv
+
+
+def own(path):
+    """Gives a folder tree the players write in to their user."""
+    uid, gid = user_ids()
+    if uid == os.getuid():
+        return
+    for d, dirs, files in os.walk(path):
+        os.lchown(d, uid, gid)
+        for n in dirs + files:
+            os.lchown(os.path.join(d, n), uid, gid)
+
+
 def env_for(peer, disp):
     """The peer's environment: env.sh's variables and a fresh copy of its template home."""
     e = dict(os.environ)
@@ -29,6 +54,7 @@ def env_for(peer, disp):
     home = f"{B}/home/{peer}-run-{disp.strip(':')}"
     shutil.rmtree(home, ignore_errors=True)
     shutil.copytree(f"{B}/home/{peer}-tmpl", home, symlinks=True)
+    own(home)
     e.update(HOME=home, DISPLAY=disp, LC_ALL="C.UTF-8")
     for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         e.pop(k, None)
@@ -97,7 +123,7 @@ def mem(root):
 
 def sink_inputs(pid_set, e):
     """PulseAudio sink inputs (app name, corked, sink) of our processes."""
-    r = subprocess.run(["pactl", "list", "sink-inputs"], env=e, capture_output=True, text=True).stdout
+    r = subprocess.run(as_user(["pactl", "list", "sink-inputs"]), env=e, capture_output=True, text=True).stdout
     out = []
     for blk in r.split("Sink Input #")[1:]:
         d = {}

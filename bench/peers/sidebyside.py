@@ -31,6 +31,7 @@ def tw_prepare(settings, playlist=None):
     open(f"{d}/tunewick_storage/settings/prg-settings.ini", "w").write(settings)
     open(f"{d}/tunewick_storage/settings/sys-settings.ini", "w").write("splash: 0\n")
     if playlist: shutil.copy(playlist, f"{d}/tunewick_storage/settings/playlist.m3u")
+    pb.own(d)
     e = env_base(); e.update(HOME=f"{d}/home", SDL_AUDIODRIVER="pulseaudio")
     for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         e.pop(k, None)
@@ -57,7 +58,7 @@ def ensure_paintwait():
 def start(kind, argv, e, cwd):
     ensure_paintwait()
     cls = "tunewick" if kind == "tunewick" else "audacious"
-    out = subprocess.run([f"{B}/paintwait", cls, "60", "--"] + argv, env=e, cwd=cwd, capture_output=True, text=True).stdout.split()
+    out = subprocess.run(pb.as_user([f"{B}/paintwait", cls, "60", "--"] + argv), env=e, cwd=cwd, capture_output=True, text=True).stdout.split()
     d = dict(zip(out[0::2], out[1::2]))
     return float(d.get("MAP", -1)), float(d.get("PAINT", -1)), int(d["PID"]), time.monotonic()
 
