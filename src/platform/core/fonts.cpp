@@ -179,7 +179,7 @@ class plat__font {
   std::shared_ptr<const plat__glyph> glyphs[256];
   int32_t advances[256];
   bool hasadvance[256] = {};
-  unsigned glyphindex[256] = {};  // the face's glyph of each code whose advance is known
+  std::unordered_map<unsigned, int32_t> glyphadvance;  // the advance of each of the face's glyphs measured
 
   ~plat__font() {
     std::lock_guard<std::recursive_mutex> g(fontlock());
@@ -199,10 +199,10 @@ FT_UInt glyphof(const plat__font& f, unsigned char c) {
   return gi != 0 ? gi : FT_Get_Char_Index(face, c);
 }
 
-void loadglyph(plat__font& f, unsigned char c, plat__glyph& g, bool render) {
+// Loads the face's glyph `gi` (the glyph of a code, glyphof); renders its coverage when asked.
+void loadglyph(plat__font& f, FT_UInt gi, plat__glyph& g, bool render) {
   FT_Face face = f.face->face;
   if (FT_Activate_Size(f.size) != 0) return;
-  const FT_UInt gi = glyphof(f, c);
   FT_Int32 flags = FT_LOAD_DEFAULT | (f.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
   if (FT_Load_Glyph(face, gi, flags) != 0) return;
   FT_GlyphSlot slot = face->glyph;
@@ -320,14 +320,15 @@ std::shared_ptr<const plat__glyph> plat__fontglyph(plat__font& f, unsigned char 
   std::lock_guard<std::recursive_mutex> g(fontlock());
   if (f.glyphs[c]) return f.glyphs[c];
   auto gl = std::make_shared<plat__glyph>();
+  const FT_UInt gi = glyphof(f, c);
   try {
-    loadglyph(f, c, *gl, true);
+    loadglyph(f, gi, *gl, true);
   } catch (...) {
     *gl = plat__glyph();
   }
   f.advances[c] = gl->advance;
   f.hasadvance[c] = true;
-  f.glyphindex[c] = glyphof(f, c);
+  f.glyphadvance.emplace(gi, gl->advance);
   if (gl->coverage.size() <= kmaxcachedglyph) f.glyphs[c] = gl;
   return gl;
 }
@@ -339,20 +340,20 @@ int32_t plat__fontadvance(plat__font& f, unsigned char c) {
   // glyph) take its advance from the first of them measured: a font's widths are asked for all 256
   // codes, and each load runs the glyph's hinting.
   const FT_UInt gi = glyphof(f, c);
-  int32_t advance = -1;
-  for (int k = 0; k < 256 && advance < 0; ++k)
-    if (f.hasadvance[k] && f.glyphindex[k] == gi) advance = f.advances[k];
-  if (advance < 0) {
+  int32_t advance = 0;
+  if (auto known = f.glyphadvance.find(gi); known != f.glyphadvance.end()) {
+    advance = known->second;
+  } else {
     plat__glyph gl;
     try {
-      loadglyph(f, c, gl, false);
+      loadglyph(f, gi, gl, false);
+      advance = gl.advance;
+      f.glyphadvance.emplace(gi, advance);
     } catch (...) {
-      gl.advance = 0;
+      advance = 0;
     }
-    advance = gl.advance;
   }
   f.advances[c] = advance;
-  f.glyphindex[c] = gi;
   f.hasadvance[c] = true;
   return advance;
 }
