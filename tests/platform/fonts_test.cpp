@@ -1,7 +1,10 @@
 // Font faces: names resolved through fontconfig, and the installed families listed for choosers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "platform/gdi32/gdi32_dc.h"
 #include "platform/gdi32/gdi32_text.h"
 #include "gdi_testutil.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -169,4 +173,125 @@ TEST(Fonts, EveryCodeMeasuresAsItsOwnGlyphLoad) {
           << t.face << " " << t.height << " code " << int(code);
     }
   }
+}
+
+namespace {
+
+// Sets or clears a variable for one scope and puts the old value back.
+struct envvar {
+  std::string name;
+  std::optional<std::string> old;
+  envvar(const char* n, const std::optional<std::string>& v) : name(n) {
+    if (const char* o = std::getenv(n)) old = o;
+    if (v) setenv(n, v->c_str(), 1);
+    else unsetenv(n);
+  }
+  ~envvar() {
+    if (old) setenv(name.c_str(), old->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+};
+
+// Every code's width of a few fonts: as a glyph load gives it, or as the width query does.
+std::vector<int32_t> allwidths(bool glyphs) {
+  struct req {
+    const char* face;
+    int32_t height, weight;
+    bool italic, mono;
+  };
+  std::vector<int32_t> out;
+  for (req r : {req{"Arial", -13, 0, false, false}, req{"Arial", -58, 0, false, false},
+                req{"Arial", 17, FW_BOLD, false, false}, req{"Courier New", -13, 0, false, true},
+                req{"Liberation Serif", -16, 0, true, false}}) {
+    std::shared_ptr<plat__font> f = plat__fontget(plat__fontrequest{r.face, r.height, r.weight, r.italic, r.mono});
+    EXPECT_TRUE(f) << r.face;
+    for (int c = 0; c < 256 && f; ++c)
+      out.push_back(glyphs ? plat__fontglyph(*f, static_cast<unsigned char>(c))->advance
+                           : plat__fontadvance(*f, static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// The cache file with every width one more than it was (so widths read from it are told apart).
+std::string widthsplusone(const std::string& text) {
+  std::string out;
+  size_t pos = text.find('\n') + 1;
+  out = text.substr(0, pos);
+  for (size_t eol; (eol = text.find('\n', pos)) != std::string::npos; pos = eol + 1) {
+    const size_t tab = text.find('\t', pos);
+    out += text.substr(pos, tab + 1 - pos);
+    std::string field;
+    for (size_t i = tab + 1; i <= eol; ++i) {
+      if (i < eol && text[i] != ',') {
+        field += text[i];
+        continue;
+      }
+      if (!field.empty()) out += std::to_string(std::stoi(field) + 1);
+      out += i < eol ? ',' : '\n';
+      field.clear();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// A font's widths measured in one run come back in later runs from the user's cache folder, but only
+// from a file of the same FreeType and settings, for the same font file, size and synthesis; a
+// damaged file is read as none, and the widths are measured again.
+TEST(Fonts, WidthsKeptBetweenRunsComeBackOnlyFromAFileThatMatches) {
+  const std::string d = tw__testdir("fontwidths");
+  const std::string file = d + "/tunewick/fontwidths";
+  std::vector<int32_t> want;
+  {
+    envvar xdg("XDG_CACHE_HOME", d + "/none"), props("FREETYPE_PROPERTIES", std::nullopt);
+    plat__testfontwidthsreload();
+    want = allwidths(true);
+  }
+  envvar xdg("XDG_CACHE_HOME", d), props("FREETYPE_PROPERTIES", std::nullopt);
+  plat__testfontwidthsreload();
+  EXPECT_EQ(allwidths(false), want);
+  plat__testfontwidthssave();
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string kept = tw__readall(file);
+  plat__testfontwidthsreload();
+  EXPECT_EQ(allwidths(false), want) << "read back";
+
+  std::vector<int32_t> plusone = want;
+  for (auto& w : plusone) ++w;
+  const std::string marked = widthsplusone(kept);
+  const size_t head = marked.find('\n'), eol = marked.find('\n', head + 1), tab = marked.find('\t', head);
+  const size_t version = marked.find('\t') + 1, versionend = marked.find('\t', version);
+  std::string otherfiles = marked;  // every row's font file renamed
+  for (size_t at = 0; (at = otherfiles.find("\n/", at)) != std::string::npos; at += 2) otherfiles.insert(at + 1, "x");
+  struct damage {
+    const char* what;
+    std::string text;
+    std::optional<std::string> props;
+    bool read;  // the file's widths are taken
+  } rows[] = {
+      {"the file as written", marked, std::nullopt, true},
+      {"another FreeType", marked.substr(0, version) + "0.0.0" + marked.substr(versionend), std::nullopt, false},
+      {"other FreeType settings", marked, std::string("truetype:interpreter-version=35"), false},
+      {"rows of other font files", otherfiles, std::nullopt, false},
+      {"a row a field short", marked.substr(0, marked.rfind(',', eol)) + marked.substr(eol), std::nullopt, false},
+      {"a row with a letter", marked.substr(0, tab + 1) + "7x" + marked.substr(tab + 2), std::nullopt, false},
+      {"a row with a huge width", marked.substr(0, tab + 1) + "99999999999" + marked.substr(tab + 2), std::nullopt, false},
+      {"a row without its tab", marked.substr(0, tab) + "," + marked.substr(tab + 1), std::nullopt, false},
+      {"the last line cut short", marked.substr(0, marked.size() - 3), std::nullopt, false},
+      {"a file over the size cap", marked + std::string(2 << 20, 'k') + "\t" + std::string(255, ',') + "\n", std::nullopt,
+       false},
+  };
+  for (const damage& r : rows) {
+    SCOPED_TRACE(r.what);
+    tw__writeall(file, r.text);
+    envvar p("FREETYPE_PROPERTIES", r.props);
+    plat__testfontwidthsreload();
+    const std::vector<int32_t> got = allwidths(false);
+    if (r.read) EXPECT_EQ(got, plusone);
+    else EXPECT_EQ(got, want);
+  }
+  plat__testfontwidthsreload();
 }

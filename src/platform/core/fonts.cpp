@@ -5,11 +5,19 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_SYNTHESIS_H
 #include FT_SIZES_H
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -29,9 +37,32 @@ struct facerec {
   FT_Face face = nullptr;
   std::string family;  // UTF-8, as fontconfig names it
   std::string file;
+  std::string widthkey;  // the file, face, size and change time that name its widths; empty: not kept
   bool symbolmap = false;  // no Unicode map: bytes index the symbol map
   double winascent = 0;    // font units
   double windescent = 0;
+};
+
+// A font's hinted widths, kept between runs in the user's cache folder: each width costs a hinted
+// load of its glyph, and a start asks for every code of a dozen fonts. A row belongs to one font
+// file (its size and change time), face, pixel size and synthesis; the file as a whole belongs to
+// one FreeType version and settings, and is read only when they match and every line is well formed.
+constexpr int32_t knowidth = INT32_MIN;  // a code not measured yet
+constexpr size_t kmaxwidthfile = 1u << 20;
+constexpr size_t kmaxwidthrows = 256;
+
+struct widthrow {
+  std::array<int32_t, 256> w;
+  bool used = false;  // a font of this run: kept first when the file is written
+  widthrow() { w.fill(knowidth); }
+};
+
+struct widthcache {
+  bool loaded = false;
+  bool changed = false;
+  std::string path;   // the cache file; empty when there is no cache folder
+  std::string stamp;  // its first line: the format, FreeType's version and settings
+  std::unordered_map<std::string, std::shared_ptr<widthrow>> rows;
 };
 
 struct matchrec {
@@ -50,6 +81,7 @@ struct fontstate {
   std::unordered_map<std::string, std::shared_ptr<plat__font>> sized;
   std::unordered_map<std::string, std::string> cutnames;  // lower-case cut 1252 name -> full UTF-8 family
   bool listed = false;  // the families were listed once, so cutnames is filled
+  widthcache widths;
 };
 
 fontstate& state() {
@@ -89,6 +121,10 @@ std::shared_ptr<facerec> openface(const std::string& file, int index, const std:
   rec->face = face;
   rec->family = family;
   rec->file = file;
+  struct stat fst {};
+  if (file.find_first_of("\t\n") == std::string::npos && stat(file.c_str(), &fst) == 0)
+    rec->widthkey = file + "|" + std::to_string(index) + "|" + std::to_string(fst.st_size) + "|" +
+                    std::to_string(fst.st_mtim.tv_sec) + "." + std::to_string(fst.st_mtim.tv_nsec);
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
     rec->symbolmap = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
   }
@@ -179,6 +215,7 @@ class plat__font {
   std::shared_ptr<const plat__glyph> glyphs[256];
   int32_t advances[256];
   bool hasadvance[256] = {};
+  std::shared_ptr<widthrow> known;  // its row of the kept widths; null when none is kept
   std::unordered_map<unsigned, int32_t> glyphadvance;  // the advance of each of the face's glyphs measured
 
   ~plat__font() {
@@ -236,6 +273,114 @@ void loadglyph(plat__font& f, FT_UInt gi, plat__glyph& g, bool render) {
   }
 }
 
+// The cache file: $XDG_CACHE_HOME (or ~/.cache) /tunewick/fontwidths; empty without a home.
+std::string widthpath() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string dir;
+  if (xdg && xdg[0] == '/') dir = xdg;
+  else if (home && home[0] == '/') dir = std::string(home) + "/.cache";
+  else return "";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir + "/tunewick/fontwidths";
+}
+
+// One row's widths: 256 fields split by commas, each empty (not measured) or a whole number.
+bool parsewidths(const char* p, const char* end, widthrow& row) {
+  for (int c = 0; c < 256; ++c) {
+    const char* stop = std::find(p, end, ',');
+    if ((stop == end) != (c == 255)) return false;
+    if (stop != p) {
+      int32_t v = 0;
+      auto r = std::from_chars(p, stop, v);
+      if (r.ec != std::errc() || r.ptr != stop || v < -65536 || v > 65536) return false;
+      row.w[c] = v;
+    }
+    p = stop + (stop != end);
+  }
+  return true;
+}
+
+void savewidths();
+
+// Reads the kept widths once, at the first font made; nothing when the file is missing or damaged.
+void loadwidths(fontstate& st) {
+  auto& wc = st.widths;
+  wc.loaded = true;
+  FT_Int major = 0, minor = 0, patch = 0;
+  if (st.ft) FT_Library_Version(st.ft, &major, &minor, &patch);
+  const char* props = std::getenv("FREETYPE_PROPERTIES");
+  const std::string settings = props ? props : "";
+  if (settings.find_first_of("\t\n") != std::string::npos) return;
+  wc.path = widthpath();
+  if (wc.path.empty()) return;
+  wc.stamp = "font widths 1\t" + std::to_string(major) + "." + std::to_string(minor) + "." +
+             std::to_string(patch) + "\t" + settings;
+  static bool atend = false;
+  if (!atend) atend = std::atexit(savewidths) == 0;
+  FILE* fp = std::fopen(wc.path.c_str(), "rbe");
+  if (!fp) return;
+  std::string text(kmaxwidthfile + 1, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), fp));
+  std::fclose(fp);
+  if (text.size() > kmaxwidthfile) return;
+  std::unordered_map<std::string, std::shared_ptr<widthrow>> rows;
+  size_t pos = text.find('\n');
+  if (pos == std::string::npos || text.compare(0, pos, wc.stamp) != 0) return;
+  for (++pos; pos < text.size();) {
+    size_t eol = text.find('\n', pos), tab = text.find('\t', pos);
+    if (eol == std::string::npos || tab >= eol || rows.size() >= kmaxwidthrows) return;
+    auto row = std::make_shared<widthrow>();
+    if (!parsewidths(text.data() + tab + 1, text.data() + eol, *row)) return;
+    rows[text.substr(pos, tab - pos)] = row;
+    pos = eol + 1;
+  }
+  wc.rows = std::move(rows);
+}
+
+// Writes the kept widths when this run measured any: this run's fonts first, then older rows up to
+// the cap, under a temporary name beside the file, then renamed over it.
+void savewidths() {
+  try {
+    std::lock_guard<std::recursive_mutex> g(fontlock());
+    auto& wc = state().widths;
+    if (!wc.changed || wc.path.empty()) return;
+    wc.changed = false;
+    std::string text = wc.stamp + "\n";
+    size_t n = 0;
+    for (bool used : {true, false}) {
+      for (const auto& [key, row] : wc.rows) {
+        if (row->used != used || n == kmaxwidthrows) continue;
+        ++n;
+        text += key;
+        text += '\t';
+        for (int c = 0; c < 256; ++c) {
+          if (c) text += ',';
+          if (row->w[c] != knowidth) text += std::to_string(row->w[c]);
+        }
+        text += '\n';
+      }
+    }
+    const std::filesystem::path dir = std::filesystem::path(wc.path).parent_path();
+    std::error_code ec;
+    if (std::filesystem::create_directories(dir, ec))
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    const std::string tmp = wc.path + "." + std::to_string(getpid()) + ".tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+      ssize_t w = write(fd, text.data() + done, text.size() - done);
+      ok = w > 0;
+      if (ok) done += static_cast<size_t>(w);
+    }
+    ok = fdatasync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(tmp.c_str(), wc.path.c_str()) != 0) unlink(tmp.c_str());
+  } catch (...) {
+  }
+}
+
 std::shared_ptr<plat__font> makefont(const plat__fontrequest& req) {
   bool bold = req.weight >= 600;
   matchrec m;
@@ -269,6 +414,16 @@ std::shared_ptr<plat__font> makefont(const plat__fontrequest& req) {
     mt.descent = cell - mt.ascent;
   }
   if (FT_Set_Pixel_Sizes(ftf, 0, static_cast<FT_UInt>(ppem)) != 0) return nullptr;
+  auto& st = state();
+  if (!st.widths.loaded) loadwidths(st);
+  if (!st.widths.path.empty() && !m.face->widthkey.empty()) {
+    const std::string key = m.face->widthkey + "|" + std::to_string(ppem) + "|" + (f->mono ? "m" : "a") +
+                            (f->embolden ? "b" : "r") + (f->oblique ? "o" : "n");
+    auto& row = st.widths.rows[key];
+    if (!row) row = std::make_shared<widthrow>();
+    row->used = true;
+    f->known = row;
+  }
   mt.ppem = ppem;
   mt.height = mt.ascent + mt.descent;
   mt.internalleading = mt.height - ppem;
@@ -321,14 +476,20 @@ std::shared_ptr<const plat__glyph> plat__fontglyph(plat__font& f, unsigned char 
   if (f.glyphs[c]) return f.glyphs[c];
   auto gl = std::make_shared<plat__glyph>();
   const FT_UInt gi = glyphof(f, c);
+  bool loaded = true;
   try {
     loadglyph(f, gi, *gl, true);
   } catch (...) {
     *gl = plat__glyph();
+    loaded = false;
   }
   f.advances[c] = gl->advance;
   f.hasadvance[c] = true;
   f.glyphadvance.emplace(gi, gl->advance);
+  if (loaded && f.known && f.known->w[c] != gl->advance) {
+    f.known->w[c] = gl->advance;
+    state().widths.changed = true;
+  }
   if (gl->coverage.size() <= kmaxcachedglyph) f.glyphs[c] = gl;
   return gl;
 }
@@ -336,11 +497,17 @@ std::shared_ptr<const plat__glyph> plat__fontglyph(plat__font& f, unsigned char 
 int32_t plat__fontadvance(plat__font& f, unsigned char c) {
   std::lock_guard<std::recursive_mutex> g(fontlock());
   if (f.hasadvance[c]) return f.advances[c];
+  if (f.known && f.known->w[c] != knowidth) {
+    f.advances[c] = f.known->w[c];
+    f.hasadvance[c] = true;
+    return f.advances[c];
+  }
   // Codes that show one glyph (the control codes and the code page's gaps all show the missing
   // glyph) take its advance from the first of them measured: a font's widths are asked for all 256
   // codes, and each load runs the glyph's hinting.
   const FT_UInt gi = glyphof(f, c);
   int32_t advance = 0;
+  bool measured = true;
   if (auto known = f.glyphadvance.find(gi); known != f.glyphadvance.end()) {
     advance = known->second;
   } else {
@@ -351,11 +518,25 @@ int32_t plat__fontadvance(plat__font& f, unsigned char c) {
       f.glyphadvance.emplace(gi, advance);
     } catch (...) {
       advance = 0;
+      measured = false;
     }
   }
   f.advances[c] = advance;
   f.hasadvance[c] = true;
+  if (measured && f.known) {
+    f.known->w[c] = advance;
+    state().widths.changed = true;
+  }
   return advance;
+}
+
+void plat__testfontwidthssave() { savewidths(); }
+
+void plat__testfontwidthsreload() {
+  std::lock_guard<std::recursive_mutex> g(fontlock());
+  auto& st = state();
+  st.sized.clear();
+  st.widths = widthcache();
 }
 
 std::string plat__fontfamily(const plat__font& f) { return f.face ? f.face->family : std::string(); }

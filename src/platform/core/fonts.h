@@ -1,6 +1,8 @@
 // Font faces for the layer's text output: fontconfig resolves a face name to a font file,
 // FreeType sizes and renders it. Faces, sizes and glyphs are cached, since the drawing engine
-// recreates fonts for every glyph it makes. Safe to call from any thread.
+// recreates fonts for every glyph it makes; the widths measured are kept between runs in the
+// user's cache folder ($XDG_CACHE_HOME or ~/.cache, tunewick/fontwidths), written when the process
+// ends. Safe to call from any thread.
 #pragma once
 #include <cstdint>
 #include <memory>
