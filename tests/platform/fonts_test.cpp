@@ -245,18 +245,18 @@ TEST(Fonts, WidthsKeptBetweenRunsComeBackOnlyFromAFileThatMatches) {
   std::vector<int32_t> want;
   {
     envvar xdg("XDG_CACHE_HOME", d + "/none"), props("FREETYPE_PROPERTIES", std::nullopt);
-    plat__testfontwidthsreload();
+    plat__testfontcachereload();
     want = allwidths(true);
   }
   envvar xdg("XDG_CACHE_HOME", d), props("FREETYPE_PROPERTIES", std::nullopt);
-  plat__testfontwidthsreload();
+  plat__testfontcachereload();
   EXPECT_EQ(allwidths(false), want);
-  plat__testfontwidthssave();
+  plat__testfontcachesave();
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string kept = tw__readall(file);
-  plat__testfontwidthsreload();
+  plat__testfontcachereload();
   EXPECT_EQ(allwidths(false), want) << "read back";
 
   std::vector<int32_t> plusone = want;
@@ -288,10 +288,74 @@ TEST(Fonts, WidthsKeptBetweenRunsComeBackOnlyFromAFileThatMatches) {
     SCOPED_TRACE(r.what);
     tw__writeall(file, r.text);
     envvar p("FREETYPE_PROPERTIES", r.props);
-    plat__testfontwidthsreload();
+    plat__testfontcachereload();
     const std::vector<int32_t> got = allwidths(false);
     if (r.read) EXPECT_EQ(got, plusone);
     else EXPECT_EQ(got, want);
   }
-  plat__testfontwidthsreload();
+  plat__testfontcachereload();
+}
+
+// The face each name became comes back in later runs from the user's cache folder without asking
+// fontconfig, but only while fontconfig's version, the environment it reads and every configuration
+// file and font folder it used (or the user's own, present or not) are as they were; a damaged file,
+// or a kept face whose file is gone, is read as none.
+TEST(Fonts, MatchesKeptBetweenRunsComeBackOnlyWhileFontconfigsFilesAreUnchanged) {
+  const std::string d = tw__testdir("fontmatches");
+  const std::string file = d + "/cache/tunewick/fontmatches";
+  mkdir((d + "/home").c_str(), 0755);
+  envvar home("HOME", d + "/home"), xdg("XDG_CACHE_HOME", d + "/cache"), lang("LANG", std::string("C.UTF-8"));
+  auto faceof = [](const char* name) {
+    std::shared_ptr<plat__font> f = plat__fontget(plat__fontrequest{name, -13, 0, false, false});
+    return f ? basename(plat__fontfile(*f)) : std::string("none");
+  };
+  plat__testfontcachereload();
+  ASSERT_EQ(faceof("Arial"), "LiberationSans-Regular.ttf");
+  plat__testfontcachesave();
+  const std::string kept = tw__readall(file);
+  ASSERT_NE(kept.find("\nm\tArial|rn\t"), std::string::npos) << kept;
+  plat__testfontcachereload();
+  EXPECT_EQ(faceof("Arial"), "LiberationSans-Regular.ttf") << "read back";
+
+  // The kept row names another face, so a face taken from the file is told apart.
+  const std::string regular = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  std::string marked = kept;
+  marked.replace(marked.find(regular), regular.size(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const size_t row = marked.find("\nm\tArial|rn\t") + 1, rowend = marked.find('\n', row);
+  const size_t watch = marked.find("\nw\t") + 1, watchend = marked.find('\n', watch);
+  auto withrow = [&](const std::string& r) { return marked.substr(0, row) + r + marked.substr(rowend); };
+  const std::string fields = marked.substr(row + 2, rowend - row - 2);  // "Arial|rn <tab> file ..."
+  struct change {
+    const char* what;
+    std::string text;
+    const char* made;  // a folder of the user's made before the run
+    std::optional<std::string> lang;
+    const char* want;
+  } rows[] = {
+      {"the file as written", marked, nullptr, std::string("C.UTF-8"), "DejaVuSans.ttf"},
+      {"another language", marked, nullptr, std::string("de_DE.UTF-8"), "LiberationSans-Regular.ttf"},
+      {"a configuration file changed", marked.substr(0, watchend) + "1" + marked.substr(watchend), nullptr,
+       std::string("C.UTF-8"), "LiberationSans-Regular.ttf"},
+      {"the user's font folder made", marked, "/home/.fonts", std::string("C.UTF-8"), "LiberationSans-Regular.ttf"},
+      {"the user's configuration made", marked, "/home/.fonts.conf.d", std::string("C.UTF-8"), "LiberationSans-Regular.ttf"},
+      {"a kept face whose file is gone", withrow("m\tArial|rn\t/nonexistent.ttf\t0\tLiberation Sans\t0\t0"), nullptr,
+       std::string("C.UTF-8"), "LiberationSans-Regular.ttf"},
+      {"a row a field short", withrow("m\t" + fields.substr(0, fields.rfind('\t'))), nullptr, std::string("C.UTF-8"),
+       "LiberationSans-Regular.ttf"},
+      {"a row with a bad index", withrow("m\t" + std::string(fields).replace(fields.find(".ttf\t0") + 5, 1, "x")),
+       nullptr, std::string("C.UTF-8"), "LiberationSans-Regular.ttf"},
+      {"a line of no kind", marked + "x\ty\tz\n", nullptr, std::string("C.UTF-8"), "LiberationSans-Regular.ttf"},
+      {"the last line cut short", marked.substr(0, marked.size() - 1), nullptr, std::string("C.UTF-8"),
+       "LiberationSans-Regular.ttf"},
+  };
+  for (const change& r : rows) {
+    SCOPED_TRACE(r.what);
+    tw__writeall(file, r.text);
+    if (r.made) mkdir((d + r.made).c_str(), 0755);
+    envvar l("LANG", r.lang);
+    plat__testfontcachereload();
+    EXPECT_EQ(faceof("Arial"), r.want);
+    if (r.made) rmdir((d + r.made).c_str());
+  }
+  plat__testfontcachereload();
 }

@@ -48,7 +48,6 @@ struct facerec {
 // file (its size and change time), face, pixel size and synthesis; the file as a whole belongs to
 // one FreeType version and settings, and is read only when they match and every line is well formed.
 constexpr int32_t knowidth = INT32_MIN;  // a code not measured yet
-constexpr size_t kmaxwidthfile = 1u << 20;
 constexpr size_t kmaxwidthrows = 256;
 
 struct widthrow {
@@ -63,6 +62,20 @@ struct widthcache {
   std::string path;   // the cache file; empty when there is no cache folder
   std::string stamp;  // its first line: the format, FreeType's version and settings
   std::unordered_map<std::string, std::shared_ptr<widthrow>> rows;
+};
+
+// The faces fontconfig chose for the names asked, kept between runs beside the widths: its start
+// reads some sixty configuration files. The file is read only when fontconfig's version and the
+// environment it reads are the same, and every configuration file and font folder it used (and the
+// user's own, present or not) is as it was when the file was written; then no name asked before
+// needs fontconfig at all.
+struct matchmemo {
+  bool loaded = false;
+  bool changed = false;
+  std::string path;     // the cache file; empty when there is none
+  std::string stamp;    // its first line: the format, fontconfig's version and environment
+  std::string watches;  // this run's configuration: "w <tab> path <tab> change time" lines
+  std::unordered_map<std::string, std::string> rows;  // "family|bold|italic" -> file, index, family, synthesis
 };
 
 struct matchrec {
@@ -81,20 +94,33 @@ struct fontstate {
   std::unordered_map<std::string, std::shared_ptr<plat__font>> sized;
   std::unordered_map<std::string, std::string> cutnames;  // lower-case cut 1252 name -> full UTF-8 family
   bool listed = false;  // the families were listed once, so cutnames is filled
+  bool fcstarted = false;  // fontconfig was started (fcok tells whether it could be)
   widthcache widths;
+  matchmemo memo;
 };
 
 fontstate& state() {
   static fontstate* s = [] {
     auto* st = new fontstate;
     if (FT_Init_FreeType(&st->ft) != 0) st->ft = nullptr;
-    st->fcok = FcInit() == FcTrue;
-    // fontconfig keeps its configuration and caches until told to let go; no fontconfig object
-    // outlives a call here, so releasing them at exit is safe.
-    if (st->fcok) std::atexit([] { FcFini(); });
     return st;
   }();
   return *s;
+}
+
+std::string fcwatchlines();
+
+// Starts fontconfig at its first use: reading its configuration and caches takes 10 to 15 ms, and a
+// start whose matches are all kept (matchmemo) needs none of it.
+bool fcready(fontstate& st) {
+  if (st.fcstarted) return st.fcok;
+  st.fcstarted = true;
+  st.fcok = FcInit() == FcTrue;
+  // fontconfig keeps its configuration and caches until told to let go; no fontconfig object
+  // outlives a call here, so releasing them at exit is safe.
+  if (st.fcok) std::atexit([] { FcFini(); });
+  if (st.fcok) st.memo.watches = fcwatchlines();
+  return st.fcok;
 }
 
 std::string lowerascii(std::string s) {
@@ -144,10 +170,175 @@ std::shared_ptr<facerec> openface(const std::string& file, int index, const std:
   return rec;
 }
 
+// The player's cache folder: $XDG_CACHE_HOME (or ~/.cache) /tunewick; empty without a home.
+std::string cachefolder() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string dir;
+  if (xdg && xdg[0] == '/') dir = xdg;
+  else if (home && home[0] == '/') dir = std::string(home) + "/.cache";
+  else return "";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir + "/tunewick";
+}
+
+// A cache file's text when it exists and holds at most kmaxcachefile bytes.
+constexpr size_t kmaxcachefile = 1u << 20;
+bool readcache(const std::string& path, std::string& text) {
+  FILE* fp = std::fopen(path.c_str(), "rbe");
+  if (!fp) return false;
+  text.assign(kmaxcachefile + 1, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), fp));
+  std::fclose(fp);
+  return text.size() <= kmaxcachefile;
+}
+
+// Writes a cache file under a temporary name beside it, flushed, then renamed over it; the folder
+// is made private to the user when it is new.
+void writecache(const std::string& path, const std::string& text) {
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (std::filesystem::create_directories(dir, ec))
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+  const std::string tmp = path + "." + std::to_string(getpid()) + ".tmp";
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t w = write(fd, text.data() + done, text.size() - done);
+    ok = w > 0;
+    if (ok) done += static_cast<size_t>(w);
+  }
+  ok = fdatasync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) unlink(tmp.c_str());
+}
+
+// A path's change time and size as a watch line's field; "-" when it does not exist.
+std::string changestamp(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "-";
+  return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "/" + std::to_string(st.st_size);
+}
+
+// What fontconfig's choices depend on, as watch lines: every configuration file and folder it read
+// and the folders holding them, every font folder it was given or scanned, and the user's own
+// configuration and font folders whether they exist or not.
+std::string fcwatchlines() {
+  std::vector<std::string> paths;
+  auto addlist = [&](FcStrList* l) {
+    if (!l) return;
+    while (FcChar8* p = FcStrListNext(l)) paths.emplace_back(reinterpret_cast<const char*>(p));
+    FcStrListDone(l);
+  };
+  const char* home = std::getenv("HOME");
+  const char* xdgconfig = std::getenv("XDG_CONFIG_HOME");
+  const char* xdgdata = std::getenv("XDG_DATA_HOME");
+  const std::string h = home && home[0] == '/' ? home : "";
+  // A configuration file's folder tells of files added beside it (the home folder aside: it changes
+  // all the time, and the user's own files are watched by name below).
+  addlist(FcConfigGetConfigFiles(nullptr));
+  const size_t files = paths.size();
+  for (size_t i = 0; i < files; ++i) {
+    const std::string parent = std::filesystem::path(paths[i]).parent_path().string();
+    if (!parent.empty() && parent != h) paths.push_back(parent);
+  }
+  // The font folders scanned include every subfolder, so a folder added anywhere below one shows.
+  addlist(FcConfigGetConfigDirs(nullptr));
+  addlist(FcConfigGetFontDirs(nullptr));
+  const std::string config = xdgconfig && xdgconfig[0] == '/' ? xdgconfig : h.empty() ? "" : h + "/.config";
+  const std::string data = xdgdata && xdgdata[0] == '/' ? xdgdata : h.empty() ? "" : h + "/.local/share";
+  if (!h.empty()) paths.insert(paths.end(), {h + "/.fonts", h + "/.fonts.conf", h + "/.fonts.conf.d"});
+  if (!config.empty())
+    paths.insert(paths.end(), {config + "/fontconfig", config + "/fontconfig/fonts.conf", config + "/fontconfig/conf.d"});
+  if (!data.empty()) paths.push_back(data + "/fonts");
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  std::string out;
+  for (const auto& p : paths) {
+    if (p.find_first_of("\t\n") != std::string::npos) return "";  // cannot be written down: keep nothing
+    out += "w\t" + p + "\t" + changestamp(p) + "\n";
+  }
+  return out;
+}
+
+void savecaches();
+
+// The first line of the matches file: fontconfig's version and the environment it reads.
+std::string matchstamp() {
+  std::string out = "font matches 1\t" + std::to_string(FcGetVersion());
+  for (const char* v : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
+                        "XDG_DATA_HOME", "LANG", "LC_ALL", "LC_CTYPE", "LANGUAGE"}) {
+    const char* val = std::getenv(v);
+    out += std::string("\t") + v + "=" + (val ? val : "");
+  }
+  return out;
+}
+
+// Reads the kept matches once, before the first face is chosen; none when the file is missing, was
+// written for another configuration or environment, or has a damaged line.
+void loadmatches(fontstate& st) {
+  auto& mm = st.memo;
+  mm.loaded = true;
+  const std::string dir = cachefolder();
+  mm.stamp = matchstamp();
+  if (dir.empty() || std::count(mm.stamp.begin(), mm.stamp.end(), '\n') != 0) return;
+  mm.path = dir + "/fontmatches";
+  static bool atend = false;
+  if (!atend) atend = std::atexit(savecaches) == 0;
+  std::string text;
+  if (!readcache(mm.path, text)) return;
+  size_t pos = text.find('\n');
+  if (pos == std::string::npos || text.compare(0, pos, mm.stamp) != 0) return;
+  std::unordered_map<std::string, std::string> rows;
+  for (++pos; pos < text.size();) {
+    const size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) return;
+    const std::string line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+    if (t1 != 1 || t2 == std::string::npos) return;
+    if (line[0] == 'w') {
+      if (line.find('\t', t2 + 1) != std::string::npos) return;
+      if (changestamp(line.substr(2, t2 - 2)) != line.substr(t2 + 1)) return;  // changed since
+    } else if (line[0] == 'm' && std::count(line.begin(), line.end(), '\t') == 6) {
+      rows[line.substr(2, t2 - 2)] = line.substr(t2 + 1);
+    } else {
+      return;
+    }
+  }
+  mm.rows = std::move(rows);
+}
+
+// A kept match: "file <tab> index <tab> family <tab> embolden <tab> oblique" (0 or 1 each).
+bool memomatch(const std::string& row, matchrec& out) {
+  std::vector<std::string> f;
+  for (size_t pos = 0;;) {
+    const size_t tab = row.find('\t', pos);
+    f.push_back(row.substr(pos, tab - pos));
+    if (tab == std::string::npos) break;
+    pos = tab + 1;
+  }
+  int index = -1;
+  if (f.size() != 5 || f[0].empty() || f[0][0] != '/') return false;
+  auto r = std::from_chars(f[1].data(), f[1].data() + f[1].size(), index);
+  if (r.ec != std::errc() || r.ptr != f[1].data() + f[1].size() || index < 0) return false;
+  if ((f[3] != "0" && f[3] != "1") || (f[4] != "0" && f[4] != "1")) return false;
+  out.face = openface(f[0], index, f[2]);
+  out.embolden = f[3] == "1";
+  out.oblique = f[4] == "1";
+  return out.face != nullptr;
+}
+
 // Asks fontconfig for the best face of a family; an empty family gives the default face.
 bool fcmatch(const std::string& familyutf8, bool bold, bool italic, matchrec& out) {
   auto& st = state();
-  if (!st.fcok) return false;
+  if (!st.memo.loaded) loadmatches(st);
+  const bool keepable = familyutf8.find_first_of("\t\n") == std::string::npos;
+  const std::string key = familyutf8 + (bold ? "|b" : "|r") + (italic ? "i" : "n");
+  if (auto it = st.memo.rows.find(key); keepable && it != st.memo.rows.end() && memomatch(it->second, out))
+    return true;
+  if (!fcready(st)) return false;
   FcPattern* p = FcPatternCreate();
   if (!p) return false;
   if (!familyutf8.empty())
@@ -177,6 +368,14 @@ bool fcmatch(const std::string& familyutf8, bool bold, bool italic, matchrec& ou
     out.embolden = bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
     out.oblique = italic && slant == FC_SLANT_ROMAN;
     ok = out.face != nullptr;
+    const std::string name = fam ? reinterpret_cast<const char*>(fam) : "";
+    const std::string path = reinterpret_cast<const char*>(file);
+    if (ok && keepable && !st.memo.path.empty() && !st.memo.watches.empty() &&
+        (path + name).find_first_of("\t\n") == std::string::npos) {
+      st.memo.rows[key] = path + "\t" + std::to_string(index) + "\t" + name + "\t" + (out.embolden ? "1" : "0") +
+                          "\t" + (out.oblique ? "1" : "0");
+      st.memo.changed = true;
+    }
   }
   FcPatternDestroy(m);
   return ok;
@@ -273,18 +472,6 @@ void loadglyph(plat__font& f, FT_UInt gi, plat__glyph& g, bool render) {
   }
 }
 
-// The cache file: $XDG_CACHE_HOME (or ~/.cache) /tunewick/fontwidths; empty without a home.
-std::string widthpath() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string dir;
-  if (xdg && xdg[0] == '/') dir = xdg;
-  else if (home && home[0] == '/') dir = std::string(home) + "/.cache";
-  else return "";
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir + "/tunewick/fontwidths";
-}
-
 // One row's widths: 256 fields split by commas, each empty (not measured) or a whole number.
 bool parsewidths(const char* p, const char* end, widthrow& row) {
   for (int c = 0; c < 256; ++c) {
@@ -301,8 +488,6 @@ bool parsewidths(const char* p, const char* end, widthrow& row) {
   return true;
 }
 
-void savewidths();
-
 // Reads the kept widths once, at the first font made; nothing when the file is missing or damaged.
 void loadwidths(fontstate& st) {
   auto& wc = st.widths;
@@ -312,18 +497,15 @@ void loadwidths(fontstate& st) {
   const char* props = std::getenv("FREETYPE_PROPERTIES");
   const std::string settings = props ? props : "";
   if (settings.find_first_of("\t\n") != std::string::npos) return;
-  wc.path = widthpath();
-  if (wc.path.empty()) return;
+  const std::string dir = cachefolder();
+  if (dir.empty()) return;
+  wc.path = dir + "/fontwidths";
   wc.stamp = "font widths 1\t" + std::to_string(major) + "." + std::to_string(minor) + "." +
              std::to_string(patch) + "\t" + settings;
   static bool atend = false;
-  if (!atend) atend = std::atexit(savewidths) == 0;
-  FILE* fp = std::fopen(wc.path.c_str(), "rbe");
-  if (!fp) return;
-  std::string text(kmaxwidthfile + 1, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), fp));
-  std::fclose(fp);
-  if (text.size() > kmaxwidthfile) return;
+  if (!atend) atend = std::atexit(savecaches) == 0;
+  std::string text;
+  if (!readcache(wc.path, text)) return;
   std::unordered_map<std::string, std::shared_ptr<widthrow>> rows;
   size_t pos = text.find('\n');
   if (pos == std::string::npos || text.compare(0, pos, wc.stamp) != 0) return;
@@ -338,45 +520,38 @@ void loadwidths(fontstate& st) {
   wc.rows = std::move(rows);
 }
 
-// Writes the kept widths when this run measured any: this run's fonts first, then older rows up to
-// the cap, under a temporary name beside the file, then renamed over it.
-void savewidths() {
+// Writes what this run added to the kept widths and matches (at the end of the process). Widths:
+// this run's fonts first, then older rows up to the cap.
+void savecaches() {
   try {
     std::lock_guard<std::recursive_mutex> g(fontlock());
     auto& wc = state().widths;
-    if (!wc.changed || wc.path.empty()) return;
-    wc.changed = false;
-    std::string text = wc.stamp + "\n";
-    size_t n = 0;
-    for (bool used : {true, false}) {
-      for (const auto& [key, row] : wc.rows) {
-        if (row->used != used || n == kmaxwidthrows) continue;
-        ++n;
-        text += key;
-        text += '\t';
-        for (int c = 0; c < 256; ++c) {
-          if (c) text += ',';
-          if (row->w[c] != knowidth) text += std::to_string(row->w[c]);
+    if (wc.changed && !wc.path.empty()) {
+      wc.changed = false;
+      std::string text = wc.stamp + "\n";
+      size_t n = 0;
+      for (bool used : {true, false}) {
+        for (const auto& [key, row] : wc.rows) {
+          if (row->used != used || n == kmaxwidthrows) continue;
+          ++n;
+          text += key;
+          text += '\t';
+          for (int c = 0; c < 256; ++c) {
+            if (c) text += ',';
+            if (row->w[c] != knowidth) text += std::to_string(row->w[c]);
+          }
+          text += '\n';
         }
-        text += '\n';
       }
+      writecache(wc.path, text);
     }
-    const std::filesystem::path dir = std::filesystem::path(wc.path).parent_path();
-    std::error_code ec;
-    if (std::filesystem::create_directories(dir, ec))
-      std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-    const std::string tmp = wc.path + "." + std::to_string(getpid()) + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-      ssize_t w = write(fd, text.data() + done, text.size() - done);
-      ok = w > 0;
-      if (ok) done += static_cast<size_t>(w);
+    auto& mm = state().memo;
+    if (mm.changed && !mm.path.empty() && !mm.watches.empty()) {
+      mm.changed = false;
+      std::string text = mm.stamp + "\n" + mm.watches;
+      for (const auto& [key, row] : mm.rows) text += "m\t" + key + "\t" + row + "\n";
+      writecache(mm.path, text);
     }
-    ok = fdatasync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.c_str(), wc.path.c_str()) != 0) unlink(tmp.c_str());
   } catch (...) {
   }
 }
@@ -530,13 +705,16 @@ int32_t plat__fontadvance(plat__font& f, unsigned char c) {
   return advance;
 }
 
-void plat__testfontwidthssave() { savewidths(); }
+void plat__testfontcachesave() { savecaches(); }
 
-void plat__testfontwidthsreload() {
+void plat__testfontcachereload() {
   std::lock_guard<std::recursive_mutex> g(fontlock());
   auto& st = state();
   st.sized.clear();
+  st.matches.clear();
   st.widths = widthcache();
+  st.memo = matchmemo();
+  if (st.fcok) st.memo.watches = fcwatchlines();  // fontconfig, once started, keeps its configuration
 }
 
 std::string plat__fontfamily(const plat__font& f) { return f.face ? f.face->family : std::string(); }
@@ -547,7 +725,7 @@ std::vector<plat__fontfamilyinfo> plat__fontfamilies() {
   try {
     std::lock_guard<std::recursive_mutex> g(fontlock());
     auto& st = state();
-    if (!st.fcok) return out;
+    if (!fcready(st)) return out;
     FcPattern* p = FcPatternCreate();
     if (!p) return out;
     FcPatternAddBool(p, FC_OUTLINE, FcTrue);

@@ -12,8 +12,8 @@ bool plat__testdcpixels(HDC dc, std::vector<uint32_t>& pixels, int32_t& width, i
 // Family (UTF-8) and file of the face a font object resolved to; empty for an unknown handle.
 std::string plat__testfontfamily(HFONT font);
 std::string plat__testfontfile(HFONT font);
-// The fonts' widths kept between runs: write the cache file now (as the end of the process does), or
-// forget every sized font and what was read, so the next font reads the file anew (from the
-// environment as it is then).
-void plat__testfontwidthssave();
-void plat__testfontwidthsreload();
+// The fonts' widths and matches kept between runs: write the cache files now (as the end of the
+// process does), or forget every sized font, match and what was read, so the next font reads the
+// files anew (from the environment as it is then).
+void plat__testfontcachesave();
+void plat__testfontcachereload();
