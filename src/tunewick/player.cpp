@@ -364,7 +364,18 @@ std::string tapp::alltypemasks() {
   return m;
 }
 
-std::string tapp::typemasks() { return typemasksex(false); }
+std::string tapp::typemasks() {
+  // Asked twice a second (the navigator's and the list's filters): made again only when the
+  // ticked types changed.
+  const uint32_t ticked = filetypes ? filetypes->value() : 0;
+  if (!typemasksmade || typemasksof != filetypes || typemasksticked != ticked) {
+    typemaskstext = typemasksex(false);
+    typemasksmade = true;
+    typemasksof = filetypes;
+    typemasksticked = ticked;
+  }
+  return typemaskstext;
+}
 
 void tapp::syncnavmasks() {
   if (!nav) return;

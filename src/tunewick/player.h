@@ -61,6 +61,11 @@ class tapp : public tbasicapp {
   bool building = false, settingsloaded = false;
   int64_t stepdue = 0, buttonsdue = 0, savedue = 0, infodue = 0, barsdue = 0;
   tbuttoninputs buttonsshown;
+  // The type masks as last made, and the ticked types they were made from.
+  bool typemasksmade = false;
+  const tbasicset* typemasksof = nullptr;
+  uint32_t typemasksticked = 0;
+  std::string typemaskstext;
   std::string playlistseen;
   std::string progresscaption = "Playback Progress";
   std::string infosignature;
