@@ -120,10 +120,7 @@ void tapp::tick(tobjectex*) {
     }
     // 3. Buttons.
     if (now >= buttonsdue) {
-      syncbuttons();
-      if (nav && system)
-        if (auto* main = dynamic_cast<tbasicscroll*>(system->mainwindow()))
-          if (main->toolbar_) nav->linktoolbar(main->toolbar_);
+      syncbuttons();  // the navigator's buttons are on the folder bar, which it keeps in step
       buttonsdue = now + 350;
     }
     // 4. Clipboard, saving and masks. The first save (it always writes, and waits for the disk)
