@@ -98,6 +98,19 @@ TEST_P(NameCache, AFolderReplacedUnderTheSameNameIsReadAfresh) {
   EXPECT_EQ(lookup("GONE\\OLD.TXT"), "Gone/Old.txt");
 }
 
+TEST_P(NameCache, ManyNamesMadeRemovedAndMadeAgainStayFindable) {
+  EXPECT_EQ(lookup("N0.DAT"), "");  // the miss fills the cache
+  constexpr int kmany = 600;
+  for (int i = 0; i < kmany; ++i) tw__writefile(dir + "/N" + std::to_string(i) + ".dat");
+  for (int i = 0; i < kmany; i += 2) ASSERT_EQ(::unlink((dir + "/N" + std::to_string(i) + ".dat").c_str()), 0);
+  for (int i = 0; i < kmany; i += 4) tw__writefile(dir + "/n" + std::to_string(i) + ".DAT");
+  for (int i = 0; i < kmany; ++i) {
+    const std::string k = std::to_string(i);
+    const std::string want = i % 2 ? "N" + k + ".dat" : i % 4 == 0 ? "n" + k + ".DAT" : "";
+    ASSERT_EQ(lookup("N" + k + ".Dat"), want) << i;
+  }
+}
+
 TEST(NameCacheReads, RepeatedMissesDoNotReadTheFolderAgain) {
   plat__namecacheusenotify(true);
   const std::string dir = tw__testdir("namecache_reads");

@@ -38,6 +38,101 @@ std::string foldascii(const std::string& s) {
   return r;
 }
 
+// A set of names in one block of text and one table of places: a folder's plain names (their own
+// Windows names, most names of most folders) need no more than membership, and tens of thousands
+// of them fill and go without an allocation each.
+class nameset {
+ public:
+  size_t size() const { return live_; }
+  void reserve(size_t n) {
+    if (n * 2 > slots_.size()) rehash(n * 2);
+    pool_.reserve(n * 16);
+    at_.reserve(n);
+  }
+  bool contains(std::string_view n) const { return !slots_.empty() && slots_[probe(n, hashof(n))] > kdead; }
+  // True when the name is new.
+  bool insert(std::string_view n) {
+    if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, live_ * 4));
+    const uint32_t h = hashof(n);
+    const size_t i = probe(n, h);
+    if (slots_[i] > kdead) return false;
+    const size_t j = firstfree(h);
+    if (slots_[j] == kempty) ++used_;
+    at_.push_back(place{static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(n.size()), h});
+    pool_.append(n);
+    slots_[j] = static_cast<uint32_t>(at_.size()) + 1;
+    ++live_;
+    return true;
+  }
+  bool erase(std::string_view n) {
+    if (slots_.empty()) return false;
+    const size_t i = probe(n, hashof(n));
+    if (slots_[i] <= kdead) return false;
+    at_[slots_[i] - 2].length = kgone;
+    slots_[i] = kdead;
+    --live_;
+    return true;
+  }
+  void clear() {
+    pool_.clear();
+    at_.clear();
+    slots_.clear();
+    live_ = used_ = 0;
+  }
+  template <class F>
+  void each(F f) const {
+    for (const place& p : at_)
+      if (p.length != kgone) f(std::string_view(pool_).substr(p.at, p.length));
+  }
+
+ private:
+  static constexpr uint32_t kempty = 0, kdead = 1, kgone = ~0u;
+  struct place {
+    uint32_t at, length, hash;
+  };
+  static uint32_t hashof(std::string_view n) { return static_cast<uint32_t>(std::hash<std::string_view>()(n)); }
+  std::string_view nameat(uint32_t slot) const {
+    const place& p = at_[slot - 2];
+    return std::string_view(pool_).substr(p.at, p.length);
+  }
+  // The slot holding `n`, or the empty slot that ends its probe.
+  size_t probe(std::string_view n, uint32_t h) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const uint32_t s = slots_[i];
+      if (s == kempty) return i;
+      if (s > kdead && at_[s - 2].hash == h && nameat(s) == n) return i;
+    }
+  }
+  size_t firstfree(uint32_t h) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask)
+      if (slots_[i] <= kdead) return i;
+  }
+  void rehash(size_t want) {
+    size_t n = 64;
+    while (n < want) n *= 2;
+    std::string pool;
+    std::vector<place> at;
+    pool.reserve(pool_.size());
+    at.reserve(live_);
+    for (const place& p : at_)
+      if (p.length != kgone) {
+        at.push_back(place{static_cast<uint32_t>(pool.size()), p.length, p.hash});
+        pool.append(pool_, p.at, p.length);
+      }
+    pool_ = std::move(pool);
+    at_ = std::move(at);
+    slots_.assign(n, kempty);
+    for (size_t k = 0; k < at_.size(); ++k) slots_[firstfree(at_[k].hash)] = static_cast<uint32_t>(k) + 2;
+    used_ = live_ = at_.size();
+  }
+  std::string pool_;
+  std::vector<place> at_;
+  std::vector<uint32_t> slots_;  // 0 empty, 1 removed, else 2 + the place's number
+  size_t live_ = 0, used_ = 0;
+};
+
 struct nameinfo {
   std::string base;  // the Windows form before the folder is considered; empty when it is the name itself
   std::string win;   // the name this folder gives it; empty when that is the base
@@ -54,7 +149,8 @@ struct foldernames {
   // notes that come in are kept in order, to be applied on top of the listing's names.
   bool pending = false;
   std::vector<std::pair<bool, std::string>> notes;  // (made, name)
-  std::unordered_map<std::string, nameinfo> names;  // by Linux name
+  nameset plain;  // names that are their own Windows names
+  std::unordered_map<std::string, nameinfo> names;  // the other names, by Linux name
   // Linux name with ASCII letters folded -> the names that fold to it; made on the first lookup that
   // needs it (a listing never does), then kept with the names.
   std::unordered_map<std::string, std::vector<std::string>> byfold;
@@ -63,23 +159,27 @@ struct foldernames {
   // given (exactly and folded), made again after any change of the folder's names.
   std::set<std::string> changing;
   std::unordered_map<std::string, std::string> bywin;
-  std::unordered_map<std::string, std::vector<std::string>> byfoldwin;
+  std::unordered_map<std::string, std::vector<std::string>> byfoldwin;  // made on the first lookup that needs it
+  bool foldedwin = false;
   bool dirty = false;
 
   // Adds a name; `memo` may hold its form from an earlier reading (transliteration takes a while).
   void add(std::string_view linuxname, const std::unordered_map<std::string, nameinfo>* memo = nullptr,
            ino_t ino = 0) {
+    if (plat__nameplain(linuxname)) {
+      // Its own form; it may take the name a changing one was given.
+      if (plain.insert(linuxname)) {
+        if (folded) byfold[foldascii(std::string(linuxname))].emplace_back(linuxname);
+        dirty = dirty || !changing.empty();
+      }
+      return;
+    }
     auto [at, made] = names.try_emplace(std::string(linuxname));
     nameinfo& ni = at->second;
     ni.ino = ino;  // when it was there: made anew over the name (a move onto it), another file now
     if (!made) return;
     const std::string& n = at->first;
     if (folded) byfold[foldascii(n)].push_back(n);
-    if (plat__nameplain(n)) {
-      // Its own form; it may take the name a changing one was given.
-      dirty = dirty || !changing.empty();
-      return;
-    }
     std::string b;
     const nameinfo* was = nullptr;
     if (memo) {
@@ -100,24 +200,31 @@ struct foldernames {
   }
   void remove(const std::string& linuxname) {
     auto it = names.find(linuxname);
-    if (it == names.end()) return;
+    const bool isplain = it == names.end() && plain.erase(linuxname);
+    if (it == names.end() && !isplain) return;
     auto f = folded ? byfold.find(foldascii(linuxname)) : byfold.end();
     if (f != byfold.end()) {
       auto& v = f->second;
       v.erase(std::remove(v.begin(), v.end(), linuxname), v.end());
       if (v.empty()) byfold.erase(f);
     }
-    const bool was = changing.erase(linuxname) != 0;
-    names.erase(it);
+    bool was = false;
+    if (!isplain) {
+      was = changing.erase(linuxname) != 0;
+      names.erase(it);
+    }
     dirty = dirty || was || !changing.empty();
   }
+  bool holds(const std::string& linuxname) const { return names.count(linuxname) != 0 || plain.contains(linuxname); }
   void clear() {
+    plain.clear();
     names.clear();
     byfold.clear();
     folded = false;
     changing.clear();
     bywin.clear();
     byfoldwin.clear();
+    foldedwin = false;
     dirty = false;
   }
 
@@ -136,34 +243,42 @@ struct foldernames {
     dirty = false;
     bywin.clear();
     byfoldwin.clear();
-    std::map<std::string, std::vector<const std::string*>> groups;
+    foldedwin = false;
+    // The changing names by form, then kind, then their bytes: each run of one form is a group.
+    struct member {
+      const std::string* base;
+      plat__namekind kind;
+      const std::string* name;
+    };
+    std::vector<member> order;
+    order.reserve(changing.size());
     for (const std::string& n : changing) {
       nameinfo& ni = names.at(n);
       ni.win.clear();
-      groups[ni.base].push_back(&n);
+      order.push_back(member{&ni.base, ni.kind, &n});
     }
-    for (auto& g : groups)
-      std::stable_sort(g.second.begin(), g.second.end(), [this](const std::string* a, const std::string* b) {
-        return names.at(*a).kind < names.at(*b).kind;
-      });
+    std::sort(order.begin(), order.end(), [](const member& a, const member& b) {
+      if (const int c = a.base->compare(*b.base)) return c < 0;
+      if (a.kind != b.kind) return a.kind < b.kind;
+      return *a.name < *b.name;
+    });
     auto taken = [this](const std::string& w, const std::string& self) {
       auto it = names.find(w);
-      return (it != names.end() && it->first != self) || bywin.count(w) != 0;
+      return (it != names.end() && it->first != self) || plain.contains(w) || bywin.count(w) != 0;
     };
     auto give = [this](const std::string& n, const std::string& w) {
       bywin.emplace(w, n);
-      byfoldwin[foldascii(w)].push_back(n);
       nameinfo& ni = names.at(n);
       if (w != ni.base) ni.win = w;
     };
     std::vector<std::pair<const std::string*, const std::string*>> rest;
-    for (const auto& g : groups) {
-      size_t from = 0;
-      if (!taken(g.first, *g.second[0])) {
-        give(*g.second[0], g.first);
-        from = 1;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const bool first = i == 0 || *order[i].base != *order[i - 1].base;
+      if (first && !taken(*order[i].base, *order[i].name)) {
+        give(*order[i].name, *order[i].base);
+        continue;
       }
-      for (size_t i = from; i < g.second.size(); ++i) rest.emplace_back(&g.first, g.second[i]);
+      rest.emplace_back(order[i].base, order[i].name);
     }
     for (const auto& r : rest)
       for (int k = 1;; ++k) {
@@ -183,14 +298,23 @@ struct foldernames {
       found = b->second;
       return true;
     }
-    if (names.count(winname)) {
+    if (holds(winname)) {
       found = winname;
       return true;
     }
+    if (!foldedwin) {
+      foldedwin = true;
+      byfoldwin.reserve(bywin.size());
+      for (const auto& [w, n] : bywin) byfoldwin[foldascii(w)].push_back(n);
+    }
     if (!folded) {
       folded = true;
-      byfold.reserve(names.size());
+      byfold.reserve(names.size() + plain.size());
       for (const auto& n : names) byfold[foldascii(n.first)].push_back(n.first);
+      plain.each([this](std::string_view n) {
+        const std::string k(n);
+        byfold[foldascii(k)].push_back(k);
+      });
     }
     const std::string k = foldascii(winname);
     const std::string* best = nullptr;
@@ -359,7 +483,8 @@ void startreading(const std::string& folder, const folderkey& key, foldernames& 
   // Room for the names at once rather than growing the table as they come (an entry of a local
   // disk's folder takes some 32 bytes on average).
   constexpr off_t kentrybytes = 32, kmostreserved = 1 << 20;
-  f.names.reserve(std::max<size_t>(before.size(), static_cast<size_t>(std::clamp<off_t>(bytes / kentrybytes, 0, kmostreserved))));
+  f.plain.reserve(static_cast<size_t>(std::clamp<off_t>(bytes / kentrybytes, 0, kmostreserved)));
+  f.names.reserve(before.size());
   ::clock_gettime(CLOCK_REALTIME, &f.began);
   if (f.wd < 0 && localfs(folder) && usablequeue()) {
     const int wd = ::inotify_add_watch(g_fd, folder.c_str(), kwatchmask);
@@ -453,6 +578,10 @@ void answer(foldernames& f, const std::vector<std::string_view>& linuxnames, std
   wins.reserve(linuxnames.size());
   std::string key;
   for (std::string_view n : linuxnames) {
+    if (plat__nameplain(n)) {
+      wins.emplace_back(n);
+      continue;
+    }
     key.assign(n);
     auto it = f.names.find(key);
     if (it != f.names.end()) {
@@ -542,7 +671,8 @@ bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
       foldernames& f = it->second;
       const std::unordered_map<std::string, nameinfo> before = std::move(f.names);
       f.clear();
-      f.names.reserve(allnames.size());
+      f.plain.reserve(allnames.size());
+      f.names.reserve(std::max(before.size(), linuxnames.size()));
       for (size_t i = 0; i < allnames.size(); ++i) f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0);
       // What changed since the watch was set, in order, on top of what the listing read.
       f.pending = false;
