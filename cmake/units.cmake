@@ -2,7 +2,7 @@
 # Every folder is globbed, so adding a file needs no edit here.
 
 set(TW_SRC ${PROJECT_SOURCE_DIR}/src)
-set(TW_TEST_ENV "TW_BUILD_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+set(TW_TEST_ENV "TW_BUILD_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 # Test files that start threads (found by what they call) carry the label "threaded"; the
 # ThreadSanitizer build (TW_TSAN) builds and runs only those.
 set(TW_THREADED_PATTERN "std::thread|std::async|CreateThread|timeSetEvent|tbasicthread|tbasictimer2")
