@@ -30,6 +30,9 @@ namespace {
 
 bool intick = false;
 
+// The level bars' frame time while a file sounds.
+constexpr int64_t barsms = 33;
+
 }  // namespace
 
 int32_t tapp::intromilliseconds(int32_t index) {
@@ -80,6 +83,7 @@ void tapp::tick(tobjectex*) {
   try {
     const int64_t now = time__ms64cached();
     const bool busy = playing && snd__isplaying();
+    const int64_t before[] = {stepdue, infodue, buttonsdue, savedue};
     // 1. Playback.
     if (settingsloaded && now >= stepdue) {
       const bool wasplaying = playing, requests = playrequest || stoprequest;
@@ -151,7 +155,17 @@ void tapp::tick(tobjectex*) {
         if (r > 0) r *= v;
         showlevels(l, r);
       }
-      barsdue = now + (sounding ? 33 : 500);
+      // While sounding the frames keep their own times, 33 ms apart, however late a beat ran one:
+      // the other steps meet them there (below).
+      barsdue = sounding && now < barsdue + barsms ? barsdue + barsms : now + (sounding ? barsms : 500);
+    }
+    // While the level bars step every 33 ms, each other step set on this beat moves its next time
+    // back onto the bars' times, to the last one at or before it: no step runs later than its
+    // period says, and the window wakes once for the bars and the step together.
+    if (playing && snd__isplaying() && barsdue > now && barsdue <= now + barsms) {
+      int64_t* dues[] = {&stepdue, &infodue, &buttonsdue, &savedue};
+      for (int32_t i = 0; i < 4; ++i)
+        if (*dues[i] != before[i] && *dues[i] > barsdue) *dues[i] = barsdue + (*dues[i] - barsdue) / barsms * barsms;
     }
     // 6. The quit hold goes once the MIDI engine is idle or absent.
     if (appquitrequest && appquithold && snd__midiidle()) {

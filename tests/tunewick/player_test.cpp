@@ -686,6 +686,53 @@ TEST_F(Player, AStoppedPlayerGathersItsChecksAndSaysWhenItOnlyLooked) {
   EXPECT_TRUE(app->tickchanged());
 }
 
+// While a file plays, the playback step, the information panel, the buttons and the saving step
+// come on the level bars' frames, so the window wakes once a frame; none comes later than its
+// period after its last run.
+TEST_F(Player, APlayingPlayersStepsComeOnTheLevelFrames) {
+  writefile(music / "one.wav", tw__tonewav(440, 20000));
+  start("autoplay: 0\nshow.list: 1\nshowbars: 1\n");
+  setlist({"one.wav"});
+  app->command(nullptr, "play");
+  for (int i = 0; i < 100 && !app->playing; ++i) ticks(50);
+  ASSERT_TRUE(app->playing) << snd__steperror();
+  const struct {
+    const char* what;
+    int64_t tapp::*due;
+    int64_t period;
+  } steps[] = {{"step", &tapp::stepdue, 100},
+               {"information", &tapp::infodue, 350},
+               {"buttons", &tapp::buttonsdue, 350},
+               {"saving", &tapp::savedue, 500}};
+  int64_t last[4] = {0, 0, 0, 0};
+  int32_t wakes = 0;
+  const int64_t start = clockms + 500, end = start + 3000;  // the start's steps settle first
+  while (clockms < end) {
+    const int64_t due = std::max(app->tickdue(clockms), clockms);
+    advance(due - clockms);
+    if (clockms < start) {
+      app->tick(nullptr);
+      continue;
+    }
+    const int64_t was[4] = {app->*steps[0].due, app->*steps[1].due, app->*steps[2].due, app->*steps[3].due};
+    app->tick(nullptr);
+    ++wakes;
+    for (int32_t i = 0; i < 4; ++i) {
+      if (app->*steps[i].due == was[i]) continue;
+      SCOPED_TRACE(steps[i].what);
+      if (last[i] > 0) {
+        EXPECT_LE(clockms - last[i], steps[i].period) << "ran later than its period";
+      }
+      last[i] = clockms;
+    }
+  }
+  ASSERT_TRUE(app->playing && snd__isplaying());
+  for (int64_t l : last) EXPECT_GT(l, 0);
+  EXPECT_LE(wakes, 3 * 31) << "steps woke the window between the frames";
+  app->command(nullptr, "stop");
+  ticks(700);
+}
+
 // The first save (it always writes, and waits for the disk) comes after the window's first frame,
 // and at most a second late when no frame comes.
 TEST_F(Player, TheFirstSaveWaitsForTheFirstFrame) {
