@@ -67,6 +67,15 @@ void tbasicjump::setposition(int32_t pos, int32_t tot, int32_t spd) {
     repaintflag = true;
     // A repaint already asked is painted with the new place: its strips join the ones asked.
     if (repaintpending && repaintpartcount > 0) repaintchanged();
+    // The 50 ms repaint check already due runs now, as the timer would on the next beat: the
+    // place set on a beat (the playback step's) is painted at the end of that beat, without a
+    // beat of its own.
+    const int64_t now = time__ms64cached();
+    if (now >= time__keepnear(repaintdue, now, 50) && system && !repaintpending) {
+      repaintdue = now + 50;
+      repaintflag = false;
+      repaintchanged();
+    }
   } catch (...) {
   }
 }
@@ -227,15 +236,8 @@ int32_t tbasicjump::changingstrips(const tpaintinfo& pi, int64_t now, tarea* out
   const tarea& ca = pi.clientarea;
   const int64_t m = realtotal();
   const bool isactive = active(now);
-  // A text's strip reaches a font height past its advance on each side: room for its shadow and
-  // any glyph that overhangs. The centred read-out's strip is kept while the jump marker hides
-  // it too: the marker may be gone by the time the bar is painted.
-  if (statusmode > 0 && t > 1) {
-    const std::string text = timetext(statusmode == 2 ? m - realtime(position) - 1 : realtime(position) + 1);
-    const int32_t tw = fd__textwidth(font, text);
-    const int32_t x = ca.left + (ca.right - ca.left + 1 - tw) / 2;
-    strip(x - fh, x + tw + fh);
-  }
+  // The jump time's strip reaches a font height past its advance on each side: room for its
+  // shadow and any glyph that overhangs.
   const int32_t mw = (large ? 5 : 3) * pi.intscale;
   auto marker = [&](int32_t at) {
     const int32_t x = num__roundtoint((long double)at / t * w) + ca.left;
@@ -254,6 +256,132 @@ int32_t tbasicjump::changingstrips(const tpaintinfo& pi, int64_t now, tarea* out
   return n;
 }
 
+namespace {
+
+// The columns a text drawn at x may touch: every glyph stays inside its advance, and the shadow
+// copy lies up and to the left by the shadow offset.
+void textspan(tresfont* f, int32_t shadow, const std::string& text, size_t from, size_t to, int32_t x,
+              int32_t& left, int32_t& right) {
+  int64_t pen = x;
+  for (size_t i = 0; i < from && i < text.size(); ++i) pen += f->advances[(unsigned char)text[i]];
+  left = (int32_t)(pen - shadow);
+  for (size_t i = from; i <= to && i < text.size(); ++i) pen += f->advances[(unsigned char)text[i]];
+  right = (int32_t)(pen - 1);
+}
+
+void join(int32_t& left, int32_t& right, int32_t l, int32_t r) {
+  if (r < l) return;
+  if (right < left) {
+    left = l;
+    right = r;
+  } else {
+    left = std::min(left, l);
+    right = std::max(right, r);
+  }
+}
+
+}  // namespace
+
+std::string tbasicjump::readouttext(const tpaintinfo& pi, int32_t& x) {
+  x = 0;
+  if (statusmode <= 0 || std::max(total, 1) <= 1 || !font) return std::string();
+  const int64_t m = realtotal(), p = realtime(position);
+  std::string text = timetext(statusmode == 2 ? m - p - 1 : p + 1);
+  const tarea& ca = pi.clientarea;
+  x = ca.left + (ca.right - ca.left + 1 - fd__textwidth(font, text)) / 2;
+  return text;
+}
+
+void tbasicjump::readoutchange(const std::string& text, int32_t x, bool whole, int32_t& left, int32_t& right) {
+  left = 0;
+  right = -1;
+  tresfont* f = fd__font(font);
+  if (!f) return;
+  const int32_t shadow = fd__textshadow(fd__fontheight(font));
+  if (!whole && readoutknown && x == shownreadoutx && text.size() == shownreadout.size()) {
+    size_t first = text.size(), last = 0;
+    bool same = true;
+    for (size_t i = 0; i < text.size() && same; ++i) {
+      const unsigned char a = (unsigned char)text[i], b = (unsigned char)shownreadout[i];
+      if (a == b) continue;
+      same = f->advances[a] == f->advances[b];
+      first = std::min(first, i);
+      last = i;
+    }
+    // A glyph that a paint's clip cuts is drawn a shade lighter than a whole one: the strip
+    // takes the whole words (runs between blanks) that changed, and ends inside the blanks, which
+    // have no ink; the shadow's offset must not reach past a blank for that.
+    if (same && f->advances[(unsigned char)' '] >= shadow) {
+      if (first >= text.size()) return;
+      auto blank = [&](size_t i) { return text[i] == ' ' && shownreadout[i] == ' '; };
+      while (first > 0 && !blank(first - 1)) --first;
+      while (last + 1 < text.size() && !blank(last + 1)) ++last;
+      textspan(f, shadow, text, first, last, x, left, right);
+      return;
+    }
+  }
+  int32_t l = 0, r = -1;
+  if (!readoutknown) {
+    join(left, right, readoutspanleft, readoutspanright);
+  } else if (!shownreadout.empty()) {
+    textspan(f, shadow, shownreadout, 0, shownreadout.size() - 1, shownreadoutx, l, r);
+    join(left, right, l, r);
+  }
+  if (!text.empty()) {
+    textspan(f, shadow, text, 0, text.size() - 1, x, l, r);
+    join(left, right, l, r);
+  }
+}
+
+void tbasicjump::noteshownreadout(const tpaintinfo& pi, const std::string& text, int32_t x) {
+  const tarea& c = cliparea;
+  const bool tall = c.top <= area.top + pi.local.top && c.bottom >= area.top + pi.local.bottom;
+  int32_t left = 0, right = -1;
+  // A glyph (or its shadow) that the clip cuts is drawn a shade lighter than a whole one: what
+  // the clip shows of the text is then no whole paint's picture.
+  if (tresfont* f = fd__font(font); f && !text.empty()) {
+    const int32_t shadow = fd__textshadow(fd__fontheight(font));
+    const int32_t cl = c.left - area.left, cr = c.right - area.left;
+    bool cut = false;
+    int64_t pen = x;
+    for (size_t i = 0; i < text.size() && !cut; ++i) {
+      const int32_t advance = f->advances[(unsigned char)text[i]];
+      for (int32_t start : {(int32_t)pen, (int32_t)pen - shadow}) {
+        const int32_t end = start + advance - 1;
+        if (text[i] != ' ' && start <= cr && end >= cl && (!tall || start < cl || end > cr)) cut = true;
+      }
+      pen += advance;
+    }
+    if (cut) {
+      readoutchange(text, x, true, left, right);
+      readoutspanleft = left;
+      readoutspanright = right;
+      readoutknown = false;
+      return;
+    }
+  }
+  // The columns that change from what was painted; this paint's clip (in the window's
+  // coordinates) shows all of them, some of them, or none.
+  readoutchange(text, x, false, left, right);
+  if (right < left) {
+    shownreadout = text;
+    shownreadoutx = x;
+    return;
+  }
+  const int32_t l = left + area.left, r = right + area.left;
+  if (tall && c.left <= l && c.right >= r) {
+    shownreadout = text;
+    shownreadoutx = x;
+    readoutknown = true;
+  } else if (c.left <= r && c.right >= l && c.top <= area.top + pi.local.bottom && c.bottom >= area.top + pi.local.top) {
+    // Part of the change is painted: the columns of both texts may show either.
+    readoutchange(text, x, true, left, right);
+    readoutspanleft = left;
+    readoutspanright = right;
+    readoutknown = false;
+  }
+}
+
 void tbasicjump::repaintchanged() {
   tpaintinfo pi;
   getpaintinfo(pi);
@@ -261,10 +389,19 @@ void tbasicjump::repaintchanged() {
     repaint();
     return;
   }
-  tarea now[stripmax];
-  const int32_t n = changingstrips(pi, time__ms64cached(), now);
+  const int64_t now = time__ms64cached();
+  tarea strips[stripmax];
+  const int32_t n = changingstrips(pi, now, strips);
   for (int32_t i = 0; i < shownstripcount; ++i) repaintpart(shownstrips[i]);
-  for (int32_t i = 0; i < n; ++i) repaintpart(now[i]);
+  for (int32_t i = 0; i < n; ++i) repaintpart(strips[i]);
+  // The read-out's changed characters. While the jump marker hides it, the marker may be gone by
+  // the time the bar is painted: then the columns of the painted and the present text whole.
+  int32_t x = 0, left = 0, right = -1;
+  const std::string text = readouttext(pi, x);
+  readoutchange(text, x, active(now), left, right);
+  left = std::max(left, pi.local.left);
+  right = std::min(right, pi.local.right);
+  if (left <= right) repaintpart(tarea{left, pi.local.top, right, pi.local.bottom});
 }
 
 void tbasicjump::paint() {
@@ -277,6 +414,12 @@ void tbasicjump::paint() {
   const int32_t w = std::max(pi.width - 2 * pi.border, 1);
   const int32_t fh = fontheightof(pi);
   const std::string key = fontkeyof(pi);
+  if ((key != fontkey && font) || !(area == shownarea)) {
+    // Whatever read-out was painted before is in other columns or glyphs: all of them may show it.
+    readoutknown = false;
+    readoutspanleft = pi.local.left;
+    readoutspanright = pi.local.right;
+  }
   if (key != fontkey && font) {
     fontkey = key;
     if (tresfont* f = fd__font(font)) f->setfont(pi.fontname, -fh, true, false, false);
@@ -284,7 +427,7 @@ void tbasicjump::paint() {
   shownstripcount = changingstrips(pi, now, shownstrips);
   shownarea = area;
   const int64_t m = realtotal();
-  const int64_t p = realtime(position), j = realtime(jumpposition);
+  const int64_t j = realtime(jumpposition);
   const bool isactive = active(now);
   const int32_t dark = rgb__mix(pi.back, 0, 0.12), light = rgb__mix(pi.back, 0xFFFFFF, 0.12);
   const int32_t marker = rgb__mix(light, lk.textcolor, 0.9);
@@ -293,12 +436,14 @@ void tbasicjump::paint() {
     drawgradientex(r, from, rgb__mix(from, to, 0.5), rgb__mix(from, to, 0.5), to, 50, 255, 0);
   };
   ramp(pi.local, dark, light);
-  if (statusmode > 0 && t > 1 && !isactive) {
-    const std::string text = timetext(statusmode == 2 ? m - p - 1 : p + 1);
-    const int32_t tw = fd__textwidth(font, text), th = fd__fontheight(font);
-    drawtext(light, ca, ca.left + (ca.right - ca.left + 1 - tw) / 2, ca.top + (ca.bottom - ca.top + 1 - th) / 2,
-             lk.textcolor, "", text, font, 1);
+  int32_t rx = 0;
+  std::string readout = readouttext(pi, rx);
+  if (isactive) readout.clear();
+  if (!readout.empty()) {
+    const int32_t th = fd__fontheight(font);
+    drawtext(light, ca, rx, ca.top + (ca.bottom - ca.top + 1 - th) / 2, lk.textcolor, "", readout, font, 1);
   }
+  noteshownreadout(pi, readout, rx);
   const int32_t mw = (large ? 5 : 3) * pi.intscale;
   auto drawmarker = [&](int32_t at) {
     const int32_t x = num__roundtoint((long double)at / t * w) + ca.left;

@@ -58,17 +58,35 @@ class tbasicjump : public tbasiccontrol {
   std::string timetext(int64_t ms) const;
 
  private:
-  // The strips of the bar that change with the position, the picked place and the read-outs,
-  // each the bar's full height (its shades run from top to foot, so a strip paints exactly as
-  // the whole bar does); a strip past the fourth joins the last.
+  // The strips of the bar that change with the position, the picked place and its time, each the
+  // bar's full height (its shades run from top to foot, so a strip paints exactly as the whole bar
+  // does); a strip past the fourth joins the last.
   static constexpr int32_t stripmax = 4;
   int32_t changingstrips(const tpaintinfo& pi, int64_t now, tarea* out);
-  // Asks for the strips last painted and the ones the bar shows now; the whole bar when its
-  // size or font changed since it was painted.
+  // Asks for the strips last painted and the ones the bar shows now, and for the columns of the
+  // centred read-out whose characters changed; the whole bar when its size or font changed since
+  // it was painted.
   void repaintchanged();
   tarea shownstrips[stripmax];
   int32_t shownstripcount = -1;  // -1: not painted yet
   tarea shownarea{0, 0, -1, -1};
+  // The centred read-out as painted: its text (empty when none shows) and left edge. While
+  // `readoutknown` is false a paint covered only part of a change, and the columns in
+  // `readoutspan` may show any mix of texts.
+  std::string shownreadout;
+  int32_t shownreadoutx = 0;
+  bool readoutknown = false;
+  int32_t readoutspanleft = 0, readoutspanright = -1;
+  // The read-out the bar shows now when no jump marker hides it (empty without one), and where.
+  std::string readouttext(const tpaintinfo& pi, int32_t& x);
+  // The columns (left, right) whose pixels differ between the read-out as painted and `text` at
+  // `x`: the run from the first to the last changed character when both have the same characters'
+  // widths at the same place, else both texts whole (or the columns of a mixed read-out and the
+  // new text); right < left when none.
+  // With `whole`, the columns of both texts whole.
+  void readoutchange(const std::string& text, int32_t x, bool whole, int32_t& left, int32_t& right);
+  // Notes what a paint drew of the read-out (`text` at `x`, empty for none) within its clip.
+  void noteshownreadout(const tpaintinfo& pi, const std::string& text, int32_t x);
   void pointerjump();
   void fire();
 };

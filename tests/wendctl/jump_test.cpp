@@ -3,6 +3,7 @@
 // 500 ms after the last; the read-out follows the speed; the marker sits where the position says;
 // the large bar relayouts the window within a quarter second.
 #include "msgtest.h"
+#include "wendfast/text.h"
 #include "wendgui/utils.h"
 #include "wendimg/colours.h"
 
@@ -215,9 +216,9 @@ TEST_F(Jump, PartialRepaintsShowWhatAWholeRepaintShows) {
     const auto fulls = sys->fullpaints, partials = sys->partialpaints;
     bar->setposition(s.position, 60000, 100);
     if (s.then >= 0) {
-      for (int i = 0; i < 10 && !bar->repaintpending; ++i) {
+      for (int i = 0; i < 10 && (i == 0 || !bar->repaintpending); ++i) {
         advance(10);
-        gui__runtimers();  // the bar asks for its repaint
+        gui__runtimers();  // the bar asks for its repaint on a beat
       }
       ASSERT_TRUE(bar->repaintpending);
       bar->setposition(s.then, 60000, 100);
@@ -230,6 +231,62 @@ TEST_F(Jump, PartialRepaintsShowWhatAWholeRepaintShows) {
     EXPECT_EQ(sys->fullpaints, fulls) << "the step was shown by a whole repaint";
     EXPECT_GT(sys->partialpaints, partials);
     EXPECT_EQ(differ(partial, whole()), 0) << "pixels that differ from a whole repaint";
+  }
+}
+
+// The read-out moving on repaints only the words of it that changed (a tenth of a second: the
+// milliseconds), not the whole text, and the window then shows what a whole repaint shows; also
+// when a paint of another part of the window cut through the change before the bar's own.
+TEST_F(Jump, AMovingReadOutRepaintsTheWordsThatChanged) {
+  auto shown = [&] {
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(plat__testwindowpixels(sys->handle, px, w, h));
+    return px;
+  };
+  auto whole = [&] {
+    sys->repaintall();
+    beat();
+    return shown();
+  };
+  bar->setstatusmode(1);
+  tpaintinfo pi;
+  bar->getpaintinfo(pi);
+  const int32_t middle = bar->area.left + (pi.clientarea.left + pi.clientarea.right) / 2;
+  const struct {
+    const char* what;
+    int32_t from, to;
+    int32_t cut;   // a paint of the bar left of this column (from its middle) comes first, or -1
+    int32_t most;  // without a cut: the widest presented in 1/4 of the text's width
+  } steps[] = {{"a tenth of a second", 12000, 12100, -1, 2}, {"into the next second", 12950, 13050, -1, 4},
+               {"cut in the middle", 20000, 20100, 0, 0},     {"cut in the milliseconds", 20100, 20200, 40, 0},
+               {"cut near the end", 31000, 41300, 90, 0},     {"after a cut", 41300, 41400, -1, 4}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    bar->setposition(s.from, 60000, 100);
+    beatfor(100);
+    const std::string text = bar->timetext(bar->realtime(s.to) + 1);
+    if (s.cut >= 0) bar->repaintdue = clockms + 50;  // the bar's own repaint comes after the cut one
+    bar->setposition(s.to, 60000, 100);
+    if (s.cut >= 0) {
+      bar->repaintpart(tarea{0, 0, middle + s.cut - bar->area.left, bar->height() - 1});
+      beat();
+    }
+    beatfor(60);
+    if (s.cut < 0) {
+      int32_t painted = 0;
+      for (const RECT& r : plat__testpresented(sys->handle))
+        if (r.top <= bar->area.bottom && r.bottom > bar->area.top) painted += r.right - r.left;
+      EXPECT_GT(painted, 0);
+      EXPECT_LT(painted, fd__textwidth(bar->font, text) * s.most / 4)
+          << "more than the changed words was presented";
+    }
+    const std::vector<uint32_t> partial = shown();
+    const std::vector<uint32_t> full = whole();
+    ASSERT_EQ(partial.size(), full.size());
+    int64_t differ = 0;
+    for (size_t i = 0; i < full.size(); ++i) differ += partial[i] != full[i];
+    EXPECT_EQ(differ, 0) << "pixels that differ from a whole repaint";
   }
 }
 
