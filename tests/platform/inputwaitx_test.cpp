@@ -22,8 +22,6 @@ namespace {
 
 const bool g_x = tw__xvfbforprogram();
 
-LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 // Takes every waiting message; counts the pointer moves among them.
 int32_t drain() {
   int32_t moves = 0;
@@ -38,17 +36,8 @@ int32_t drain() {
 TEST(InputWaitX, InputRightAfterAnEmptyWaitEndsTheNextWaitAtOnce) {
   if (!tw__xvfbup()) GTEST_SKIP() << "no X server (Xvfb) could start";
   ASSERT_TRUE(plat__sdlvideo());
-  static const ATOM cls = [] {
-    WNDCLASSEXA c{};
-    c.cbSize = sizeof c;
-    c.lpfnWndProc = proc;
-    c.lpszClassName = "InputWaitX";
-    return RegisterClassExA(&c);
-  }();
-  ASSERT_NE(cls, 0);
-  HWND w = CreateWindowExA(0, "InputWaitX", "", WS_POPUP, 10, 10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND w = tw__xpopup("InputWaitX");
   ASSERT_NE(w, nullptr);
-  ShowWindow(w, SW_SHOWNORMAL);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   auto pw = plat__getwindow(w);
@@ -57,12 +46,6 @@ TEST(InputWaitX, InputRightAfterAnEmptyWaitEndsTheNextWaitAtOnce) {
   // Another client sends the moves, as the server would pass on the pointer's.
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
-  const uint64_t shown = tw__nowms();
-  while (tw__nowms() - shown < 500) {
-    drain();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-  }
-  drain();
   for (int32_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     // A wait that finds nothing, the look after it, and only then the move reaches the connection.

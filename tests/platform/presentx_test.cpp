@@ -4,8 +4,6 @@
 // paint with the picture it made; the shared memory goes with the window.
 // Skipped only when the X server cannot start.
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -144,21 +142,6 @@ class PresentX : public ::testing::TestWithParam<bool> {
   void TearDown() override { plat__xpresenttestplain(false); }
 };
 
-// Whether the server shows the window (mapped, on a mapped parent), asked over a connection of
-// the test's own.
-bool viewable(HWND h) {
-  SDL_Window* s = SDL_GetWindowFromID(plat__testsdlwindowid(h));
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!s || !SDL_GetWindowWMInfo(s, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return false;
-  XWindowAttributes a{};
-  const bool on = XGetWindowAttributes(d, info.info.x11.window, &a) && a.map_state == IsViewable;
-  XCloseDisplay(d);
-  return on;
-}
-
 // The screen's colours at the window's corners and middle, read once, without waiting.
 std::string showsnow(COLORREF want) {
   std::string bad;
@@ -176,20 +159,20 @@ TEST_P(PresentX, WindowMapsWithItsFirstFrame) {
   ASSERT_TRUE(h);
   ShowWindow(h, SW_SHOWNORMAL);
   EXPECT_TRUE(IsWindowVisible(h));
-  EXPECT_FALSE(viewable(h));
+  EXPECT_FALSE(tw__xviewable(h));
   MSG m;
   ASSERT_TRUE(PeekMessageA(&m, h, WM_PAINT, WM_PAINT, PM_REMOVE));
   DispatchMessageA(&m);
-  EXPECT_TRUE(viewable(h));
+  EXPECT_TRUE(tw__xviewable(h));
   EXPECT_EQ(showsnow(g_color), "");
   // Hidden and shown again, it maps again at its next paint, with the picture of that paint.
   ShowWindow(h, SW_HIDE);
-  EXPECT_FALSE(viewable(h));
+  EXPECT_FALSE(tw__xviewable(h));
   g_color = RGB(20, 160, 90);
   ShowWindow(h, SW_SHOWNORMAL);
-  EXPECT_FALSE(viewable(h));
+  EXPECT_FALSE(tw__xviewable(h));
   pump();
-  EXPECT_TRUE(viewable(h));
+  EXPECT_TRUE(tw__xviewable(h));
   EXPECT_EQ(showsnow(g_color), "");
   DestroyWindow(h);
   pump();

@@ -23,8 +23,6 @@ namespace {
 
 const bool g_x = tw__xvfbforprogram();
 
-LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 // Takes every waiting message; true when one was WM_QUIT.
 bool drain() {
   bool quit = false;
@@ -39,25 +37,8 @@ bool drain() {
 TEST(SignalsX, AnEndingSignalWakesTheMessageWaitAndBecomesWmQuit) {
   if (!tw__xvfbup()) GTEST_SKIP() << "no X server (Xvfb) could start";
   ASSERT_TRUE(plat__sdlvideo());
-  // Registered once per process: a class stays registered, and the test may run again.
-  static const ATOM cls = [] {
-    WNDCLASSEXA c{};
-    c.cbSize = sizeof c;
-    c.lpfnWndProc = proc;
-    c.lpszClassName = "SignalsX";
-    return RegisterClassExA(&c);
-  }();
-  ASSERT_NE(cls, 0);
-  HWND w = CreateWindowExA(0, "SignalsX", "", WS_POPUP, 10, 10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND w = tw__xpopup("SignalsX");
   ASSERT_NE(w, nullptr);
-  ShowWindow(w, SW_SHOWNORMAL);
-  // The window shown and its first messages taken, so that the wait below has nothing waiting.
-  const uint64_t shown = tw__nowms();
-  while (tw__nowms() - shown < 500) {
-    drain();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-  }
-  drain();
   for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGINT}) {
     SCOPED_TRACE(sig);
     // Sent to the sending thread itself: the main thread hears of it only through the layer.

@@ -1,6 +1,10 @@
 #include "support/xvfb.h"
 
 #include <gtest/gtest.h>
+// After googletest: the X library's macros (None) would break its headers.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +16,12 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 
+#include "platform/core/testing_user.h"
 #include "platform/user32/user32_message.h"
+#include "platform/user32/user32_native.h"
+#include "platform/user32/user32_window.h"
 
 extern char** environ;
 
@@ -115,6 +123,42 @@ void tw__pumponce() {
   MSG m;
   while (user32::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
   }
+}
+
+HWND tw__xpopup(const char* name) {
+  static std::set<std::string> registered;
+  if (!registered.count(name)) {
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = &user32::DefWindowProcA;
+    c.lpszClassName = name;
+    if (!user32::RegisterClassExA(&c)) return nullptr;
+    registered.insert(name);
+  }
+  HWND w = user32::CreateWindowExA(0, name, "", WS_POPUP, 10, 10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  if (!w) return nullptr;
+  user32::ShowWindow(w, SW_SHOWNORMAL);
+  const uint64_t shown = tw__nowms();
+  MSG m;
+  while (tw__nowms() - shown < 500) {
+    while (user32::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) user32::DispatchMessageA(&m);
+    user32::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  while (user32::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) user32::DispatchMessageA(&m);
+  return w;
+}
+
+bool tw__xviewable(HWND h) {
+  SDL_Window* s = SDL_GetWindowFromID(plat__testsdlwindowid(h));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!s || !SDL_GetWindowWMInfo(s, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XWindowAttributes a{};
+  const bool on = XGetWindowAttributes(d, info.info.x11.window, &a) && a.map_state == IsViewable;
+  XCloseDisplay(d);
+  return on;
 }
 
 std::string tw__runpumping(const std::vector<std::string>& args, const std::string& input, int& rc, int timeoutms,

@@ -1,9 +1,11 @@
-// A private X server (Xvfb) for clipboard tests, and running X programs (xclip) while the layer's
-// message pump keeps answering them.
+// A private X server (Xvfb) for clipboard and window tests, running X programs (xclip) while the
+// layer's message pump keeps answering them, and windows shown on the server.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/win32.h"
 
 // Starts Xvfb on a free display and points DISPLAY and SDL's video driver (x11) at it. Call before
 // anything starts SDL video. False when no server could start (the caller skips).
@@ -26,3 +28,11 @@ void tw__pumponce();
 // rc: exit code, -1 when it could not start, -2 when it was killed after `timeoutms`.
 std::string tw__runpumping(const std::vector<std::string>& args, const std::string& input, int& rc,
                            int timeoutms = 20000, const std::vector<std::string>& extraenv = {});
+
+// A popup window 200 x 100 at 10,10 of the class `name` (registered once per process, answered by
+// the default procedure), shown on the X server, with its first messages taken for half a second:
+// a wait that follows finds nothing waiting. Null when it cannot be made.
+HWND tw__xpopup(const char* name);
+// Whether the server shows the window (mapped, on a mapped parent), asked over a connection of the
+// test's own.
+bool tw__xviewable(HWND h);
