@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -48,6 +49,28 @@ bool madefolder(const std::string& dir) {
   if (std::filesystem::create_directories(dir, ec))
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
   return std::filesystem::is_directory(dir, ec);
+}
+
+// Whether the X11 driver is in play (chosen, or the one preferred) and DISPLAY names a server.
+bool xmaycome(const char* chosen) {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d && (!chosen || !*chosen || SDL_strcasecmp(chosen, "x11") == 0);
+}
+
+// An X server refuses new clients for a moment while it resets after its last client left (a
+// server started without a display manager, as in a test session where short-lived clients come
+// and go) or while it is still starting: a refused connection is tried again for a while before
+// the program goes on with no window at all.
+bool retryx11() {
+  const Uint64 end = SDL_GetTicks64() + 5000;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  bool ok = false;
+  while (!ok && SDL_GetTicks64() < end) {
+    SDL_Delay(20);
+    ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+  return ok;
 }
 
 bool startevents() {
@@ -98,9 +121,11 @@ bool plat__sdlvideo() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
   }
   if (!ok) ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!ok && xmaycome(chosen)) ok = retryx11();
   if (composeset) unsetenv("XCOMPOSECACHE");
   if (!ok) {
     g_videofailed = true;  // no display: do not retry on every call
+    std::fprintf(stderr, "no display could be opened (%s): no window will show\n", SDL_GetError());
     return false;
   }
   g_video = true;
