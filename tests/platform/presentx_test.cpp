@@ -178,6 +178,33 @@ TEST_P(PresentX, WindowMapsWithItsFirstFrame) {
   pump();
 }
 
+// However the first paint of a shown window is taken outside the pump's WM_PAINT, the window maps:
+// a sent WM_PAINT, the program's own BeginPaint and EndPaint, or the default procedure validating
+// the window unpainted (after which no WM_PAINT comes).
+TEST_P(PresentX, WindowMapsHoweverItsFirstPaintIsTaken) {
+  const std::pair<const char*, std::function<void(HWND)>> ways[] = {
+      {"a sent WM_PAINT", [](HWND h) { SendMessageA(h, WM_PAINT, 0, 0); }},
+      {"BeginPaint and EndPaint outside a WM_PAINT",
+       [](HWND h) {
+         PAINTSTRUCT ps;
+         BeginPaint(h, &ps);
+         EndPaint(h, &ps);
+       }},
+      {"the default procedure", [](HWND h) { DefWindowProcA(h, WM_PAINT, 0, 0); }},
+  };
+  for (const auto& [name, way] : ways) {
+    SCOPED_TRACE(name);
+    HWND h = makewindow(40, 50, 120, 90);
+    ASSERT_TRUE(h);
+    ShowWindow(h, SW_SHOWNORMAL);
+    way(h);
+    pump();
+    EXPECT_TRUE(tw__xviewable(h));
+    DestroyWindow(h);
+    pump();
+  }
+}
+
 // Each step changes the window; afterwards the screen shows what the window drew.
 TEST_P(PresentX, PaintsReachTheScreen) {
   HWND h = makewindow(10, 20, 100, 60);

@@ -367,9 +367,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DestroyWindow(hwnd);
       return 0;
     case WM_PAINT: {
-      std::lock_guard<std::mutex> g(st().lock);
-      w->invalid = false;  // validate, or the pump would paint forever
-      w->erase = false;
+      {
+        std::lock_guard<std::mutex> g(st().lock);
+        w->invalid = false;  // validate, or the pump would paint forever
+        w->erase = false;
+      }
+      plat__afterpaint(hwnd);  // a window waiting for its first paint maps: no paint comes now
       return 0;
     }
     case WM_NCHITTEST:
