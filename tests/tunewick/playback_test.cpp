@@ -226,7 +226,7 @@ struct xserver {
       int nul = open("/dev/null", O_WRONLY);
       dup2(nul, 1);
       dup2(nul, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1920x1080x24", (char*)nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", "1920x1080x24", (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);

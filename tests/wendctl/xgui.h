@@ -114,7 +114,7 @@ inline std::string xgui__rununderx(const std::string& filter, const std::string&
                                    const std::string& extraenv = "") {
   std::string self = tw__capture("readlink -f /proc/" + std::to_string(getpid()) + "/exe");
   while (!self.empty() && self.back() == '\n') self.pop_back();
-  std::string cmd = extraenv + " TW_XCHILD=" + dir + " SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 1920x1080x24' " +
+  std::string cmd = extraenv + " TW_XCHILD=" + dir + " SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 1920x1080x24 -noreset' " +
                     self + " --gtest_filter=" + filter + " 2>&1; echo \"exit $?\"";
   return tw__capture(cmd);
 }
