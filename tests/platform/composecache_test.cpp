@@ -13,21 +13,6 @@
 
 namespace {
 
-// Sets or clears a variable for one scope and puts the old value back.
-struct envvar {
-  std::string name;
-  std::optional<std::string> old;
-  envvar(const char* n, const std::optional<std::string>& v) : name(n) {
-    if (const char* o = std::getenv(n)) old = o;
-    if (v) setenv(n, v->c_str(), 1);
-    else unsetenv(n);
-  }
-  ~envvar() {
-    if (old) setenv(name.c_str(), old->c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
-
 TEST(ComposeCache, FolderChosenOnlyWhenTheUserNamedNone) {
   const std::string d = tw__testdir("composecache");
   tw__writeall(d + "/file", "x");
@@ -49,7 +34,7 @@ TEST(ComposeCache, FolderChosenOnlyWhenTheUserNamedNone) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    envvar a("XCOMPOSECACHE", r.setting), b("HOME", r.home), c("XDG_CACHE_HOME", r.xdg);
+    tw__envvar a("XCOMPOSECACHE", r.setting), b("HOME", r.home), c("XDG_CACHE_HOME", r.xdg);
     const std::string set = plat__composecache();
     const char* now = std::getenv("XCOMPOSECACHE");
     EXPECT_EQ(now ? now : "", r.want);

@@ -177,21 +177,6 @@ TEST(Fonts, EveryCodeMeasuresAsItsOwnGlyphLoad) {
 
 namespace {
 
-// Sets or clears a variable for one scope and puts the old value back.
-struct envvar {
-  std::string name;
-  std::optional<std::string> old;
-  envvar(const char* n, const std::optional<std::string>& v) : name(n) {
-    if (const char* o = std::getenv(n)) old = o;
-    if (v) setenv(n, v->c_str(), 1);
-    else unsetenv(n);
-  }
-  ~envvar() {
-    if (old) setenv(name.c_str(), old->c_str(), 1);
-    else unsetenv(name.c_str());
-  }
-};
-
 // Every code's width of a few fonts: as a glyph load gives it, or as the width query does.
 std::vector<int32_t> allwidths(bool glyphs) {
   struct req {
@@ -244,11 +229,11 @@ TEST(Fonts, WidthsKeptBetweenRunsComeBackOnlyFromAFileThatMatches) {
   const std::string file = d + "/tunewick/fontwidths";
   std::vector<int32_t> want;
   {
-    envvar xdg("XDG_CACHE_HOME", d + "/none"), props("FREETYPE_PROPERTIES", std::nullopt);
+    tw__envvar xdg("XDG_CACHE_HOME", d + "/none"), props("FREETYPE_PROPERTIES", std::nullopt);
     plat__testfontcachereload();
     want = allwidths(true);
   }
-  envvar xdg("XDG_CACHE_HOME", d), props("FREETYPE_PROPERTIES", std::nullopt);
+  tw__envvar xdg("XDG_CACHE_HOME", d), props("FREETYPE_PROPERTIES", std::nullopt);
   plat__testfontcachereload();
   EXPECT_EQ(allwidths(false), want);
   plat__testfontcachesave();
@@ -287,7 +272,7 @@ TEST(Fonts, WidthsKeptBetweenRunsComeBackOnlyFromAFileThatMatches) {
   for (const damage& r : rows) {
     SCOPED_TRACE(r.what);
     tw__writeall(file, r.text);
-    envvar p("FREETYPE_PROPERTIES", r.props);
+    tw__envvar p("FREETYPE_PROPERTIES", r.props);
     plat__testfontcachereload();
     const std::vector<int32_t> got = allwidths(false);
     if (r.read) EXPECT_EQ(got, plusone);
@@ -304,7 +289,7 @@ TEST(Fonts, MatchesKeptBetweenRunsComeBackOnlyWhileFontconfigsFilesAreUnchanged)
   const std::string d = tw__testdir("fontmatches");
   const std::string file = d + "/cache/tunewick/fontmatches";
   mkdir((d + "/home").c_str(), 0755);
-  envvar home("HOME", d + "/home"), xdg("XDG_CACHE_HOME", d + "/cache"), lang("LANG", std::string("C.UTF-8"));
+  tw__envvar home("HOME", d + "/home"), xdg("XDG_CACHE_HOME", d + "/cache"), lang("LANG", std::string("C.UTF-8"));
   auto faceof = [](const char* name) {
     std::shared_ptr<plat__font> f = plat__fontget(plat__fontrequest{name, -13, 0, false, false});
     return f ? basename(plat__fontfile(*f)) : std::string("none");
@@ -352,7 +337,7 @@ TEST(Fonts, MatchesKeptBetweenRunsComeBackOnlyWhileFontconfigsFilesAreUnchanged)
     SCOPED_TRACE(r.what);
     tw__writeall(file, r.text);
     if (r.made) mkdir((d + r.made).c_str(), 0755);
-    envvar l("LANG", r.lang);
+    tw__envvar l("LANG", r.lang);
     plat__testfontcachereload();
     EXPECT_EQ(faceof("Arial"), r.want);
     if (r.made) rmdir((d + r.made).c_str());

@@ -62,23 +62,13 @@ TEST_P(NameCache, PlainCallsInTheSameTickAreSeen) {
 
 TEST_P(NameCache, ChangesByAnotherProcessAreSeen) {
   EXPECT_EQ(lookup("FROMCHILD.TXT"), "");
-  auto inchild = [](const std::function<void()>& work) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      work();
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
-  ASSERT_TRUE(inchild([&] { tw__writefile(dir + "/FromChild.txt"); }));
+  ASSERT_TRUE(tw__inchild([&] { tw__writefile(dir + "/FromChild.txt"); }));
   EXPECT_EQ(lookup("FROMCHILD.TXT"), "FromChild.txt");
-  ASSERT_TRUE(inchild([&] { ::rename((dir + "/FromChild.txt").c_str(), (dir + "/Moved.txt").c_str()); }));
+  ASSERT_TRUE(tw__inchild([&] { ::rename((dir + "/FromChild.txt").c_str(), (dir + "/Moved.txt").c_str()); }));
   EXPECT_EQ(lookup("fromchild.txt"), "");
   EXPECT_EQ(lookup("MOVED.TXT"), "Moved.txt");
   // The child looks names up too: its copy of the cache must not take the parent's change notes.
-  ASSERT_TRUE(inchild([&] {
+  ASSERT_TRUE(tw__inchild([&] {
     if (lookup("MOVED.TXT") != "Moved.txt") ::_exit(1);
     ::unlink((dir + "/Moved.txt").c_str());
     if (lookup("MOVED.TXT") != "") ::_exit(2);

@@ -375,16 +375,6 @@ void WinNamesFolder::searchnow(const std::string& top) {
 // with polls.
 TEST_P(WinNamesFolder, OneNameSearchesSeeAnotherProcesssChangeAtOnce) {
   const std::string utf = "\xC3\xA9t\xC3\xA9.mp3", latin = "\xE9t\xE9.mp3";
-  auto inchild = [](const std::function<void()>& work) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      work();
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
   for (const bool ring : {true, false}) {
     SCOPED_TRACE(ring ? "ring" : "poll");
     plat__changeringallow(ring);
@@ -416,7 +406,7 @@ TEST_P(WinNamesFolder, OneNameSearchesSeeAnotherProcesssChangeAtOnce) {
          "\xE9t\xE9.mp3"},
     };
     for (const auto& r : rows) {
-      ASSERT_TRUE(inchild(r.work)) << r.change;
+      ASSERT_TRUE(tw__inchild(r.work)) << r.change;
       EXPECT_EQ(listedas(), r.listed) << r.change;
     }
   }

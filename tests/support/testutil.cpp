@@ -1,6 +1,8 @@
 #include "support/testutil.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,4 +55,26 @@ bool tw__legalwinname(const std::string& name) {
   for (unsigned char c : name)
     if (c < 32 || c == 127 || std::string("\\/:*?\"<>|").find((char)c) != std::string::npos) return false;
   return true;
+}
+
+tw__envvar::tw__envvar(const char* n, const std::optional<std::string>& v) : name(n) {
+  if (const char* o = std::getenv(n)) old = o;
+  if (v) setenv(n, v->c_str(), 1);
+  else unsetenv(n);
+}
+
+tw__envvar::~tw__envvar() {
+  if (old) setenv(name.c_str(), old->c_str(), 1);
+  else unsetenv(name.c_str());
+}
+
+bool tw__inchild(const std::function<void()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -1,5 +1,7 @@
 // Small helpers shared by the tests.
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 
 // The build tree the tests run for. One set of test programs serves two trees (the checked tree
@@ -22,3 +24,16 @@ std::string tw__capture(const std::string& cmd);
 // A name Windows could hold: not empty, at most 255 bytes, no reserved or control character, no
 // blank or dot at the end.
 bool tw__legalwinname(const std::string& name);
+
+// Sets or clears an environment variable for one scope and puts the old value back.
+struct tw__envvar {
+  std::string name;
+  std::optional<std::string> old;
+  tw__envvar(const char* n, const std::optional<std::string>& v);
+  ~tw__envvar();
+  tw__envvar(const tw__envvar&) = delete;
+  tw__envvar& operator=(const tw__envvar&) = delete;
+};
+
+// Runs `work` in a forked child, as another process; true when the child ended normally with 0.
+bool tw__inchild(const std::function<void()>& work);
