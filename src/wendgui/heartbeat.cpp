@@ -125,8 +125,9 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   // The timed steps; the once-a-second block always has its checks to make. `loose` marks the
   // steps that only look for changes and may share a later wake (see below).
   int64_t due[12];
-  bool loose[12] = {true};
+  bool loose[12] = {};
   int32_t n = 0;
+  loose[n] = true;  // the once-a-second checks
   due[n++] = duesecond;
   due[n++] = controlsdue;
   if (busy && recent) {
