@@ -39,17 +39,9 @@ bool lexists(const std::string& p, int& err, struct stat* out = nullptr) {
 
 // The entry's own status and creation time into the lookup's outcome, in one query.
 bool lexistsfull(const std::string& p, int& err, plat__resolved& out) {
-  struct statx sx;
-  if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME | plat__writefactsmask, &sx) != 0) {
-    err = errno;
-    return false;
-  }
-  plat__statfromx(sx, out.status);
-  out.hasstatus = true;
-  out.hasbirth = (sx.stx_mask & STATX_BTIME) != 0;
-  out.birth = {(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
-  plat__writefactsfrom(sx, out.facts);
-  return true;
+  if (plat__pathstatus(p.c_str(), out)) return true;
+  err = errno;
+  return false;
 }
 
 bool isdirfollow(const std::string& p, struct stat* out = nullptr) {
@@ -97,6 +89,18 @@ bool scanfolder(const std::string& folder, const std::string& winname, std::stri
 }
 
 }  // namespace
+
+bool plat__pathstatus(const char* linuxpath, plat__resolved& out) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, linuxpath, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME | plat__writefactsmask, &sx) != 0)
+    return false;
+  plat__statfromx(sx, out.status);
+  out.hasstatus = true;
+  out.hasbirth = (sx.stx_mask & STATX_BTIME) != 0;
+  out.birth = {(time_t)sx.stx_btime.tv_sec, (long)sx.stx_btime.tv_nsec};
+  plat__writefactsfrom(sx, out.facts);
+  return true;
+}
 
 void plat__statfromx(const struct statx& sx, struct stat& st) {
   std::memset(&st, 0, sizeof st);

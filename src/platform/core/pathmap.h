@@ -82,6 +82,11 @@ DWORD plat__pathlookup(const std::string& win, plat__resolved& out);
 // desktop entries, and existence tests and deletion follow them.
 DWORD plat__pathlookuplink(const std::string& win, plat__resolved& out);
 
+// The status of the entry at exactly the Linux path `linuxpath` (links not followed), with its
+// creation time and read-only facts, into `out` (hasstatus and what comes with it; nothing else is
+// touched). False, with errno set, when the entry cannot be reached.
+bool plat__pathstatus(const char* linuxpath, plat__resolved& out);
+
 // A statx answer in the classic status form.
 void plat__statfromx(const struct statx& sx, struct stat& st);
 

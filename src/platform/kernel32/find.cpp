@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -71,10 +72,30 @@ struct findobject : plat__object {
   }
 };
 
-bool fill(findobject& f, const entry& e, WIN32_FIND_DATAA* data) {
+// Fills `data` for the entry at the Linux path `linux` (`name` there, for the attributes) listed
+// as `winname`; false when it is gone.
+bool filldata(const std::string& linux, std::string_view name, std::string_view winname, const plat__resolved* known,
+              uint64_t mountview, WIN32_FIND_DATAA* data) {
   DWORD a;
   struct stat st;
   FILETIME created;
+  if (!plat__fileinfo(linux, name, a, st, created, known, mountview)) return false;
+  std::memset(data, 0, sizeof(*data));
+  data->dwFileAttributes = a;
+  data->ftCreationTime = created;
+  data->ftLastAccessTime = plat__filetime(st.st_atim);
+  data->ftLastWriteTime = plat__filetime(st.st_mtim);
+  // Sizes only for regular files: a device or FIFO has no size a reader could rely on.
+  if (S_ISREG(st.st_mode)) {
+    data->nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+    data->nFileSizeLow = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
+  }
+  size_t n = std::min(winname.size(), (size_t)MAX_PATH - 1);
+  std::memcpy(data->cFileName, winname.data(), n);
+  return true;
+}
+
+bool fill(findobject& f, const entry& e, WIN32_FIND_DATAA* data) {
   const std::string* linux = &f.path;
   std::string_view name = f.linux(e);
   switch (e.kind) {
@@ -96,20 +117,7 @@ bool fill(findobject& f, const entry& e, WIN32_FIND_DATAA* data) {
       break;
     }
   }
-  if (!plat__fileinfo(*linux, name, a, st, created, e.known, f.mountview)) return false;
-  std::memset(data, 0, sizeof(*data));
-  data->dwFileAttributes = a;
-  data->ftCreationTime = created;
-  data->ftLastAccessTime = plat__filetime(st.st_atim);
-  data->ftLastWriteTime = plat__filetime(st.st_mtim);
-  // Sizes only for regular files: a device or FIFO has no size a reader could rely on.
-  if (S_ISREG(st.st_mode)) {
-    data->nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
-    data->nFileSizeLow = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
-  }
-  size_t n = std::min((size_t)e.namelen, (size_t)MAX_PATH - 1);
-  std::memcpy(data->cFileName, f.pool.data() + e.nameat, n);
-  return true;
+  return filldata(*linux, name, f.name(e), e.known, f.mountview, data);
 }
 
 // Hands out the next entry that still exists.
@@ -185,15 +193,18 @@ size_t lastseparator(std::string_view s) {
   return std::string_view::npos;
 }
 
-// Does a name hold a character Windows refuses in names, or a wildcard?
-bool haswinrefused(std::string_view name) {
-  // All of them lie in 32-127: one bit each in two words.
+// Is a character one Windows refuses in names, or a wildcard? All of them lie in 32-127: one bit
+// each in two words.
+constexpr bool winrefused(unsigned char c) {
   constexpr uint64_t low = (1ull << '"') | (1ull << '*') | (1ull << ':') | (1ull << '<') | (1ull << '>') | (1ull << '?');
   constexpr uint64_t high = 1ull << ('|' - 64);
-  for (char ch : name) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 64 ? (low >> c) & 1 : c < 128 && (high >> (c - 64)) & 1) return true;
-  }
+  return c < 64 ? (low >> c) & 1 : c < 128 && (high >> (c - 64)) & 1;
+}
+
+// Does a name hold a character Windows refuses in names, or a wildcard?
+bool haswinrefused(std::string_view name) {
+  for (char ch : name)
+    if (winrefused(static_cast<unsigned char>(ch))) return true;
   return false;
 }
 
@@ -255,6 +266,78 @@ HANDLE failed(DWORD code) {
   return INVALID_HANDLE_VALUE;
 }
 
+// Room a thread keeps for searches by a plain path (below): they take no memory of their own but
+// their find object.
+struct plainroom {
+  std::string linux, parent, name, win;
+  plat__resolved found;
+};
+
+// A search for one entry by a plain drive path ("C:\folder\name": names between single "\" or "/",
+// no "." or "..", no wildcards or characters Windows refuses, shorter than MAX_PATH) that exists
+// exactly as spelt, the way the product names its files. The general reading below takes such a
+// path apart into names, finds that the whole Linux path exists as written, and lists the entry
+// under its folder's Windows name with the status its lookup took; this does the same straight from
+// the text. False when the text is not such a path or names nothing as spelt: the general reading
+// then decides. True with `out` the search's handle, or INVALID_HANDLE_VALUE with the last error set.
+bool plainonename(const char* text, WIN32_FIND_DATAA* data, HANDLE& out) {
+  const size_t n = ::strnlen(text, MAX_PATH);
+  if (n < 4 || n >= MAX_PATH || (text[0] != 'C' && text[0] != 'c') || text[1] != ':' || text[2] != '\\') return false;
+  thread_local plainroom room;
+  std::string& linux = room.linux;
+  linux.assign(text + 2, n - 2);
+  // One pass: separators become "/", and the names between them are checked.
+  size_t start = 1, lastsep = 0;
+  auto plainname = [&linux](size_t from, size_t to) {
+    const size_t len = to - from;
+    return len > 0 && !(linux[from] == '.' && (len == 1 || (len == 2 && linux[from + 1] == '.')));
+  };
+  // What each byte is to the pass: 0 part of a name, 1 a separator, 2 refused here.
+  static constexpr auto kinds = [] {
+    std::array<unsigned char, 256> k{};
+    for (int c = 0; c < 256; ++c) k[c] = c < 32 || c == 127 || winrefused((unsigned char)c) ? 2 : 0;
+    k['\\'] = k['/'] = 1;
+    return k;
+  }();
+  char* const p = linux.data();
+  const size_t len = linux.size();
+  for (size_t i = 1; i < len; ++i) {
+    const unsigned char k = kinds[static_cast<unsigned char>(p[i])];
+    if (k == 0) continue;
+    if (k == 2 || !plainname(start, i)) return false;
+    p[i] = '/';
+    start = i + 1;
+    lastsep = i;
+  }
+  linux[0] = '/';
+  if (!plainname(start, linux.size())) return false;
+  plat__resolved& found = room.found;
+  if (!plat__pathstatus(linux.c_str(), found)) return false;
+  if (lastsep == 0) room.parent.assign(1, '/');
+  else room.parent.assign(linux, 0, lastsep);
+  room.name.assign(linux, lastsep + 1);
+  uint64_t mountview = 0;
+  if (plat__nameplain(room.name)) {
+    room.win = room.name;
+  } else if (!plat__namecachewinname(room.parent, room.name, found.status, room.win, &mountview)) {
+    room.win = plat__nametowin(room.name);
+  }
+  // The whole Windows path must fit MAX_PATH: the folder's part is the text's (its names were
+  // found as written).
+  if (lastsep + 2 + 1 + room.win.size() >= MAX_PATH) {
+    out = failed(ERROR_FILENAME_EXCED_RANGE);
+    return true;
+  }
+  if (!filldata(linux, room.name, room.win, &found, mountview, data)) {
+    out = failed(ERROR_FILE_NOT_FOUND);
+    return true;
+  }
+  // Nothing more to hand out: the find object is empty.
+  out = plat__tohandle<HANDLE>(plat__handleadd(std::make_shared<findobject>()));
+  plat__setlasterror(ERROR_SUCCESS);
+  return true;
+}
+
 }  // namespace
 
 bool plat__wildmatch(std::string_view name, const std::string& pattern) {
@@ -277,9 +360,11 @@ namespace kernel32 {
 HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
   try {
     if (!lpFileName || !lpFindFileData) return failed(ERROR_INVALID_PARAMETER);
-    std::string pattern = lpFileName;
     DWORD inj = 0;
-    if (plat__filemustfail("FindFirstFileA", pattern, inj)) return failed(inj);
+    if (plat__filemustfail("FindFirstFileA", lpFileName, inj)) return failed(inj);
+    HANDLE plain;
+    if (plainonename(lpFileName, lpFindFileData, plain)) return plain;
+    std::string pattern = lpFileName;
     // A Linux name spelled exactly, even with characters a Windows name cannot hold or wildcards,
     // is the entry itself, under the name its folder lists (no Windows name holds those, so no
     // Windows search reads otherwise). Only a search of the whole folder ("*", "*.*") still lists
