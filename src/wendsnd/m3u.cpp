@@ -2,6 +2,7 @@
 #include "wendsnd/m3u.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -148,6 +149,9 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// As m3u__isurl, on a part of the text.
+bool isurl(std::string_view s) { return s.size() > 3 && s.find("://") != std::string_view::npos; }
+
 bool isdrivepath(std::string_view s) { return s.size() >= 3 && s[1] == ':' && issep(s[2]); }
 
 // Names resolved with "." skipped and ".." taking one back: false when a ".." would go above the
@@ -198,21 +202,118 @@ int utf8kind(std::string_view s) {
   return 1;
 }
 
-// A list written in UTF-8: lines holding UTF-8 beyond ASCII, and more of them than lines that are
-// no UTF-8 (Linux programs write names that are no UTF-8 as their bytes; such lines are read as
-// 1252 in any list).
-bool utf8list(std::string_view all) {
-  int64_t utf8 = 0, other = 0;
-  size_t pos = 0;
-  while (pos < all.size()) {
-    size_t end = pos;
-    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
-    const int k = utf8kind(all.substr(pos, end - pos));
-    pos = end + 1;
-    utf8 += k > 0;
-    other += k < 0;
+// Where the lines of a text end: the next CR or LF at or after a place (the text's size when
+// none), each looked for again only once passed, so a text is searched about once whatever its
+// lines.
+class lineends {
+ public:
+  explicit lineends(std::string_view all) : text(all), cr(find('\r', 0)), lf(find('\n', 0)) {}
+
+  size_t from(size_t at) {
+    if (cr < at) cr = find('\r', at);
+    if (lf < at) lf = find('\n', at);
+    return std::min(cr, lf);
   }
-  return utf8 > other;
+
+ private:
+  size_t find(char c, size_t at) const {
+    const void* f = at < text.size() ? std::memchr(text.data() + at, c, text.size() - at) : nullptr;
+    return f ? static_cast<size_t>(static_cast<const char*>(f) - text.data()) : text.size();
+  }
+
+  std::string_view text;
+  size_t cr, lf;
+};
+
+// plat__nextutf8 for the sequence at p[i] (a byte of 0x80 or more), the two- and three-byte forms
+// worked here: a list's text outside ASCII is nearly all of them.
+bool decode8(const unsigned char* p, size_t n, size_t& i, uint32_t& u) {
+  const unsigned c = p[i];
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
+    u = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+    i += 2;
+    return true;
+  }
+  if ((c & 0xF0) == 0xE0) {
+    if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
+    u = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+    if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) return false;
+    i += 3;
+    return true;
+  }
+  return plat__nextutf8(std::string_view(reinterpret_cast<const char*>(p), n), i, u);
+}
+
+// The first byte of 0x80 or more at or after `i` (n when none), eight bytes at a time.
+size_t nexthigh(const unsigned char* p, size_t n, size_t i) {
+  constexpr uint64_t highs = 0x8080808080808080ull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (!(w & highs)) continue;
+    if constexpr (std::endian::native == std::endian::little)
+      return i + static_cast<size_t>(std::countr_zero(w & highs) / 8);  // the first byte in memory
+    break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+// The lines of UTF-8 beyond ASCII and the lines that are no UTF-8, as utf8kind tells them (lines
+// end at CR and LF), in one pass over the text that stops only at bytes beyond ASCII.
+void countkinds(std::string_view all, int64_t& utf8, int64_t& other) {
+  utf8 = other = 0;
+  const unsigned char* const p = reinterpret_cast<const unsigned char*>(all.data());
+  const size_t n = all.size();
+  lineends ends(all);
+  size_t end = 0;  // the end of the line being read (the place of its CR or LF)
+  int kind = 0;    // of that line
+  size_t i = nexthigh(p, n, 0);
+  while (i < n) {
+    if (i >= end) {
+      // A new line (the lines between, all ASCII, count for neither).
+      utf8 += kind > 0;
+      other += kind < 0;
+      kind = 0;
+      end = ends.from(i);
+    }
+    uint32_t u;
+    if (decode8(p, n, i, u)) {
+      kind = 1;
+      i = nexthigh(p, n, i);
+    } else {
+      kind = -1;  // the rest of the line need not be read
+      i = nexthigh(p, n, end);
+    }
+  }
+  utf8 += kind > 0;
+  other += kind < 0;
+}
+
+// The 1252 byte of a character of U+2000 to U+20FF (dashes, quotes, the euro sign), 0 for none.
+struct punctuation1252 {
+  unsigned char byte[256] = {};
+  punctuation1252() {
+    for (int b = 0x80; b < 0xA0; ++b) {
+      const uint32_t u = plat__1252tounicode(static_cast<unsigned char>(b));
+      if (u >= 0x2000 && u < 0x2100 && !byte[u - 0x2000]) byte[u - 0x2000] = static_cast<unsigned char>(b);
+    }
+  }
+};
+
+// A character as its 1252 byte: false when 1252 lacks it.
+bool to1252(uint32_t u, unsigned char& b) {
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+    b = static_cast<unsigned char>(u);
+    return true;
+  }
+  if (u >= 0x2000 && u < 0x2100) {
+    static const punctuation1252 table;
+    b = table.byte[u - 0x2000];
+    return b != 0;
+  }
+  return plat__unicodeto1252(u, b);
 }
 
 // UTF-8 to 1252 (false for text that is not UTF-8): `readable` takes the best fit for characters
@@ -223,25 +324,26 @@ bool utf8list(std::string_view all) {
 bool from8(std::string_view utf8, bool readable, std::string& out) {
   out.clear();
   if (utf8.empty()) return true;
-  out.reserve(utf8.size());
-  size_t i = 0;
+  // Never longer than the UTF-8: written in place and cut to what was written.
+  out.resize(utf8.size());
+  char* const o = out.data();
+  const unsigned char* const p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t len = utf8.size();
+  size_t i = 0, w = 0;
   uint32_t u;
   unsigned char b;
-  for (size_t at = i; i < utf8.size(); at = i) {
-    // Runs of ASCII are the same bytes in 1252.
-    size_t run = i;
-    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
-    if (run != i) {
-      out.append(utf8.data() + i, run - i);
-      i = run;
-      continue;
-    }
-    if (!plat__nextutf8(utf8, i, u) || !plat__unicodeto1252(u, b)) {
+  while (i < len) {
+    // ASCII is the same bytes in 1252.
+    while (i < len && p[i] < 0x80) o[w++] = static_cast<char>(p[i++]);
+    if (i == len) break;
+    const size_t at = i;
+    if (!decode8(p, len, i, u) || !to1252(u, b)) {
       i = at;
       break;
     }
-    out.push_back(static_cast<char>(b));
+    o[w++] = static_cast<char>(b);
   }
+  out.resize(w);
   if (i == utf8.size()) return true;
   out.clear();
   // The exact form fails on the first character 1252 lacks.
@@ -258,49 +360,62 @@ bool from8(std::string_view utf8, bool readable, std::string& out) {
   return win____WideCharToMultiByte(CP_ACP, 0, wide.data(), n, out.data(), m, "_", &used) == m;
 }
 
-// A name Windows lists as it is: printable ASCII without the characters Windows refuses, ending
-// neither in a blank nor a dot.
+// The bytes a plain name holds: printable ASCII without the characters Windows refuses.
+struct plainchars {
+  bool ok[256] = {};
+  constexpr plainchars() {
+    for (int c = 32; c <= 126; ++c) ok[c] = true;
+    for (const char* r = "\"*:<>?\\|/"; *r; ++r) ok[static_cast<unsigned char>(*r)] = false;
+  }
+};
+constexpr plainchars kplain;
+
+// A name Windows lists as it is: plain bytes, ending neither in a blank nor a dot.
 bool plainname(std::string_view t) {
   if (t.empty() || t.back() == ' ' || t.back() == '.') return false;
-  for (char ch : t) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 32 || c > 126 || std::strchr("\"*:<>?\\|/", ch)) return false;
-  }
+  for (char ch : t)
+    if (!kplain.ok[static_cast<unsigned char>(ch)]) return false;
   return true;
 }
 
-// The name a folder lists for the entry a search finds (one entry only when the name holds
-// wildcards, which Windows names never do).
-bool listedname(const std::string& query, std::string& out) {
+// The name a folder lists for the entry a search finds (one entry only when the searched name
+// holds wildcards, which Windows names never do).
+bool listedname(const std::string& query, bool wildcards, std::string& out) {
   WIN32_FIND_DATAA fd;
   std::memset(&fd, 0, sizeof(fd));
   HANDLE h = win____FindFirstFileA(query.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
   bool alone = true;
-  size_t at = query.size();
-  while (at > 0 && !issep(query[at - 1])) --at;
-  if (std::any_of(query.begin() + static_cast<std::ptrdiff_t>(at), query.end(), [](char c) { return c == '*' || c == '?'; })) {
+  if (wildcards) {
     WIN32_FIND_DATAA more;
     alone = !win____FindNextFileA(h, &more);
   }
   win____FindClose(h);
-  fd.cFileName[sizeof(fd.cFileName) - 1] = 0;
-  out = fd.cFileName;
+  out.assign(fd.cFileName, strnlen(fd.cFileName, sizeof(fd.cFileName) - 1));
   return alone && !out.empty();
+}
+
+// Wildcards in the last name of a query ending in `t` (which holds no "/").
+bool haswildcards(std::string_view t) {
+  if (const void* sep = t.empty() ? nullptr : memrchr(t.data(), '\\', t.size()))
+    t.remove_prefix(static_cast<size_t>(static_cast<const char*>(sep) - t.data()) + 1);
+  return std::memchr(t.data(), '*', t.size()) != nullptr || std::memchr(t.data(), '?', t.size()) != nullptr;
 }
 
 // A path line of a UTF-8 list as the Windows name of the file it names, each name taken from its
 // folder's listing (the Linux bytes are looked up as they are). A line rooted at "/" is a Linux
 // path ("\" is part of a name there); other lines separate at "\" too, or only at "/" when they
 // hold one. A line whose file is missing keeps its 1252 form, or its bytes when it has none.
-// False when ".." goes above the drive. Folders looked up are remembered for the whole load.
+// False when ".." goes above the drive. Folders looked up are remembered for the whole load; the
+// readings and paths are built in room kept between lines.
 class utf8names {
  public:
   explicit utf8names(const std::string& playlistfolder) : folder(io__folderpart(playlistfolder)) {}
 
+  // `line` must stay as it is while the name is made (its names are read in place).
   bool name(std::string_view line, std::string& out) {
     out.clear();
-    reading r;
+    reading& r = current;
     // A relative line with "\" and no "/" from a Linux program names one file with "\" in its
     // name; from a Windows program, "\" separates. The first reading that finds a file counts.
     const bool onename = !issep(line[0]) && !isdrivepath(line) && line.find('/') == std::string_view::npos &&
@@ -317,7 +432,7 @@ class utf8names {
     }
     if (walk(r, out)) return true;
     // Missing: the 1252 form of the names as written, or their bytes when some have none.
-    std::string as1252 = r.drive, asbytes = r.drive, t;
+    std::string as1252(r.drive), asbytes(r.drive), t;
     bool all = true;
     for (const part& p : r.parts) {
       as1252 += '\\';
@@ -337,11 +452,11 @@ class utf8names {
 
  private:
   struct part {
-    std::string text;
-    bool listed;  // already a Windows name (the playlist's own folder)
+    std::string_view text;  // in the line or the playlist's folder
+    bool listed;            // already a Windows name (the playlist's own folder)
   };
   struct reading {
-    std::string drive = "C:";
+    std::string_view drive = "C:";
     std::vector<part> parts;
     bool linux = false;     // a Linux path: looked up by its whole Linux spelling
     bool rooted = false;    // from a drive or the root
@@ -351,24 +466,26 @@ class utf8names {
   // The line as a drive and names ("." and ".." applied); false when ".." goes above the drive.
   // `onename` keeps "\" inside names.
   bool read(std::string_view line, bool onename, reading& r) const {
-    r = reading();
+    r.drive = "C:";
+    r.parts.clear();
+    r.linux = r.rooted = r.relative = false;
     if (line[0] == '/') {
       r.linux = r.rooted = true;
       return add(line, true, false, r.parts);
     }
     if (isdrivepath(line)) {
       r.rooted = true;
-      r.drive.assign(line.substr(0, 2));
+      r.drive = line.substr(0, 2);
       return add(line.substr(2), false, false, r.parts);
     }
     if (issep(line[0])) {
       r.rooted = true;
-      if (isdrivepath(folder)) r.drive = folder.substr(0, 2);
+      if (isdrivepath(folder)) r.drive = std::string_view(folder).substr(0, 2);
       return add(line, false, false, r.parts);
     }
     if (!isdrivepath(folder)) return true;
     r.relative = true;
-    r.drive = folder.substr(0, 2);
+    r.drive = std::string_view(folder).substr(0, 2);
     return add(std::string_view(folder).substr(2), false, true, r.parts) &&
            add(line, onename || line.find('/') != std::string_view::npos, false, r.parts);
   }
@@ -382,8 +499,10 @@ class utf8names {
     raw.clear();
     for (size_t i = 0; i < r.parts.size(); ++i) {
       const part& p = r.parts[i];
-      raw += '/';
-      raw += p.text;
+      if (r.linux) {
+        raw += '/';
+        raw += p.text;
+      }
       const bool last = i + 1 == r.parts.size();
       if (p.listed || (!last && plainname(p.text))) {
         win += '\\';
@@ -400,7 +519,7 @@ class utf8names {
       auto known = last ? seen.end() : seen.find(query);
       if (known != seen.end()) {
         listed = known->second;
-      } else if (listedname(query, listed)) {
+      } else if (listedname(query, haswildcards(p.text), listed)) {
         if (!last) seen.emplace(query, listed);
       } else {
         return false;
@@ -408,22 +527,30 @@ class utf8names {
       win += '\\';
       win += listed;
     }
-    out = win;
+    out.swap(win);
     return true;
   }
 
   // Splits at the separators, "." skipped and ".." taking one back; false above the drive.
   static bool add(std::string_view s, bool slashonly, bool listed, std::vector<part>& parts) {
+    const size_t n = s.size();
+    // Where the next "/" and "\" are (n for none), looked for again once passed.
+    auto next = [&](char c, size_t from) {
+      const void* f = from < n ? std::memchr(s.data() + from, c, n - from) : nullptr;
+      return f ? static_cast<size_t>(static_cast<const char*>(f) - s.data()) : n;
+    };
+    size_t slash = next('/', 0), back = slashonly ? n : next('\\', 0);
     size_t i = 0;
-    while (i <= s.size()) {
-      size_t j = i;
-      while (j < s.size() && !(s[j] == '/' || (!slashonly && s[j] == '\\'))) ++j;
+    while (i <= n) {
+      if (slash < i) slash = next('/', i);
+      if (back < i) back = next('\\', i);
+      const size_t j = std::min(slash, back);
       const std::string_view t = s.substr(i, j - i);
       if (t == "..") {
         if (parts.empty()) return false;
         parts.pop_back();
       } else if (!t.empty() && t != ".") {
-        parts.push_back({std::string(t), listed});
+        parts.push_back({t, listed});
       }
       i = j + 1;
     }
@@ -432,6 +559,7 @@ class utf8names {
 
   std::string folder;
   std::unordered_map<std::string, std::string> seen;  // folders already looked up, by their query
+  reading current;                                    // the line being read
   std::string walkwin, walkraw, query, listed;        // room for walk's paths and look-ups
 };
 
@@ -458,16 +586,21 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
     // in 1252 (best fit), names as the files' Windows names.
     const bool bom = all.size() >= 3 && all.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (bom) all.remove_prefix(3);
-    const bool utf8 = bom || utf8list(all);
+    int64_t utf8lines = 0, otherlines = 0;
+    countkinds(all, utf8lines, otherlines);
+    // A list written in UTF-8: lines holding UTF-8 beyond ASCII, and more of them than lines that
+    // are no UTF-8 (Linux programs write names that are no UTF-8 as their bytes; such lines are
+    // read as 1252 in any list).
+    const bool utf8 = bom || utf8lines > otherlines;
     std::unique_ptr<utf8names> names;
     if (utf8) names = std::make_unique<utf8names>(playlistfolder);
     int32_t length = -1;
     std::string title, name;
+    lineends ends(all);
     size_t pos = 0;
     while (pos < all.size()) {
       // CR and LF each end a line; the empty lines between CR LF, LF CR and repeated ends are skipped.
-      size_t end = pos;
-      while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
+      const size_t end = ends.from(pos);
       const std::string_view written = all.substr(pos, end - pos);
       pos = end + 1;
       // Blanks around a line are no part of it.
@@ -481,7 +614,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         if (comma == std::string_view::npos) continue;
         length = num__texttoint(std::string(rest.substr(0, comma)));
         const std::string_view t = rest.substr(comma + 1);
-        if (!utf8 || !from8(t, true, title)) title = std::string(t);
+        if (!utf8 || !from8(t, true, title)) title.assign(t);
         continue;
       }
       // The format's own tags ("#EXTM3U" and the like) name no file.
@@ -489,7 +622,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       // A line as a name: false when it is refused (".." above the drive).
       auto resolve = [&](std::string_view l, std::string& out) {
         const bool network = l.size() >= 2 && issep(l[0]) && issep(l[1]);
-        if (utf8 && l[0] != '#' && !network && !m3u__isurl(std::string(l))) return names->name(l, out);
+        if (utf8 && l[0] != '#' && !network && !isurl(l)) return names->name(l, out);
         const std::string resolved = m3u__resolvename(std::string(l), playlistfolder);
         if (!m3u__isurl(resolved)) return dotsresolved(resolved, out);
         out = resolved;
