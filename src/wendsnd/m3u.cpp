@@ -333,8 +333,11 @@ bool from8(std::string_view utf8, bool readable, std::string& out) {
   uint32_t u;
   unsigned char b;
   while (i < len) {
-    // ASCII is the same bytes in 1252.
-    while (i < len && p[i] < 0x80) o[w++] = static_cast<char>(p[i++]);
+    // Runs of ASCII are the same bytes in 1252.
+    const size_t run = nexthigh(p, len, i);
+    std::memcpy(o + w, p + i, run - i);
+    w += run - i;
+    i = run;
     if (i == len) break;
     const size_t at = i;
     if (!decode8(p, len, i, u) || !to1252(u, b)) {
