@@ -327,6 +327,36 @@ TEST_F(M3u, Utf8TitlesAreReadableAndMissingNamesKeepTheir1252Form) {
   EXPECT_EQ(v[0].name, "C:\\nowhere\\\xE9t\xE9.mp3");
 }
 
+// A list without a byte order mark is read as UTF-8 when more of its lines are UTF-8 beyond ASCII
+// than are no UTF-8; ASCII lines count for neither. A line counts as no UTF-8 when any of it is
+// not, before or after its UTF-8, and a sequence cut by a line end is no UTF-8 on either side.
+TEST_F(M3u, AListIsUtf8WhenMoreOfItsLinesAreUtf8ThanNot) {
+  const struct {
+    std::vector<std::string> paths;  // after a UTF-8 title line, the last without a line end
+    bool utf8;
+  } rows[] = {
+      {{"C:\\n\\\xE9.mp3"}, false},
+      {{"C:\\n\\\xE9.mp3", "C:\\n\\\xC3\xA9.mp3"}, true},
+      {{"C:\\n\\a.mp3", "C:\\n\\b.mp3", "C:\\n\\\xE9.mp3"}, false},
+      {{"C:\\n\\\xC3\xA9 \xE9.mp3", "C:\\n\\a.mp3"}, false},
+      {{"C:\\n\\\xE9 \xC3\xA9.mp3", "C:\\n\\a.mp3"}, false},
+      {{"C:\\n\\\xC3", "\xA9.mp3"}, false},
+      {{"C:\\n\\\xE2\x80", "\x93.mp3", "C:\\n\\\xE2\x80\x93.mp3"}, false},
+      {{"C:\\n\\" + std::string(21, 'a') + "\xE9.mp3", "C:\\n\\" + std::string(13, 'b') + "\xF0\x9F\x8E\xB5.mp3",
+        "C:\\n\\\xC3\xA9"},
+       true},
+  };
+  for (const char* eol : {"\n", "\r\n", "\r", "\n\r"}) {
+    for (const auto& r : rows) {
+      std::string list = "#EXTINF:1,\xC3\xA9t\xC3\xA9";
+      for (const std::string& p : r.paths) list += eol + p;
+      const auto v = import(list);
+      ASSERT_FALSE(v.empty()) << list;
+      EXPECT_EQ(v[0].title, r.utf8 ? "\xE9t\xE9" : "\xC3\xA9t\xC3\xA9") << testing::PrintToString(list);
+    }
+  }
+}
+
 // Titles of a UTF-8 list, character by character where 1252 holds every character and through the
 // system's best fit otherwise: 1252's own characters above 0x7F (its C1 leftovers too), accents to be
 // composed, other letters; a title that is no UTF-8 (Latin-1, an overlong form, a surrogate) keeps
