@@ -372,15 +372,24 @@ void WinNamesFolder::searchnow(const std::string& top) {
 // A change another process makes right before a search for one name is in the search's answer:
 // a Latin-1 twin made, moved in, moved out or removed changes the name the folder lists for the
 // UTF-8 name. Once with the looks at the change notes taken from the kernel's submission ring, once
-// with polls.
+// with polls; each in a folder of a few names and in one of a hundred names that need the cache
+// (which a search looks up in a flat copy of the names).
 TEST_P(WinNamesFolder, OneNameSearchesSeeAnotherProcesssChangeAtOnce) {
   const std::string utf = "\xC3\xA9t\xC3\xA9.mp3", latin = "\xE9t\xE9.mp3";
-  for (const bool ring : {true, false}) {
-    SCOPED_TRACE(ring ? "ring" : "poll");
+  const struct {
+    bool ring;
+    int others;
+  } ways[] = {{true, 0}, {false, 0}, {true, 100}, {false, 100}};
+  for (const auto& way : ways) {
+    const bool ring = way.ring;
+    const int others = way.others;
+    SCOPED_TRACE(std::string(ring ? "ring" : "poll") + " with " + std::to_string(others) + " other names");
     plat__changeringallow(ring);
-    const std::string sub = ring ? "ring" : "poll", folder = dir + "/" + sub, aside = dir + "/aside-" + sub;
+    const std::string sub = (ring ? "ring" : "poll") + std::to_string(others), folder = dir + "/" + sub,
+                      aside = dir + "/aside-" + sub;
     ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
     ASSERT_EQ(::mkdir(aside.c_str(), 0777), 0);
+    for (int i = 0; i < others; ++i) tw__writefile(folder + "/\xC3\xA9t\xC3\xA9 " + std::to_string(i) + ".mp3", "other");
     tw__writefile(folder + "/" + utf, "utf");
     auto listedas = [&]() -> std::string {
       WIN32_FIND_DATAA d;
