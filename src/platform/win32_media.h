@@ -102,8 +102,13 @@ struct IMMDevice : IUnknown {
 struct IMMDeviceEnumerator : IUnknown {
   virtual HRESULT GetDefaultAudioEndpoint(EDataFlow dataFlow, ERole role, IMMDevice** ppEndpoint) = 0;
 };
+struct IAudioSessionEvents : IUnknown {
+  virtual HRESULT OnSimpleVolumeChanged(float NewVolume, BOOL NewMute, LPCGUID EventContext) = 0;
+};
 struct IAudioSessionControl : IUnknown {
   virtual HRESULT GetState(AudioSessionState* pRetVal) = 0;
+  virtual HRESULT RegisterAudioSessionNotification(IAudioSessionEvents* NewNotifications) = 0;
+  virtual HRESULT UnregisterAudioSessionNotification(IAudioSessionEvents* NewNotifications) = 0;
 };
 struct IAudioSessionControl2 : IAudioSessionControl {
   virtual HRESULT GetProcessId(DWORD* pRetVal) = 0;
@@ -132,5 +137,6 @@ inline constexpr IID IID_IAudioSessionManager2 = {0x77AA99A0, 0x1BD6, 0x484F, {0
 inline constexpr IID IID_IAudioSessionEnumerator = {0xE2F5BB11, 0x0570, 0x40CA, {0xAC, 0xDD, 0x3A, 0xA0, 0x12, 0x77, 0xDE, 0xE8}};
 inline constexpr IID IID_IAudioSessionControl = {0xF4B1A599, 0x7266, 0x4319, {0xA8, 0xCA, 0xE7, 0x0A, 0xCB, 0x11, 0xE8, 0xCD}};
 inline constexpr IID IID_IAudioSessionControl2 = {0xBFB7FF88, 0x7239, 0x4FC9, {0x8F, 0xA2, 0x07, 0xC9, 0x50, 0xBE, 0x9C, 0x6D}};
+inline constexpr IID IID_IAudioSessionEvents = {0x24918ACC, 0x64B3, 0x37C1, {0x8C, 0xA9, 0x74, 0xA6, 0x6E, 0x99, 0x57, 0xA8}};
 inline constexpr IID IID_ISimpleAudioVolume = {0x87CE5498, 0x68D6, 0x44E5, {0x92, 0x15, 0x6D, 0xA4, 0x7E, 0xF8, 0x83, 0xD8}};
 inline constexpr IID IID_IAudioMeterInformation = {0xC02216F6, 0x8C67, 0x4B5B, {0x9D, 0x00, 0xD0, 0x08, 0xE7, 0x3E, 0x00, 0x64}};

@@ -364,12 +364,18 @@ int64_t tsimpleint::timerdue(int64_t now) {
   int64_t due = tbasiccontrol::timerdue(now);
   if (changecounter != changeseen || repaintcounter != repaintseen) return now;
   if (!linkedsetting.empty() && applycount != settingsseen) return now;
-  // A value kept elsewhere (the volume) is looked at every quarter second.
-  if (onvalue) due = std::min(due, nextcheck);
+  // A value kept elsewhere is looked at every quarter second; the wave volume only after the
+  // sound unit heard of a change (which wakes the window): an idle window has no look to wake for.
+  if (onvalue && !(heardsource() && snd__wavevolumechanges() == sourcechangesseen)) due = std::min(due, nextcheck);
   if (delayedchange != 0) due = std::min(due, std::max(delayedchange, nextcheck));
   if (knobhighlight != 0) due = std::min(due, knobhighlight);
   return due;
 }
+
+bool tsimpleint::countedsource() {
+  return mode == 1 && !onformat && onvalue == tintaccessevent::bind<&tsimpleint::modeaccess>(this);
+}
+bool tsimpleint::heardsource() { return sourceheard && countedsource(); }
 
 void tsimpleint::timer() {
   try {
@@ -394,6 +400,8 @@ void tsimpleint::timer() {
     if (now >= nextcheck) {
       nextcheck = now + 250;
       if (onvalue && !applyrunning && !held) {
+        sourceheard = countedsource() && snd__watchwavevolume(s ? s->handle : nullptr);
+        sourcechangesseen = snd__wavevolumechanges();
         const int32_t v = value();
         if (v != sourceseen) {
           sourceseen = v;

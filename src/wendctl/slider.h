@@ -48,6 +48,10 @@ class tsimpleint : public tbasiccontrol {
   int32_t repaintcounter = 0, changecounter = 0, repaintseen = 0, changeseen = 0;
   int32_t sourceseen = nonevalue;
   int64_t nextrepeat = 0, nextcheck = 0, delayedchange = 0;
+  // The wave volume is heard of when it changes (snd__watchwavevolume): the sound unit's count of
+  // its changes at the last look, and whether that look could listen.
+  uint64_t sourcechangesseen = 0;
+  bool sourceheard = false;
   int32_t tag = 0;  // an owner's mark (the background manager's sliders carry 100)
 
   const char* classname() const override { return "tsimpleint"; }
@@ -58,6 +62,9 @@ class tsimpleint : public tbasiccontrol {
   int32_t wantedheight(int32_t width) override;
   void timer() override;
   int64_t timerdue(int64_t now) override;
+  // Whether the value is the wave volume, whose changes the sound unit counts.
+  bool countedsource();
+  bool heardsource();  // ... and the last look could listen to them
   void paint() override;
   bool mouse() override;
 

@@ -2,6 +2,7 @@
 #include "wendsnd/devices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -167,6 +168,48 @@ bool snd__setwavevolume(int32_t percent) {
   }
   return true;
 }
+
+namespace {
+
+std::atomic<uint64_t> g_wavevolumechanges{0};
+std::atomic<HWND> g_volumewake{nullptr};
+
+// Hears the process session's volume changes, on the thread that made each. Static: it lives as
+// long as the session it is registered with.
+struct volumelistener final : IAudioSessionEvents {
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IAudioSessionEvents)) {
+      *out = static_cast<IAudioSessionEvents*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT OnSimpleVolumeChanged(float, BOOL, LPCGUID) override {
+    snd__notewavevolumechange();
+    if (HWND w = g_volumewake.load()) win____PostMessageA(w, WM_NULL, 0, 0);
+    return S_OK;
+  }
+} g_volumelistener;
+
+}  // namespace
+
+bool snd__watchwavevolume(HWND wake) {
+  static bool listening = false;
+  g_volumewake.store(wake);
+  if (!listening)
+    walksessions([](IAudioSessionControl2* s) {
+      listening = s->RegisterAudioSessionNotification(&g_volumelistener) == S_OK;
+      return !listening;
+    });
+  return listening;
+}
+
+uint64_t snd__wavevolumechanges() { return g_wavevolumechanges.load(std::memory_order_relaxed); }
+void snd__notewavevolumechange() { g_wavevolumechanges.fetch_add(1, std::memory_order_relaxed); }
 
 void snd__setsessionvolume(int32_t percent) {
   if (!snd__mfavailable()) return;

@@ -24,6 +24,14 @@ int32_t snd__wavevolume();
 bool snd__setwavevolume(int32_t percent);
 // Every audio session of this process gets the level (only with the media engine available).
 void snd__setsessionvolume(int32_t percent);
+// Listens to this process's audio session for changes of its volume, whoever sets it: from then on
+// snd__wavevolumechanges counts them (and the unit's starts and stops, which change what
+// snd__wavevolume reads), and each posts WM_NULL to `wake` (the latest given; none when null), so
+// a window that rests wakes to look. False when the session cannot be listened to: the volume
+// must then be looked at from time to time.
+bool snd__watchwavevolume(HWND wake);
+uint64_t snd__wavevolumechanges();
+void snd__notewavevolumechange();
 
 // ---- Level meters
 // The highest peaks (0..1) of this process's audio sessions now; false when no session answers.

@@ -76,6 +76,7 @@ void snd__init() {
   } catch (...) {
   }
   u.state = snd__stateready;
+  snd__notewavevolumechange();  // the volume reads as the mapper's from now on
 }
 
 void snd__shutdown() {
@@ -93,6 +94,7 @@ void snd__shutdown() {
   }
   u.mfinuse = u.mciinuse = false;
   u.state = snd__statestopped;
+  snd__notewavevolumechange();
 }
 
 void snd__start() {

@@ -3,7 +3,11 @@
 // session, MIDI output without devices, the Core Audio walk, and file names outside ASCII.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "audio_testutil.h"
 #include "platform/audio/audio_core.h"
@@ -87,6 +91,69 @@ TEST(AudioSession, VolumeIsOneValueForWaveOutAndTheSessionAndHoldsBeforeTheFirst
   EXPECT_EQ(state, AudioSessionStateInactive);
   vol->SetMasterVolume(1.0f, nullptr);
   for (IUnknown* u : std::initializer_list<IUnknown*>{meter, vol, ctl2, ctl, list, mgr, dev, en}) u->Release();
+}
+
+namespace {
+// Notes the levels the session tells it of.
+struct listener final : IAudioSessionEvents {
+  std::atomic<ULONG> refs{1};
+  std::mutex lock;
+  std::vector<float> heard;
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT OnSimpleVolumeChanged(float level, BOOL, LPCGUID) override {
+    std::lock_guard<std::mutex> g(lock);
+    heard.push_back(level);
+    return S_OK;
+  }
+};
+}  // namespace
+
+// A listener hears each change of the process volume, by waveOut or the session's own volume and
+// from any thread, until it leaves; a set to the level it already has is no change.
+TEST(AudioSession, ListenersHearEveryChangeOfTheVolumeUntilTheyLeave) {
+  ole32::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IMMDeviceEnumerator* en = nullptr;
+  ASSERT_EQ(ole32::CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
+                                    reinterpret_cast<void**>(&en)),
+            S_OK);
+  IMMDevice* dev = nullptr;
+  ASSERT_EQ(en->GetDefaultAudioEndpoint(eRender, eMultimedia, &dev), S_OK);
+  IAudioSessionManager2* mgr = nullptr;
+  ASSERT_EQ(dev->Activate(IID_IAudioSessionManager2, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&mgr)), S_OK);
+  IAudioSessionEnumerator* list = nullptr;
+  ASSERT_EQ(mgr->GetSessionEnumerator(&list), S_OK);
+  IAudioSessionControl* ctl = nullptr;
+  ASSERT_EQ(list->GetSession(0, &ctl), S_OK);
+  auto* vol = query<ISimpleAudioVolume>(ctl, IID_ISimpleAudioVolume);
+  ASSERT_TRUE(vol);
+  ASSERT_EQ(vol->SetMasterVolume(1.0f, nullptr), S_OK);
+  listener l;
+  EXPECT_EQ(ctl->RegisterAudioSessionNotification(nullptr), E_POINTER);
+  ASSERT_EQ(ctl->RegisterAudioSessionNotification(&l), S_OK);
+  EXPECT_EQ(ctl->RegisterAudioSessionNotification(&l), S_OK) << "once is enough";
+  EXPECT_EQ(l.refs.load(), 2u) << "the session holds its listener once";
+  ASSERT_EQ(vol->SetMasterVolume(0.5f, nullptr), S_OK);
+  ASSERT_EQ(vol->SetMasterVolume(0.5f, nullptr), S_OK);
+  std::thread other([] { winmm::waveOutSetVolume(kMapper, 0x40004000u); });
+  other.join();
+  ASSERT_EQ(winmm::waveOutSetVolume(kMapper, 0x40004000u), MMSYSERR_NOERROR);
+  {
+    std::lock_guard<std::mutex> g(l.lock);
+    ASSERT_EQ(l.heard.size(), 2u);
+    EXPECT_FLOAT_EQ(l.heard[0], 0.5f);
+    EXPECT_FLOAT_EQ(l.heard[1], 16384.0f / 65535.0f);
+  }
+  ASSERT_EQ(ctl->UnregisterAudioSessionNotification(&l), S_OK);
+  EXPECT_EQ(ctl->UnregisterAudioSessionNotification(&l), E_NOTFOUND);
+  EXPECT_EQ(l.refs.load(), 1u);
+  vol->SetMasterVolume(1.0f, nullptr);
+  EXPECT_EQ(l.heard.size(), 2u);
+  for (IUnknown* u : std::initializer_list<IUnknown*>{vol, ctl, list, mgr, dev, en}) u->Release();
 }
 
 TEST(AudioSession, WaveOutListsTheMapperAndDevicesAndMidiOutHasNoneWithoutTheSoundFont) {

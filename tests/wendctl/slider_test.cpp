@@ -3,6 +3,8 @@
 // click beside the knob steps by one, holding repeats faster and faster, a volume changed elsewhere
 // shows within a quarter second), dragging by the control's width, disabled input still taken,
 // the delayed change event, a linked setting and the background manager's sliders.
+#include <thread>
+
 #include "msgtest.h"
 #include "wendgui/backmanager.h"
 #include "wendroot/vars8.h"
@@ -112,6 +114,23 @@ TEST_F(Slider, AVolumeChangedElsewhereShowsWithinAQuarterSecond) {
   win____waveOutSetVolume((HWAVEOUT)(uintptr_t)WAVE_MAPPER, 0x40004000u);
   runidle(250);
   EXPECT_EQ(s->captionline, "Volume  25 %");
+}
+
+// The wave-volume slider hears of a change instead of looking every quarter second: an idle
+// window has no look of it to wake for, and a change from any thread still shows at once.
+TEST_F(Slider, AnIdleVolumeSliderWaitsToHearOfAChange) {
+  auto* s = dynamic_cast<tsimpleint*>(main->newwavevolume(nullptr, nullptr));
+  ASSERT_NE(s, nullptr);
+  snd__setwavevolume(80);
+  runidle(1000);
+  ASSERT_EQ(s->captionline, "Volume  80 %");
+  EXPECT_GT(s->timerdue(clockms), clockms + 1000) << "the slider still looks every quarter second";
+  std::thread other([] { win____waveOutSetVolume((HWAVEOUT)(uintptr_t)WAVE_MAPPER, 0x40004000u); });
+  other.join();
+  EXPECT_LE(s->timerdue(clockms), clockms + 250);
+  runidle(250);
+  EXPECT_EQ(s->captionline, "Volume  25 %");
+  EXPECT_GT(s->timerdue(clockms), clockms + 1000);
 }
 
 TEST_F(Slider, HoldingBesideTheKnobRepeatsFasterAndFaster) {

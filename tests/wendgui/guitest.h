@@ -69,10 +69,12 @@ class GuiTest : public ::testing::Test {
     while (win____PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) win____DispatchMessageA(&m);
   }
   // The loop of an idle program for `ms`: each turn comes at the time the GUI's timer table named,
-  // never sooner. Gives the number of turns.
+  // never sooner; messages already posted are taken first, as the loop's wait would end at once
+  // for them. Gives the number of turns.
   int32_t runidle(int64_t ms) {
     const int64_t end = clockms + ms;
     int32_t turns = 0;
+    pump();
     for (;;) {
       const int64_t next = std::max(gui__timerturn(), clockms + 1);
       if (next > end) {

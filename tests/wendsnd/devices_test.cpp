@@ -1,6 +1,8 @@
 // Volume, meters and device lists: the wave-out and MIDI-out answers come from a fake winmm, the
 // Core Audio walk from the real platform; meters with odd channel counts are small fakes; the
 // wave-streaming helpers on literal buffers.
+#include <thread>
+
 #include "sndtest.h"
 #include "wendgui/syssettings.h"
 
@@ -214,6 +216,41 @@ TEST_F(DevicesReal, PeakReadsEnumerateTheSessionsOnce) {
   EXPECT_EQ(snd__wavevolume(), 30);
   EXPECT_TRUE(snd__setwavevolume(100));
   EXPECT_EQ(snd__wavevolume(), 100);
+}
+
+// Listening to the session: a change of the volume from any thread is counted and wakes the
+// window named; a set that changes nothing neither.
+TEST_F(DevicesReal, AWatchedVolumeCountsItsChangesAndWakesTheWindow) {
+  WNDCLASSA c{};
+  c.lpfnWndProc = win____DefWindowProcA;
+  c.lpszClassName = "devicestest.wake";
+  win____RegisterClassA(&c);
+  HWND w = win____CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  auto wakes = [&] {
+    int32_t n = 0;
+    MSG m;
+    while (win____PeekMessageA(&m, w, WM_NULL, WM_NULL, PM_REMOVE)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(snd__setwavevolume(100));
+  ASSERT_TRUE(snd__watchwavevolume(w));
+  wakes();
+  const uint64_t before = snd__wavevolumechanges();
+  const HWAVEOUT mapper = (HWAVEOUT)(uintptr_t)WAVE_MAPPER;
+  std::thread other([&] { win____waveOutSetVolume(mapper, 0x66666666u); });
+  other.join();
+  EXPECT_EQ(snd__wavevolumechanges(), before + 1);
+  EXPECT_EQ(wakes(), 1);
+  EXPECT_EQ(snd__wavevolume(), 40);
+  win____waveOutSetVolume(mapper, 0x66666666u);
+  EXPECT_EQ(snd__wavevolumechanges(), before + 1);
+  EXPECT_EQ(wakes(), 0);
+  EXPECT_TRUE(snd__watchwavevolume(nullptr));
+  EXPECT_TRUE(snd__setwavevolume(100));
+  EXPECT_EQ(snd__wavevolumechanges(), before + 2);
+  EXPECT_EQ(wakes(), 0) << "the window no longer named";
+  win____DestroyWindow(w);
 }
 
 TEST(WaveStreaming, ScaleAndPeak) {

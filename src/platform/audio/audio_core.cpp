@@ -196,9 +196,18 @@ int rate() { return c().rate; }
 
 const char* drivername() { return c().driver; }
 
+namespace {
+std::atomic<void (*)(float)> g_volumewatch{nullptr};
+}
+
+void setvolumewatch(void (*watch)(float)) { g_volumewatch.store(watch); }
+
 void setvolume(float v) {
   if (!(v >= 0.0f)) v = 0.0f;  // NaN too
-  c().target.store(std::min(v, 1.0f));
+  v = std::min(v, 1.0f);
+  const float was = c().target.exchange(v);
+  if (was != v)
+    if (auto* watch = g_volumewatch.load()) watch(v);
 }
 
 float volume() { return c().target.load(); }

@@ -48,6 +48,8 @@ void testsetidleclose(int ms);
 // Process volume 0..1. Kept before the device exists, so a volume set before the first sound holds.
 void setvolume(float v);
 float volume();
+// Called (on the thread that set it) after each change of the process volume, with the new level.
+void setvolumewatch(void (*watch)(float level));
 
 // Peak levels (0..1, before the volume) of the most recent device period, left and right.
 void peaks(float& left, float& right);

@@ -4,8 +4,11 @@
 // reads the core's peaks, so a meter cached before a stream started follows that stream too.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/audio/audio_core.h"
 #include "platform/core/comclasses.h"
@@ -22,8 +25,11 @@ HRESULT answer(T* self, void** out) {
 }
 
 // The one process session. Static, so its reference count only guards misuse, never frees.
+// Registered listeners hear of every change of the process volume, from whichever thread set it.
 struct session final : IAudioSessionControl2, ISimpleAudioVolume, IAudioMeterInformation {
   std::atomic<ULONG> refs{1};
+  std::mutex listenlock;
+  std::vector<IAudioSessionEvents*> listeners;
   HRESULT QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IAudioSessionControl) ||
@@ -41,6 +47,37 @@ struct session final : IAudioSessionControl2, ISimpleAudioVolume, IAudioMeterInf
     if (!s) return E_POINTER;
     *s = audio::playingstreams() > 0 ? AudioSessionStateActive : AudioSessionStateInactive;
     return S_OK;
+  }
+  HRESULT RegisterAudioSessionNotification(IAudioSessionEvents* e) override {
+    if (!e) return E_POINTER;
+    std::lock_guard<std::mutex> g(listenlock);
+    if (std::find(listeners.begin(), listeners.end(), e) == listeners.end()) {
+      e->AddRef();
+      listeners.push_back(e);
+    }
+    return S_OK;
+  }
+  HRESULT UnregisterAudioSessionNotification(IAudioSessionEvents* e) override {
+    if (!e) return E_POINTER;
+    std::lock_guard<std::mutex> g(listenlock);
+    auto it = std::find(listeners.begin(), listeners.end(), e);
+    if (it == listeners.end()) return E_NOTFOUND;
+    listeners.erase(it);
+    e->Release();
+    return S_OK;
+  }
+  // Tells every listener of a new volume (outside the lock: a listener may register or leave).
+  void volumechanged(float level) {
+    std::vector<IAudioSessionEvents*> now;
+    {
+      std::lock_guard<std::mutex> g(listenlock);
+      now = listeners;
+      for (IAudioSessionEvents* e : now) e->AddRef();
+    }
+    for (IAudioSessionEvents* e : now) {
+      e->OnSimpleVolumeChanged(level, FALSE, nullptr);
+      e->Release();
+    }
   }
   HRESULT GetProcessId(DWORD* pid) override {
     if (!pid) return E_POINTER;
@@ -123,6 +160,7 @@ struct enumerator final : plat__comobject<enumerator, IMMDeviceEnumerator, IID_I
   }
 };
 
-const int reg = (plat__comregisterclass(CLSID_MMDeviceEnumerator, plat__comcreate<enumerator>), 0);
+const int reg = (plat__comregisterclass(CLSID_MMDeviceEnumerator, plat__comcreate<enumerator>),
+                 audio::setvolumewatch([](float level) { g_session.volumechanged(level); }), 0);
 
 }  // namespace
