@@ -15,6 +15,7 @@
 #include "wendgui/clipboard.h"
 #include "wendgui/system.h"
 #include "wendgui/tickrest.h"
+#include "wendgui/timers.h"
 #include "wendimg/colours.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
@@ -32,6 +33,12 @@ bool intick = false;
 
 // The level bars' frame time while a file sounds.
 constexpr int64_t barsms = 33;
+
+// How far ahead of their own times a stopped, quiet player's checks run (the gathering of tickdue).
+constexpr int64_t gatherms = 200;
+
+// How long without activity before a stopped player's checks run ahead of their times.
+constexpr int64_t quietms = 600;
 
 }  // namespace
 
@@ -84,8 +91,13 @@ void tapp::tick(tobjectex*) {
     const int64_t now = time__ms64cached();
     const bool busy = playing && snd__isplaying();
     const int64_t before[] = {stepdue, infodue, buttonsdue, savedue};
+    // A stopped player that has been quiet a while runs on this wake every check that tickdue
+    // would gather with it: each only looks for changes, and from then on they fall due together,
+    // so the window wakes for them twice a second rather than at each check's own time. While
+    // there is activity each keeps its own period.
+    const int64_t reach = !playing && now - gui__lastactivity() >= quietms ? now + gatherms : now;
     // 1. Playback.
-    if (settingsloaded && now >= stepdue) {
+    if (settingsloaded && reach >= stepdue) {
       const bool wasplaying = playing, requests = playrequest || stoprequest;
       const std::string wasfile = currentfile_;
       playbackstep();
@@ -97,7 +109,7 @@ void tapp::tick(tobjectex*) {
         tickacted = true;
     }
     // 2. Information panel.
-    if (now >= infodue) {
+    if (reach >= infodue) {
       // A new selection brings the navigator facts (the File row) up to date with the Name row.
       const std::string named = currentfile();
       if (named != infofile) {
@@ -123,13 +135,13 @@ void tapp::tick(tobjectex*) {
       infodue = now + (busy ? 350 : 700);
     }
     // 3. Buttons.
-    if (now >= buttonsdue) {
+    if (reach >= buttonsdue) {
       syncbuttons();  // the navigator's buttons are on the folder bar, which it keeps in step
       buttonsdue = now + 350;
     }
     // 4. Clipboard, saving and masks. The first save (it always writes, and waits for the disk)
     // comes after the window's first frame, or a second late at most.
-    if (now >= savedue && !(system && !system->painted && now < savedue + 1000 && system->visible())) {
+    if (reach >= savedue && !(system && !system->painted && now < savedue + 1000 && system->visible())) {
       if (listbar) {
         const bool text = clip__hastext();
         listbar->setbuttonenabled("list.paste", text);
@@ -141,7 +153,7 @@ void tapp::tick(tobjectex*) {
       savedue = now + 500;
     }
     // 5. Level bars.
-    if (now >= barsdue) {
+    if (reach >= barsdue) {
       const bool sounding = playing && snd__isplaying();
       if (showbars) {
         double l = 0, r = 0;
@@ -198,7 +210,7 @@ int64_t tapp::tickdue(int64_t now) {
   // beats back, and each check still runs as soon as a beat finds it due.
   int64_t until = first;
   for (int64_t d : dues)
-    if (d > until && d <= first + 200) until = d;
+    if (d > until && d <= first + gatherms) until = d;
   return until;
 }
 

@@ -676,7 +676,9 @@ TEST_F(Player, AStoppedPlayerGathersItsChecksAndSaysWhenItOnlyLooked) {
       toggledat = 0;
     }
   }
-  EXPECT_LE(wakes, 30);  // seven distinct times a second without the gathering
+  // Twice a second, the checks falling due together (seven distinct times a second without the
+  // gathering, two to three when each kept its own time).
+  EXPECT_LE(wakes, 22);
   EXPECT_EQ(toggledat, 0) << "the changed settings were never saved";
   EXPECT_LE(acted, 2);   // only the ticks that saw the information change
   // A change the information panel shows is the tick's doing.
