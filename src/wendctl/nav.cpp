@@ -150,6 +150,8 @@ void tbasicnav::destroy() {
 // again when next asked for.
 void tbasicnav::controlgone(tbasiccontrol* c) {
   tbasiccontrol::controlgone(c);
+  for (toolbarsync& t : toolbarsyncs)
+    if (static_cast<const tbasiccontrol*>(t.bar) == c || static_cast<const tbasiccontrol*>(t.fav) == c) t = toolbarsync{};
   auto forget = [c](auto*& part) {
     if (part && static_cast<tbasiccontrol*>(part) == c) part = nullptr;
   };

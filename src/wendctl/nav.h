@@ -88,6 +88,17 @@ class tbasicnav : public tbasiccontrol {
   tbasictoolbar* favtoolbar_ = nullptr;
   tbasictoolbar* navtoolbar_ = nullptr;
   tbasictoolbar* buttonbar_ = nullptr;
+  // What synctoolbar last set on each bar it keeps in step (a few at most): the bar, its item
+  // count, the favourites bar beside it and the inputs of every button it sets, one bit each. The
+  // refresh runs several times a second; the buttons are looked up and set only when one moved.
+  struct toolbarsync {
+    const tbasictoolbar* bar = nullptr;
+    const tbasictoolbar* fav = nullptr;
+    int32_t count = -1;
+    uint32_t bits = 0;
+  };
+  toolbarsync toolbarsyncs[4];
+  int32_t toolbarsyncnext = 0;
   std::string lastname;
   std::string previewfile;
   std::string historymarker = ":";

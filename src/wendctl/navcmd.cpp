@@ -151,19 +151,33 @@ bool tbasicnav::synctoolbar(tbasictoolbar* bar) {
   if (!bar) return false;
   try {
     const bool favok = !favouritecandidate().empty();
+    const std::string f = folder();
+    const bool hasfolder = !f.empty();
+    const bool named = hasfolder && namebox_ && !namebox_->text.empty();
+    const bool prev = canprev(), next = cannext(), real = io__isrealfile(f), common = !commonfolder.empty();
+    const uint32_t bits = (favok ? 1u : 0u) | (prev ? 2u : 0u) | (next ? 4u : 0u) | (hasfolder ? 8u : 0u) |
+                          (real ? 16u : 0u) | (previewavailable ? 32u : 0u) | (previewon ? 64u : 0u) |
+                          (common ? 128u : 0u) | (named ? 256u : 0u) | (mode == 6 ? 512u : 0u) | (mode == 7 ? 1024u : 0u);
+    toolbarsync* slot = nullptr;
+    for (toolbarsync& t : toolbarsyncs)
+      if (t.bar == bar) slot = &t;
+    if (slot && slot->count == bar->count && slot->fav == favtoolbar_ && slot->bits == bits) return false;
+    if (!slot) {
+      slot = &toolbarsyncs[toolbarsyncnext];
+      toolbarsyncnext = (toolbarsyncnext + 1) % 4;
+    }
+    *slot = toolbarsync{bar, favtoolbar_, bar->count, bits};
     bar->setbuttonenabled("nav.favadd", favok);
     if (favtoolbar_ && favtoolbar_ != bar) favtoolbar_->setbuttonenabled("nav.favadd", favok);
-    bar->setbuttonenabled("nav.prev", canprev());
-    bar->setbuttonenabled("nav.next", cannext());
-    const bool hasfolder = !folder().empty();
+    bar->setbuttonenabled("nav.prev", prev);
+    bar->setbuttonenabled("nav.next", next);
     bar->setbuttonenabled("nav.home", hasfolder);
     bar->setbuttonenabled("nav.up", hasfolder);
     bar->setbuttonenabled("nav.newfolder", hasfolder);
-    bar->setbuttonenabled("nav.explore", io__isrealfile(folder()));
+    bar->setbuttonenabled("nav.explore", real);
     bar->setbuttonvisible("nav.preview", previewavailable);
     bar->setbuttonmarked("nav.preview", previewavailable && previewon);
-    bar->setbuttonenabled("nav.commonfolder", !commonfolder.empty());
-    const bool named = hasfolder && namebox_ && !namebox_->text.empty();
+    bar->setbuttonenabled("nav.commonfolder", common);
     if (mode == 6) bar->setbuttonenabled("nav.openprompt", named);
     if (mode == 7) bar->setbuttonenabled("nav.saveprompt", named);
   } catch (...) {

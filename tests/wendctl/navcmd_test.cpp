@@ -262,6 +262,18 @@ TEST_F(NavCmd, HistoryBackAndForwardRestoreTheStoredRows) {
   bar->clickitem(bar->findcode("nav.prev"));
   settle();
   EXPECT_EQ(nav->folder(), musicwin);
+  // The link sets the buttons again only when what they show changed (it runs several times a
+  // second), so each change still reaches the bar, and a bar made in place of a freed one gets
+  // every button set.
+  nav->linktoolbar(bar);
+  EXPECT_EQ(buttons(bar), "nav.prev(off) nav.next ");
+  obj__freeandnil(bar);
+  bar = dynamic_cast<tbasictoolbar*>(main->newtoolbar(false, "Play Folder", ""));
+  nav->addnavbutton(bar, "prev");
+  nav->addnavbutton(bar, "next");
+  bar->setbuttonenabled("nav.next", false);
+  nav->linktoolbar(bar);
+  EXPECT_EQ(buttons(bar), "nav.prev(off) nav.next ");
 }
 
 TEST_F(NavCmd, CopyNamesAndSelectAll) {
