@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "wendfast/frame.h"
 #include "wendfast/font.h"
@@ -154,15 +155,22 @@ int32_t g_normalfontsize = 0, g_entryfontsize = 0;
 bool g_firstapply = true;
 bool g_kinetic = false;
 
-const char* const khidden[] = {"fontname.c", "fontname2.c",  "dragfast",   "nav.sort",    "folder.sort", "folder.preview",
-                               "opensave.sort", "opensave.preview", "mididevice", "wavedevice", "realtimehelp"};
+constexpr std::string_view khidden[] = {"fontname.c",    "fontname2.c",      "dragfast",   "nav.sort",
+                                        "folder.sort",   "folder.preview",   "opensave.sort", "opensave.preview",
+                                        "mididevice",    "wavedevice",       "realtimehelp"};
 
+// The getter runs several times on every beat (the opacity step, hints): a key already in lower
+// case, as the program's own keys are, is taken as it is rather than copied.
 std::string getter(const std::string& key) {
-  const std::string k = txt__lower(key);
+  const bool lower = std::none_of(key.begin(), key.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  std::string lowered;
+  if (!lower) lowered = txt__lower(key);
+  const std::string& k = lower ? key : lowered;
   if (!g_everapplied) return g_startseam.syssetting ? g_startseam.syssetting(k) : std::string();
-  for (const char* h : khidden)
-    if (k == h) return "";
-  if (k == "lockposition") return "0";
+  const std::string_view kv = k;
+  for (std::string_view h : khidden)
+    if (kv == h) return "";
+  if (kv == "lockposition") return "0";
   auto it = g_applied.find(k);
   return it == g_applied.end() ? std::string() : it->second;
 }
