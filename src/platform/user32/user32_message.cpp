@@ -164,6 +164,11 @@ void displaychanged() {
 bool x11driver();
 Display* sdldisplay();
 
+// The events Xlib already holds for SDL's connection: its queue's length, read without the display
+// lock that XEventsQueued(QueuedAlready) takes for the same number. Only the main thread reads the
+// connection or fills that queue (SDL's pump, the flushes and the present), and only it asks here.
+int queuedalready(Display* d) { return QLength(d); }
+
 // When SDL last read its display connection, or a wait last found the connection with nothing to
 // read (as good as a read: anything that comes later makes the next wait end at once), and when
 // SDL last pumped at all.
@@ -179,7 +184,7 @@ void pumpsdl() {
   const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
   Display* d = x11driver() ? sdldisplay() : nullptr;
   if (!d || now - g_sdlread >= std::chrono::milliseconds(2) || now - g_sdlpumped >= std::chrono::seconds(1) ||
-      XEventsQueued(d, QueuedAlready) > 0) {
+      queuedalready(d) > 0) {
     SDL_PumpEvents();
     g_sdlread = g_sdlpumped = now;
   }
@@ -280,7 +285,7 @@ bool pollx(Display* sdl, int ms, bool& sdlready, bool& clipready) {
   // A flush of requests also reads what the connection holds: events that came since the last look
   // are then in Xlib's queue, where the poll cannot see them, and the wait must not sleep over them.
   plat__xflush(sdl);
-  const bool queued = sdl && XEventsQueued(sdl, QueuedAlready) > 0;
+  const bool queued = sdl && queuedalready(sdl) > 0;
   s.pollwaiting = true;
   bool pending;
   {
@@ -339,7 +344,7 @@ bool waitinput(DWORD ms) {
       // On x11 SDL only needs a pump when its connection holds unread events; otherwise the
       // wait below watches the connection itself.
       Display* sdl = plat__sdlvideoup() && x11driver() ? sdldisplay() : nullptr;
-      if (!sdl || sdlready || XEventsQueued(sdl, QueuedAlready) > 0) {
+      if (!sdl || sdlready || queuedalready(sdl) > 0) {
         SDL_PumpEvents();
         g_sdlread = g_sdlpumped = std::chrono::steady_clock::now();
       }
