@@ -311,7 +311,8 @@ bool tapp::dropfiles(tobjectex*, const std::string&, const std::string& file, in
 
 bool tapp::showinglist() {
   if (!col1 || !listbar) return false;
-  return txt__lower(col1->currentpage) == txt__lower(pageof(listbar));
+  // Asked many times on every beat of the tick: compared in place, without lowered copies.
+  return txt__equalnocase(col1->currentpage, static_cast<tbasiccontrol*>(listbar)->pagename);
 }
 
 void tapp::showlist(bool on) {
