@@ -104,9 +104,10 @@ function(wend_platform)
   pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
   target_include_directories(platform PUBLIC ${TW_SRC})
   # The decoder libraries are opened on first use (audio/ffmpeg_dl.cpp): their headers only.
-  target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS})
+  # So is the Unicode library (core/winnames.cpp), which only names outside Windows-1252 need.
+  target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS} ${ICU_INCLUDE_DIRS})
   target_link_libraries(platform PUBLIC
-    PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 PkgConfig::XEXT PkgConfig::ICU
+    PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 PkgConfig::XEXT
     ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
   # Export tables register themselves from static objects: keep every object.
   add_library(platform_whole INTERFACE)
@@ -159,7 +160,7 @@ function(wend_sharedframework)
   # What the static libraries would have passed on to their users.
   target_include_directories(wendframework PUBLIC ${TW_SRC})
   target_link_libraries(wendframework PUBLIC PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG
-    PkgConfig::X11 PkgConfig::ICU ZLIB::ZLIB JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::X11 ZLIB::ZLIB JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
 # Library a test or seed replay links: the shared framework when there is one, else as wend_staticfor.
@@ -193,13 +194,14 @@ function(wend_tests)
     endif()
     add_library(testsupport STATIC IMPORTED)
     set_target_properties(testsupport PROPERTIES IMPORTED_LOCATION ${TW_TESTS_FROM}/libtestsupport.a)
-    target_link_libraries(testsupport INTERFACE GTest::gtest GTest::gmock ${supportlib} ${CMAKE_DL_LIBS})
+    target_link_libraries(testsupport INTERFACE GTest::gtest GTest::gmock ${supportlib} PkgConfig::ICU ${CMAKE_DL_LIBS})
   else()
     file(GLOB support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
     add_library(testsupport STATIC ${support})
     wend_testcode(testsupport)
     target_include_directories(testsupport PUBLIC ${PROJECT_SOURCE_DIR}/tests ${TW_SRC})
-    target_link_libraries(testsupport PUBLIC GTest::gtest GTest::gmock ${supportlib} ${CMAKE_DL_LIBS})
+    # The transliteration tests compare with the Unicode library's own classes.
+    target_link_libraries(testsupport PUBLIC GTest::gtest GTest::gmock ${supportlib} PkgConfig::ICU ${CMAKE_DL_LIBS})
     # Tests ask tw__builddir() for the tree, since one set of objects serves two trees.
     target_compile_definitions(testsupport PUBLIC TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       PRIVATE TW_BUILD_DIR="${PROJECT_BINARY_DIR}")

@@ -19,6 +19,9 @@ void plat__testfailwriteafter(uint64_t bytes, DWORD error = ERROR_DISK_FULL);
 void plat__testfailreset();
 // Number of file objects alive (open file handles of the layer).
 size_t plat__testopenfiles();
+// The Unicode library the layer opens on the first name outside Windows-1252 (nullptr: the real one).
+// It is opened once a run, so this counts only before that.
+void plat__testunicodelibrary(const char* name);
 // The executable path as a Linux path (empty: the real one).
 void plat__testsetexepath(const std::string& linuxpath);
 // While set, ShellExecuteA hands the program and arguments it would start to `spawn` instead of

@@ -1,18 +1,98 @@
 #include "platform/core/winnames.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
+#include <dlfcn.h>
+#include <unicode/unorm2.h>
+#include <unicode/utrans.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "platform/core/codepage.h"
+#include "platform/core/testing_files.h"
 
 namespace {
+
+#define TW_STR2(x) #x
+#define TW_STR(x) TW_STR2(x)
+
+// The Unicode library is opened on first need, by the version name of the headers we were built
+// with: most runs meet only names that 1252 holds, and loading it before main cost a few
+// milliseconds of every start. Its C entry points carry the version in their names, which the
+// headers' renaming macros give.
+struct unicodelib {
+  const UNormalizer2* (*nfcinstance)(UErrorCode*) = nullptr;
+  UBool (*isnormalized)(const UNormalizer2*, const UChar*, int32_t, UErrorCode*) = nullptr;
+  int32_t (*normalize)(const UNormalizer2*, const UChar*, int32_t, UChar*, int32_t, UErrorCode*) = nullptr;
+  UTransliterator* (*transopen)(const UChar*, int32_t, UTransDirection, const UChar*, int32_t, UParseError*,
+                                UErrorCode*) = nullptr;
+  void (*transuchars)(const UTransliterator*, UChar*, int32_t*, int32_t, int32_t, int32_t*, UErrorCode*) = nullptr;
+  bool ok = false;
+};
+
+std::atomic<const char*> g_libname{nullptr};  // test seam: another library name
+
+template <class F>
+bool bind(void* lib, const char* name, F& slot) {
+  slot = lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
+  return slot != nullptr;
+}
+
+const unicodelib& unicode() {
+  static unicodelib u;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* name = g_libname.load();
+    // The transforms live in the i18n library, which brings the common one with it.
+    void* lib = dlopen(name ? name : "libicui18n.so." TW_STR(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
+    bool ok = true;
+    ok &= bind(lib, TW_STR(unorm2_getNFCInstance), u.nfcinstance);
+    ok &= bind(lib, TW_STR(unorm2_isNormalized), u.isnormalized);
+    ok &= bind(lib, TW_STR(unorm2_normalize), u.normalize);
+    ok &= bind(lib, TW_STR(utrans_openU), u.transopen);
+    ok &= bind(lib, TW_STR(utrans_transUChars), u.transuchars);
+    u.ok = ok;
+    if (!ok)
+      std::fprintf(stderr, "names outside Windows-1252 are neither composed nor transliterated (%s)\n",
+                   lib ? "the Unicode library lacks a function" : dlerror());
+  });
+  return u;
+}
+
+// UTF-16 for the library; a value that is no character becomes U+FFFD.
+std::u16string toutf16(const std::u32string& u) {
+  std::u16string out;
+  out.reserve(u.size());
+  for (char32_t c : u) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x10000) {
+      out.push_back((char16_t)c);
+    } else {
+      out.push_back((char16_t)(0xD7C0 + (c >> 10)));
+      out.push_back((char16_t)(0xDC00 | (c & 0x3FF)));
+    }
+  }
+  return out;
+}
+
+// Back to code points; a lone surrogate stays as it is.
+std::u32string fromutf16(const char16_t* s, size_t n) {
+  std::u32string out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      out.push_back(0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 // The 1252 lookalike of a character Windows refuses in a name; 0 for any other character.
 unsigned char lookalike(unsigned char c) {
@@ -67,35 +147,29 @@ std::string fitted(const std::string& w, const std::string& suffix) {
   return out;
 }
 
-icu::UnicodeString tounicode(const std::u32string& u) {
-  return icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(u.data()), (int32_t)u.size());
-}
-
-std::u32string fromunicode(const icu::UnicodeString& s) {
-  std::u32string out;
-  out.reserve((size_t)s.length());
-  for (int32_t i = 0; i < s.length();) {
-    const UChar32 c = s.char32At(i);
-    out.push_back((char32_t)c);
-    i += U16_LENGTH(c);
-  }
-  return out;
-}
-
 // Composed form (NFC). Nothing below U+0300 composes or changes, so most text skips the library.
 bool composed(std::u32string& u) {
   bool low = true;
   for (char32_t c : u) low = low && c < 0x300;
   if (low) return false;
+  const unicodelib& lib = unicode();
+  if (!lib.ok) return false;
   UErrorCode st = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(st);
+  const UNormalizer2* nfc = lib.nfcinstance(&st);
   if (U_FAILURE(st) || !nfc) return false;
-  const icu::UnicodeString in = tounicode(u);
-  if (nfc->isNormalized(in, st) || U_FAILURE(st)) return false;
+  const std::u16string in = toutf16(u);
+  const UChar* text = reinterpret_cast<const UChar*>(in.data());
+  if (lib.isnormalized(nfc, text, (int32_t)in.size(), &st) || U_FAILURE(st)) return false;
+  std::u16string out(in.size() + 16, u'\0');
   st = U_ZERO_ERROR;
-  const icu::UnicodeString out = nfc->normalize(in, st);
-  if (U_FAILURE(st)) return false;
-  u = fromunicode(out);
+  int32_t n = lib.normalize(nfc, text, (int32_t)in.size(), reinterpret_cast<UChar*>(out.data()), (int32_t)out.size(), &st);
+  if (st == U_BUFFER_OVERFLOW_ERROR && n > 0) {
+    out.assign((size_t)n, u'\0');
+    st = U_ZERO_ERROR;
+    n = lib.normalize(nfc, text, (int32_t)in.size(), reinterpret_cast<UChar*>(out.data()), (int32_t)out.size(), &st);
+  }
+  if (U_FAILURE(st) || n < 0 || (size_t)n > out.size()) return false;
+  u = fromutf16(out.data(), (size_t)n);
   return true;
 }
 
@@ -124,24 +198,45 @@ struct transliteration {
   static constexpr size_t kkept = 2048, kkeptlength = 255;
   std::mutex lock;
   std::once_flag made;
-  std::unique_ptr<icu::Transliterator> t;
+  UTransliterator* t = nullptr;  // kept for the whole run, as the object holding it
   std::unordered_map<std::u32string, std::u32string> kept;
 
   void make() {
+    const unicodelib& lib = unicode();
+    if (!lib.ok) return;
     // "[^S]": every character outside the 1252 set S.
-    icu::UnicodeString set("[^\\u0000-\\u007F\\u00A0-\\u00FF");
+    std::string set = "[^\\u0000-\\u007F\\u00A0-\\u00FF";
     for (unsigned b = 0x80; b < 0xA0; ++b) {
       const uint32_t u = plat__1252tounicode((unsigned char)b);
       char hex[16];
       std::snprintf(hex, sizeof hex, "\\u%04X", u);
-      set += icu::UnicodeString(hex);
+      set += hex;
     }
     set += "]";
-    const icu::UnicodeString id = set + " Any-Latin; " + set + " Latin-ASCII";
+    const std::string id8 = set + " Any-Latin; " + set + " Latin-ASCII";
+    const std::u16string id(id8.begin(), id8.end());  // ASCII
     UErrorCode st = U_ZERO_ERROR;
     UParseError pe;
-    t.reset(icu::Transliterator::createInstance(id, UTRANS_FORWARD, pe, st));
-    if (U_FAILURE(st)) t.reset();
+    t = lib.transopen(reinterpret_cast<const UChar*>(id.data()), (int32_t)id.size(), UTRANS_FORWARD, nullptr, -1, &pe, &st);
+    if (U_FAILURE(st)) t = nullptr;
+  }
+
+  // The piece transliterated as a whole.
+  std::u32string transliterated(const std::u32string& piece) {
+    const std::u16string in = toutf16(piece);
+    // Room for the usual growth; a longer result is made again from the piece with the room it asked.
+    std::u16string buf = in;
+    buf.resize(in.size() * 4 + 16);
+    for (int tries = 0; tries < 2; ++tries) {
+      int32_t length = (int32_t)in.size(), limit = length;
+      UErrorCode st = U_ZERO_ERROR;
+      unicode().transuchars(t, reinterpret_cast<UChar*>(buf.data()), &length, (int32_t)buf.size(), 0, &limit, &st);
+      if (U_SUCCESS(st) && length >= 0 && (size_t)length <= buf.size()) return fromutf16(buf.data(), (size_t)length);
+      if (st != U_BUFFER_OVERFLOW_ERROR || length <= (int32_t)buf.size()) break;
+      buf = in;
+      buf.resize((size_t)length);
+    }
+    return piece;
   }
 
   void apply(std::u32string& u) {
@@ -165,9 +260,7 @@ struct transliteration {
       if (k != kept.end()) {
         out = k->second;
       } else {
-        icu::UnicodeString s = tounicode(piece);
-        t->transliterate(s);
-        out = fromunicode(s);
+        out = transliterated(piece);
         if (kept.size() >= kkept) kept.clear();
         if (piece.size() <= kkeptlength) kept.emplace(std::move(piece), out);
       }
@@ -206,6 +299,8 @@ std::string to1252(const std::u32string& u, char fallback, bool* used = nullptr)
 }
 
 }  // namespace
+
+void plat__testunicodelibrary(const char* name) { g_libname.store(name); }
 
 std::string plat__readable(const std::u32string& text, char fallback, bool* usedfallback) {
   if (usedfallback) *usedfallback = false;
