@@ -13,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core/sdl.h"
 #include "platform/user32/clipboard_convert.h"
@@ -146,6 +148,21 @@ Atom atom(const std::string& name) {
   Atom a = XInternAtom(s.dpy, name.c_str(), False);
   s.atoms[name] = a;
   return a;
+}
+
+// Interns the names not known yet in one request: each XInternAtom alone is a round trip to the
+// server, and the start needs some thirty of them before the first window is painted.
+void internall(const std::vector<const char*>& names) {
+  auto& s = xs();
+  std::vector<char*> want;
+  for (const char* n : names)
+    if (!s.atoms.count(n) && std::find_if(want.begin(), want.end(), [&](const char* w) { return std::strcmp(w, n) == 0; }) == want.end())
+      want.push_back(const_cast<char*>(n));
+  if (want.empty()) return;
+  std::vector<Atom> got(want.size(), None);
+  XInternAtoms(s.dpy, want.data(), (int)want.size(), False, got.data());
+  for (size_t i = 0; i < want.size(); ++i)
+    if (got[i] != None) s.atoms[want[i]] = got[i];  // a name left out is asked again alone
 }
 
 UINT numberof(const formatmap& f) { return f.name ? plat__clipformat(f.name) : f.number; }
@@ -590,6 +607,11 @@ bool start() {
   a.event_mask = PropertyChangeMask;
   s.win = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
                         CWEventMask, &a);
+  std::vector<const char*> names = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR", "ATOM_PAIR",
+                                    "UTF8_STRING", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "WENDARYL_CLIP_DATA",
+                                    "WENDARYL_CLIP_TARGETS", "WENDARYL_CLIP_TIME", "WENDARYL_CLIP_SAVE"};
+  for (auto& f : formatmaps()) names.insert(names.end(), f.targets.begin(), f.targets.end());
+  internall(names);
   s.CLIPBOARD = atom("CLIPBOARD");
   s.TARGETS = atom("TARGETS");
   s.TIMESTAMP = atom("TIMESTAMP");
