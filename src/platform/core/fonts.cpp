@@ -187,8 +187,21 @@ constexpr size_t kmaxcachefile = 1u << 20;
 bool readcache(const std::string& path, std::string& text) {
   FILE* fp = std::fopen(path.c_str(), "rbe");
   if (!fp) return false;
-  text.assign(kmaxcachefile + 1, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), fp));
+  // Read in pieces of the file's size: a buffer of the largest size allowed cost a megabyte of
+  // zeroed pages on every start.
+  struct stat st {};
+  size_t piece = fstat(fileno(fp), &st) == 0 && st.st_size >= 0 && (uint64_t)st.st_size <= kmaxcachefile
+                     ? (size_t)st.st_size + 1
+                     : size_t(64) << 10;
+  text.clear();
+  for (;;) {
+    const size_t at = text.size();
+    text.resize(at + piece);
+    const size_t got = std::fread(text.data() + at, 1, piece, fp);
+    text.resize(at + got);
+    if (got < piece || text.size() > kmaxcachefile) break;
+    piece = size_t(64) << 10;
+  }
   std::fclose(fp);
   return text.size() <= kmaxcachefile;
 }
