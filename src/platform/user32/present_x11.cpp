@@ -7,11 +7,13 @@
 #include <X11/extensions/XShm.h>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi32/gdi32_objects.h"
@@ -32,6 +34,7 @@ struct plat__xpresent {
   // While the server may still read the shared pixels: the sequence number of the last put.
   bool reading = false;
   unsigned long lastput = 0;
+  std::thread filler;  // fills in the pages of new shared pixels (prefill)
 };
 
 namespace {
@@ -87,6 +90,7 @@ void settle(plat__xpresent& p) {
 }
 
 void dropimage(plat__xpresent& p) {
+  if (p.filler.joinable()) p.filler.join();
   settle(p);
   if (p.attached) {
     XShmDetach(p.d, &p.seg);
@@ -105,6 +109,23 @@ void dropimage(plat__xpresent& p) {
   p.plain.clear();
   p.plain.shrink_to_fit();
   p.w = p.h = 0;
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// New shared pixels have no pages yet: the first paint of a large window took a page fault per
+// 4 KiB of them (a few milliseconds for a full-screen window). A thread of their own fills the
+// pages in, all in one call, while the program paints; the kernel gives the same zeroed pages either
+// way, so the pixels do not change. Kernels without the call leave the faults to the first writes.
+void prefill(plat__xpresent& p, size_t bytes) {
+  void* at = p.seg.shmaddr;
+  try {
+    p.filler = std::thread([at, bytes] { (void)madvise(at, bytes, MADV_POPULATE_WRITE); });
+  } catch (...) {
+    // No thread: the first writes fault the pages in.
+  }
 }
 
 // A shared image of w x h; false (nothing kept) when the server cannot attach it.
@@ -140,6 +161,7 @@ bool makeshared(plat__xpresent& p, int w, int h) {
     dropimage(p);
     return false;
   }
+  prefill(p, (size_t)p.img->bytes_per_line * (size_t)h);
   return true;
 }
 
@@ -187,8 +209,9 @@ void plat__xpresentend(plat__xpresent* p) {
   delete p;
 }
 
-bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out) {
-  if (!p || width <= 0 || height <= 0) return false;
+namespace {
+
+bool sized(plat__xpresent* p, int width, int height) {
   if (width != p->w || height != p->h) {
     dropimage(*p);
     if (p->shm && !makeshared(*p, width, height)) p->shm = false;  // never again for this window
@@ -196,6 +219,18 @@ bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surfa
     p->w = width;
     p->h = height;
   }
+  return true;
+}
+
+}  // namespace
+
+void plat__xpresentready(plat__xpresent* p, int width, int height) {
+  if (p && width > 0 && height > 0) sized(p, width, height);
+}
+
+bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out) {
+  if (!p || width <= 0 || height <= 0) return false;
+  if (!sized(p, width, height)) return false;
   settle(*p);
   out = plat__surface{};
   out.bits = reinterpret_cast<uint8_t*>(p->img->data);

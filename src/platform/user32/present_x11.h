@@ -18,6 +18,9 @@ struct plat__xpresent;
 plat__xpresent* plat__xpresentmake(SDL_Window* win);
 // Lets go of the pixels and the server's resources; before the SDL window is destroyed.
 void plat__xpresentend(plat__xpresent* p);
+// Makes the backing pixels of that size ahead of the window's first paint, so their memory is ready
+// by the time the program has painted (see plat__xpresentsurface).
+void plat__xpresentready(plat__xpresent* p, int width, int height);
 // The backing pixels at the window's size (made anew, all black, when the size changed), once the
 // server no longer reads them: they may be written. False when no image could be made.
 bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out);

@@ -141,6 +141,11 @@ SDL_Window* ensurenative(const std::shared_ptr<plat__window>& w) {
   n.win = s;
   n.id = SDL_GetWindowID(s);
   n.xp = plat__xpresentmake(s);
+  if (n.xp) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(s, &width, &height);
+    plat__xpresentready(n.xp, width, height);
+  }
   if (w->alpha != 255) {
     SDL_SetWindowOpacity(s, w->alpha / 255.0f);
   }
