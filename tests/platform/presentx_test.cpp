@@ -178,6 +178,19 @@ TEST_P(PresentX, WindowMapsWithItsFirstFrame) {
   pump();
 }
 
+// A program with a window shown leaves the screen saver as the user set it: nothing the layer does
+// for windows suspends it.
+TEST_P(PresentX, AShownWindowLeavesTheScreenSaverOn) {
+  HWND h = makewindow(40, 50, 120, 90);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();
+  EXPECT_TRUE(tw__xviewable(h));
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+  DestroyWindow(h);
+  pump();
+}
+
 // However the first paint of a shown window is taken outside the pump's WM_PAINT, the window maps:
 // a sent WM_PAINT, the program's own BeginPaint and EndPaint, or the default procedure validating
 // the window unpainted (after which no WM_PAINT comes).

@@ -32,6 +32,9 @@ void sethints() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The layer's own handlers turn the ending signals into the quit request and wake the waits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window does not keep the screen saver away (the video start would otherwise suspend it for as
+  // long as the program runs, and ask the session bus to inhibit it before the first paint).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 }
 
 // Whether the environment names a D-Bus session bus: its address, or the per-user bus socket that
