@@ -361,6 +361,12 @@ bool tbasictoolbar::shown(int32_t n) const {
 // due time asks for the flash count on every turn of the beat.
 int32_t tbasictoolbar::usedslots() const { return std::clamp(count, 0, ctl__toolbarslots); }
 
+tarea tbasictoolbar::itemextent(int32_t n) const {
+  const tarea& r = items[n].itemrect;
+  const int32_t m = gui__intscale();
+  return tarea{r.left, r.top, r.right + m, r.bottom + m};
+}
+
 int32_t tbasictoolbar::flashcount() const {
   int32_t n = 0;
   for (int32_t i = 0, used = usedslots(); i < used; ++i) {
@@ -691,6 +697,9 @@ void tbasictoolbar::paint() {
     }
     bool normal = enabled && (i < ctl__firstuserslot || it.enabled);
     bool blinkedoff = blinkphase && i >= ctl__firstuserslot && it.flash;
+    const tarea shown = area__intersect(cliparea, area__offset(itemextent(i), area.left, area.top));
+    if (shown.right >= shown.left && shown.bottom >= shown.top)
+      it.blinkshown = blinkedoff || !area__contains(cliparea, area__offset(itemextent(i), area.left, area.top));
     if (lit) drawfill(ir, i == 6 ? 255 : lk.hover, pi.rounded != 0);
     if (focusmark) drawframe(ir, 1, lk.outline, lk.outline, false);
     int32_t iw = it.imagewidth, ih = it.imageheight;
@@ -957,14 +966,14 @@ int64_t tbasictoolbar::timerdue(int64_t now) {
 
 void tbasictoolbar::timer() {
   try {
-    bool relayoutdue = false, repaintdue = false;
+    bool relayoutdue = false, repaintdue = false, blinkdue = false;
     int64_t now = time__ms64cached();
     bool phase = ctl__blinkphase();
     if (phase != blinkcopy) {
       blinkcopy = phase;
       bool was = blinkphase;
       blinkphase = flashcount() > 0 ? phase : false;
-      if (blinkphase != was || flashcount() > 0) repaintdue = true;
+      if (blinkphase != was || flashcount() > 0) blinkdue = true;
     }
     if (now >= nextcheck || pagemarksdue) {
       nextcheck = now + 250;
@@ -1039,7 +1048,16 @@ void tbasictoolbar::timer() {
       }
     }
     if (relayoutdue) relayoutparent();
-    if (repaintdue) repaint();
+    if (repaintdue) {
+      repaint();
+    } else if (blinkdue) {
+      // A turn of the blink changes only the images of flashing items (and of items last shown
+      // blinked off): those items are painted again, not the whole bar.
+      for (int32_t i = ctl__firstuserslot; i < usedslots(); ++i) {
+        const ttoolbaritem& it = items[i];
+        if (it.laidout && (it.flash || it.blinkshown)) repaintpart(itemextent(i));
+      }
+    }
   } catch (...) {
   }
 }

@@ -19,6 +19,8 @@ struct ttoolbaritem {
   int32_t shownimage = 0, imagewidth = 0, imageheight = 0, textwidth = 0, textheight = 0, font = 0;
   tarea itemrect{0, 0, 0, 0}, contentrect{0, 0, 0, 0};
   bool laidout = false;
+  // The last paint that reached the item showed its image blinked off, or drew only part of it.
+  bool blinkshown = false;
 };
 
 // (sender, style, tag, code, colour)
@@ -146,6 +148,9 @@ class tbasictoolbar : public tbasiccontrol {
   std::string captiontext(int32_t n) const;
   std::string hintof(int32_t n);
   int32_t flashcount() const;
+  // What a paint of the item may draw, control-relative: its item rectangle and the pressed look's
+  // shift right and down.
+  tarea itemextent(int32_t n) const;
   // One past the highest slot in use: the header's seven and the added items.
   int32_t usedslots() const;
   bool shown(int32_t n) const;

@@ -379,6 +379,69 @@ TEST_F(Toolbar, HoveredCloseIsPureRedAndFlashingImagesBlink) {
   EXPECT_EQ(ink[1], 0);
 }
 
+// A turn of the blink paints again only the items whose image it shows or hides (the flashing
+// ones, and one whose flash ended while it showed blinked off), each whole with the pressed look's
+// shift; the bar then shows what a whole repaint shows.
+TEST_F(Toolbar, ABlinkRepaintsOnlyTheFlashingItems) {
+  bar->makeheader(true);
+  const int32_t a = bar->addbutton("Play", 18, 0, "a", "");
+  bar->addbutton("Stop", 18, 0, "b", "");
+  const int32_t c = bar->addbutton("Next", 18, 0, "c", "");
+  bar->setflashat(a, true);
+  bar->setflashat(c, true);
+  bar->setmarkedat(a, true);  // lit and shifted, as a playing button is
+  layout();
+  run({bar}, 300);
+  paint();
+  auto pixels = [&] {
+    std::vector<uint32_t> px;
+    for (int32_t y = bar->area.top; y <= bar->area.bottom; ++y)
+      for (int32_t x = bar->area.left; x <= bar->area.right; ++x) px.push_back(back(x, y));
+    return px;
+  };
+  // To the next turn of the phase and its paint, with the bar's 250 ms look for changed items held
+  // off (it would repaint the whole bar for a changed flash); then the painted areas lie in the
+  // extents of the items named, and the bar shows what a whole repaint shows.
+  auto turn = [&](std::vector<int32_t> changing) {
+    const bool was = bar->blinkphase;
+    const auto fulls = sys->fullpaints;
+    for (int i = 0; i < 80 && bar->blinkphase == was; ++i) {
+      advance(10);
+      bar->nextcheck = time__ms64cached() + 100000;
+      bar->runtimer();
+    }
+    ASSERT_NE(bar->blinkphase, was);
+    sys->paintall();
+    EXPECT_EQ(sys->fullpaints, fulls);
+    EXPECT_GT(sys->paintedcount, 0);
+    for (int32_t k = 0; k < sys->paintedcount; ++k) {
+      const tarea& p = sys->paintedareas[k];
+      bool inside = false;
+      for (int32_t n : changing)
+        inside = inside || area__contains(area__offset(bar->itemextent(n), bar->area.left, bar->area.top), p);
+      EXPECT_TRUE(inside) << "painted " << p.left << "," << p.top << " - " << p.right << "," << p.bottom;
+    }
+    const std::vector<uint32_t> partial = pixels();
+    paint();
+    EXPECT_EQ(partial, pixels()) << "the bar differs from a whole repaint";
+  };
+  for (const char* what : {"first turn", "second turn", "third turn"}) {
+    SCOPED_TRACE(what);
+    turn({a, c});
+  }
+  if (!bar->blinkphase) turn({a, c});
+  ASSERT_TRUE(bar->blinkphase);  // the flashing images show blinked off
+  bar->setflashat(c, false);
+  {
+    SCOPED_TRACE("a flash ended while blinked off");
+    turn({a, c});
+  }
+  {
+    SCOPED_TRACE("after it");
+    turn({a});
+  }
+}
+
 TEST_F(Toolbar, LeavingTheBarMovesTheFocusToTheNeighbouringControls) {
   // Inside a modal window only its own controls count: the bar and two lists made after it.
   tbasiccontrol* dialog = sys->newdialog(tarea{50, 50, 449, 349}, false);
