@@ -705,9 +705,34 @@ void tbasicmenu::paint() {
   drawfill(pi.local, pi.back, false);
   rowtable.clear();
   bool markeddrawn = false;
+  // The rows the paint's clip meets, control-relative: a row wholly above or below them draws
+  // nothing (its text, fills and frame stay inside the row, its images where they are placed).
+  const int32_t cliptop = cliparea.top - area.top, clipbottom = cliparea.bottom - area.top;
+  auto away = [&](int32_t top, int32_t height) { return top + height - 1 < cliptop || top > clipbottom; };
   tlistitem it;
   for (int32_t i = std::clamp(topindex, 0, maxtop()), y = b; i < count && y <= pi.height - 1 - b; ++i, y += rh) {
     if (!itemdataex(i, it)) break;
+    if (away(y, rh)) {
+      bool skip = true;
+      int32_t p = it.enabled && i == hotshown && system && system->buttondown && foc ? gui__scaledmin(0, 2) : 0;
+      if (it.image != 0) {
+        int32_t iw = 0, ih = 0, kind = 0;
+        teps__info(it.image, iw, ih, kind);
+        skip = away(y + p + (rh - ih) / 2, ih);
+        if (it.marked) markeddrawn = true;
+      }
+      if (skip && style == 3) {
+        int32_t iw = 0, ih = 0;
+        teps__size(413, iw, ih);
+        skip = away(y + (rh - ih) / 2, ih);
+      }
+      if (skip) {
+        rowtable.push_back(i);
+        rowtable.push_back(y);
+        rowtable.push_back(y + rh);
+        continue;
+      }
+    }
     int32_t p = it.enabled && i == hotshown && system && system->buttondown && foc ? gui__scaledmin(0, 2) : 0;
     bool focusmark = i == itemindex && foc && access;
     int32_t font = it.bold ? ctl__font(1) : ctl__font(0);

@@ -255,6 +255,49 @@ TEST_F(List, NumbersFillsAndWantedWidth) {
   EXPECT_GT(list->widestshortcut, 0);
 }
 
+int32_t g_rowversion = 0;
+bool versionedprovider(void*, tobjectex*, int32_t index, tlistitem& it) {
+  it.caption = "Row " + std::to_string(index) + (index == 3 ? " v" + std::to_string(g_rowversion) : "");
+  it.heading = index == 1;
+  it.image = index % 2 == 0 ? 500 : 0;
+  it.separator = index == 4;
+  return true;
+}
+
+// A repaint of some rows draws only the rows its clip meets, and the list then shows what a whole
+// repaint shows: for one changed row, it and its neighbours, the first and the last row, the
+// selected one.
+TEST_F(List, ARepaintOfSomeRowsShowsWhatAWholeRepaintShows) {
+  list->ongetitem = tgetitemevent::bindfn<&versionedprovider>();
+  list->setvirtuallist(40);
+  list->setitemindex(5);
+  auto pixels = [&] {
+    std::vector<uint32_t> px;
+    for (int32_t y = list->area.top; y <= list->area.bottom; ++y)
+      for (int32_t x = list->area.left; x <= list->area.right; ++x) px.push_back(back(x, y));
+    return px;
+  };
+  place(list, 10);
+  paint();
+  const int32_t rh = list->rowheight(), b = list->borderwidth(), w = list->width();
+  const struct {
+    const char* what;
+    int32_t first, rows;  // rows shown from the top (row 0 at the border)
+  } steps[] = {{"the changed row", 3, 1}, {"it and the next two", 3, 3}, {"the first row", 0, 1},
+               {"the last row", 9, 1},    {"the selected row", 5, 1}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    ++g_rowversion;
+    const auto fulls = sys->fullpaints;
+    list->repaintpart(tarea{0, b + s.first * rh, w - 1, b + (s.first + s.rows) * rh - 1});
+    sys->paintall();
+    EXPECT_EQ(sys->fullpaints, fulls);
+    const std::vector<uint32_t> partial = pixels();
+    paint();
+    EXPECT_EQ(partial, pixels()) << "the list differs from a whole repaint";
+  }
+}
+
 TEST_F(List, MarkedImagesBlinkOnlyWhileOnScreen) {
   tstr8* b = str__new();
   gui__menustart(b);
