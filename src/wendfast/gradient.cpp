@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
@@ -115,6 +116,46 @@ uint32_t tfastrampwalk::next() {
   return y++ <= split ? upper.next() : lower.next();
 }
 
+namespace {
+
+// The row colours of the last ramps op 108 laid, kept by everything that decides them (the four
+// colours after the opacity, the rows and the split): the seek bar lays the same ramps on every
+// paint, the level columns a few ramps again and again, and a row's colour takes some hundred
+// instructions to step.
+struct tramprows {
+  uint32_t colours[4] = {};
+  int32_t top = 0, bottom = -1, split = 0, upper = 0, lower = 0;
+  std::vector<uint32_t> rows;
+};
+constexpr int32_t rampkept = 16, ramprowsmax = 4096;
+thread_local tramprows g_ramps[rampkept];
+thread_local int32_t g_rampnext = 0;
+
+const uint32_t* ramprows(const tfastramp& r, int32_t bottom) {
+  for (tramprows& k : g_ramps)
+    if (k.bottom == bottom && k.top == r.top && k.split == r.split && k.upper == r.upper && k.lower == r.lower &&
+        k.colours[0] == r.a && k.colours[1] == r.b && k.colours[2] == r.c && k.colours[3] == r.e)
+      return k.rows.data();
+  tramprows& k = g_ramps[g_rampnext];
+  g_rampnext = (g_rampnext + 1) % rampkept;
+  k.colours[0] = r.a, k.colours[1] = r.b, k.colours[2] = r.c, k.colours[3] = r.e;
+  k.top = r.top, k.bottom = bottom, k.split = r.split, k.upper = r.upper, k.lower = r.lower;
+  k.rows.resize(size_t(int64_t(bottom) - r.top + 1));
+  tfastrampwalk walk(r, r.top);
+  for (uint32_t& v : k.rows) v = walk.next();
+  return k.rows.data();
+}
+
+// n copies of the word from p on, four at a time.
+void fillwords(uint8_t* p, uint32_t word, int64_t n) {
+  const uint32_t four[4] = {word, word, word, word};
+  int64_t x = 0;
+  for (; x + 4 <= n; x += 4) std::memcpy(p + 4 * x, four, 16);
+  for (; x < n; ++x) std::memcpy(p + 4 * x, &word, 4);
+}
+
+}  // namespace
+
 void fd__opgradient() {
   trovovizacontext& c = fd__current();
   if (!fd__destready(c, true)) return;
@@ -139,16 +180,17 @@ void fd__opgradient() {
   const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
   const uint32_t inv = 255 - o;
   const int64_t n = int64_t(d.right) - d.left + 1;
+  const bool kept = d.bottom >= d.top && int64_t(d.bottom) - d.top < ramprowsmax;
+  const uint32_t* rows = kept ? ramprows(ramp, d.bottom) : nullptr;
   tfastrampwalk walk(ramp, d.top);
   for (int32_t y = d.top; y <= d.bottom; ++y) {
-    const uint32_t rc = walk.next();
+    const uint32_t rc = rows ? rows[y - d.top] : walk.next();
     const uint8_t pb = uint8_t(rc), pg = uint8_t(rc >> 8), pr = uint8_t(rc >> 16);
     uint8_t* p = d.rows[y] + int64_t(d.left) * step;
     const uint8_t* m = masked ? c.maskrows[y] : nullptr;
     if (opaque && !masked && n > 0 && is32) {
       // One word per pixel.
-      const uint32_t word = uint32_t(pb) | uint32_t(pg) << 8 | uint32_t(pr) << 16 | 0xFF000000u;
-      for (int64_t x = 0; x < n; ++x) std::memcpy(p + 4 * x, &word, 4);
+      fillwords(p, uint32_t(pb) | uint32_t(pg) << 8 | uint32_t(pr) << 16 | 0xFF000000u, n);
       continue;
     }
     if (opaque && !masked && n > 0) {

@@ -157,6 +157,50 @@ TEST_F(gradient, every_pixel_matches_the_plain_per_pixel_mix) {
     }
 }
 
+// The rows of recent ramps are kept between ops: ramps that differ in any one input (a colour, the
+// split, the flip, the opacity, the area's top or foot, the clip), laid in turn and again, each
+// give the plain mix's pixels.
+TEST_F(gradient, kept_ramps_are_told_apart_by_every_input) {
+  struct variant {
+    int32_t colour, percent, opacity;  // colour: the one of 25..28 nudged by a step, or -1
+    bool flip;
+    tarea area, clip;
+  };
+  const tarea area{0, 10, 3, 209}, all{0, 0, 9999, 9999};
+  const std::vector<variant> variants = {
+      {-1, 50, 255, false, area, all},          {0, 50, 255, false, area, all},
+      {1, 50, 255, false, area, all},           {2, 50, 255, false, area, all},
+      {3, 50, 255, false, area, all},           {-1, 51, 255, false, area, all},
+      {-1, 50, 255, true, area, all},           {-1, 50, 200, false, area, all},
+      {-1, 50, 255, false, {0, 11, 3, 209}, all}, {-1, 50, 255, false, {0, 10, 3, 208}, all},
+      {-1, 50, 255, false, area, {0, 30, 3, 209}}, {-1, 50, 255, false, {1, 10, 2, 209}, all},
+  };
+  const uint32_t base[4] = {0x00305080, 0x00406090, 0x00102030, 0x00C0D0E0};
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t v = 0; v < variants.size(); ++v) {
+      const variant& g = variants[pass == 1 ? variants.size() - 1 - v : v];
+      tguarded d(32, 4, 220, 5), want(32, 4, 220, 5), m(8, 4, 220);
+      fd__reset();
+      fd__setsurface(90, d.img);
+      uint32_t words[4];
+      for (int i = 0; i < 4; ++i) {
+        const uint32_t w = base[i] + (g.colour == i ? 0x010101u : 0u);
+        fd__setcolorparts(25 + i, int32_t((w >> 16) & 255), int32_t((w >> 8) & 255), int32_t(w & 255), 0);
+        words[i] = c().colour[i];
+      }
+      fd__setint(8, g.percent);
+      fd__setint(1, g.flip);
+      fd__setint(7, g.opacity);
+      fd__setrect(41, g.clip);
+      fd__setrect(40, g.area);
+      fd__op(108);
+      const tarea clip{std::max(g.clip.left, 0), std::max(g.clip.top, 0), std::min(g.clip.right, 3),
+                       std::min(g.clip.bottom, 219)};
+      plaingradient(want, m, {32, 4, 220, g.area, clip, g.percent, g.opacity, g.flip, false, 0}, words);
+      EXPECT_TRUE(d.bytes() == want.bytes()) << "pass " << pass << " variant " << v;
+    }
+}
+
 // Ramps whose exact row values fall on halves (even part heights, colour steps that are odd
 // multiples of half a row): the rounding there must follow the 80-bit mix.
 TEST_F(gradient, rows_on_a_half_round_as_the_plain_mix) {
