@@ -84,12 +84,24 @@ void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresul
           from = std::max<int64_t>(from, d.clipleft);
           to = std::min<int64_t>(to, d.clipright);
         }
-        for (int64_t k = from; k <= to; ++k) {
-          if (MASK && mrow[k] != d.maskvalue) continue;
-          uint8_t* px = row + k * step;
-          px[0] = uint8_t(run.p[0] + ((run.inv * px[0]) >> 8));
-          px[1] = uint8_t(run.p[1] + ((run.inv * px[1]) >> 8));
-          px[2] = uint8_t(run.p[2] + ((run.inv * px[2]) >> 8));
+        if (run.inv == 0) {
+          // Full cover: the blend gives the colour bytes whatever lay there.
+          const uint8_t c0 = uint8_t(run.p[0]), c1 = uint8_t(run.p[1]), c2 = uint8_t(run.p[2]);
+          for (int64_t k = from; k <= to; ++k) {
+            if (MASK && mrow[k] != d.maskvalue) continue;
+            uint8_t* px = row + k * step;
+            px[0] = c0;
+            px[1] = c1;
+            px[2] = c2;
+          }
+        } else {
+          for (int64_t k = from; k <= to; ++k) {
+            if (MASK && mrow[k] != d.maskvalue) continue;
+            uint8_t* px = row + k * step;
+            px[0] = uint8_t(run.p[0] + ((run.inv * px[0]) >> 8));
+            px[1] = uint8_t(run.p[1] + ((run.inv * px[1]) >> 8));
+            px[2] = uint8_t(run.p[2] + ((run.inv * px[2]) >> 8));
+          }
         }
       }
       x += n;
