@@ -93,10 +93,17 @@ int32_t fadesteps(int32_t speed) {
 }  // namespace
 
 bool gui__blinkphase() { return g.blink; }
-void gui__requestscalechange() { g.scalechange = true; }
+// A request is activity: a resting beat takes it at once.
+void gui__requestscalechange() {
+  g.scalechange = true;
+  gui__noteactivity();
+}
 bool gui__scalechangerequested() { return g.scalechange; }
 
-void gui__setfindrequest(const std::string& request) { g.findrequest = request; }
+void gui__setfindrequest(const std::string& request) {
+  g.findrequest = request;
+  if (!request.empty()) gui__noteactivity();
+}
 const std::string& gui__findrequest() { return g.findrequest; }
 void gui__setfindtarget(tobjectex* target) { g.findtarget = target; }
 tobjectex* gui__findtarget() { return g.findtarget; }
@@ -176,6 +183,12 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   return until;
 }
 
+void tbasicsystem::wakebeat() {
+  beatrests = false;
+  gui__timerrest(this, heartbeatof(this), 0);
+  app__turnby(time__ms64cached() + heartbeatinterval());
+}
+
 void tbasicsystem::ontickguarded(tobjectex*) {
   if (inheartbeat) return;  // a beat that opened a modal loop is not re-entered by the timer
   tsystemhold hold(this);   // any step may free the system
@@ -213,7 +226,10 @@ void tbasicsystem::showabout() {
   if (splash && k.showabout) k.showabout(splash);
 }
 
-void tbasicsystem::requestsnapshot() { duesnapshot = time__ms64cached() + 500; }
+void tbasicsystem::requestsnapshot() {
+  duesnapshot = time__ms64cached() + 500;
+  if (beatrests) wakebeat();  // the beat names the snapshot's time in its next rest
+}
 
 void tbasicsystem::opacitystep() {
   try {
@@ -255,6 +271,7 @@ void tbasicsystem::opacitystep() {
 
 void tbasicsystem::heartbeat() {
   if (stopped || lifestate != 0) return;
+  beatrests = false;  // what the beat asks for, it takes itself; its end names the next rest
   if (apphalting && busycount <= 0) {
     stopped = true;
     return;
@@ -454,7 +471,7 @@ void tbasicsystem::heartbeat() {
       paintasked = true;
     }
     const int64_t until = idleuntil(now, controlsdue);
-    rested = until > now + heartbeatinterval();
+    rested = beatrests = until > now + heartbeatinterval();
     gui__timerrest(this, heartbeatof(this), rested ? until : 0);
     // A modal loop beats from its own turns: the main loop's wait ends in time for the next beat.
     app__turnby(rested ? until : now + heartbeatinterval());

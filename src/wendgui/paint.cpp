@@ -505,7 +505,7 @@ void tbasicsystem::paintall() {
         presentpainted();
     }
     presentdirty();
-    if (didfull) painted = true;
+    if (didfull && !painted) painted = firstframe = true;
     if (moving < 0 && cache && cache->width > 1 && now >= cachetime) cache->setformat(cache->bits, 1, 1);
     if (!maskinuse && mask && (mask->width > 1 || mask->height > 1)) mask->setsize(1, 1);
     ++paints;
@@ -517,8 +517,12 @@ void tbasicsystem::paintall() {
   paintfollowup();
 }
 
-// A repaint still asked after a paint (asked while painting, or a paint held back) is taken by
-// the beat after the usual interval, as when every beat looked for one.
+// A paint leaves the heartbeat at rest unless it leaves work for a beat: a repaint still asked
+// (asked while painting, or a paint held back), taken by the beat after the usual interval, and
+// the first frame, which the steps that wait for a painted window look for.
 void tbasicsystem::paintfollowup() {
-  if (repaintlevel >= 1 || relayoutlevel >= 1) app__turnby(time__ms64cached() + heartbeatinterval());
+  if (repaintlevel >= 1 || relayoutlevel >= 1 || firstframe) {
+    firstframe = false;
+    wakebeat();
+  }
 }

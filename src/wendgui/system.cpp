@@ -393,10 +393,24 @@ int32_t tbasicsystem::monitorindex() {
   return mon__bestfor(r);
 }
 
-void tbasicsystem::repaintsome() { repaintlevel = std::max(repaintlevel, 1); }
-void tbasicsystem::repaintall() { repaintlevel = 2; }
-void tbasicsystem::relayoutsome() { relayoutlevel = std::max(relayoutlevel, 1); }
-void tbasicsystem::relayoutall() { relayoutlevel = 2; }
+// A request made while the heartbeat rests (outside a beat, with nothing else happening) ends the
+// rest: the next beat takes it.
+void tbasicsystem::repaintsome() {
+  repaintlevel = std::max(repaintlevel, 1);
+  if (beatrests) wakebeat();
+}
+void tbasicsystem::repaintall() {
+  repaintlevel = 2;
+  if (beatrests) wakebeat();
+}
+void tbasicsystem::relayoutsome() {
+  relayoutlevel = std::max(relayoutlevel, 1);
+  if (beatrests) wakebeat();
+}
+void tbasicsystem::relayoutall() {
+  relayoutlevel = 2;
+  if (beatrests) wakebeat();
+}
 
 // ---- window procedure -------------------------------------------------------------------------------------
 

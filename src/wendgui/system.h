@@ -377,8 +377,12 @@ class tbasicsystem : public tobjectex {
   tdelegate<int64_t(int64_t)> tickduehook;
   int64_t bgstepat = 0;  // when the background last took a step
   bool rested = false;   // the last beat rested past its interval
+  bool beatrests = false;  // the heartbeat's slot rests now (no wakebeat since the last beat)
   bool paintasked = false;  // the beat's end invalidated the window for the repaints asked
+  bool firstframe = false;  // the first whole frame was just painted: the next turn beats
   void paintfollowup();
+  // Ends the heartbeat's rest: the next turn after its interval beats, whatever was due.
+  void wakebeat();
   int64_t duehint = 0, duequarter = 0, duesecond = 0, duefive = 0, dueopacity = 0;
   int32_t framespersecond = 0, framecount = 0;
   int32_t generationseen = 0;

@@ -18,6 +18,7 @@ struct slot {
   int64_t nextdue = 0;
   bool running = false;
   int64_t restuntil = 0;      // see gui__timerrest
+  int64_t restspan = 0;       // how long the rest was when taken
   uint64_t restactivity = 0;  // the activity count the rest was taken at
   bool rested = false;        // the callback running now took a rest
 };
@@ -78,7 +79,7 @@ int32_t find(const void* owner, const gui__timerproc& cb) {
 
 void gui__cleartimers() {
   int64_t now = time__ms64cached();
-  for (auto& s : g_slots) s = slot{nullptr, {}, 0, now, false, 0, 0, false};
+  for (auto& s : g_slots) s = slot{nullptr, {}, 0, now, false, 0, 0, 0, false};
   g_used = 0;
   g_enabled = true;
   g_shutdown = false;
@@ -142,6 +143,7 @@ void gui__timerrest(const void* owner, const gui__timerproc& cb, int64_t until) 
   const int32_t i = find(owner, cb);
   if (i < 0) return;
   g_slots[i].restuntil = until;
+  g_slots[i].restspan = until - time__ms64cached();
   g_slots[i].restactivity = g_activity;
   g_slots[i].rested = true;
 }
@@ -190,6 +192,10 @@ void gui__runtimers() {
         if (!inuse(s.callback)) continue;
         if (s.interval >= 1 && s.interval < shortest) shortest = s.interval;
         if (s.interval < 1 || s.running || time__keepnear(s.nextdue, now, s.interval) > now) continue;
+        // At rest with nothing happened since: the turns other work brings (a paint, another
+        // slot's time) pass it by until the rest ends.
+        // A rest stored before the clock stepped back holds the slot no longer than it was.
+        if (s.restactivity == g_activity && time__keepnear(s.restuntil, now, s.restspan) > now) continue;
         s.running = true;
         // The period counts from the poll, so a late poll causes no burst.
         s.nextdue = now + s.interval;

@@ -21,8 +21,9 @@ void gui__checkpriority();
 
 // Rest: a callback may say while it runs that it has nothing to do before `until` unless something
 // else happens in the program. The idle loop then sleeps up to `until` instead of waking at the
-// slot's next due time; the slot still fires on its own schedule on every turn the loop takes, and
-// any activity (gui__noteactivity) ends the rest at once. `until` 0 takes no rest.
+// slot's next due time, and the turns the loop takes meanwhile for other work pass the slot by;
+// any activity (gui__noteactivity) ends the rest at once, and so does a call with `until` 0 (from
+// inside the callback: it takes no rest).
 void gui__timerrest(const void* owner, const gui__timerproc& callback, int64_t until);
 // Activity: rises with every input or message the GUI sees, every turn on which the loop took
 // something in, and every timer callback that took no rest. Time-driven work that only looks for

@@ -126,6 +126,57 @@ TEST_F(Timers, CapacityKeyAndIntervalChanges) {
   gui__timerremove(&o, cb);
 }
 
+// A slot at rest (a callback that took one) is passed by on the turns the loop takes for other
+// work, busy or not, and runs again when the rest ends, when anything happens, or when its rest is
+// ended from outside.
+struct rester : tobjectex {
+  std::vector<int64_t> fired;
+  int64_t rest = 0;
+  void tick(tobjectex*) {
+    fired.push_back(time__ms64alt());
+    gui__timerrest(this, gui__timerproc::bind<&rester::tick>(this), time__ms64cached() + rest);
+  }
+};
+
+TEST_F(Timers, ARestingSlotWaitsForItsRestsEndOrForSomethingToHappen) {
+  const struct {
+    const char* what;
+    bool busy;
+    int32_t endat;     // ms into the rest when something ends it
+    int32_t how;       // 0 nothing (the rest runs out), 1 activity, 2 the rest ended from outside
+  } cases[] = {{"idle, runs out", false, 0, 0}, {"busy, runs out", true, 0, 0},
+               {"busy, activity", true, 12, 1}, {"busy, ended", true, 7, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rester o;
+    o.rest = 40;
+    const gui__timerproc cb = gui__timerproc::bind<&rester::tick>(&o);
+    ASSERT_TRUE(gui__timeradd(&o, 1, cb));
+    if (c.busy) app__keepbusy();
+    advance(50);
+    gui__runtimers();
+    ASSERT_EQ(o.fired.size(), 1u);
+    const int64_t start = o.fired[0];
+    // A turn every millisecond: the loop turns for other work.
+    for (int32_t ms = 1; ms <= 60 && o.fired.size() < 2; ++ms) {
+      advance(1);
+      if (c.busy) app__keepbusy();
+      if (ms == c.endat && c.how == 1) gui__noteactivity();
+      if (ms == c.endat && c.how == 2) gui__timerrest(&o, cb, 0);
+      gui__runtimers();
+    }
+    ASSERT_EQ(o.fired.size(), 2u);
+    // Idle, the poll itself comes every 30 ms at most.
+    if (c.how == 0) {
+      EXPECT_GE(o.fired[1] - start, 40);
+      EXPECT_LE(o.fired[1] - start, c.busy ? 40 : 70);
+    } else {
+      EXPECT_EQ(o.fired[1] - start, c.endat);
+    }
+    gui__timerremove(&o, cb);
+  }
+}
+
 // A clock that steps back (ten minutes here) holds no slot back for longer than its own period,
 // counted from the first poll after the step (itself at most 50 ms late), and one idle poll
 // interval (30 ms) more.
