@@ -170,6 +170,8 @@ void tapp::tick(tobjectex*) {
       // While sounding the frames keep their own times, 33 ms apart, however late a beat ran one:
       // the other steps meet them there (below).
       barsdue = sounding && now < barsdue + barsms ? barsdue + barsms : now + (sounding ? barsms : 500);
+      // The window's own looks (a control's quarter-second check, the housekeeping) meet them too.
+      if (system) system->setframegrid(barsdue, sounding ? barsms : 0);
     }
     // While the level bars step every 33 ms, each other step set on this beat moves its next time
     // back onto the bars' times, to the last one at or before it: no step runs later than its

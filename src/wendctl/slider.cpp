@@ -398,7 +398,7 @@ void tsimpleint::timer() {
       paintit = true;
     }
     if (now >= nextcheck) {
-      nextcheck = now + 250;
+      nextcheck = s ? s->ongrid(now + 250) : now + 250;
       if (onvalue && !applyrunning && !held) {
         sourceheard = countedsource() && snd__watchwavevolume(s ? s->handle : nullptr);
         sourcechangesseen = snd__wavevolumechanges();

@@ -183,6 +183,12 @@ int64_t tbasicsystem::idleuntil(int64_t now, int64_t controlsdue) {
   return until;
 }
 
+int64_t tbasicsystem::ongrid(int64_t due) const {
+  if (gridms <= 0 || due <= gridat) return due;
+  const int64_t back = gridat + (due - gridat) / gridms * gridms;
+  return back > time__ms64cached() ? back : due;
+}
+
 void tbasicsystem::wakebeat() {
   beatrests = false;
   gui__timerrest(this, heartbeatof(this), 0);
@@ -301,7 +307,7 @@ void tbasicsystem::heartbeat() {
     }
     // Hints: shown once the pointer has rested 500 ms, for `hintseconds`.
     if (now >= time__keepnear(duehint, now, 100)) {
-      duehint = now + 100;
+      duehint = ongrid(now + 100);
       bool enabled = gui__syssettingint("hint") != 0 && hinttext.size() > 4;
       if (hintdue >= 1) {
         if (!enabled || now > hintdue) {
@@ -351,7 +357,7 @@ void tbasicsystem::heartbeat() {
         dueopacity = now;
         if (gui__appearance().plainlevel() < 5) gui__options().restoredefaults(this);
       }
-      duequarter = now + 250;
+      duequarter = ongrid(now + 250);
     }
     if (lifestate != 0) return;  // a step freed the system: it is closed, nothing more runs on it
     // The find relay: the Find dialog for a request to find, the closing message for a search that
@@ -427,7 +433,7 @@ void tbasicsystem::heartbeat() {
       fd__framerate();
       fd__pixelrate();
       if (!applying() && scalecheck()) g.scalechange = true;
-      duesecond = now + 1000;
+      duesecond = ongrid(now + 1000);
     }
     if (now >= time__keepnear(duefive, now, 5000)) {
       replacecount = 0;
@@ -460,7 +466,7 @@ void tbasicsystem::heartbeat() {
       gui__placement().capturesnapshot(this);
     }
     if (now >= time__keepnear(dueopacity, now, 200) && painted) {
-      dueopacity = now + 200;
+      dueopacity = ongrid(now + 200);
       opacitystep();
     }
     // Repaints asked during the beat (the tick's above all) are painted at the next look at the

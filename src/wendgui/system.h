@@ -381,6 +381,15 @@ class tbasicsystem : public tobjectex {
   bool paintasked = false;  // the beat's end invalidated the window for the repaints asked
   bool firstframe = false;  // the first whole frame was just painted: the next turn beats
   void paintfollowup();
+  // Frames on a fixed grid (a program's animation that steps every `gridms` from `gridat`; gridms
+  // 0: none): work that only looks for changes takes its next time back onto the last frame at
+  // or before it (ongrid), so it runs on a frame's wake, never later than its period says.
+  int64_t gridat = 0, gridms = 0;
+  void setframegrid(int64_t at, int64_t ms) {
+    gridat = at;
+    gridms = ms;
+  }
+  int64_t ongrid(int64_t due) const;
   // Ends the heartbeat's rest: the next turn after its interval beats, whatever was due.
   void wakebeat();
   int64_t duehint = 0, duequarter = 0, duesecond = 0, duefive = 0, dueopacity = 0;

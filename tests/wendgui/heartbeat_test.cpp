@@ -14,6 +14,7 @@
 #include "wendgui/guitest.h"
 #include "wendgui/looks.h"
 #include "wendgui/syssettings.h"
+#include "wendgui/tickrest.h"
 #include "wendshell/monitors.h"
 
 namespace {
@@ -462,6 +463,56 @@ TEST_F(Beat, RequestsPaintOnceAfterABeatAndTheTickSeesThatBeatsInput) {
   beat();
   EXPECT_EQ(sys->paints, p0 + 2);
   sys->tickhook = {};
+}
+
+// While a program steps frames on a fixed grid and keeps the window busy, the beat's own looks
+// (the hint, quarter-second, opacity and once-a-second steps) come on the frames' wakes: every
+// beat of a busy window runs on a frame, and each look still runs at least as often as its period.
+TEST_F(Beat, WhileFramesStepOnAGridTheBeatsLooksComeOnTheFrames) {
+  struct framer : tobjectex {
+    tbasicsystem* s = nullptr;
+    int64_t next = 0;
+    std::vector<int64_t> beats;
+    void tick(tobjectex*) {
+      const int64_t now = time__ms64cached();
+      beats.push_back(now);
+      if (now >= next) {
+        next = next > 0 && now < next + 33 ? next + 33 : now + 33;
+        s->setframegrid(next, 33);
+        s->repaintsome();
+      }
+      app__keepbusy();
+      gui__tickonlylooked = true;  // the frame's repaint is asked by the tick itself
+    }
+    int64_t due(int64_t) { return next; }
+  } f;
+  f.s = sys;
+  sys->tickhook = tnotifyevent::bind<&framer::tick>(&f);
+  sys->tickduehook = tdelegate<int64_t(int64_t)>::bind<&framer::due>(&f);
+  app__keepbusy();
+  runidle(1000);  // the activity of the start is long past
+  f.beats.clear();
+  const int64_t grid = f.next, quarter = sys->duequarter, second = sys->duesecond;
+  int32_t quarters = 0, seconds = 0;
+  int64_t lastquarter = quarter, lastsecond = second;
+  for (int32_t i = 0; i < 200; ++i) {
+    runidle(15);
+    if (sys->duequarter != lastquarter) {
+      ++quarters;
+      EXPECT_LE(sys->duequarter - lastquarter, 250);
+      lastquarter = sys->duequarter;
+    }
+    if (sys->duesecond != lastsecond) {
+      ++seconds;
+      lastsecond = sys->duesecond;
+    }
+  }
+  ASSERT_GT(f.beats.size(), 80u);
+  for (int64_t t : f.beats) EXPECT_EQ(((t - grid) % 33 + 33) % 33, 0) << "a beat at " << t - grid << " ms off the frames";
+  EXPECT_GE(quarters, 12);
+  EXPECT_GE(seconds, 2);
+  sys->tickhook = {};
+  sys->tickduehook = {};
 }
 
 TEST_F(Beat, HaltStopsAnIdleSystemAndABusyOneOnceItIsDone) {
