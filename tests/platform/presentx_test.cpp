@@ -25,6 +25,10 @@
 #include "platform/user32/user32_window.h"
 #include "support/xvfb.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
 // SDL's x11 video start leaves an allocation of the session bus library behind, and SDL keeps a
 // thread's error text in storage it never frees for a thread it did not start.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
@@ -292,6 +296,45 @@ TEST_P(PresentX, SharedMemoryGoesWithTheWindow) {
   while (!mysegments().empty() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(mysegments().empty());
+}
+
+// A present of several rectangles asks the server for one completion event, not one for each:
+// each event wakes the waiting loop as it comes.
+TEST_P(PresentX, APresentOfSeveralRectanglesBringsOneCompletion) {
+  if (GetParam()) GTEST_SKIP() << "plain images have no completion";
+  HWND h = makewindow(0, 0, 120, 80);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();
+  auto w = plat__getwindow(h);
+  ASSERT_TRUE(w && w->native);
+  SDL_Window* sw = static_cast<SDL_Window*>(w->native);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(sw, &info));
+  Display* d = info.info.x11.display;
+  plat__xpresent* p = plat__xpresentmake(sw);
+  ASSERT_TRUE(p);
+  plat__surface out;
+  ASSERT_TRUE(plat__xpresentsurface(p, 120, 80, out));
+  int opcode = 0, eventbase = 0, errorbase = 0;
+  ASSERT_TRUE(XQueryExtension(d, "MIT-SHM", &opcode, &eventbase, &errorbase));
+  const int completion = eventbase + ShmCompletion;
+  XEvent e;
+  XSync(d, False);
+  while (XCheckTypedEvent(d, completion, &e)) {
+  }
+  const SDL_Rect rects[] = {{0, 0, 10, 10}, {20, 20, 10, 10}, {40, 40, 30, 10}, {100, 0, 20, 80}};
+  plat__xpresentput(p, rects, 4);
+  XSync(d, False);
+  int events = 0;
+  while (XCheckTypedEvent(d, completion, &e)) ++events;
+  EXPECT_EQ(events, 1);
+  // The pixels may be written again: the server has read them all.
+  ASSERT_TRUE(plat__xpresentsurface(p, 120, 80, out));
+  plat__xpresentend(p);
+  DestroyWindow(h);
+  pump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PresentX, ::testing::Values(false, true),

@@ -243,10 +243,13 @@ bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surfa
 
 void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n) {
   if (!p || !p->img || n <= 0) return;
+  // One completion event, for the last rectangle: the server takes the requests in order, so
+  // once it has read that one it has read them all. An event for each would wake the waiting
+  // loop once for each as they came.
   for (int i = 0; i < n; ++i) {
     const SDL_Rect& r = rects[i];
     if (p->attached)
-      XShmPutImage(p->d, p->win, p->gc, p->img, r.x, r.y, r.x, r.y, (unsigned)r.w, (unsigned)r.h, True);
+      XShmPutImage(p->d, p->win, p->gc, p->img, r.x, r.y, r.x, r.y, (unsigned)r.w, (unsigned)r.h, i == n - 1);
     else
       XPutImage(p->d, p->win, p->gc, p->img, r.x, r.y, r.x, r.y, (unsigned)r.w, (unsigned)r.h);
   }
