@@ -469,13 +469,14 @@ void pacedwait(bool busy) {
   }
   if (apppacer->selfrepair) apppacer->checkrepair();
   apppacer->setinterval(0);
-  // Housekeeping's upkeep rides on the turns other work brings, at most a short while late, except
-  // while busy, when it settles the busy state on time. Idle, its only timed work is closing
-  // cached file handles whose time ran out.
+  // Housekeeping's upkeep rides on the turns other work brings, at most a short while late. While
+  // busy it settles the busy state, so it always names a turn of its own then (a playing window's
+  // frames bring turns every few tens of milliseconds, which it rides); idle, its only timed work
+  // is closing cached file handles whose time ran out.
   const int64_t sweep = app__hooks().iosweepneed();
   int64_t due = nextturn;
   if (busy)
-    due = std::min(due, nexthousekeeping);
+    due = std::min(due, nexthousekeeping + housekeepingslack);
   else if (sweep != INT64_MAX)
     due = std::min(due, std::max(nexthousekeeping, sweep) + housekeepingslack);
   nextturn = INT64_MAX;
