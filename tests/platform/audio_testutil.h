@@ -254,3 +254,30 @@ inline std::string tw__capturetodisk(const std::string& name, int delayms) {
   setenv("SDL_DISKAUDIODELAY", std::to_string(delayms).c_str(), 1);
   return p;
 }
+
+// Core Audio's walk to this process's session, as the system makes it.
+template <class T>
+T* tw__processsession(const IID& iid) {
+  IMMDeviceEnumerator* en = nullptr;
+  if (FAILED(ole32::CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, 23, IID_IMMDeviceEnumerator,
+                                     reinterpret_cast<void**>(&en))))
+    return nullptr;
+  IMMDevice* dev = nullptr;
+  IAudioSessionManager2* mgr = nullptr;
+  IAudioSessionEnumerator* sessions = nullptr;
+  IAudioSessionControl* ctl = nullptr;
+  IAudioSessionControl2* ctl2 = nullptr;
+  T* out = nullptr;
+  int count = 0;
+  DWORD pid = 0;
+  if (SUCCEEDED(en->GetDefaultAudioEndpoint(eRender, eMultimedia, &dev)) &&
+      SUCCEEDED(dev->Activate(IID_IAudioSessionManager2, 23, nullptr, reinterpret_cast<void**>(&mgr))) &&
+      SUCCEEDED(mgr->GetSessionEnumerator(&sessions)) && SUCCEEDED(sessions->GetCount(&count)) && count == 1 &&
+      SUCCEEDED(sessions->GetSession(0, &ctl)) &&
+      SUCCEEDED(ctl->QueryInterface(IID_IAudioSessionControl2, reinterpret_cast<void**>(&ctl2))) &&
+      SUCCEEDED(ctl2->GetProcessId(&pid)) && pid == (DWORD)getpid())
+    ctl->QueryInterface(iid, reinterpret_cast<void**>(&out));
+  for (IUnknown* u : std::initializer_list<IUnknown*>{ctl2, ctl, sessions, mgr, dev, en})
+    if (u) u->Release();
+  return out;
+}

@@ -41,33 +41,6 @@ bool playfurther(IMFMediaEngine* e, double seconds) {
   return tw__engine::waitfor([&] { return e->GetCurrentTime() >= to || e->IsEnded(); }, 30);
 }
 
-// Core Audio's walk to this process's session, as the system makes it.
-template <class T>
-T* processsession(const IID& iid) {
-  IMMDeviceEnumerator* en = nullptr;
-  if (FAILED(ole32::CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, 23, IID_IMMDeviceEnumerator,
-                                     reinterpret_cast<void**>(&en))))
-    return nullptr;
-  IMMDevice* dev = nullptr;
-  IAudioSessionManager2* mgr = nullptr;
-  IAudioSessionEnumerator* sessions = nullptr;
-  IAudioSessionControl* ctl = nullptr;
-  IAudioSessionControl2* ctl2 = nullptr;
-  T* out = nullptr;
-  int count = 0;
-  DWORD pid = 0;
-  if (SUCCEEDED(en->GetDefaultAudioEndpoint(eRender, eMultimedia, &dev)) &&
-      SUCCEEDED(dev->Activate(IID_IAudioSessionManager2, 23, nullptr, reinterpret_cast<void**>(&mgr))) &&
-      SUCCEEDED(mgr->GetSessionEnumerator(&sessions)) && SUCCEEDED(sessions->GetCount(&count)) && count == 1 &&
-      SUCCEEDED(sessions->GetSession(0, &ctl)) &&
-      SUCCEEDED(ctl->QueryInterface(IID_IAudioSessionControl2, reinterpret_cast<void**>(&ctl2))) &&
-      SUCCEEDED(ctl2->GetProcessId(&pid)) && pid == (DWORD)getpid())
-    ctl->QueryInterface(iid, reinterpret_cast<void**>(&out));
-  for (IUnknown* u : std::initializer_list<IUnknown*>{ctl2, ctl, sessions, mgr, dev, en})
-    if (u) u->Release();
-  return out;
-}
-
 // The capture, with its silent stretches (before, between and after) dropped, is `ref` once.
 void expectfileonce(const std::vector<float>& cap, const std::vector<float>& ref) {
   std::vector<float> joined;
@@ -191,8 +164,8 @@ TEST(AudioEngine, ASeekRightAfterTheStartIsHeardOnlyFromWhereItLands) {
 TEST(AudioEngine, VolumeRampsWithoutStepsAndMetersReadBeforeTheVolume) {
   std::string file = levels();
   ASSERT_FALSE(file.empty());
-  auto* meter = processsession<IAudioMeterInformation>(IID_IAudioMeterInformation);
-  auto* volume = processsession<ISimpleAudioVolume>(IID_ISimpleAudioVolume);
+  auto* meter = tw__processsession<IAudioMeterInformation>(IID_IAudioMeterInformation);
+  auto* volume = tw__processsession<ISimpleAudioVolume>(IID_ISimpleAudioVolume);
   ASSERT_TRUE(meter && volume);
   ASSERT_EQ(volume->SetMasterVolume(1.0f, nullptr), S_OK);
 

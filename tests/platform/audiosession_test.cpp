@@ -117,18 +117,8 @@ struct listener final : IAudioSessionEvents {
 // from any thread, until it leaves; a set to the level it already has is no change.
 TEST(AudioSession, ListenersHearEveryChangeOfTheVolumeUntilTheyLeave) {
   ole32::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  IMMDeviceEnumerator* en = nullptr;
-  ASSERT_EQ(ole32::CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
-                                    reinterpret_cast<void**>(&en)),
-            S_OK);
-  IMMDevice* dev = nullptr;
-  ASSERT_EQ(en->GetDefaultAudioEndpoint(eRender, eMultimedia, &dev), S_OK);
-  IAudioSessionManager2* mgr = nullptr;
-  ASSERT_EQ(dev->Activate(IID_IAudioSessionManager2, CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&mgr)), S_OK);
-  IAudioSessionEnumerator* list = nullptr;
-  ASSERT_EQ(mgr->GetSessionEnumerator(&list), S_OK);
-  IAudioSessionControl* ctl = nullptr;
-  ASSERT_EQ(list->GetSession(0, &ctl), S_OK);
+  IAudioSessionControl* ctl = tw__processsession<IAudioSessionControl>(IID_IAudioSessionControl);
+  ASSERT_TRUE(ctl);
   auto* vol = query<ISimpleAudioVolume>(ctl, IID_ISimpleAudioVolume);
   ASSERT_TRUE(vol);
   ASSERT_EQ(vol->SetMasterVolume(1.0f, nullptr), S_OK);
@@ -153,7 +143,7 @@ TEST(AudioSession, ListenersHearEveryChangeOfTheVolumeUntilTheyLeave) {
   EXPECT_EQ(l.refs.load(), 1u);
   vol->SetMasterVolume(1.0f, nullptr);
   EXPECT_EQ(l.heard.size(), 2u);
-  for (IUnknown* u : std::initializer_list<IUnknown*>{vol, ctl, list, mgr, dev, en}) u->Release();
+  for (IUnknown* u : std::initializer_list<IUnknown*>{vol, ctl}) u->Release();
 }
 
 TEST(AudioSession, WaveOutListsTheMapperAndDevicesAndMidiOutHasNoneWithoutTheSoundFont) {
