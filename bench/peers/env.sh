@@ -15,7 +15,9 @@ mkdir -p "$R"; chmod 700 "$R"; chown -R "$uid:$gid" "$R"
 : > $B/env.pids
 d=99
 while [ -e /tmp/.X11-unix/X$d ] || [ -e /tmp/.X$d-lock ]; do d=$((d + 1)); done
-Xvfb :$d -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: a server that resets when its last client leaves refuses connections meanwhile, and the
+# runs start and stop clients all the time.
+Xvfb :$d -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 echo $! >> $B/env.pids
 for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$d ] && break; sleep 0.1; done
 export XDG_RUNTIME_DIR=$R HOME=$B/envhome; mkdir -p "$HOME"; chown -R "$uid:$gid" "$HOME"

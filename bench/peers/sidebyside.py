@@ -58,8 +58,11 @@ def ensure_paintwait():
 def start(kind, argv, e, cwd):
     ensure_paintwait()
     cls = "tunewick" if kind == "tunewick" else "audacious"
-    out = subprocess.run(pb.as_user([f"{B}/paintwait", cls, "60", "--"] + argv), env=e, cwd=cwd, capture_output=True, text=True).stdout.split()
+    r = subprocess.run(pb.as_user([f"{B}/paintwait", cls, "60", "--"] + argv), env=e, cwd=cwd, capture_output=True, text=True)
+    out = r.stdout.split()
     d = dict(zip(out[0::2], out[1::2]))
+    if "PID" not in d:
+        sys.exit(f"{kind} did not start under paintwait (exit {r.returncode}): {r.stderr.strip()[-500:]}")
     return float(d.get("MAP", -1)), float(d.get("PAINT", -1)), int(d["PID"]), time.monotonic()
 
 def stop(pid):
