@@ -133,66 +133,6 @@ class nameset {
   size_t live_ = 0, used_ = 0;
 };
 
-// A folder's other names (those that are not their own Windows names) with their inodes and the
-// Windows names they are listed under, in one table of places and one block of text: a search for
-// one name looks it up here in two or three places of memory, where the map's chain of nodes takes
-// four or five, and a large folder's nodes are seldom in the processor's cache. Made whenever the
-// names are given out anew (which any change of the folder's names brings about), dropped with
-// each such change until then.
-class quickindex {
- public:
-  bool ready() const { return ready_; }
-  void drop() { ready_ = false; }
-  // `names` maps each name to what `winof(name, info)` lists it as and `info.ino`.
-  template <class Map, class Winof>
-  void build(const Map& names, Winof winof) {
-    ready_ = false;
-    size_t n = 64;
-    while (n < names.size() * 2) n *= 2;
-    slots_.assign(n, 0);
-    pool_.clear();
-    for (const auto& [name, info] : names) {
-      const std::string& win = winof(name, info);
-      const size_t at = pool_.size();
-      if (at / 8 + 1 >= UINT32_MAX) return;  // too large to index: the map answers
-      const uint64_t ino = info.ino;
-      const uint32_t lengths[2] = {static_cast<uint32_t>(name.size()), static_cast<uint32_t>(win.size())};
-      pool_.append(reinterpret_cast<const char*>(&ino), sizeof ino);
-      pool_.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
-      pool_.append(name).append(win);
-      pool_.append((8 - pool_.size() % 8) % 8, '\0');  // records start at multiples of 8
-      const uint64_t h = hashof(name);
-      size_t i = h & (n - 1);
-      while (slots_[i] != 0) i = (i + 1) & (n - 1);
-      slots_[i] = (h >> 32 << 32) | (at / 8 + 1);
-    }
-    ready_ = true;
-  }
-  // The inode and Windows name of the other name `name`; false when the folder holds no such name.
-  bool find(std::string_view name, uint64_t& ino, std::string_view& win) const {
-    const uint64_t h = hashof(name);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const uint64_t s = slots_[i];
-      if (s == 0) return false;
-      if (s >> 32 != h >> 32) continue;
-      const char* r = pool_.data() + ((s & 0xFFFFFFFFu) - 1) * 8;
-      uint32_t lengths[2];
-      std::memcpy(lengths, r + 8, sizeof lengths);
-      if (lengths[0] != name.size() || std::memcmp(r + 16, name.data(), name.size()) != 0) continue;
-      std::memcpy(&ino, r, sizeof ino);
-      win = std::string_view(r + 16 + lengths[0], lengths[1]);
-      return true;
-    }
-  }
-
- private:
-  static uint64_t hashof(std::string_view n) { return std::hash<std::string_view>()(n); }
-  bool ready_ = false;
-  std::vector<uint64_t> slots_;  // (upper half of the hash) << 32 | (record's place / 8 + 1); 0 empty
-  std::string pool_;  // records: inode (8 bytes), name and Windows name lengths (4 each), the two names
-};
-
 struct nameinfo {
   std::string base;  // the Windows form before the folder is considered; empty when it is the name itself
   std::string win;   // the name this folder gives it; empty when that is the base
@@ -222,9 +162,6 @@ struct foldernames {
   std::unordered_map<std::string, std::vector<std::string>> byfoldwin;  // made on the first lookup that needs it
   bool foldedwin = false;
   bool dirty = false;
-  // Folders with fewer other names than this are looked up in the map alone (it stays in the cache).
-  static constexpr size_t kquickfrom = 64;
-  quickindex quick;
 
   // Adds a name; `memo` may hold its form from an earlier reading (transliteration takes a while).
   void add(std::string_view linuxname, const std::unordered_map<std::string, nameinfo>* memo = nullptr,
@@ -232,14 +169,12 @@ struct foldernames {
     if (plat__nameplain(linuxname)) {
       // Its own form; it may take the name a changing one was given.
       if (plain.insert(linuxname)) {
-        quick.drop();
         if (folded) byfold[foldascii(std::string(linuxname))].emplace_back(linuxname);
         dirty = dirty || !changing.empty();
       }
       return;
     }
     auto [at, made] = names.try_emplace(std::string(linuxname));
-    quick.drop();
     nameinfo& ni = at->second;
     ni.ino = ino;  // when it was there: made anew over the name (a move onto it), another file now
     if (!made) return;
@@ -267,7 +202,6 @@ struct foldernames {
     auto it = names.find(linuxname);
     const bool isplain = it == names.end() && plain.erase(linuxname);
     if (it == names.end() && !isplain) return;
-    quick.drop();
     auto f = folded ? byfold.find(foldascii(linuxname)) : byfold.end();
     if (f != byfold.end()) {
       auto& v = f->second;
@@ -283,7 +217,6 @@ struct foldernames {
   }
   bool holds(const std::string& linuxname) const { return names.count(linuxname) != 0 || plain.contains(linuxname); }
   void clear() {
-    quick.drop();
     plain.clear();
     names.clear();
     byfold.clear();
@@ -355,8 +288,6 @@ struct foldernames {
           break;
         }
       }
-    if (names.size() >= kquickfrom)
-      quick.build(names, [this](const std::string& n, const nameinfo& ni) -> const std::string& { return winof(n, ni); });
   }
 
   // The Linux name listed as `winname`: exactly, else ignoring ASCII case (the first in byte order).
@@ -784,22 +715,12 @@ bool plat__namecachewinname(const std::string& folder, const std::string& linuxn
         auto it = g_folders.find(p->second);
         if (it != g_folders.end() && it->second.wd >= 0 && !it->second.pending) {
           foldernames& f = it->second;
-          f.assign();
-          uint64_t ino = 0;
-          std::string_view w;
-          if (f.quick.ready()) {
-            if (f.quick.find(linuxname, ino, w) && ino != 0 && ino == entry.st_ino) {
-              f.used = ++g_clock;
-              win.assign(w);
-              return true;
-            }
-          } else {
-            auto n = f.names.find(linuxname);
-            if (n != f.names.end() && n->second.ino != 0 && n->second.ino == entry.st_ino) {
-              f.used = ++g_clock;
-              win = f.winof(n->first, n->second);
-              return true;
-            }
+          auto n = f.names.find(linuxname);
+          if (n != f.names.end() && n->second.ino != 0 && n->second.ino == entry.st_ino) {
+            f.used = ++g_clock;
+            f.assign();
+            win = f.winof(n->first, n->second);
+            return true;
           }
         }
       }
