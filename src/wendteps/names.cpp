@@ -1,6 +1,8 @@
 // Icon names, the tick and choice icons, the icon of a file by its extension and the icon of a
 // folder or drive.
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "wendgui/gui.h"
 #include "wendio/folders.h"
@@ -147,12 +149,24 @@ int32_t teps__radioicon(bool chosen) { return chosen ? 5 : 4; }
 
 int32_t teps__iconforfile(const std::string& filename) { return teps__iconforfileex(filename, 170); }
 
+// The extension table by key, the first entry of a key kept. A list asks for the icon of every
+// row it paints, so the lookup is one hash rather than a walk of the table.
+static const std::unordered_map<std::string_view, int32_t>& extensionicons() {
+  static const std::unordered_map<std::string_view, int32_t> m = [] {
+    std::unordered_map<std::string_view, int32_t> t;
+    for (const auto& k : kExtensions) t.emplace(k.key, k.icon);
+    return t;
+  }();
+  return m;
+}
+
 int32_t teps__iconforfileex(const std::string& filename, int32_t defaulticon) {
   try {
+    // The extension comes in lower case, as every key is.
     const std::string ext = io__extlower(filename);
     if (ext.empty()) return defaulticon;
-    for (const auto& k : kExtensions)
-      if (sameascii(ext, k.key)) return k.icon;
+    const auto& m = extensionicons();
+    if (auto it = m.find(std::string_view(ext)); it != m.end()) return it->second;
   } catch (...) {
   }
   return defaulticon;
