@@ -224,9 +224,10 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
     item.caption.clear();
     // Every row tells of the file the Name row names. Its live figures come from the sound unit
     // only when it is the open file; another file shows its size from the disk and no times.
+    // The name is read once (each read fetches the list row) and compared as currentisopen() does.
     const std::string file = currentfile();
     const bool known = !file.empty();
-    const bool live = known && currentisopen();
+    const bool live = known && file == snd__filename();
     auto row = [&](const std::string& name, const std::string& value) { item.caption = name + "\t" + value; };
     // Without a known file every time reads zero: nothing has a length yet.
     int64_t total = 0, pos = 0;
