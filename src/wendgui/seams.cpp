@@ -1,5 +1,9 @@
 // Start forms of the seams to later parts of the GUI.
 #include "wendgui/seams.h"
+
+#include <string_view>
+#include <unordered_map>
+
 #include "wendgui/pickers.h"
 
 #include "wendgui/dialogs.h"
@@ -110,13 +114,45 @@ const gui__settingsseam& gui__settings() {
   return g_settings;
 }
 std::string gui__syssetting(const std::string& key) { return gui__settings().syssetting(key); }
-int32_t gui__syssettingint(const std::string& key) {
-  std::string v = gui__syssetting(key);
+namespace {
+
+int32_t asint(const std::string& v) {
   try {
     return v.empty() ? 0 : (int32_t)std::stol(v);
   } catch (...) {
     return 0;
   }
+}
+
+struct tkeyhash {
+  using is_transparent = void;
+  size_t operator()(std::string_view k) const { return std::hash<std::string_view>()(k); }
+};
+
+// The numbers answered under one generation of one getter, per thread.
+struct tkeptints {
+  std::string (*getter)(const std::string&) = nullptr;
+  uint64_t generation = 0;
+  std::unordered_map<std::string, int32_t, tkeyhash, std::equal_to<>> values;
+};
+thread_local tkeptints t_kept;
+
+}  // namespace
+
+int32_t gui__syssettingint(std::string_view key) {
+  const gui__settingsseam& s = gui__settings();
+  const uint64_t generation = s.generation ? s.generation() : 0;
+  if (generation == 0) return asint(s.syssetting(std::string(key)));
+  tkeptints& kept = t_kept;
+  if (kept.getter != s.syssetting || kept.generation != generation) {
+    kept.values.clear();
+    kept.getter = s.syssetting;
+    kept.generation = generation;
+  }
+  if (auto it = kept.values.find(key); it != kept.values.end()) return it->second;
+  const int32_t v = asint(s.syssetting(std::string(key)));
+  kept.values.emplace(std::string(key), v);
+  return v;
 }
 
 void gui__setappearanceseam(const gui__appearanceseam& s) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/win32.h"
 
@@ -23,11 +24,16 @@ struct gui__settingsseam {
   void (*load)(tvars8* sys, tvars8* prg) = nullptr;
   bool (*savesys)(tvars8* sys) = nullptr;
   bool (*saveprg)(tvars8* prg) = nullptr;
+  // A number that changes whenever an answer of syssetting may change; 0 while answers may change
+  // unannounced (start: none, the same as 0). While it stays, gui__syssettingint keeps its answers.
+  uint64_t (*generation)() = nullptr;
 };
 void gui__setsettingsseam(const gui__settingsseam& s);
 const gui__settingsseam& gui__settings();
 std::string gui__syssetting(const std::string& key);
-int32_t gui__syssettingint(const std::string& key);
+// The applied value of a key as a number (0 for text that is none). Paints ask for several on
+// every frame: while the seam's generation stays, an answer is kept rather than asked again.
+int32_t gui__syssettingint(std::string_view key);
 
 // Appearance: the colours a control paints with and the plain-appearance level.
 struct gui__colorset {

@@ -143,6 +143,8 @@ std::string defaultof(const keydef& k) {
 // The applied values the getter answers, and the ones it does not know.
 std::map<std::string, std::string> g_applied;
 bool g_everapplied = false;
+// Counts the changes of the applied values (never back: a later value is always a new one).
+uint64_t g_generation = 1;
 gui__settingsseam g_startseam;  // the values before the first apply
 int32_t g_framesize = 0, g_framesizeraw = 0, g_scrollsize = 0, g_scrollsizeraw = 0;
 bool g_wine = false, g_touch = false;
@@ -174,6 +176,8 @@ std::string getter(const std::string& key) {
   auto it = g_applied.find(k);
   return it == g_applied.end() ? std::string() : it->second;
 }
+// Before the first apply the answers are the start seam's, which may change unannounced.
+uint64_t generation() { return g_everapplied ? g_generation : 0; }
 bool applying() { return applyrunning; }
 int32_t framesize() { return g_everapplied ? g_framesize : (g_startseam.framesize ? g_startseam.framesize() : 0); }
 bool fades() { return g_everapplied ? !g_wine : false; }
@@ -563,6 +567,7 @@ void gui__applysettings() {
     a["cursorname"] = g_applied.count("cursorname") ? g_applied["cursorname"] : std::string();
     g_applied = a;
     g_everapplied = true;
+    ++g_generation;
     gui__installlooks();
 
     // 24: shortcuts on every apply.
@@ -590,7 +595,10 @@ void gui__applysettings() {
 
 gui__settingsapplyhooks gui__applyhooks;
 
-void gui__setappliedsetting(const std::string& key, const std::string& value) { g_applied[txt__lower(key)] = value; }
+void gui__setappliedsetting(const std::string& key, const std::string& value) {
+  g_applied[txt__lower(key)] = value;
+  ++g_generation;
+}
 
 // ---- Applied values -------------------------------------------------------------------------------------
 int32_t gui__framesizeapplied() { return g_framesize; }
@@ -608,7 +616,7 @@ const tguiheights& gui__standardheights() { return g_heights; }
 int32_t gui__normalfontsize() { return g_normalfontsize; }
 int32_t gui__entryfontsize() { return g_entryfontsize; }
 
-bool gui__syssettingbool(const std::string& key) { return gui__syssettingint(key) != 0; }
+bool gui__syssettingbool(std::string_view key) { return gui__syssettingint(key) != 0; }
 
 // ---- Close -----------------------------------------------------------------------------------------------
 void gui__closeapp(tbasicsystem* system) {
@@ -645,6 +653,7 @@ void gui__installsettings(app__hooktable& t) {
   if (!g_startseam.syssetting) g_startseam = gui__settings();
   gui__settingsseam s;
   s.syssetting = getter;
+  s.generation = generation;
   s.applying = applying;
   s.framesize = framesize;
   s.fades = fades;
@@ -668,6 +677,7 @@ void gui__settingstestreset() {
   applycount = applydonecount = reloadapplycount = 0;
   g_applied.clear();
   g_everapplied = false;
+  ++g_generation;
   g_startseam = gui__settingsseam{};
   g_firstapply = true;
   g_kinetic = false;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "wendgui/looks.h"
 #include "wendroot/str8.h"
@@ -31,7 +32,7 @@ bool gui__kineticscrolling();
 void gui__commitsettings(bool force);
 void gui__commitsettingsifloaded();
 void gui__applysettings();
-bool gui__syssettingbool(const std::string& key);
+bool gui__syssettingbool(std::string_view key);
 // Records an applied value that a later part owns (the cursor scheme name).
 void gui__setappliedsetting(const std::string& key, const std::string& value);
 void gui__closeapp(tbasicsystem* system);

@@ -1,6 +1,8 @@
 // System settings: the defaults after a first load, normalisation and the saved file's order, restoring
 // the defaults, the apply's looks and its re-entry guard, the getter's special keys, plain sizes and the
 // close request.
+#include <functional>
+
 #include "wendgui/guitest.h"
 #include "wendfast/frame.h"
 #include "wendfast/text.h"
@@ -200,6 +202,39 @@ TEST_F(Settings, TheApplyHandsScaleFeatherAndFontNamesToTheDrawingEngine) {
   gui__applysettings();
   EXPECT_DOUBLE_EQ(fd__uiscale(), 1.0);
   EXPECT_EQ(fd__feather(), 0);
+}
+
+// The numbers paints read on every frame follow each way a value changes, asked again in the
+// same spelling after every change (the answers are kept while the values stay).
+TEST_F(Settings, NumbersFollowEveryChangeOfTheValues) {
+  gui__loadsyssettings();
+  store()->put("brightness", "100");
+  gui__applysettings();
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    const char* key;
+    int32_t expected;
+  } rows[] = {
+      {"first read", [] {}, "brightness", 100},
+      {"an apply of the store", [this] { store()->put("brightness", "80"); gui__applysettings(); }, "brightness", 80},
+      {"one applied value", [] { gui__setappliedsetting("Brightness", "90"); }, "brightness", 90},
+      {"another spelling", [] {}, "BRIGHTNESS", 90},
+      {"a value no number", [] { gui__setappliedsetting("brightness", "bright"); }, "brightness", 0},
+      {"a number again", [] { gui__setappliedsetting("brightness", "85"); }, "brightness", 85},
+      {"a getter of its own", [] { gui__setmapsettings({{"brightness", "70"}}); }, "brightness", 70},
+      {"its value changed unannounced", [] { gui__testsettings()["brightness"] = "75"; }, "brightness", 75},
+      {"the settings getter again", [] {
+         app__hooktable t = app__gethooks();
+         gui__installsettings(t);
+       }, "brightness", 85},
+      {"a reset before any apply", [] { gui__settingstestreset(); }, "brightness", 0},
+  };
+  for (const auto& r : rows) {
+    r.make();
+    EXPECT_EQ(gui__syssettingint(r.key), r.expected) << r.change;
+    EXPECT_EQ(gui__syssettingint(r.key), r.expected) << r.change << ", asked again";
+  }
 }
 
 std::vector<std::string> g_steps;
