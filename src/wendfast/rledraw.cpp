@@ -43,6 +43,44 @@ inline void decode(const uint8_t* u, int32_t f, const trleplace& pl, int32_t& le
   }
 }
 
+// A run of the given level in the given colour, as the walk lays it.
+inline void setrun(trun& run, int32_t level, uint32_t colour) {
+  run.level = level;
+  run.inv = 255 - level;
+  run.p[0] = (int32_t(colour & 255) * level) >> 8;
+  run.p[1] = (int32_t((colour >> 8) & 255) * level) >> 8;
+  run.p[2] = (int32_t((colour >> 16) & 255) * level) >> 8;
+}
+
+// The decoded runs of all 256 unit values of an RLE8 stream for one colour, feather step and
+// opacity (-1: a member that does not scale by it). Text lays glyph after glyph in one colour (a
+// shadow and a face in turn), and decoding a glyph's runs took about half of its instructions.
+struct trunvalues {
+  uint32_t colour = 0;
+  int32_t f = -1, o = -2;
+  trun runs[256];
+};
+constexpr int32_t runvalueskept = 4;
+thread_local trunvalues g_runvalues[runvalueskept];
+thread_local int32_t g_runvaluesnext = 0;
+
+// The kept table for the key; a new one only for a stream of at least 256 runs, which its build
+// costs about as much as it saves; nullptr otherwise.
+const trun* runvalues8(uint32_t colour, int32_t f, int32_t o, int64_t units) {
+  for (const trunvalues& t : g_runvalues)
+    if (t.colour == colour && t.f == f && t.o == o) return t.runs;
+  if (units < 256) return nullptr;
+  trunvalues& t = g_runvalues[g_runvaluesnext];
+  g_runvaluesnext = (g_runvaluesnext + 1) % runvalueskept;
+  t.colour = colour, t.f = f, t.o = o;
+  for (int32_t v = 0; v < 256; ++v) {
+    int32_t level = (v >= 1 && v <= 10 ? v * f : v) & 255;
+    if (o >= 0) level = ((level * o) >> 8) & 255;
+    setrun(t.runs[v], level, colour);
+  }
+  return t.runs;
+}
+
 template <int FMT, int MODE, int BITS, bool MASK>
 void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresult& res) {
   const uint8_t* data = im->bytes();
@@ -55,6 +93,9 @@ void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresul
   int64_t pos = im->dataoffset;
   int32_t left = 0;  // pixels of the current run not yet laid
   trun run;
+  const trun* values = nullptr;
+  if constexpr (FMT == 8)
+    if (data) values = runvalues8(pl.colours[0], f, MODE != opaque ? o : -1, (limit - pos + unit - 1) / unit);
   for (int32_t y = pl.top; y <= pl.bottom; ++y) {
     res.pixels += im->width;
     ++res.rows;
@@ -65,15 +106,15 @@ void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresul
     for (int64_t x = pl.left; x <= pl.right;) {
       if (left == 0) {
         if (!data || pos >= limit) return;
-        int32_t level = 0;
-        uint32_t colour = 0;
-        decode<FMT>(data + pos, f, pl, level, colour);
-        if (MODE != opaque) level = ((level * o) >> 8) & 255;
-        run.level = level;
-        run.inv = 255 - level;
-        run.p[0] = (int32_t(colour & 255) * level) >> 8;
-        run.p[1] = (int32_t((colour >> 8) & 255) * level) >> 8;
-        run.p[2] = (int32_t((colour >> 16) & 255) * level) >> 8;
+        if (FMT == 8 && values) {
+          run = values[data[pos]];
+        } else {
+          int32_t level = 0;
+          uint32_t colour = 0;
+          decode<FMT>(data + pos, f, pl, level, colour);
+          if (MODE != opaque) level = ((level * o) >> 8) & 255;
+          setrun(run, level, colour);
+        }
         left = data[pos + unit - 1] + 1;
         pos += unit;
       }

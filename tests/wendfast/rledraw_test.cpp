@@ -227,54 +227,94 @@ void reference(const trleimage& r, tsurface& s, const trledest& d, const trlepla
     }
 }
 
-TEST(RleDraw, MatchesThePerPixelReference) {
-  std::mt19937 rng(1234);
+// One random stream (kind 6, 8 or 32; long streams: several hundred units, as a large glyph has)
+// laid with each of `passes` random placements in turn on two equal random surfaces, by the member
+// and by the reference, the surfaces compared after every pass.
+void differential(std::mt19937& rng, int iter, int kind, bool longstream, int passes) {
   auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  for (int iter = 0; iter < 1500; ++iter) {
-    const int kind = iter % 3 == 0 ? 6 : iter % 3 == 1 ? 8 : 32;
-    const int iw = rnd(1, 12), ih = rnd(1, 8);
-    std::vector<int> runs;
-    const int units = rnd(0, iw * ih / 2 + 3);
-    for (int u = 0; u < units; ++u) {
-      for (int b = 0; b < (kind == 32 ? 4 : 1); ++b) runs.push_back(rnd(0, 3) == 0 ? rnd(0, 12) : rnd(0, 255));
-      runs.push_back(rnd(0, 4) == 0 ? rnd(0, 255) : rnd(0, 3));
-    }
-    if (rnd(0, 5) == 0) runs.push_back(rnd(0, 255));  // a dangling partial unit
-    // Loading refuses streams that cannot cover the image, so the header is filled in directly.
-    trleimage* r = kind == 6 ? static_cast<trleimage*>(obj__make<tbasicrle6>())
-                   : kind == 8 ? static_cast<trleimage*>(obj__make<tbasicrle8>())
-                               : static_cast<trleimage*>(obj__make<tbasicrle32>());
-    r->width = iw;
-    r->height = ih;
-    for (int b : runs) r->stream->addbyte(uint8_t(b));
-    const int bits = rnd(0, 1) ? 24 : 32;
-    const int sw = rnd(4, 20), sh = rnd(4, 14);
-    tsurface a(sw, sh, bits), b(sw, sh, bits);
-    for (size_t y = 0; y < a.data.size(); ++y)
-      for (size_t x = 0; x < a.data[y].size(); ++x) a.data[y][x] = b.data[y][x] = uint8_t(rnd(0, 255));
-    std::vector<std::vector<uint8_t>> mask(static_cast<size_t>(sh), std::vector<uint8_t>(static_cast<size_t>(sw)));
-    std::vector<uint8_t*> mrows;
-    for (auto& m : mask) {
-      for (auto& v : m) v = uint8_t(rnd(0, 2));
-      mrows.push_back(m.data());
-    }
-    trledest da = a.dest(), db = b.dest();
-    da.clipleft = db.clipleft = rnd(0, sw - 1);
-    da.clipright = db.clipright = rnd(da.clipleft, sw - 1);
-    da.cliptop = db.cliptop = rnd(0, sh - 1);
-    da.clipbottom = db.clipbottom = rnd(da.cliptop, sh - 1);
-    if (rnd(0, 2) == 0) {
-      da.maskrows = db.maskrows = mrows.data();
-      da.maskvalue = db.maskvalue = rnd(0, 2);
-    }
+  const int iw = longstream ? rnd(16, 40) : rnd(1, 12), ih = longstream ? rnd(12, 30) : rnd(1, 8);
+  std::vector<int> runs;
+  const int units = longstream ? rnd(256, std::max(256, iw * ih)) : rnd(0, iw * ih / 2 + 3);
+  for (int u = 0; u < units; ++u) {
+    for (int b = 0; b < (kind == 32 ? 4 : 1); ++b) runs.push_back(rnd(0, 3) == 0 ? rnd(0, 12) : rnd(0, 255));
+    runs.push_back(rnd(0, 4) == 0 ? rnd(0, 255) : rnd(0, 3));
+  }
+  if (rnd(0, 5) == 0) runs.push_back(rnd(0, 255));  // a dangling partial unit
+  // Loading refuses streams that cannot cover the image, so the header is filled in directly.
+  trleimage* r = kind == 6 ? static_cast<trleimage*>(obj__make<tbasicrle6>())
+                 : kind == 8 ? static_cast<trleimage*>(obj__make<tbasicrle8>())
+                             : static_cast<trleimage*>(obj__make<tbasicrle32>());
+  r->width = iw;
+  r->height = ih;
+  for (int b : runs) r->stream->addbyte(uint8_t(b));
+  const int bits = rnd(0, 1) ? 24 : 32;
+  const int sw = longstream ? rnd(iw, iw + 20) : rnd(4, 20), sh = longstream ? rnd(ih, ih + 10) : rnd(4, 14);
+  tsurface a(sw, sh, bits), b(sw, sh, bits);
+  for (size_t y = 0; y < a.data.size(); ++y)
+    for (size_t x = 0; x < a.data[y].size(); ++x) a.data[y][x] = b.data[y][x] = uint8_t(rnd(0, 255));
+  std::vector<std::vector<uint8_t>> mask(static_cast<size_t>(sh), std::vector<uint8_t>(static_cast<size_t>(sw)));
+  std::vector<uint8_t*> mrows;
+  for (auto& m : mask) {
+    for (auto& v : m) v = uint8_t(rnd(0, 2));
+    mrows.push_back(m.data());
+  }
+  trledest da = a.dest(), db = b.dest();
+  da.clipleft = db.clipleft = rnd(0, sw - 1);
+  da.clipright = db.clipright = rnd(da.clipleft, sw - 1);
+  da.cliptop = db.cliptop = rnd(0, sh - 1);
+  da.clipbottom = db.clipbottom = rnd(da.cliptop, sh - 1);
+  if (longstream && rnd(0, 1) == 0) {  // the whole surface, so that the unclipped members run
+    da.clipleft = db.clipleft = da.cliptop = db.cliptop = 0;
+    da.clipright = db.clipright = sw - 1;
+    da.clipbottom = db.clipbottom = sh - 1;
+  }
+  if (rnd(0, 2) == 0) {
+    da.maskrows = db.maskrows = mrows.data();
+    da.maskvalue = db.maskvalue = rnd(0, 2);
+  }
+  std::vector<trleplace> places;
+  for (int k = 0; k < std::min(passes, 2); ++k) {
     trleplace p = at(rnd(-6, sw), rnd(-6, sh), iw + (rnd(0, 4) == 0 ? rnd(-2, 2) : 0), ih);
+    if (longstream && rnd(0, 1) == 0) p = at(rnd(0, sw - iw), rnd(0, sh - ih), iw, ih);  // inside the clip
     for (auto& c : p.colours) c = uint32_t(rnd(0, 0xFFFFFF));
     p.opacity = rnd(0, 3) == 0 ? rnd(0, 255) : 255;
     p.feather = rnd(0, 5);
+    // The second placement differs from the first in one input only, or in all.
+    const int variant = (iter / 3) % 4;
+    if (k == 1 && variant > 0) {
+      const trleplace& first = places[0];
+      const trleplace fresh = p;
+      p = first;
+      if (variant == 1) p.opacity = first.opacity == 255 ? rnd(1, 254) : 255;
+      if (variant == 2) p.feather = (first.feather + 1 + rnd(0, 2)) % 4;
+      if (variant == 3) p.colours[0] = fresh.colours[0] == first.colours[0] ? ~first.colours[0] & 0xFFFFFF : fresh.colours[0];
+    }
+    places.push_back(p);
+  }
+  for (int k = 0; k < passes; ++k) {
+    const trleplace& p = places[size_t(k % 2)];
     fd__rledraw(r, da, p);
     reference(*r, b, db, p);
-    ASSERT_EQ(a.data, b.data) << "iteration " << iter << " kind " << kind;
-    obj__freeandnil(r);
+    ASSERT_EQ(a.data, b.data) << "iteration " << iter << " kind " << kind << " pass " << k;
+  }
+  obj__freeandnil(r);
+}
+
+TEST(RleDraw, MatchesThePerPixelReference) {
+  std::mt19937 rng(1234);
+  for (int iter = 0; iter < 1500; ++iter) {
+    differential(rng, iter, iter % 3 == 0 ? 6 : iter % 3 == 1 ? 8 : 32, false, 1);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Streams of glyph size laid in two colours in turn, as a text's shadow and face are: each colour,
+// feather and opacity gets its own runs.
+TEST(RleDraw, LongStreamsInTurnMatchThePerPixelReference) {
+  std::mt19937 rng(4321);
+  for (int iter = 0; iter < 300; ++iter) {
+    differential(rng, iter, iter % 3 == 0 ? 6 : iter % 3 == 1 ? 8 : 32, true, 4);
+    if (HasFatalFailure()) return;
   }
 }
 
