@@ -801,8 +801,11 @@ bool tbasiccontrol::painttree() {
   inpaint = false;
   bool result = false;
   try {
-    if (onscreen()) {
-      visiblerect(area, cliparea);
+    // onscreen(), with the visible part it finds kept as the clip rather than found again.
+    tarea seen = emptyarea();
+    if (visible && isshown() && !empty(area)) visiblerect(area, seen);
+    if (!empty(seen)) {
+      cliparea = seen;
       const tarea whole = cliparea;
       const bool narrow = system->partialmode && asked && !parentinpaint() && partcount > 0;
       // Painted only because a narrowed parent paints: its parts, where they meet this control.
