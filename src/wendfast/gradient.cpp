@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "wendfast/context.h"
@@ -182,9 +183,11 @@ void fd__opgradient() {
   const int64_t n = int64_t(d.right) - d.left + 1;
   const bool kept = d.bottom >= d.top && int64_t(d.bottom) - d.top < ramprowsmax;
   const uint32_t* rows = kept ? ramprows(ramp, d.bottom) : nullptr;
-  tfastrampwalk walk(ramp, d.top);
+  // The walker steps the rows only of a ramp too tall to keep.
+  std::optional<tfastrampwalk> walk;
+  if (!rows) walk.emplace(ramp, d.top);
   for (int32_t y = d.top; y <= d.bottom; ++y) {
-    const uint32_t rc = rows ? rows[y - d.top] : walk.next();
+    const uint32_t rc = rows ? rows[y - d.top] : walk->next();
     const uint8_t pb = uint8_t(rc), pg = uint8_t(rc >> 8), pr = uint8_t(rc >> 16);
     uint8_t* p = d.rows[y] + int64_t(d.left) * step;
     const uint8_t* m = masked ? c.maskrows[y] : nullptr;
