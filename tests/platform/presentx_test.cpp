@@ -182,6 +182,52 @@ TEST_P(PresentX, WindowMapsWithItsFirstFrame) {
   pump();
 }
 
+// A window resized between its showing and its first paint maps with the whole first frame of its
+// new size: what was made ahead for the map at the old size is not what shows. The frame's lower
+// right part, beyond the old size, has a colour of its own.
+LRESULT CALLBACK twoproc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_PAINT) return proc(h, m, w, l);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  const RECT corner{60, 40, ps.rcPaint.right, ps.rcPaint.bottom};
+  for (const auto& [r, c] : {std::pair{ps.rcPaint, g_color}, std::pair{corner, RGB(20, 160, 90)}}) {
+    HBRUSH b = gdi32::CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    gdi32::DeleteObject(b);
+  }
+  EndPaint(h, &ps);
+  return 0;
+}
+
+TEST_P(PresentX, WindowResizedBeforeItsFirstPaintMapsWithItsWholeFrame) {
+  static const bool reg = [] {
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = twoproc;
+    c.lpszClassName = "PresentXTwo";
+    return RegisterClassExA(&c) != 0;
+  }();
+  ASSERT_TRUE(reg);
+  HWND h = CreateWindowExA(0, "PresentXTwo", "", WS_POPUP, 40, 50, 60, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  EXPECT_FALSE(tw__xviewable(h));
+  SetWindowPos(h, nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, h, WM_PAINT, WM_PAINT, PM_REMOVE));
+  DispatchMessageA(&m);
+  EXPECT_TRUE(tw__xviewable(h));
+  std::string bad;
+  for (const spot& p : {spot{45, 55, g_color}, spot{99, 89, g_color}, spot{100, 90, RGB(20, 160, 90)},
+                        spot{159, 139, RGB(20, 160, 90)}, spot{140, 120, RGB(20, 160, 90)}}) {
+    const uint32_t got = screenpixel(p.x, p.y);
+    if (got != p.want) bad += std::to_string(p.x) + "," + std::to_string(p.y) + " shows " + std::to_string(got) + "; ";
+  }
+  EXPECT_EQ(bad, "");
+  DestroyWindow(h);
+  pump();
+}
+
 // A program with a window shown leaves the screen saver as the user set it: nothing the layer does
 // for windows suspends it.
 TEST_P(PresentX, AShownWindowLeavesTheScreenSaverOn) {

@@ -35,6 +35,7 @@ struct plat__xpresent {
   bool reading = false;
   unsigned long lastput = 0;
   std::thread filler;  // fills in the pages of new shared pixels (prefill)
+  Pixmap backdrop = 0;  // the first map's background, made ahead of it (plat__xpresentwarm)
 };
 
 namespace {
@@ -92,6 +93,10 @@ void settle(plat__xpresent& p) {
 void dropimage(plat__xpresent& p) {
   if (p.filler.joinable()) p.filler.join();
   settle(p);
+  if (p.backdrop) {
+    XFreePixmap(p.d, p.backdrop);
+    p.backdrop = 0;
+  }
   if (p.attached) {
     XShmDetach(p.d, &p.seg);
     XFlush(p.d);
@@ -243,6 +248,10 @@ bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surfa
 
 void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n) {
   if (!p || !p->img || n <= 0) return;
+  if (p->backdrop) {  // made for a map at the first paint that did not come (plat__xpresentwarm)
+    XFreePixmap(p->d, p->backdrop);
+    p->backdrop = 0;
+  }
   // One completion event, for the last rectangle: the server takes the requests in order, so
   // once it has read that one it has read them all. An event for each would wake the waiting
   // loop once for each as they came.
@@ -260,12 +269,33 @@ void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n) {
   XFlush(p->d);
 }
 
+// The server's first read of new shared pixels into a new pixmap of the window's size costs it a
+// few milliseconds (its page faults), which came between the first paint and the map while the
+// backdrop was made. Made here, before the paint, the server does that work while the program
+// paints; the backdrop then only copies the painted pixels into this pixmap. Nothing shows the
+// pixmap before then, and that copy overwrites all of it. A window shown some other way (as a
+// minimised one) lets it go at its first present.
+void plat__xpresentwarm(plat__xpresent* p) {
+  if (!p || !p->attached || p->backdrop) return;
+  g_trapped = false;
+  auto* old = XSetErrorHandler(&trap);
+  const Pixmap px = XCreatePixmap(p->d, p->win, (unsigned)p->w, (unsigned)p->h, (unsigned)p->depth);
+  XSync(p->d, False);  // a pixmap the server could not make is known here, not later
+  XSetErrorHandler(old);
+  if (g_trapped) return;
+  p->backdrop = px;
+  XShmPutImage(p->d, px, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h, False);
+  XFlush(p->d);
+}
+
 bool plat__xpresentbackdrop(plat__xpresent* p) {
   if (!p || !p->img) return false;
   XSync(p->d, False);
   g_trapped = false;
   auto* old = XSetErrorHandler(&trap);
-  const Pixmap px = XCreatePixmap(p->d, p->win, (unsigned)p->w, (unsigned)p->h, (unsigned)p->depth);
+  const Pixmap px =
+      p->backdrop ? p->backdrop : XCreatePixmap(p->d, p->win, (unsigned)p->w, (unsigned)p->h, (unsigned)p->depth);
+  p->backdrop = 0;  // freed below, once the window holds it
   if (p->attached)
     XShmPutImage(p->d, px, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h, False);
   else

@@ -26,6 +26,9 @@ void plat__xpresentready(plat__xpresent* p, int width, int height);
 bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out);
 // Sends the rectangles (inside the backing pixels) to the window.
 void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n);
+// For a window that maps at its first paint, once nothing before that paint waits for the server:
+// starts the server's part of the backdrop (below) now, so that it runs while the program paints.
+void plat__xpresentwarm(plat__xpresent* p);
 // For a window about to map: makes the backing pixels its background, which the server draws as
 // part of mapping it, so the window never shows without its picture; false when the server could
 // not take them. plat__xpresentbackdropend, once mapped, leaves the window with no background

@@ -351,18 +351,21 @@ BOOL showwindow(const std::shared_ptr<plat__window>& w, INT cmd) {
     // A window coming on screen with its own backing pixels (X11) maps at its first paint, with
     // the picture that paint made: it never shows empty (mapwithpicture).
     bool mapatpaint = false;
+    plat__xpresent* xp = nullptr;
     {
       std::lock_guard<std::recursive_mutex> g(g_lock);
       auto& n = stateof(w->hwnd);
       n.mapatpaint = visible && after != mode::minimised && n.xp &&
                      (n.mapatpaint || !(SDL_GetWindowFlags(s) & SDL_WINDOW_SHOWN));
       mapatpaint = n.mapatpaint;
+      xp = n.xp;
     }
     if (!visible) {
       SDL_HideWindow(s);
     } else {
       if (after != mode::minimised) placenative(w);
       if (!mapatpaint) SDL_ShowWindow(s);
+      if (mapatpaint) plat__xpresentwarm(xp);  // placed: the server works on the backdrop during the paint
       if (after == mode::minimised && before != mode::minimised) SDL_MinimizeWindow(s);
       if (after != mode::minimised && before == mode::minimised) SDL_RestoreWindow(s);
     }
