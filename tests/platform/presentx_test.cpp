@@ -383,6 +383,185 @@ TEST_P(PresentX, APresentOfSeveralRectanglesBringsOneCompletion) {
   pump();
 }
 
+// A window that paints from a bitmap of the program's, as a program with its own back buffer does:
+// each paint may fill the whole bitmap with a colour, copy its update rectangle from the bitmap,
+// and fill a rectangle on the window itself.
+struct frompaint {
+  uint32_t* bits = nullptr;  // 200 x 120, top-down, 32 bits
+  HDC mem = nullptr;
+  uint32_t fill = 0xFFFFFFFFu;  // 0x00RRGGBB, or none
+  bool copy = true;
+  RECT onwindow{0, 0, 0, 0};
+  COLORREF onwindowcolor = 0;
+};
+frompaint g_from;
+
+LRESULT CALLBACK fromproc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND) return 1;
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    if (g_from.fill != 0xFFFFFFFFu)
+      for (int i = 0; i < 200 * 120; ++i) g_from.bits[i] = g_from.fill;
+    const RECT& r = ps.rcPaint;
+    if (g_from.copy) gdi32::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, g_from.mem, r.left, r.top, SRCCOPY);
+    if (g_from.onwindow.right > g_from.onwindow.left) {
+      HBRUSH b = gdi32::CreateSolidBrush(g_from.onwindowcolor);
+      FillRect(dc, &g_from.onwindow, b);
+      gdi32::DeleteObject(b);
+    }
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+// Takes the window's WM_PAINT now.
+void paintnow(HWND h) {
+  MSG m;
+  while (PeekMessageA(&m, h, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+// The client that holds the server while a step runs, so that the server reads a present only
+// after the program has gone on (see the step "written at once").
+struct holder {
+  Display* d = XOpenDisplay(nullptr);
+  ~holder() {
+    if (d) XCloseDisplay(d);
+  }
+};
+
+// A window painting from a large bitmap of the program's, whose pixels the server takes from the
+// bitmap's own memory: the screen shows each paint's pixels, never those of a later write into the
+// bitmap, nor older ones of the window's own pixels.
+TEST_P(PresentX, PaintsFromABitmapShowTheirOwnPixels) {
+  static bool reg = [] {
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = fromproc;
+    c.lpszClassName = "PresentXFromTest";
+    return RegisterClassExA(&c) != 0;
+  }();
+  ASSERT_TRUE(reg);
+  g_from = frompaint{};
+  g_from.copy = false;
+  g_from.onwindow = RECT{0, 0, 200, 120};
+  g_from.onwindowcolor = RGB(250, 250, 0);  // the window's own pixels, under all that follows
+  HWND h = CreateWindowExA(0, "PresentXFromTest", "", WS_POPUP, 30, 40, 160, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();
+  // Made once a window presents: the bitmap's pixels may then be shared with the server.
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 200;
+  bi.bmiHeader.biHeight = -120;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bm = gdi32::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(bm);
+  if (!GetParam()) {
+    auto o = std::dynamic_pointer_cast<plat__gdibitmap>(plat__gdiobjectof(bm));
+    ASSERT_TRUE(o);
+    EXPECT_GE(o->shmid, 0) << "the bitmap's pixels are not shared with the server";
+  }
+  g_from.bits = static_cast<uint32_t*>(bits);
+  g_from.mem = gdi32::CreateCompatibleDC(nullptr);
+  gdi32::SelectObject(g_from.mem, bm);
+  g_from.copy = true;
+  g_from.onwindow = RECT{0, 0, 0, 0};
+
+  const COLORREF red = RGB(200, 30, 40), green = RGB(20, 180, 60), blue = RGB(30, 40, 220), grey = RGB(90, 90, 90);
+  auto pixel = [](COLORREF c) { return (uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c); };
+  auto repaint = [&](const RECT* r, bool erase) {
+    InvalidateRect(h, r, erase);
+    paintnow(h);
+  };
+  struct step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<spot> spots;
+  } steps[] = {
+      {"the whole window from the bitmap",
+       [&] {
+         g_from.fill = pixel(green);
+         repaint(nullptr, FALSE);
+       },
+       {{30, 40, green}, {189, 139, green}, {100, 90, green}}},
+      {"a part from the bitmap",
+       [&] {
+         g_from.fill = pixel(blue);
+         RECT r{10, 10, 50, 30};
+         repaint(&r, FALSE);
+       },
+       {{40, 50, blue}, {79, 69, blue}, {80, 70, green}, {189, 139, green}}},
+      // The server reads the first paint's pixels only after the second paint has written the
+      // bitmap anew without copying it: the screen must keep the first paint's pixels, there and
+      // when the window is presented whole again.
+      {"written at once",
+       [&] {
+         holder hold;
+         ASSERT_TRUE(hold.d);
+         XGrabServer(hold.d);
+         XSync(hold.d, False);
+         g_from.fill = pixel(red);
+         repaint(nullptr, FALSE);
+         std::thread let([&] {
+           std::this_thread::sleep_for(std::chrono::milliseconds(100));
+           XUngrabServer(hold.d);
+           XSync(hold.d, False);
+         });
+         g_from.fill = pixel(grey);
+         g_from.copy = false;
+         repaint(nullptr, FALSE);
+         let.join();
+         repaint(nullptr, TRUE);
+         g_from.copy = true;
+       },
+       {{30, 40, red}, {189, 139, red}, {100, 90, red}}},
+      // What the window then draws on itself goes with the bitmap's pixels around it, also when the
+      // whole window is presented again without a new picture.
+      {"a part drawn on the window",
+       [&] {
+         g_from.fill = 0xFFFFFFFFu;
+         g_from.copy = false;
+         g_from.onwindow = RECT{100, 60, 160, 100};
+         g_from.onwindowcolor = blue;
+         RECT r{100, 60, 160, 100};
+         repaint(&r, FALSE);
+         g_from.onwindow = RECT{0, 0, 0, 0};
+         repaint(nullptr, TRUE);
+         g_from.copy = true;
+       },
+       {{30, 40, red}, {129, 99, red}, {130, 100, blue}, {189, 139, blue}}},
+      {"a shape",
+       [&] {
+         g_from.fill = pixel(green);
+         SetWindowRgn(h, gdi32::CreateRectRgn(0, 0, 120, 100), TRUE);
+         paintnow(h);
+       },
+       {{30, 40, green}, {149, 139, green}, {150, 40, RGB(0, 0, 0)}, {189, 139, RGB(0, 0, 0)}}},
+      {"a larger size",
+       [&] {
+         g_from.fill = pixel(blue);
+         SetWindowRgn(h, nullptr, FALSE);
+         MoveWindow(h, 30, 40, 200, 120, TRUE);
+         paintnow(h);
+       },
+       {{30, 40, blue}, {229, 159, blue}, {150, 100, blue}}},
+  };
+  for (auto& st : steps) {
+    st.act();
+    EXPECT_EQ(settle(st.spots, true), "") << st.name;
+  }
+  DestroyWindow(h);
+  pump();
+  gdi32::DeleteDC(g_from.mem);
+  gdi32::DeleteObject(bm);
+  g_from = frompaint{};
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, PresentX, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "plain" : "shared"; });
 
