@@ -329,11 +329,13 @@ std::string tapp::currentfile() {
   return std::string();
 }
 
-bool tapp::currentisopen() {
+bool tapp::currentisopen() { return isopen(currentfile()); }
+
+bool tapp::isopen(const std::string& file) {
   // The open file's name is the list's own spelling of it (the step opens what the list gives), so
   // an exact match: two names that differ only in case are two files here.
   const std::string open = snd__filename();
-  return !open.empty() && open == currentfile();
+  return !open.empty() && open == file;
 }
 
 tbasicmenu* tapp::listinuse() {

@@ -124,6 +124,8 @@ class tapp : public tbasicapp {
   // The sound unit's open file (or the one stopped last) is the current file: its live figures are
   // the current file's, and Rewind, Fast Forward and the seek bar act on it.
   bool currentisopen();
+  // The same for a current file already read.
+  static bool isopen(const std::string& file);
   // Something to seek in: a file plays, or the open file is the one Play would resume.
   bool canseek() { return playing || currentisopen(); }
   // The navigator's folder at a first start: the RAM disk's root when it holds something, else the
@@ -171,7 +173,9 @@ class tapp : public tbasicapp {
   static int32_t intromilliseconds(int32_t index);
   int32_t intromilliseconds() { return intromilliseconds(introindex); }
   bool inforowtext(tobjectex* sender, int32_t n, tlistitem& item);
-  void repaintinfo();
+  // Row `n` for the current file `file` (reading the current file costs a list item's lookup).
+  void inforow(int32_t n, tlistitem& item, const std::string& file);
+  void repaintinfo(const std::string& file);  // `file`: the current file
   void paintlevels(tbasiccontrol* control);
   int32_t levelrow(tbasiccontrol* control, double level);
   void showlevels(double left, double right);

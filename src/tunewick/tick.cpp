@@ -129,7 +129,7 @@ void tapp::tick(tobjectex*) {
       sig += num__int64tothousands(snd__position()) + rest;
       if (txt__setchanged(infosignature, sig)) {
         if (still != infostill) tickacted = true;
-        repaintinfo();
+        repaintinfo(named);
       }
       infostill = still;
       infodue = now + (busy ? 350 : 700);
@@ -220,14 +220,20 @@ int64_t tapp::tickdue(int64_t now) {
 
 bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
   try {
+    inforow(n, item, currentfile());
+  } catch (...) {
+  }
+  return true;
+}
+
+void tapp::inforow(int32_t n, tlistitem& item, const std::string& file) {
+  try {
     item.heading = false;
     item.caption.clear();
     // Every row tells of the file the Name row names. Its live figures come from the sound unit
     // only when it is the open file; another file shows its size from the disk and no times.
-    // The name is read once (each read fetches the list row) and compared as currentisopen() does.
-    const std::string file = currentfile();
     const bool known = !file.empty();
-    const bool live = known && file == snd__filename();
+    const bool live = known && isopen(file);
     auto row = [&](const std::string& name, const std::string& value) { item.caption = name + "\t" + value; };
     // Without a known file every time reads zero: nothing has a length yet.
     int64_t total = 0, pos = 0;
@@ -300,13 +306,12 @@ bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
     }
   } catch (...) {
   }
-  return true;
 }
 
 // Repaints the information rows whose text differs from the one painted (while a file plays,
 // the two time rows), each across the panel's width; the whole panel when it was not painted
 // yet or was laid out anew since.
-void tapp::repaintinfo() {
+void tapp::repaintinfo(const std::string& file) {
   if (!infopanel) return;
   try {
     const std::vector<int32_t>& rows = infopanel->rowtable;
@@ -318,7 +323,7 @@ void tapp::repaintinfo() {
     tlistitem item;
     for (size_t k = 0; k + 2 < rows.size(); k += 3) {
       const int32_t n = rows[k];
-      inforowtext(nullptr, n, item);
+      inforow(n, item, file);
       const std::string text = item.caption + (item.heading ? "\1" : "");
       if (n < 0 || n >= (int32_t)infopainted.size() || infopainted[n] != text)
         infopanel->repaintpart(tarea{0, rows[k + 1], w - 1, rows[k + 2] - 1});
