@@ -218,14 +218,23 @@ int64_t tapp::tickdue(int64_t now) {
 
 // ---- information panel --------------------------------------------------------------------------------
 
+namespace {
+
+// The rows that tell of the current file (the others read the device, the intro mode and the
+// state): only they need it looked up.
+bool rowtellsoffile(int32_t n) { return (n >= 3 && n <= 6) || (n >= 9 && n <= 11); }
+
+}  // namespace
+
 bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
   try {
-    inforow(n, item, currentfile());
+    inforow(n, item, rowtellsoffile(n) ? currentfile() : std::string());
   } catch (...) {
   }
   return true;
 }
 
+// `file` is read by the rows rowtellsoffile names alone.
 void tapp::inforow(int32_t n, tlistitem& item, const std::string& file) {
   try {
     item.heading = false;
