@@ -360,9 +360,9 @@ int32_t barrow(const tarea& a, double level) {
 int32_t tapp::levelrow(tbasiccontrol* c, double level) {
   if (!c) return -1;
   try {
-    tpaintinfo pi;
-    c->getpaintinfoex(pi, true);
-    return barrow(pi.local, level);
+    tarea a;
+    c->localrect(a);  // the paint's local rectangle
+    return barrow(a, level);
   } catch (...) {
     return -1;
   }
@@ -376,9 +376,10 @@ namespace {
 // frame; a column not yet painted, or laid out anew since, is painted whole.
 void repaintcolumn(tbasiccontrol* c, int32_t shownrow, const tarea& shownarea, double level) {
   if (!c) return;
-  tpaintinfo pi;
-  c->getpaintinfoex(pi, true);
-  const tarea& a = pi.local;
+  // The paint's local rectangle, without the colours and fonts of a whole paint info: this runs
+  // for both columns on every frame.
+  tarea a;
+  c->localrect(a);
   const int32_t y = barrow(a, level);
   if (y == shownrow && c->area == shownarea) return;
   if (shownrow < a.top || shownrow > a.bottom || !(c->area == shownarea))
