@@ -309,7 +309,9 @@ void runbody() {
       continue;
     }
     if (!gui && appconsolerun) app__consolestep();
-    if (time__due(time__keepnear(nextminutes, time__ms64(), 30000))) {
+    // The clock the last turn read at its end (app__waitturn): one read a turn serves the loop.
+    const int64_t now = time__ms64cached();
+    if (now >= time__keepnear(nextminutes, now, 30000)) {
       time__refreshuptime();
       h.netlogtick();
       time__setdue(nextminutes, 30000);
@@ -396,17 +398,19 @@ namespace {
 bool pump(bool budgeted) {
   bool took = false;
   try {
-    LARGE_INTEGER f{}, start{}, now{};
-    int64_t budget = 0;
-    if (budgeted) {
+    // The budget counts from the first message taken: most looks find none and read no clock.
+    static int64_t budget = -1;  // the counter's ticks in 5 ms (its rate never changes)
+    if (budget < 0) {
+      LARGE_INTEGER f{};
       win____QueryPerformanceFrequency(&f);
-      win____QueryPerformanceCounter(&start);
       budget = f.QuadPart > 0 ? f.QuadPart * 5 / 1000 : 0;
     }
+    LARGE_INTEGER start{}, now{};
     MSG msg{};
     bool counted = false;
     for (;;) {
       if (!win____PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return took;
+      if (budgeted && !took) win____QueryPerformanceCounter(&start);
       // A paint only shows what was asked for; everything else may have changed something.
       if (msg.message != WM_PAINT && !counted) {
         counted = true;
@@ -419,7 +423,7 @@ bool pump(bool budgeted) {
       }
       win____TranslateMessage(&msg);
       win____DispatchMessageA(&msg);
-      if (budget > 0) {
+      if (budgeted && budget > 0) {
         win____QueryPerformanceCounter(&now);
         if (now.QuadPart - start.QuadPart > budget) return true;
       }
@@ -524,8 +528,11 @@ void app__housekeeping() {
   const app__hooktable& h = app__hooks();
   try {
     // A due time stored before the clock stepped back waits one period at most (time__keepnear).
-    if (time__due(time__keepnear(nexthousekeeping, time__ms64(), 500))) {
-      appbusy = time__ms64() <= appbusyuntil;
+    // The turn's clock: read after its wait, or at the end of the turn before when it did not
+    // wait. Its upkeep may run a paint's length late.
+    const int64_t now = time__ms64cached();
+    if (now >= time__keepnear(nexthousekeeping, now, 500)) {
+      appbusy = now <= appbusyuntil;
       if (!app__isgui() && app__consolesize(false)) app__consoleinvalidate();
       h.iosweepcache();
       time__setdue(nexthousekeeping, 500);

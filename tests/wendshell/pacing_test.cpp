@@ -97,6 +97,28 @@ TEST_F(Pacing, IdleTurnsComeWhenWorkIsDue) {
   EXPECT_FALSE(timerran) << "the pacer's timer ticks while the loop is idle";
 }
 
+// A turn's work reads the clock as the turn's wait left it: a clock read once before the wait
+// would hold every time the turn's work compares by as long as the wait lasted (40 ms here).
+TEST_F(Pacing, ATurnsWorkReadsTheClockItsWaitEndedOn) {
+  std::vector<int64_t> lag;
+  bool first = true;
+  onturn = [&] {
+    if (first) {
+      first = false;
+    } else {
+      const int64_t cached = time__ms64cached();
+      lag.push_back(time__ms64() - cached);
+    }
+    app__turnby(time__ms64() + 40);
+    if (lag.size() >= 20) app__setquit();
+  };
+  app__boot(true, false, true);
+  ASSERT_GE(lag.size(), 20u);
+  std::sort(lag.begin(), lag.end());
+  EXPECT_LE(lag[lag.size() / 2], 1) << "median lag of the turn's clock in milliseconds";
+  EXPECT_LT(lag[lag.size() * 3 / 4], 20);
+}
+
 // With nothing due for a while, a message posted from another thread still gets its turn at once.
 LRESULT CALLBACK stampproc(HWND w, UINT m, WPARAM wp, LPARAM lp);
 std::vector<double> lags;
