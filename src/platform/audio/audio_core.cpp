@@ -18,13 +18,17 @@ namespace {
 
 constexpr int kslots = 32;
 // The mix period: the device buffer of the drivers that pace by it (the disk and dummy drivers),
-// and the step of the level peaks everywhere.
+// and the step of the level peaks everywhere (21.3 ms at 48 kHz, 23.2 ms at 44.1 kHz: either is
+// shorter than the level bars' frame).
 constexpr int kdeviceframes = 1024;
 // A sound server's device buffer: four periods. Its thread then wakes about a quarter as often
 // (the server asks for data a few times per buffer); the peaks still come per period.
 constexpr int kserverframes = 4 * kdeviceframes;
 constexpr int kpeakring = 16;
 constexpr int kidleclosems = 3000;
+// Rates the mix runs at; anything else an output reports is taken for a fault.
+constexpr int kminrate = 8000;
+constexpr int kmaxrate = 384000;
 
 int64_t steadyus() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -42,7 +46,8 @@ struct core {
   bool keeper = false;  // the thread that closes an unused device runs
   bool offline = false;
   SDL_AudioDeviceID device = 0;
-  int rate = kpreferredrate;
+  std::atomic<int> rate{0};  // 0 until fixed (fixrate); never changes after
+  int testoutputrate = 0;
   char driver[32] = {0};
   int idleclosems = kidleclosems;
   std::atomic<int64_t> lastsound{0};  // steady ms of the last mix pass in which a stream played
@@ -101,6 +106,20 @@ void keeperloop() {
   }
 }
 
+// The mix rate, fixed at the first call (under k.lock): the default output's rate as the audio
+// system reports it, when it can.
+int fixrate(core& k) {
+  if (const int r = k.rate.load(std::memory_order_acquire)) return r;
+  int asked = k.testoutputrate;
+  if (!asked && (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)) {
+    SDL_AudioSpec spec{};
+    if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) == 0) asked = spec.freq;
+  }
+  const int r = asked >= kminrate && asked <= kmaxrate ? asked : kfallbackrate;
+  k.rate.store(r, std::memory_order_release);
+  return r;
+}
+
 // Runs `f` while the mixer is guaranteed not to be inside mix().
 template <class F>
 void withmixerheld(F f) {
@@ -132,7 +151,7 @@ bool opendevice() {
   // Each try starts afresh: an output that was missing may be there now.
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
-  want.freq = kpreferredrate;
+  want.freq = fixrate(k);
   want.format = AUDIO_F32SYS;
   want.channels = kchannels;
   // Drivers that stand for no real output keep the short buffer: they pace the mix by it.
@@ -178,9 +197,10 @@ void testsetidleclose(int ms) {
 bool startoffline(int rate) {
   auto& k = c();
   std::lock_guard<std::mutex> g(k.lock);
-  if (k.offline) return k.rate == rate;
-  if (k.device || rate < 8000 || rate > 384000) return false;
-  k.rate = rate;
+  if (k.offline) return k.rate.load() == rate;
+  if (k.device || rate < kminrate || rate > kmaxrate) return false;
+  if (const int fixed = k.rate.load(); fixed && fixed != rate) return false;
+  k.rate.store(rate, std::memory_order_release);
   k.offline = true;
   std::snprintf(k.driver, sizeof k.driver, "offline");
   return true;
@@ -192,7 +212,20 @@ std::atomic<bool> g_waitforstreams{false};
 void testwaitforstreams(bool on) { g_waitforstreams.store(on); }
 bool testwaitingforstreams() { return g_waitforstreams.load(std::memory_order_relaxed); }
 
-int rate() { return c().rate; }
+int rate() {
+  auto& k = c();
+  if (const int r = k.rate.load(std::memory_order_acquire)) return r;
+  std::lock_guard<std::mutex> g(k.lock);
+  return fixrate(k);
+}
+
+bool testsetoutputrate(int rate) {
+  auto& k = c();
+  std::lock_guard<std::mutex> g(k.lock);
+  if (k.rate.load()) return false;
+  k.testoutputrate = rate;
+  return true;
+}
 
 const char* drivername() { return c().driver; }
 
@@ -269,7 +302,7 @@ void mix(float* out, int frames) {
   // heard had the buffer been one period long: the level moves as often, and as far ahead of the
   // sound, as with the short buffer. Otherwise one peak for the whole pass, at once.
   const int part = frames > kdeviceframes && k.frames > kdeviceframes ? kdeviceframes : std::max(frames, 1);
-  const int64_t rate = std::max(k.rate, 1);
+  const int64_t rate = std::max(k.rate.load(std::memory_order_relaxed), 1);
   const int64_t start = steadyus() + (part < frames ? (int64_t)(k.frames - kdeviceframes) * 1000000 / rate : 0);
   core::peak made[kpeakring];
   int count = 0;

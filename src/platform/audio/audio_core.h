@@ -1,5 +1,5 @@
-// The process audio core: one output device for the whole process (48 kHz, float, stereo), open
-// while streams play, and a mixer that sums the streams attached to
+// The process audio core: one output device for the whole process (float, stereo, at the mix rate:
+// see rate()), open while streams play, and a mixer that sums the streams attached to
 // it. The mixer takes per-channel peaks of the sum before the process volume (the meters the
 // session objects report), then applies the process volume with a short linear ramp so a change
 // never steps. The mixer runs on the device's thread and never blocks or allocates: streams hand
@@ -23,14 +23,22 @@ class source {
 };
 
 constexpr int kchannels = 2;
-constexpr int kpreferredrate = 48000;
-// Frames over which the volume moves from silence to full (10 ms at 48 kHz): the largest change
-// between two output frames is 1/kvolumerampframes of full scale.
+// The mix rate where the output cannot tell its own.
+constexpr int kfallbackrate = 48000;
+// Frames over which the volume moves from silence to full (10 ms at 48 kHz, 10.9 ms at 44.1 kHz):
+// the largest change between two output frames is 1/kvolumerampframes of full scale.
 constexpr int kvolumerampframes = 480;
 
-// The mixing rate (kpreferredrate; the device converts when its own rate differs), or the rate
-// of offline mode.
+// The mix rate: the default output's own rate, so that neither the layer nor the sound server
+// converts a file recorded at that rate (most are at 44.1 or 48 kHz); kfallbackrate when the driver
+// cannot tell (the dummy and disk drivers) or answers something outside 8-384 kHz; offline mode's
+// rate while that runs. Asked of the audio system once, at the first call (which starts it), and
+// fixed from then on for the process: streams and the synthesizer are made at it, and a device
+// opened later at another rate converts. Any thread.
 int rate();
+// Test seam: the rate the default output reports, in place of asking the audio system (0: ask it).
+// False once the rate is fixed.
+bool testsetoutputrate(int rate);
 
 // The output device is open only while sound is wanted: a stream that starts to play opens it, and
 // it is closed (its thread ends) once no stream has played for a few seconds. Volume, meters and
@@ -68,7 +76,8 @@ void settle();
 void mix(float* out, int frames);
 
 // Test and benchmark seam: run the core without a device at `rate` frames per second; audio moves
-// only when the caller calls mix(). Only before the device first opened.
+// only when the caller calls mix(). Only before the device first opened, and only at the mix rate
+// once that is fixed.
 bool startoffline(int rate);
 
 // Test seam for capture tests on a loaded machine: while on, a playing stream whose decoder has

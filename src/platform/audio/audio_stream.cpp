@@ -111,7 +111,7 @@ class decoder {
   int si = -1;
   AVRational tb{1, 1};
   int64_t startts = 0;
-  int outrate = kpreferredrate;
+  int outrate = kfallbackrate;
 
   // The resampler's input as configured.
   int inrate = 0;
