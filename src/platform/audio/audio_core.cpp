@@ -21,8 +21,9 @@ constexpr int kslots = 32;
 // and the step of the level peaks everywhere (21.3 ms at 48 kHz, 23.2 ms at 44.1 kHz: either is
 // shorter than the level bars' frame).
 constexpr int kdeviceframes = 1024;
-// A sound server's device buffer: four periods. Its thread then wakes about a quarter as often
-// (the server asks for data a few times per buffer); the peaks still come per period.
+// A sound server's device buffer: four periods at 48 kHz, the same time at other rates, so that
+// pause, seeks and volume are heard as soon at any mix rate. Its thread then wakes about a quarter
+// as often (the server asks for data a few times per buffer); the peaks still come per period.
 constexpr int kserverframes = 4 * kdeviceframes;
 constexpr int kpeakring = 16;
 constexpr int kidleclosems = 3000;
@@ -157,7 +158,7 @@ bool opendevice() {
   // Drivers that stand for no real output keep the short buffer: they pace the mix by it.
   const char* chosen = SDL_GetCurrentAudioDriver();
   const bool paced = chosen && (std::strcmp(chosen, "disk") == 0 || std::strcmp(chosen, "dummy") == 0);
-  want.samples = paced ? kdeviceframes : kserverframes;
+  want.samples = (Uint16)(paced ? kdeviceframes : (int64_t)kserverframes * want.freq / kfallbackrate);
   want.callback = callback;
   SDL_AudioSpec have{};
   // No changes allowed: the device converts, so the mix keeps one rate for every stream.
