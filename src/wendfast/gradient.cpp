@@ -147,12 +147,24 @@ const uint32_t* ramprows(const tfastramp& r, int32_t bottom) {
   return k.rows.data();
 }
 
-// n copies of the word from p on, four at a time.
+// n copies of the word from p on: sixteen at a time, then four, and the last four words once more
+// over what is laid (a level column's row is some sixty pixels, and the loop's own steps cost as
+// much as its stores).
 void fillwords(uint8_t* p, uint32_t word, int64_t n) {
+  if (n < 4) {
+    for (int64_t x = 0; x < n; ++x) std::memcpy(p + 4 * x, &word, 4);
+    return;
+  }
   const uint32_t four[4] = {word, word, word, word};
   int64_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    std::memcpy(p + 4 * x, four, 16);
+    std::memcpy(p + 4 * x + 16, four, 16);
+    std::memcpy(p + 4 * x + 32, four, 16);
+    std::memcpy(p + 4 * x + 48, four, 16);
+  }
   for (; x + 4 <= n; x += 4) std::memcpy(p + 4 * x, four, 16);
-  for (; x < n; ++x) std::memcpy(p + 4 * x, &word, 4);
+  if (x < n) std::memcpy(p + 4 * (n - 4), four, 16);
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ TEST_F(gradient, every_pixel_matches_the_plain_per_pixel_mix) {
       {32, 60, 480, {0, 0, 59, 479}, all, 55, 255, false, true, 15},
       {24, 60, 480, {0, 0, 59, 479}, {0, 50, 59, 400}, 55, 160, true, true, 16},
       {32, 3, 2048, {0, 0, 2, 2047}, all, 50, 255, false, false, 17},
+      {32, 30, 40, {1, 0, 13, 39}, all, 50, 255, false, false, 18},
+      {32, 30, 40, {2, 0, 17, 39}, all, 40, 255, true, false, 19},
+      {32, 70, 20, {0, 0, 65, 19}, {3, 0, 69, 19}, 50, 255, false, false, 20},
   };
   std::mt19937 rnd(54);
   for (const tgradientcase& g : cases)
