@@ -1,8 +1,9 @@
 // Start forms of the seams to later parts of the GUI.
 #include "wendgui/seams.h"
 
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "wendgui/pickers.h"
 
@@ -124,16 +125,16 @@ int32_t asint(const std::string& v) {
   }
 }
 
-struct tkeyhash {
-  using is_transparent = void;
-  size_t operator()(std::string_view k) const { return std::hash<std::string_view>()(k); }
+// The numbers answered under one generation of one getter, per thread, in the order first asked:
+// paints ask for some twenty keys, and a walk comparing lengths first finds one sooner than a hash.
+struct tkeptint {
+  std::string key;
+  int32_t value;
 };
-
-// The numbers answered under one generation of one getter, per thread.
 struct tkeptints {
   std::string (*getter)(const std::string&) = nullptr;
   uint64_t generation = 0;
-  std::unordered_map<std::string, int32_t, tkeyhash, std::equal_to<>> values;
+  std::vector<tkeptint> values;
 };
 thread_local tkeptints t_kept;
 
@@ -149,9 +150,10 @@ int32_t gui__syssettingint(std::string_view key) {
     kept.getter = s.syssetting;
     kept.generation = generation;
   }
-  if (auto it = kept.values.find(key); it != kept.values.end()) return it->second;
+  for (const tkeptint& e : kept.values)
+    if (e.key.size() == key.size() && std::memcmp(e.key.data(), key.data(), key.size()) == 0) return e.value;
   const int32_t v = asint(s.syssetting(std::string(key)));
-  kept.values.emplace(std::string(key), v);
+  kept.values.push_back({std::string(key), v});
   return v;
 }
 
