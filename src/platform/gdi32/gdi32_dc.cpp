@@ -86,8 +86,6 @@ T swapdcfield(HDC hdc, T plat__dc::*field, T value, T fail, bool valid = true) {
 }  // namespace
 
 bool plat__dc::target(plat__surface& out, const RECT* bounds) const {
-  // The display server may still be reading a shared bitmap's pixels for a window.
-  if (kind == plat__dckind::memory && bitmap && bitmap->shmid >= 0) plat__sharedbitmapwait();
   if (kind == plat__dckind::window && windowsurface) {
     if (!bounds || drawn.size() >= 32) {
       drewall = true;
@@ -124,7 +122,6 @@ std::shared_ptr<plat__dc> plat__dcorerror(HDC h) {
 
 namespace {
 std::atomic<plat__screenreader> g_screenreader{nullptr};
-std::atomic<plat__windowblitter> g_windowblitter{nullptr};
 
 // The screen under a source rectangle as a surface whose origin the source coordinates are moved
 // to: the rectangle is cut to the screen and read whole.
@@ -232,41 +229,6 @@ void plat__dcfill(const plat__dc& dc, const plat__surface& s, RECT r, COLORREF c
       if (plat__dcclipped(dc, x, y)) plat__surfaceset(s, x, y, argb);
   }
 }
-
-namespace {
-
-// An unscaled copy of a shared bitmap into a window DC, handed to the window (plat__windowblitter):
-// the rectangle cut to the DC's clip and the bitmap. The window DC counts it as drawn.
-bool directtowindow(const plat__dc& dst, const plat__dc& src, const RECT& dr, int64_t ox, int64_t oy, DWORD rop) {
-  const plat__windowblitter blit = g_windowblitter.load();
-  if (!blit || rop != SRCCOPY || dr.right <= dr.left || dr.bottom <= dr.top) return false;
-  if (dst.kind != plat__dckind::window || !dst.window || (dst.hasclip && dst.clip.size() > 1)) return false;
-  if (src.kind != plat__dckind::memory || !src.bitmap) return false;
-  const plat__gdibitmap& bm = *src.bitmap;
-  if (bm.shmid < 0 || bm.bpp != 32 || !bm.topdown || !bm.buffer) return false;
-  int64_t x0 = std::max<int64_t>(dr.left, -ox), y0 = std::max<int64_t>(dr.top, -oy);
-  int64_t x1 = std::min<int64_t>(dr.right, bm.width - ox), y1 = std::min<int64_t>(dr.bottom, bm.height - oy);
-  if (dst.hasclip) {
-    if (dst.clip.empty()) return true;
-    const RECT& c = dst.clip[0];
-    x0 = std::max<int64_t>(x0, c.left);
-    y0 = std::max<int64_t>(y0, c.top);
-    x1 = std::min<int64_t>(x1, c.right);
-    y1 = std::min<int64_t>(y1, c.bottom);
-  }
-  if (ox < INT32_MIN || ox > INT32_MAX || oy < INT32_MIN || oy > INT32_MAX) return false;
-  const RECT r{(LONG)x0, (LONG)y0, (LONG)std::max(x0, x1), (LONG)std::max(y0, y1)};
-  if (r.right > r.left && r.bottom > r.top && !blit(dst.window, bm, (int32_t)ox, (int32_t)oy, r)) return false;
-  if (dst.drawn.size() >= 32)
-    dst.drewall = true;
-  else if (!dst.drewall)
-    dst.drawn.push_back(dr);
-  return true;
-}
-
-}  // namespace
-
-void plat__setwindowblitter(plat__windowblitter fn) { g_windowblitter = fn; }
 
 namespace gdi32 {
 
@@ -431,12 +393,7 @@ BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
   return TRUE;
 }
 
-// Drawing is done when each call returns; what may still be pending is the display server's read
-// of shared bitmaps a window presented.
-BOOL GdiFlush(void) {
-  plat__sharedbitmapwait();
-  return TRUE;
-}
+BOOL GdiFlush(void) { return TRUE; }  // drawing is done when each call returns
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop) {
@@ -455,10 +412,6 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
                   (LONG)std::min<int64_t>(yDest, (int64_t)yDest + hDest),
                   (LONG)std::max<int64_t>(xDest, (int64_t)xDest + wDest),
                   (LONG)std::max<int64_t>(yDest, (int64_t)yDest + hDest)};
-    if (needsrc && wDest == wSrc && hDest == hSrc && wDest > 0 && hDest > 0 && dst->kind == plat__dckind::window) {
-      auto src = plat__dcof(hdcSrc);
-      if (src && directtowindow(*dst, *src, dr, xSrc - xDest, ySrc - yDest, rop)) return TRUE;
-    }
     if (!dst->target(ds, &dr)) {
       plat__setlasterror(ERROR_NOT_SUPPORTED);
       return FALSE;

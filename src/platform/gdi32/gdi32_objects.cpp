@@ -1,11 +1,8 @@
 #include "platform/gdi32/gdi32_objects.h"
 
-#include <sys/ipc.h>
 #include <sys/mman.h>
-#include <sys/shm.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -67,28 +64,8 @@ std::recursive_mutex& plat__gdilock() {
 
 int64_t plat__dibstride(int64_t width, int64_t bpp) { return ((width * bpp + 31) / 32) * 4; }
 
-namespace {
-std::atomic<bool> g_sharedbitmaps{false};
-std::atomic<void (*)()> g_sharedwait{nullptr};
-std::atomic<void (*)(int)> g_shareddrop{nullptr};
-}  // namespace
-
-void plat__setsharedbitmaps(bool on) { g_sharedbitmaps = on; }
-
-void plat__setsharedbitmaphooks(plat__sharedbitmaphooks hooks) {
-  g_sharedwait = hooks.wait;
-  g_shareddrop = hooks.drop;
-}
-
-void plat__sharedbitmapwait() {
-  if (auto wait = g_sharedwait.load()) wait();
-}
-
 plat__gdibitmap::~plat__gdibitmap() {
-  if (shmid >= 0) {
-    if (auto drop = g_shareddrop.load()) drop(shmid);
-    shmdt(buffer);
-  } else if (mapped)
+  if (mapped)
     munmap(buffer, mapped);
   else
     std::free(buffer);
@@ -115,21 +92,6 @@ uint8_t* mapbuffer(size_t bytes, size_t& mapped) {
     munmap(aligned + mapped, static_cast<size_t>(base + mapped + khugepage - (aligned + mapped)));
   (void)madvise(aligned, mapped, MADV_HUGEPAGE);
   return aligned;
-}
-
-// A buffer the display server can attach: a private segment, marked for removal at once so it is
-// gone as soon as every side has let go of it, even if this process dies. Zero-filled. Null when
-// the system gives no segment.
-uint8_t* sharedbuffer(size_t bytes, int& shmid) {
-  shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (shmid < 0) return nullptr;
-  void* p = shmat(shmid, nullptr, 0);
-  shmctl(shmid, IPC_RMID, nullptr);
-  if (p == (void*)-1) {
-    shmid = -1;
-    return nullptr;
-  }
-  return static_cast<uint8_t*>(p);
 }
 
 }  // namespace
@@ -239,8 +201,7 @@ std::shared_ptr<plat__gdibitmap> plat__bitmapalloc(int64_t width, int64_t height
   }
   auto bm = std::make_shared<plat__gdibitmap>();
   const size_t bytes = static_cast<size_t>(stride * height);
-  if (g_sharedbitmaps && bpp == 32 && topdown && bytes >= (size_t(64) << 10)) bm->buffer = sharedbuffer(bytes, bm->shmid);
-  if (!bm->buffer && bytes >= 2 * khugepage) bm->buffer = mapbuffer(bytes, bm->mapped);
+  if (bytes >= 2 * khugepage) bm->buffer = mapbuffer(bytes, bm->mapped);
   if (!bm->buffer) bm->buffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
   if (!bm->buffer) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);

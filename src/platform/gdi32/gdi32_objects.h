@@ -46,7 +46,6 @@ struct plat__gdibitmap : plat__gdiobject {
   std::vector<RGBQUAD> colors;
   uint8_t* buffer = nullptr;  // zero-filled, stride * height bytes; fixed for the bitmap's life
   size_t mapped = 0;          // bytes of a buffer mapped on its own (large ones), 0 when allocated
-  int shmid = -1;             // the buffer is this shared memory segment (plat__setsharedbitmaps)
   uintptr_t selectedin = 0;   // DC holding it, 0 when none
   ~plat__gdibitmap() override;
   int32_t objtype() const override { return OBJ_BITMAP; }
@@ -137,27 +136,6 @@ std::shared_ptr<plat__gdibitmap> plat__bitmapalloc(int64_t width, int64_t height
 std::shared_ptr<plat__gdibitmap> plat__stockbitmap(uintptr_t& handle);
 // A font object for a LOGFONTA (its face resolved and sized; `font` null when nothing loads).
 std::shared_ptr<plat__gdifont> plat__fontobject(const LOGFONTA& lf);
-// Large 32-bit top-down bitmaps made from now on keep their pixels in shared memory, which the
-// display server can read from directly (a window presents them without a copy, see
-// plat__setwindowblitter). The X present turns it on when its server can attach such memory.
-void plat__setsharedbitmaps(bool on);
-// The hooks of the display for shared bitmaps, installed with plat__setsharedbitmaps:
-// `wait` returns once the server no longer reads any shared bitmap's pixels (called before they
-// may be written: a paint begins, GdiFlush, a drawing call into one); `drop` lets the server go of
-// a segment whose bitmap is freed (any thread).
-struct plat__sharedbitmaphooks {
-  void (*wait)() = nullptr;
-  void (*drop)(int shmid) = nullptr;
-};
-void plat__setsharedbitmaphooks(plat__sharedbitmaphooks hooks);
-// Waits as plat__sharedbitmaphooks::wait does (nothing without the hooks).
-void plat__sharedbitmapwait();
-// An unscaled copy of a shared bitmap's pixels into a window DC: the window may take them straight
-// from the bitmap's memory instead of copying them into its own. `dst` (window coordinates, inside
-// the DC's clip and the bitmap) takes the bitmap's pixels from (dst.left + ox, dst.top + oy). False
-// when the window cannot; the pixels are then copied as for any other bitmap.
-typedef bool (*plat__windowblitter)(HWND hwnd, const plat__gdibitmap& src, int32_t ox, int32_t oy, RECT dst);
-void plat__setwindowblitter(plat__windowblitter fn);
 // Row stride of a DIB: width * bpp bits rounded up to whole 32-bit words, in 64 bits.
 int64_t plat__dibstride(int64_t width, int64_t bpp);
 

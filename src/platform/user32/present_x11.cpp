@@ -13,12 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "platform/core/sdl.h"
 #include "platform/gdi32/gdi32_objects.h"
 
 struct plat__xpresent {
@@ -39,12 +36,6 @@ struct plat__xpresent {
   unsigned long lastput = 0;
   std::thread filler;  // fills in the pages of new shared pixels (prefill)
   Pixmap backdrop = 0;  // the first map's background, made ahead of it (plat__xpresentwarm)
-  // The window's picture on the server, while the pixels in `img` are not its last word: shared
-  // bitmaps put their pixels here (plat__xpresentblit) without passing through `img`, and a present
-  // copies from here. `img` takes the picture back before anything reads or writes it.
-  Pixmap pix = 0;
-  bool frompix = false;
-  bool counted = false;  // counted in the display's presents (sharedbitmaps)
 };
 
 namespace {
@@ -63,165 +54,40 @@ bool localserver(Display* d) {
   return name && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
 }
 
-bool serverdone(Display* d, unsigned long put) { return (long)(LastKnownRequestProcessed(d) - put) >= 0; }
-
-Bool iscompletion(Display*, XEvent* e, XPointer arg) { return e->type == *reinterpret_cast<const int*>(arg); }
-
-// Returns once the server has processed the request `put` (a put asking for a completion event).
-// Any event or reply the server sent after it tells it (SDL's event pump reads the completion
-// events in the normal course); else this takes the completion events off the connection, waiting
-// for them in poll(). A server that has sent nothing after a long while gets a round trip.
-void waitput(Display* d, int completion, unsigned long put) {
-  using namespace std::chrono;
-  const auto end = steady_clock::now() + milliseconds(250);
-  XEvent e;
-  while (!serverdone(d, put)) {
-    if (XCheckIfEvent(d, &e, &iscompletion, reinterpret_cast<XPointer>(&completion))) continue;
-    const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
-    if (left <= 0) {
-      XSync(d, False);
-      break;
-    }
-    pollfd f{ConnectionNumber(d), POLLIN, 0};
-    poll(&f, 1, (int)left);
-  }
+bool serverdone(const plat__xpresent& p) {
+  return (long)(LastKnownRequestProcessed(p.d) - p.lastput) >= 0;
 }
 
-// Returns once the server has read the window's shared pixels of every put so far.
+struct match {
+  int type;
+  Window win;
+};
+Bool iscompletion(Display*, XEvent* e, XPointer arg) {
+  const auto* m = reinterpret_cast<const match*>(arg);
+  return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->win;
+}
+
+// Returns once the server has read the shared pixels of every put so far. Any event or reply the
+// server sent after the last put tells it (SDL's event pump reads the completion events in the
+// normal course); else this takes the completion events off the connection, waiting for them in
+// poll(). A server that has sent nothing after a long while gets a round trip.
 void settle(plat__xpresent& p) {
   if (!p.reading) return;
-  waitput(p.d, p.completion, p.lastput);
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + milliseconds(250);
+  match m{p.completion, p.win};
+  XEvent e;
+  while (!serverdone(p)) {
+    if (XCheckIfEvent(p.d, &e, &iscompletion, reinterpret_cast<XPointer>(&m))) continue;
+    const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+    if (left <= 0) {
+      XSync(p.d, False);
+      break;
+    }
+    pollfd f{ConnectionNumber(p.d), POLLIN, 0};
+    poll(&f, 1, (int)left);
+  }
   p.reading = false;
-}
-
-// Shared bitmaps (plat__setsharedbitmaps) the server has attached, by segment, on the display of
-// the windows; and the last put from any of them the server may still be reading. Main thread,
-// but for `dropped`, which a bitmap freed on any thread adds to.
-struct sharedbitmap {
-  XShmSegmentInfo seg{};
-  XImage* img = nullptr;  // null when the server could not attach the segment
-};
-struct sharedbitmaps {
-  Display* d = nullptr;
-  int completion = 0;
-  std::map<int, sharedbitmap> bysegment;
-  bool reading = false;
-  unsigned long lastput = 0;
-  // The last put from a bitmap, while no completion event was asked after it (see
-  // plat__xpresentput).
-  XImage* lastimg = nullptr;
-  Pixmap lastpix = 0;
-  int lastsx = 0, lastsy = 0, lastdx = 0, lastdy = 0;
-  int presents = 0;  // windows' presents alive on the display
-  std::mutex droplock;
-  std::vector<int> dropped;
-};
-sharedbitmaps& shared() {
-  static sharedbitmaps* s = new sharedbitmaps;
-  return *s;
-}
-
-// Lets the server go of the segments of freed bitmaps.
-void detachdropped() {
-  sharedbitmaps& sb = shared();
-  std::vector<int> gone;
-  {
-    std::lock_guard<std::mutex> g(sb.droplock);
-    gone.swap(sb.dropped);
-  }
-  for (int id : gone) {
-    auto it = sb.bysegment.find(id);
-    if (it == sb.bysegment.end()) continue;
-    if (it->second.img == sb.lastimg) {
-      sb.lastimg = nullptr;
-      XSync(sb.d, False);  // its reads are over
-      sb.reading = false;
-    }
-    if (it->second.img) {
-      XShmDetach(sb.d, &it->second.seg);
-      it->second.img->data = nullptr;
-      XDestroyImage(it->second.img);
-    }
-    sb.bysegment.erase(it);
-  }
-}
-
-void bitmapwait();
-
-// With the display's last window: the server lets go of every segment.
-void detachall() {
-  sharedbitmaps& sb = shared();
-  if (!sb.d) return;
-  bitmapwait();
-  for (auto& [id, b] : sb.bysegment) {
-    if (!b.img) continue;
-    XShmDetach(sb.d, &b.seg);
-    b.img->data = nullptr;
-    XDestroyImage(b.img);
-  }
-  sb.bysegment.clear();
-  sb.lastimg = nullptr;
-  XFlush(sb.d);
-  sb.d = nullptr;
-  std::lock_guard<std::mutex> g(sb.droplock);
-  sb.dropped.clear();
-}
-
-void bitmapdropped(int shmid) {
-  sharedbitmaps& sb = shared();
-  std::lock_guard<std::mutex> g(sb.droplock);
-  sb.dropped.push_back(shmid);
-}
-
-// Before a shared bitmap's pixels may be written. Only the main thread talks to the server; a
-// drawing call on another thread does not wait (no window presents from its bitmaps).
-void bitmapwait() {
-  sharedbitmaps& sb = shared();
-  if (!sb.reading || !sb.d || !plat__ismainthread()) return;
-  if (sb.lastimg) {
-    // Puts not yet presented (a copy outside a paint): a round trip tells they are read.
-    sb.lastimg = nullptr;
-    XSync(sb.d, False);
-  } else {
-    waitput(sb.d, sb.completion, sb.lastput);
-  }
-  sb.reading = false;
-}
-
-// The image over a shared bitmap's memory, the segment attached by the server on first use; null
-// when the server refuses it.
-XImage* sharedimage(plat__xpresent& p, const plat__gdibitmap& bm) {
-  sharedbitmaps& sb = shared();
-  if (sb.d != p.d) return nullptr;
-  detachdropped();
-  auto it = sb.bysegment.find(bm.shmid);
-  if (it != sb.bysegment.end() && it->second.seg.shmaddr == reinterpret_cast<char*>(bm.buffer)) return it->second.img;
-  if (it != sb.bysegment.end()) return nullptr;  // a segment number in use again before its drop came
-  sharedbitmap& s = sb.bysegment[bm.shmid];
-  s.seg.shmid = bm.shmid;
-  s.seg.shmaddr = reinterpret_cast<char*>(bm.buffer);
-  s.seg.readOnly = True;
-  XImage* img = XShmCreateImage(p.d, p.visual, (unsigned)p.depth, ZPixmap, reinterpret_cast<char*>(bm.buffer), &s.seg,
-                                (unsigned)bm.width, (unsigned)bm.height);
-  if (!img) return nullptr;
-  if (img->bits_per_pixel != 32 || img->byte_order != LSBFirst || img->bytes_per_line != bm.stride) {
-    img->data = nullptr;
-    XDestroyImage(img);
-    return nullptr;
-  }
-  XSync(p.d, False);
-  g_trapped = false;
-  auto* old = XSetErrorHandler(&trap);
-  XShmAttach(p.d, &s.seg);
-  XSync(p.d, False);
-  XSetErrorHandler(old);
-  if (g_trapped) {
-    img->data = nullptr;
-    XDestroyImage(img);
-    return nullptr;
-  }
-  s.img = img;
-  return img;
 }
 
 void dropimage(plat__xpresent& p) {
@@ -239,17 +105,6 @@ void dropimage(plat__xpresent& p) {
   if (p.seg.shmaddr) {
     shmdt(p.seg.shmaddr);
     p.seg = XShmSegmentInfo{};
-  }
-  if (p.pix) {
-    sharedbitmaps& sb = shared();
-    if (sb.lastimg && sb.lastpix == p.pix) {
-      sb.lastimg = nullptr;
-      XSync(p.d, False);  // the puts into the picture are read
-      sb.reading = false;
-    }
-    XFreePixmap(p.d, p.pix);
-    p.pix = 0;
-    p.frompix = false;
   }
   if (p.img) {
     p.img->data = nullptr;  // the pixels are not the image's to free
@@ -293,7 +148,7 @@ bool makeshared(plat__xpresent& p, int w, int h) {
     void* a = shmat(p.seg.shmid, nullptr, 0);
     ok = a != (void*)-1;
     p.seg.shmaddr = p.img->data = ok ? static_cast<char*>(a) : nullptr;
-    p.seg.readOnly = False;  // the server writes the picture back into it (takeback)
+    p.seg.readOnly = True;
   }
   if (ok) {
     XSync(p.d, False);
@@ -348,27 +203,12 @@ plat__xpresent* plat__xpresentmake(SDL_Window* win) {
   XSetGraphicsExposures(d, p->gc, False);  // no NoExpose event after each put
   p->shm = !g_plain && localserver(d) && XShmQueryExtension(d);
   if (p->shm) p->completion = XShmGetEventBase(d) + ShmCompletion;
-  sharedbitmaps& sb = shared();
-  if (p->shm && !sb.d) {
-    sb.presents = 0;
-    // Windows on this display take large bitmaps' pixels straight from shared memory.
-    sb.d = d;
-    sb.completion = p->completion;
-    plat__setsharedbitmaphooks(plat__sharedbitmaphooks{&bitmapwait, &bitmapdropped});
-    plat__setsharedbitmaps(true);
-  }
-  if (sb.d == d) {
-    ++sb.presents;
-    p->counted = true;
-  }
   return p;
 }
 
 void plat__xpresentend(plat__xpresent* p) {
   if (!p) return;
   dropimage(*p);
-  sharedbitmaps& sb = shared();
-  if (p->counted && sb.d == p->d && --sb.presents <= 0) detachall();
   if (p->gc) XFreeGC(p->d, p->gc);
   XFlush(p->d);
   delete p;
@@ -393,19 +233,10 @@ void plat__xpresentready(plat__xpresent* p, int width, int height) {
   if (p && width > 0 && height > 0) sized(p, width, height);
 }
 
-bool plat__xpresentsized(plat__xpresent* p, int width, int height) {
-  return p && width > 0 && height > 0 && sized(p, width, height);
-}
-
 bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out) {
   if (!p || width <= 0 || height <= 0) return false;
   if (!sized(p, width, height)) return false;
   settle(*p);
-  if (p->frompix) {
-    // The picture comes back from the server (a round trip) before the pixels are read or written.
-    XShmGetImage(p->d, p->pix, p->img, 0, 0, AllPlanes);
-    p->frompix = false;
-  }
   out = plat__surface{};
   out.bits = reinterpret_cast<uint8_t*>(p->img->data);
   out.width = p->w;
@@ -415,62 +246,11 @@ bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surfa
   return true;
 }
 
-bool plat__xpresentblit(plat__xpresent* p, const plat__gdibitmap& bm, int ox, int oy, const SDL_Rect& r) {
-  if (!p || !p->attached || !p->img || r.w <= 0 || r.h <= 0) return false;
-  if (r.x < 0 || r.y < 0 || r.x + r.w > p->w || r.y + r.h > p->h) return false;
-  XImage* from = sharedimage(*p, bm);
-  if (!from) return false;
-  if (!p->frompix) {
-    // The server's picture starts as the window's pixels.
-    if (!p->pix) p->pix = XCreatePixmap(p->d, p->win, (unsigned)p->w, (unsigned)p->h, (unsigned)p->depth);
-    XShmPutImage(p->d, p->pix, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h, True);
-    p->reading = true;
-    p->lastput = NextRequest(p->d) - 1;
-    p->frompix = true;
-  }
-  XShmPutImage(p->d, p->pix, p->gc, from, r.x + ox, r.y + oy, r.x, r.y, (unsigned)r.w, (unsigned)r.h, False);
-  sharedbitmaps& sb = shared();
-  sb.reading = true;
-  sb.lastimg = from;
-  sb.lastpix = p->pix;
-  sb.lastsx = r.x + ox;
-  sb.lastsy = r.y + oy;
-  sb.lastdx = r.x;
-  sb.lastdy = r.y;
-  return true;
-}
-
-namespace {
-
-// One completion event for the puts from bitmaps since the last: the first pixel of the last put
-// once more, asking for it. The server takes the requests in order, so once it has read that
-// pixel it has read them all.
-void askcompletion(plat__xpresent& p) {
-  sharedbitmaps& sb = shared();
-  if (!sb.lastimg || sb.d != p.d) return;
-  XShmPutImage(p.d, sb.lastpix, p.gc, sb.lastimg, sb.lastsx, sb.lastsy, sb.lastdx, sb.lastdy, 1, 1, True);
-  sb.lastput = NextRequest(p.d) - 1;
-  sb.lastimg = nullptr;
-}
-
-}  // namespace
-
-void plat__xpresentwaitbitmaps() { bitmapwait(); }
-
 void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n) {
   if (!p || !p->img || n <= 0) return;
   if (p->backdrop) {  // made for a map at the first paint that did not come (plat__xpresentwarm)
     XFreePixmap(p->d, p->backdrop);
     p->backdrop = 0;
-  }
-  if (p->frompix) {
-    askcompletion(*p);
-    for (int i = 0; i < n; ++i) {
-      const SDL_Rect& r = rects[i];
-      XCopyArea(p->d, p->pix, p->win, p->gc, r.x, r.y, (unsigned)r.w, (unsigned)r.h, r.x, r.y);
-    }
-    XFlush(p->d);
-    return;
   }
   // One completion event, for the last rectangle: the server takes the requests in order, so
   // once it has read that one it has read them all. An event for each would wake the waiting
@@ -513,20 +293,15 @@ bool plat__xpresentbackdrop(plat__xpresent* p) {
   XSync(p->d, False);
   g_trapped = false;
   auto* old = XSetErrorHandler(&trap);
-  if (p->frompix) {
-    // The server's picture of the window is the backdrop; the map comes before anything changes it.
-    XSetWindowBackgroundPixmap(p->d, p->win, p->pix);
-  } else {
-    const Pixmap px =
-        p->backdrop ? p->backdrop : XCreatePixmap(p->d, p->win, (unsigned)p->w, (unsigned)p->h, (unsigned)p->depth);
-    p->backdrop = 0;  // freed below, once the window holds it
-    if (p->attached)
-      XShmPutImage(p->d, px, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h, False);
-    else
-      XPutImage(p->d, px, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h);
-    XSetWindowBackgroundPixmap(p->d, p->win, px);
-    XFreePixmap(p->d, px);  // the window holds it while it is the background
-  }
+  const Pixmap px =
+      p->backdrop ? p->backdrop : XCreatePixmap(p->d, p->win, (unsigned)p->w, (unsigned)p->h, (unsigned)p->depth);
+  p->backdrop = 0;  // freed below, once the window holds it
+  if (p->attached)
+    XShmPutImage(p->d, px, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h, False);
+  else
+    XPutImage(p->d, px, p->gc, p->img, 0, 0, 0, 0, (unsigned)p->w, (unsigned)p->h);
+  XSetWindowBackgroundPixmap(p->d, p->win, px);
+  XFreePixmap(p->d, px);  // the window holds it while it is the background
   XSync(p->d, False);     // the server has read the shared pixels, and any failure is known
   XSetErrorHandler(old);
   if (!g_trapped) return true;

@@ -2,20 +2,15 @@
 // memory image (MIT-SHM) that the server reads the dirty rectangles from: nothing is copied on the
 // way, and a present does not wait for the server. The server tells when it has read them (a
 // completion event); the next write into the pixels waits for that only while it has not come.
-// A program that paints into a back buffer of its own and copies it into the window has the copy
-// made by the server: large 32-bit bitmaps live in shared memory too, the server puts their pixels
-// into a picture of the window it keeps (a pixmap), and presents copy from that picture; the
-// backing pixels take it back only when something reads or writes them. Without shared memory (a
-// server on another machine) the pixels are a plain image sent with image requests. Main thread
-// only; the requests go on SDL's own connection, in order with SDL's own requests for the window
-// (map, size, destroy).
+// Without shared memory (a server on another machine) the pixels are a plain image sent with
+// image requests. Main thread only; the requests go on SDL's own connection, in order with SDL's
+// own requests for the window (map, size, destroy).
 #pragma once
 #include <SDL.h>
 
 #include <cstdint>
 
 struct plat__surface;
-struct plat__gdibitmap;
 struct plat__xpresent;
 
 // The present of an SDL window: null when it is not an X11 window of a 24-bit true-colour visual
@@ -29,18 +24,6 @@ void plat__xpresentready(plat__xpresent* p, int width, int height);
 // The backing pixels at the window's size (made anew, all black, when the size changed), once the
 // server no longer reads them: they may be written. False when no image could be made.
 bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out);
-// Makes the backing pixels of that size as plat__xpresentsurface does, without reading or writing
-// them; false when no image could be made.
-bool plat__xpresentsized(plat__xpresent* p, int width, int height);
-// Puts the pixels of a shared bitmap (plat__setsharedbitmaps) in the rectangle `r` of the window's
-// picture, from (r.x + ox, r.y + oy) of the bitmap, without a copy on this side: the server reads
-// them from the bitmap's memory, and presents copy from its own picture until something reads or
-// writes the backing pixels (which then take the picture back). The bitmap must not be written
-// until plat__xpresentwaitbitmaps (or a paint's start, or a drawing call into it) has returned.
-// False when the window or its server cannot; nothing was done then.
-bool plat__xpresentblit(plat__xpresent* p, const plat__gdibitmap& bm, int ox, int oy, const SDL_Rect& r);
-// Returns once the server no longer reads any shared bitmap's pixels.
-void plat__xpresentwaitbitmaps();
 // Sends the rectangles (inside the backing pixels) to the window.
 void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n);
 // For a window that maps at its first paint, once nothing before that paint waits for the server:

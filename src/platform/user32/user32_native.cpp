@@ -118,26 +118,6 @@ SDL_HitTestResult hittest(SDL_Window* win, const SDL_Point* area, void* data) {
   return SDL_HITTEST_NORMAL;
 }
 
-// Hands an unscaled copy of a shared bitmap into a window DC to the window's present.
-bool blitbitmap(HWND hwnd, const plat__gdibitmap& bm, int32_t ox, int32_t oy, RECT r) {
-  auto w = plat__getwindow(hwnd);
-  if (!w || !plat__ismainthread()) return false;
-  std::lock_guard<std::recursive_mutex> g(g_lock);
-  auto* s = (SDL_Window*)w->native;
-  if (!s) return false;
-  auto& n = stateof(hwnd);
-  // The first paint of a window that maps with it copies: the server then has nothing more to do
-  // between that paint and the map.
-  if (!n.xp || n.mapatpaint) return false;
-  int width = 0, height = 0;
-  SDL_GetWindowSize(s, &width, &height);
-  if (!plat__xpresentsized(n.xp, width, height)) return false;
-  r.right = std::min<LONG>(r.right, width);
-  r.bottom = std::min<LONG>(r.bottom, height);
-  if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top) return r.left >= 0 && r.top >= 0;
-  return plat__xpresentblit(n.xp, bm, ox, oy, SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
-}
-
 // Makes the SDL window of a top-level window on its first show: borderless, hidden, at the
 // window's rectangle (at least 1 x 1).
 SDL_Window* ensurenative(const std::shared_ptr<plat__window>& w) {
@@ -162,7 +142,6 @@ SDL_Window* ensurenative(const std::shared_ptr<plat__window>& w) {
   n.id = SDL_GetWindowID(s);
   n.xp = plat__xpresentmake(s);
   if (n.xp) {
-    plat__setwindowblitter(&blitbitmap);
     int width = 0, height = 0;
     SDL_GetWindowSize(s, &width, &height);
     plat__xpresentready(n.xp, width, height);
@@ -210,25 +189,6 @@ bool surfaceof(HWND hwnd, plat__surface& out) {
   out.height = sf->h;
   out.stride = sf->pitch;
   out.bpp = 32;
-  return true;
-}
-
-// The size of a window's pixels, made at that size (as surfaceof does) but not read or written.
-bool pixelsize(HWND hwnd, int& width, int& height) {
-  auto w = plat__getwindow(hwnd);
-  if (!w || !plat__ismainthread()) return false;
-  std::lock_guard<std::recursive_mutex> g(g_lock);
-  auto* s = (SDL_Window*)w->native;
-  if (!s) return false;
-  auto& n = stateof(hwnd);
-  if (n.xp) {
-    SDL_GetWindowSize(s, &width, &height);
-    return plat__xpresentsized(n.xp, width, height);
-  }
-  plat__surface sf;
-  if (!surfaceof(hwnd, sf)) return false;
-  width = sf.width;
-  height = sf.height;
   return true;
 }
 
@@ -686,8 +646,6 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->invalid = false;  // validated
     if (erase) stateof(hwnd).presentall = true;
   }
-  // The program may write the bitmaps the last paints presented from.
-  plat__xpresentwaitbitmaps();
   HDC dc = GetDC(hwnd);
   if (auto d = plat__dcof(dc)) {  // drawing stays inside the update rectangle, as on Windows
     std::lock_guard<std::recursive_mutex> gl(plat__gdilock());
@@ -730,16 +688,13 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (n.presentall) drewall = true;
   }
   if (!s || !plat__ismainthread()) return TRUE;
-  // The pixels are read or written below only for a shape's edge: a present from the server's
-  // picture (plat__xpresentblit) stays one.
-  int width = 0, height = 0;
-  if (!pixelsize(hwnd, width, height)) return TRUE;
   plat__surface sf;
+  if (!surfaceof(hwnd, sf)) return TRUE;
   RECT r = ps->rcPaint;
   r.left = std::max<LONG>(r.left, 0);
   r.top = std::max<LONG>(r.top, 0);
-  r.right = std::min<LONG>(r.right, width);
-  r.bottom = std::min<LONG>(r.bottom, height);
+  r.right = std::min<LONG>(r.right, sf.width);
+  r.bottom = std::min<LONG>(r.bottom, sf.height);
   std::vector<RECT> presented;
   if (r.right > r.left && r.bottom > r.top) {
     if (drewall) drawn.assign(1, r);
@@ -770,7 +725,6 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
           meeting.push_back(q);
         }
         if (inside) continue;
-        if (!sf.bits && !surfaceof(hwnd, sf)) break;
         for (LONG y = p.top; y < p.bottom; ++y) {
           spans.clear();
           for (auto& q : meeting)
