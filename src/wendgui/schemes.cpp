@@ -41,7 +41,15 @@ std::string blocktext(const uint8_t* block, int32_t brightness) {
   return out;
 }
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
 int32_t group3(const std::string& text, size_t pos) {
+  // Three digits, as every written scheme has them, are read in place (a start reads some
+  // thousands of groups); anything else goes through the general reading.
+  if (pos + 3 <= text.size() && digit(text[pos]) && digit(text[pos + 1]) && digit(text[pos + 2])) {
+    const int32_t v = (text[pos] - '0') * 100 + (text[pos + 1] - '0') * 10 + (text[pos + 2] - '0');
+    return v > 255 ? 255 : v;
+  }
   int32_t v = num__texttoint(text.substr(pos, 3));
   return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
@@ -127,6 +135,11 @@ uint8_t color__brighten(int32_t channel, int32_t percent) {
 }
 
 void color__threedigits(int32_t value, std::string& out) {
+  if (value >= 0 && value <= 999) {
+    const char d[3] = {char('0' + value / 100), char('0' + value / 10 % 10), char('0' + value % 10)};
+    out.append(d, 3);
+    return;
+  }
   std::string d = std::to_string(value);
   while (d.size() < 3) d.insert(0, "0");
   out += d;

@@ -70,6 +70,10 @@ TEST_F(Schemes, ReaderRules) {
   EXPECT_EQ(v, c(1, 2, 3));
   EXPECT_TRUE(color__schemevalue("col2054999000000", 54, v));
   EXPECT_EQ(v, c(255, 0, 0));
+  // A group that is not three digits is read as a number text: its digits count, a dot ends it,
+  // a minus makes it negative (and so 0).
+  EXPECT_TRUE(color__schemevalue("col2054" "0a1" "1.5" "9-9", 54, v));
+  EXPECT_EQ(v, c(1, 1, 0));
   std::string dflt;
   color__setschemevalueex("", -1, 0, dflt, 0);
   int32_t fromdefault = 0;
