@@ -23,10 +23,12 @@
 #include "platform/user32/user32_native.h"
 #include "platform/user32/user32_paint.h"
 #include "platform/user32/user32_window.h"
+#include "platform/user32/x11own.h"
 #include "support/xvfb.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <X11/extensions/XShm.h>
 
 // SDL's x11 video start leaves an allocation of the session bus library behind, and SDL keeps a
@@ -344,8 +346,34 @@ TEST_P(PresentX, SharedMemoryGoesWithTheWindow) {
   EXPECT_TRUE(mysegments().empty());
 }
 
-// A present of several rectangles asks the server for one completion event, not one for each:
-// each event wakes the waiting loop as it comes.
+// SDL's X connection and window of a shown top-level window.
+std::pair<Display*, Window> sdlx(HWND h) {
+  auto w = plat__getwindow(h);
+  if (!w || !w->native) return {nullptr, 0};
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w->native), &info)) return {nullptr, 0};
+  return {info.info.x11.display, info.info.x11.window};
+}
+
+// The event type of the server's "done reading" report on a connection.
+int completiontype(Display* d) {
+  int opcode = 0, eventbase = 0, errorbase = 0;
+  return XQueryExtension(d, "MIT-SHM", &opcode, &eventbase, &errorbase) ? eventbase + ShmCompletion : -1;
+}
+
+// Takes the completion events a connection holds once the server has answered all it was sent.
+int completions(Display* d) {
+  const int type = completiontype(d);
+  XSync(d, False);
+  XEvent e;
+  int n = 0;
+  while (XCheckTypedEvent(d, type, &e)) ++n;
+  return n;
+}
+
+// A present of several rectangles asks the server for one completion event, not one for each: each
+// event is read off the connection at the next paint.
 TEST_P(PresentX, APresentOfSeveralRectanglesBringsOneCompletion) {
   if (GetParam()) GTEST_SKIP() << "plain images have no completion";
   HWND h = makewindow(0, 0, 120, 80);
@@ -355,30 +383,75 @@ TEST_P(PresentX, APresentOfSeveralRectanglesBringsOneCompletion) {
   auto w = plat__getwindow(h);
   ASSERT_TRUE(w && w->native);
   SDL_Window* sw = static_cast<SDL_Window*>(w->native);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(sw, &info));
-  Display* d = info.info.x11.display;
   plat__xpresent* p = plat__xpresentmake(sw);
   ASSERT_TRUE(p);
   plat__surface out;
   ASSERT_TRUE(plat__xpresentsurface(p, 120, 80, out));
-  int opcode = 0, eventbase = 0, errorbase = 0;
-  ASSERT_TRUE(XQueryExtension(d, "MIT-SHM", &opcode, &eventbase, &errorbase));
-  const int completion = eventbase + ShmCompletion;
-  XEvent e;
-  XSync(d, False);
-  while (XCheckTypedEvent(d, completion, &e)) {
+  {
+    std::lock_guard<std::mutex> g(plat__x11ownlock());
+    completions(plat__x11own());
   }
   const SDL_Rect rects[] = {{0, 0, 10, 10}, {20, 20, 10, 10}, {40, 40, 30, 10}, {100, 0, 20, 80}};
   plat__xpresentput(p, rects, 4);
-  XSync(d, False);
-  int events = 0;
-  while (XCheckTypedEvent(d, completion, &e)) ++events;
-  EXPECT_EQ(events, 1);
+  {
+    std::lock_guard<std::mutex> g(plat__x11ownlock());
+    EXPECT_EQ(completions(plat__x11own()), 1);
+  }
   // The pixels may be written again: the server has read them all.
   ASSERT_TRUE(plat__xpresentsurface(p, 120, 80, out));
   plat__xpresentend(p);
+  DestroyWindow(h);
+  pump();
+}
+
+// The message wait watches SDL's connection for input. A present's completion does not come there
+// to wake it (the server reports it on another connection), while a pointer move still ends the
+// wait at once.
+TEST_P(PresentX, APresentLeavesTheWaitAloneAndInputStillEndsIt) {
+  HWND h = makewindow(20, 20, 120, 80);
+  ASSERT_TRUE(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  pump();
+  const auto [sdl, xw] = sdlx(h);
+  ASSERT_TRUE(sdl && xw);
+  while (MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT) != WAIT_TIMEOUT) pump();
+  EXPECT_EQ(completions(sdl), 0);
+  RECT r{10, 10, 50, 30};
+  InvalidateRect(h, &r, FALSE);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, h, WM_PAINT, WM_PAINT, PM_REMOVE));
+  DispatchMessageA(&m);
+  // The server has done the put and sent its report, wherever it goes; SDL's connection has none.
+  {
+    std::lock_guard<std::mutex> g(plat__x11ownlock());
+    XSync(plat__x11own(), False);
+  }
+  EXPECT_EQ(completions(sdl), 0);
+  pollfd f{ConnectionNumber(sdl), POLLIN, 0};
+  EXPECT_EQ(poll(&f, 1, 0), 0);
+  // Another client sends a pointer move, as the server would pass on the pointer's.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XEvent e{};
+  e.xmotion.type = MotionNotify;
+  e.xmotion.window = xw;
+  e.xmotion.x = 30;
+  e.xmotion.y = 30;
+  e.xmotion.same_screen = True;
+  XSendEvent(other, xw, False, PointerMotionMask, &e);
+  XSync(other, False);
+  const uint64_t t0 = tw__nowms();
+  bool moved = false;
+  while (!moved && tw__nowms() - t0 < 3000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 3000, QS_ALLINPUT);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      moved = moved || m.message == WM_MOUSEMOVE;
+      DispatchMessageA(&m);
+    }
+  }
+  EXPECT_TRUE(moved) << "the move never came out of the pump";
+  EXPECT_LT(tw__nowms() - t0, 1000u) << "the wait ran to its time-out";
+  XCloseDisplay(other);
   DestroyWindow(h);
   pump();
 }

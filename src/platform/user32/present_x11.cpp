@@ -17,15 +17,16 @@
 #include <vector>
 
 #include "platform/gdi32/gdi32_objects.h"
+#include "platform/user32/x11own.h"
 
 struct plat__xpresent {
-  Display* d = nullptr;
+  Display* d = nullptr;    // the layer's own connection, which the message wait does not watch
+  Display* sdl = nullptr;  // SDL's, which makes, sizes, maps and destroys the window
   Window win = 0;
   GC gc = nullptr;
   Visual* visual = nullptr;
   int depth = 0;
   bool shm = false;  // the server may attach shared memory (it runs on this machine and has MIT-SHM)
-  int completion = 0;  // event type of the server's "done reading" report
   XShmSegmentInfo seg{};
   bool attached = false;
   XImage* img = nullptr;
@@ -58,27 +59,20 @@ bool serverdone(const plat__xpresent& p) {
   return (long)(LastKnownRequestProcessed(p.d) - p.lastput) >= 0;
 }
 
-struct match {
-  int type;
-  Window win;
-};
-Bool iscompletion(Display*, XEvent* e, XPointer arg) {
-  const auto* m = reinterpret_cast<const match*>(arg);
-  return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->win;
-}
-
 // Returns once the server has read the shared pixels of every put so far. Any event or reply the
-// server sent after the last put tells it (SDL's event pump reads the completion events in the
-// normal course); else this takes the completion events off the connection, waiting for them in
-// poll(). A server that has sent nothing after a long while gets a round trip.
+// server sent after the last put tells it: the completion events are read off the connection
+// (nothing else asks for events on it, so all are dropped), without blocking while the server has
+// already sent them (the usual case: they came long before the next paint), else waiting for them
+// in poll(). A server that has sent nothing after a long while gets a round trip.
 void settle(plat__xpresent& p) {
   if (!p.reading) return;
   using namespace std::chrono;
   const auto end = steady_clock::now() + milliseconds(250);
-  match m{p.completion, p.win};
   XEvent e;
-  while (!serverdone(p)) {
-    if (XCheckIfEvent(p.d, &e, &iscompletion, reinterpret_cast<XPointer>(&m))) continue;
+  for (;;) {
+    while (XQLength(p.d) > 0) XNextEvent(p.d, &e);
+    if (serverdone(p)) break;
+    if (XEventsQueued(p.d, QueuedAfterReading) > 0) continue;
     const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
     if (left <= 0) {
       XSync(p.d, False);
@@ -88,6 +82,13 @@ void settle(plat__xpresent& p) {
     poll(&f, 1, (int)left);
   }
   p.reading = false;
+}
+
+// The server takes the requests of two connections in no set order. What SDL asked for the window
+// (a new size, a map) comes before what is put on it here: a round trip on SDL's connection when it
+// sent anything the server has not answered for (rare: SDL waits for its own resizes and maps).
+void afterSDL(plat__xpresent& p) {
+  if ((long)(NextRequest(p.sdl) - 1 - LastKnownRequestProcessed(p.sdl)) > 0) XSync(p.sdl, False);
 }
 
 void dropimage(plat__xpresent& p) {
@@ -188,29 +189,38 @@ plat__xpresent* plat__xpresentmake(SDL_Window* win) {
   SDL_VERSION(&info.version);
   if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
     return nullptr;
-  Display* d = info.info.x11.display;
+  Display* sdl = info.info.x11.display;
   XWindowAttributes a{};
   // A round trip: the window SDL made is known to the server before anything draws on it.
-  if (!XGetWindowAttributes(d, info.info.x11.window, &a) || !a.visual || a.depth != 24 ||
+  if (!XGetWindowAttributes(sdl, info.info.x11.window, &a) || !a.visual || a.depth != 24 ||
       a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF)
     return nullptr;
+  std::lock_guard<std::mutex> g(plat__x11ownlock());
+  Display* d = plat__x11own();
+  if (!d) return nullptr;
   auto* p = new plat__xpresent;
   p->d = d;
+  p->sdl = sdl;
   p->win = info.info.x11.window;
   p->visual = a.visual;
   p->depth = a.depth;
   p->gc = XCreateGC(d, p->win, 0, nullptr);
   XSetGraphicsExposures(d, p->gc, False);  // no NoExpose event after each put
   p->shm = !g_plain && localserver(d) && XShmQueryExtension(d);
-  if (p->shm) p->completion = XShmGetEventBase(d) + ShmCompletion;
   return p;
 }
 
 void plat__xpresentend(plat__xpresent* p) {
   if (!p) return;
-  dropimage(*p);
-  if (p->gc) XFreeGC(p->d, p->gc);
-  XFlush(p->d);
+  {
+    std::lock_guard<std::mutex> g(plat__x11ownlock());
+    dropimage(*p);
+    if (p->gc) XFreeGC(p->d, p->gc);
+    // Everything asked for the window here is done before SDL's connection destroys it.
+    auto* old = XSetErrorHandler(&trap);
+    XSync(p->d, False);
+    XSetErrorHandler(old);
+  }
   delete p;
 }
 
@@ -230,11 +240,14 @@ bool sized(plat__xpresent* p, int width, int height) {
 }  // namespace
 
 void plat__xpresentready(plat__xpresent* p, int width, int height) {
-  if (p && width > 0 && height > 0) sized(p, width, height);
+  if (!p || width <= 0 || height <= 0) return;
+  std::lock_guard<std::mutex> g(plat__x11ownlock());
+  sized(p, width, height);
 }
 
 bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surface& out) {
   if (!p || width <= 0 || height <= 0) return false;
+  std::lock_guard<std::mutex> g(plat__x11ownlock());
   if (!sized(p, width, height)) return false;
   settle(*p);
   out = plat__surface{};
@@ -248,13 +261,15 @@ bool plat__xpresentsurface(plat__xpresent* p, int width, int height, plat__surfa
 
 void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n) {
   if (!p || !p->img || n <= 0) return;
+  std::lock_guard<std::mutex> g(plat__x11ownlock());
+  afterSDL(*p);
   if (p->backdrop) {  // made for a map at the first paint that did not come (plat__xpresentwarm)
     XFreePixmap(p->d, p->backdrop);
     p->backdrop = 0;
   }
   // One completion event, for the last rectangle: the server takes the requests in order, so
-  // once it has read that one it has read them all. An event for each would wake the waiting
-  // loop once for each as they came.
+  // once it has read that one it has read them all, and the next paint reads one event, not one
+  // for each rectangle.
   for (int i = 0; i < n; ++i) {
     const SDL_Rect& r = rects[i];
     if (p->attached)
@@ -277,6 +292,7 @@ void plat__xpresentput(plat__xpresent* p, const SDL_Rect* rects, int n) {
 // minimised one) lets it go at its first present.
 void plat__xpresentwarm(plat__xpresent* p) {
   if (!p || !p->attached || p->backdrop) return;
+  std::lock_guard<std::mutex> g(plat__x11ownlock());
   g_trapped = false;
   auto* old = XSetErrorHandler(&trap);
   const Pixmap px = XCreatePixmap(p->d, p->win, (unsigned)p->w, (unsigned)p->h, (unsigned)p->depth);
@@ -288,8 +304,11 @@ void plat__xpresentwarm(plat__xpresent* p) {
   XFlush(p->d);
 }
 
+// The requests here are done (a round trip) before SDL's connection maps the window.
 bool plat__xpresentbackdrop(plat__xpresent* p) {
   if (!p || !p->img) return false;
+  std::lock_guard<std::mutex> g(plat__x11ownlock());
+  afterSDL(*p);
   XSync(p->d, False);
   g_trapped = false;
   auto* old = XSetErrorHandler(&trap);
@@ -310,14 +329,18 @@ bool plat__xpresentbackdrop(plat__xpresent* p) {
   return false;
 }
 
+// Called once SDL has seen the map done: the background goes after the server drew it.
 void plat__xpresentbackdropend(plat__xpresent* p, bool shown) {
   if (!p) return;
-  XSetWindowBackgroundPixmap(p->d, p->win, None);
+  {
+    std::lock_guard<std::mutex> g(plat__x11ownlock());
+    XSetWindowBackgroundPixmap(p->d, p->win, None);
+    XFlush(p->d);
+  }
   if (!shown && p->img) {
     SDL_Rect all{0, 0, p->w, p->h};
     plat__xpresentput(p, &all, 1);
   }
-  XFlush(p->d);
 }
 
 void plat__xpresenttestplain(bool on) { g_plain = on; }

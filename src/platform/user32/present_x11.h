@@ -3,8 +3,10 @@
 // way, and a present does not wait for the server. The server tells when it has read them (a
 // completion event); the next write into the pixels waits for that only while it has not come.
 // Without shared memory (a server on another machine) the pixels are a plain image sent with
-// image requests. Main thread only; the requests go on SDL's own connection, in order with SDL's
-// own requests for the window (map, size, destroy).
+// image requests. Main thread only. The requests and the completion events go on the layer's own
+// connection (x11own.h), not on SDL's, which the message wait watches for input: a present does
+// not wake the wait. What SDL's connection asked for the window (its size, its map) is done before
+// a put, and what was asked here before SDL's connection maps or destroys the window.
 #pragma once
 #include <SDL.h>
 
