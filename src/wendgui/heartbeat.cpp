@@ -32,7 +32,11 @@ namespace {
 struct beatstate {
   bool blink = false;
   int64_t blinkdue = 0;
-  bool scalechange = false;  // the next beat applies the system settings again
+  bool scalechange = false;  // the next beat follows the scale and lays out and paints again
+  // A request came after the last apply with the main window system began: that beat applies the
+  // system settings again too. Such an apply made since the request (the start's second, after the
+  // main window is made) has taken in what it asked for.
+  bool applydue = false;
   // The find relay: the pending request ("find.pop" or "find.finished"), the control or document it
   // is for (which clears itself here when it goes away), the text to find, and whether the Find
   // dialog is open.
@@ -95,10 +99,11 @@ int32_t fadesteps(int32_t speed) {
 bool gui__blinkphase() { return g.blink; }
 // A request is activity: a resting beat takes it at once.
 void gui__requestscalechange() {
-  g.scalechange = true;
+  g.scalechange = g.applydue = true;
   gui__noteactivity();
 }
 bool gui__scalechangerequested() { return g.scalechange; }
+void gui__settingsapplybegins() { g.applydue = false; }
 
 void gui__setfindrequest(const std::string& request) {
   g.findrequest = request;
@@ -296,7 +301,7 @@ void tbasicsystem::heartbeat() {
     if (g.scalechange && !applying()) {
       g.scalechange = false;
       if (gui__mainsystem()) {
-        gui__applysettings();
+        if (g.applydue || gui__systemscale() != gui__scale()) gui__applysettings();
         if (scale != gui__scale()) {
           rescale(gui__scale(), scale);
           scale = gui__scale();

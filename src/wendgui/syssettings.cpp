@@ -430,6 +430,8 @@ void gui__applysettings() {
   settingsreplaced = false;
   if (applyrunning) return;
   applyrunning = true;
+  // Only an apply with the main window system in place does all a beat's apply would.
+  if (gui__mainsystem()) gui__settingsapplybegins();
   tvars8* t = nullptr;
   try {
     // 3 - 5: scale, plain look, a normalised copy of the store.

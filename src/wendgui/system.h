@@ -624,6 +624,9 @@ bool gui__blinkphase();
 // window systems whose scale changed.
 void gui__requestscalechange();
 bool gui__scalechangerequested();
+// Told by each apply of the system settings that begins with the main window system in place: a
+// request made before it is answered.
+void gui__settingsapplybegins();
 // The find relay the heartbeat serves: a request ("find.pop" opens the Find dialog, "find.finished"
 // shows that the search came to the end), the target it is for and the text to find.
 void gui__setfindrequest(const std::string& request);

@@ -136,6 +136,37 @@ TEST_F(Beat, ScaleChangeAppliesTheSettingsOnceAndRescalesANormalWindow) {
   EXPECT_TRUE(gui__scalechangerequested());
 }
 
+TEST_F(Beat, ARequestAnApplyHasAnsweredAppliesAgainOnlyForALaterRequestOrAMovedScale) {
+  // The start loads the settings (a request) and applies them twice before its first beat.
+  struct step {
+    const char* name;
+    bool requestafter;  // another request after the apply
+    int dpi;            // the monitor's DPI from after the apply
+    int32_t applies;    // applies by the beats that follow
+  };
+  const step table[] = {
+      {"answered", false, 96, 0},
+      {"request after the apply", true, 96, 1},
+      {"scale moved after the apply", false, 144, 1},
+  };
+  for (const step& t : table) {
+    SCOPED_TRACE(t.name);
+    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}});
+    mon__scan();
+    gui__requestscalechange();
+    gui__applysettings();
+    if (t.requestafter) gui__requestscalechange();
+    plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, t.dpi}});
+    mon__scan();
+    const int32_t before = applycount;
+    beatfor(200);
+    EXPECT_EQ(applycount - before, t.applies);
+    EXPECT_FALSE(gui__scalechangerequested());
+    EXPECT_EQ(gui__scale(), gui__systemscale());
+    EXPECT_EQ(sys->scale, gui__scale());
+  }
+}
+
 TEST_F(Beat, ANewSettingsGenerationLaysEverythingOutAgain) {
   EXPECT_EQ(sys->relayoutlevel, 0);
   gui__applysettings();
