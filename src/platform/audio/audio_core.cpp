@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -119,6 +123,69 @@ int fixrate(core& k) {
   const int r = asked >= kminrate && asked <= kmaxrate ? asked : kfallbackrate;
   k.rate.store(r, std::memory_order_release);
   return r;
+}
+
+// Eight samples at a time (four stereo frames, in two lanes of four): the mixer's per-sample
+// passes. Each lane does what the plain per-sample code does, NaN and signed zeros included, so the
+// output is the same bit for bit; only the number of instructions per sample falls.
+using f4 = float __attribute__((vector_size(16)));
+using i4 = int32_t __attribute__((vector_size(16)));
+
+f4 load4(const float* p) {
+  f4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store4(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
+
+// a > b ? a : b, and a < b ? a : b, lane by lane (a NaN in b is kept, one in a is not).
+f4 greater4(f4 a, f4 b) {
+#if defined(__SSE__)
+  return _mm_max_ps(a, b);
+#else
+  return a > b ? a : b;
+#endif
+}
+
+f4 lesser4(f4 a, f4 b) {
+#if defined(__SSE__)
+  return _mm_min_ps(a, b);
+#else
+  return a < b ? a : b;
+#endif
+}
+
+// The largest magnitude of the left and right samples of `frames` interleaved frames, taken as
+// std::max(peak, std::fabs(sample)) does: a NaN sample leaves the peak as it was.
+void peakof(const float* s, int frames, float& left, float& right) {
+  const i4 magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  f4 acc0 = {0.0f, 0.0f, 0.0f, 0.0f}, acc1 = acc0;
+  const float* p = s;
+  const float* const end4 = s + 2 * (size_t)(frames / 4 * 4);
+  for (; p != end4; p += 8) {
+    acc0 = greater4((f4)((i4)load4(p) & magnitude), acc0);
+    acc1 = greater4((f4)((i4)load4(p + 4) & magnitude), acc1);
+  }
+  acc0 = greater4(acc1, acc0);
+  float pl = std::max(acc0[0], acc0[2]), pr = std::max(acc0[1], acc0[3]);
+  for (const float* const end = s + 2 * (size_t)frames; p != end; p += 2) {
+    pl = std::max(pl, std::fabs(p[0]));
+    pr = std::max(pr, std::fabs(p[1]));
+  }
+  left = pl;
+  right = pr;
+}
+
+// Each of `n` samples times `g`, then held to -1..1 as std::clamp holds it (a NaN stays NaN).
+void scaleclamped(float* s, int n, float g) {
+  const f4 gain = {g, g, g, g}, hi = {1.0f, 1.0f, 1.0f, 1.0f}, lo = -hi;
+  float* p = s;
+  for (float* const end8 = s + (size_t)(n / 8 * 8); p != end8; p += 8) {
+    store4(p, lesser4(hi, greater4(lo, load4(p) * gain)));
+    store4(p + 4, lesser4(hi, greater4(lo, load4(p + 4) * gain)));
+  }
+  for (float* const end = s + n; p != end; ++p) *p = std::clamp(*p * g, -1.0f, 1.0f);
 }
 
 // Runs `f` while the mixer is guaranteed not to be inside mix().
@@ -309,10 +376,7 @@ void mix(float* out, int frames) {
   int count = 0;
   for (int at = 0; at < frames && count < kpeakring; at += part) {
     float pl = 0.0f, pr = 0.0f;
-    for (int i = at, end = std::min(frames, at + part); i < end; ++i) {
-      pl = std::max(pl, std::fabs(out[2 * i]));
-      pr = std::max(pr, std::fabs(out[2 * i + 1]));
-    }
+    peakof(out + 2 * at, std::min(frames, at + part) - at, pl, pr);
     made[count++] = core::peak{start + (int64_t)at * 1000000 / rate, std::min(pl, 1.0f), std::min(pr, 1.0f)};
   }
   {
@@ -325,11 +389,13 @@ void mix(float* out, int frames) {
   // Over silence the volume moves at once, so a stream that starts right after a change does not
   // begin with the old volume.
   float g = playing ? k.gain : target;
-  for (int i = 0; i < frames; ++i) {
-    if (g != target) g = g < target ? std::min(g + step, target) : std::max(g - step, target);
+  int i = 0;
+  for (; i < frames && g != target; ++i) {
+    g = g < target ? std::min(g + step, target) : std::max(g - step, target);
     out[2 * i] = std::clamp(out[2 * i] * g, -1.0f, 1.0f);
     out[2 * i + 1] = std::clamp(out[2 * i + 1] * g, -1.0f, 1.0f);
   }
+  scaleclamped(out + 2 * i, (frames - i) * kchannels, g);
   k.gain = g;
 }
 
