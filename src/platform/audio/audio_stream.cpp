@@ -39,7 +39,11 @@ constexpr int kiobuffer = 32768;
 constexpr int kmaxchannels = 64;
 // Rates beyond any real recording would only make the resampler build enormous filters.
 constexpr int kmaxrate = 768000;
-constexpr double kringseconds = 0.25;
+// The ring holds half a second; the mixer wakes the decoder once it holds less than half of that,
+// so the decoder tops it up in batches of about 250 ms: a sound server's 85 ms passes wake it every
+// third pass, not every one, while 250 ms stays queued for a decoder slow to wake. What is queued
+// here is not yet mixed: pause, seeks and the volume are heard no later for it.
+constexpr double kringseconds = 0.5;
 constexpr int kmaxbadpackets = 1000;
 // Below an estimated duration by more than either engine rounds a position (MCI floors to 10 ms).
 constexpr double kestimatemargin = 0.011;
@@ -631,9 +635,9 @@ bool stream::mixinto(float* out, int frames) {
   uint64_t r = read_.load(std::memory_order_relaxed);
   uint64_t w = write_.load(std::memory_order_acquire);
   // Start (and restart after a seek) only with a cushion queued, so a decoder thread that is slow
-  // to get going delays the start instead of tearing a gap into it.
+  // to get going delays the start instead of tearing a gap into it (100 ms).
   if (!primed_) {
-    if (w - r < capacity_ * 2 / 5 && !eof_.load(std::memory_order_acquire)) return true;
+    if (w - r < (uint64_t)outrate_ / 10 && !eof_.load(std::memory_order_acquire)) return true;
     primed_ = true;
   }
   if (hold_.load(std::memory_order_relaxed) > 0) {
@@ -668,9 +672,9 @@ bool stream::mixinto(float* out, int frames) {
   return true;
 }
 
-// The ring level below which the decoder tops the ring up again: about 170 of its 250 ms. The
-// decoder then works in a few bursts a second instead of waking for every small gap.
-uint64_t stream::refillbelow() const { return capacity_ * 17 / 25; }
+// The ring level below which the decoder tops the ring up again: 250 of its 500 ms. The decoder then
+// works in a few bursts a second instead of waking for every pass.
+uint64_t stream::refillbelow() const { return capacity_ / 2; }
 
 // Called by the mixer. The flag is set under the decoder's lock, so a decoder about to wait sees it
 // or is already waiting when the notify comes: no wake is lost. The lock is held only for moments

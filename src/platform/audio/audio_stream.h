@@ -5,8 +5,8 @@
 // follow references to other files is allowed). Opening probes synchronously: container, best
 // audio stream, decoder, exact duration (a packet scan where the container only estimates it) and
 // a first decoded block, so a file that opens will play. A decoder thread then keeps a ring of
-// about 250 ms filled, converted to the mix rate and stereo float; the mixer takes from it and
-// wakes the decoder to top the ring up once it holds less than about 170 ms.
+// about 500 ms filled, converted to the mix rate and stereo float; the mixer takes from it and
+// wakes the decoder to top the ring up once it holds less than 250 ms.
 //
 // Play and pause gate the stream in the mixer. A seek takes effect at once for the position and is
 // carried out on the decoder thread (back to an earlier point, decoder flushed, samples discarded
