@@ -174,6 +174,7 @@ trovovizacontext& fd__contextreset(trovovizacontext& c) {
   c.percent = 100;
   c.font = 0;
   c.effects = 0;
+  c.glyphkeep = nullptr;
   c.gradientcount = 0;
   for (int32_t& k : c.gradientkey) k = 0;
   return c;

@@ -12,6 +12,7 @@
 #include "wendroot/area.h"
 #include "wendroot/obj.h"
 
+class tglyphkeep;
 class tmask8;
 class timagebase;
 
@@ -107,6 +108,7 @@ struct trovovizacontext {
   int32_t gradientkey[5] = {0, 0, 0, 0, 0};
   uint32_t gradient[fd__gradientmax] = {};
   int32_t feather = 0;  // 0..4
+  tglyphkeep* glyphkeep = nullptr;  // finished glyph draws to reuse (glyphkeep.h); not owned
 
   uint32_t colour25() const { return colour[0]; }
   uint32_t colour26() const { return colour[1]; }

@@ -2,6 +2,7 @@
 #include "wendfast/font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "wendfast/rle.h"
@@ -11,6 +12,12 @@
 #include "wendroot/clock.h"
 #include "wendroot/track.h"
 #include "wendroot/txt.h"
+
+namespace {
+
+std::atomic<uint64_t> g_serials{0};
+
+}  // namespace
 
 void tresfont::create() {
   tobjectex::create();
@@ -40,6 +47,7 @@ void tresfont::reset() {
   height = ascent = minwidth = maxwidth = avgwidth = 1;
   for (int32_t i = 0; i < 256; ++i) advances[i] = rawwidths[i] = 0;
   emptyglyphs();
+  serial = ++g_serials;
 }
 
 void tresfont::slantwidth(int32_t& width, int32_t height) {
@@ -68,6 +76,7 @@ bool tresfont::setfont(const std::string& fontname, int32_t fontsize, bool fonts
   height = ascent = minwidth = maxwidth = avgwidth = 1;
   for (int32_t i = 0; i < 256; ++i) advances[i] = rawwidths[i] = 0;
   emptyglyphs();
+  serial = ++g_serials;
   selectsystemfont();
   twinbmp* b = fd__glyphbitmap();
   int64_t sum = 0, count = 0;

@@ -30,6 +30,9 @@ class tresfont : public tobjectex {
   int32_t rawwidths[256] = {};
   tbasicrle8* glyphs[256] = {};  // nil until first made
   bool made[256] = {};
+  // Changes with every reset and new setting (never the same for two settings of any fonts): what
+  // the glyphs are drawn from is known by it (glyphkeep.h).
+  uint64_t serial = 0;
   tbasicrle8* fallbackglyph = nullptr;  // empty; answered for codes outside 0..255
 
   const char* classname() const override { return "tresfont"; }

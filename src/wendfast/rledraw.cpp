@@ -6,6 +6,7 @@
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
 #include "wendfast/frame.h"
+#include "wendfast/glyphkeep.h"
 
 namespace {
 
@@ -227,8 +228,10 @@ trleresult fd__rledraw(const trleimage* im, const trledest& d, const trleplace& 
 namespace {
 
 // Lays the image at the placement on the current context's destination, fills the run surface and
-// records the routine and the pixels.
-void drawon(trovovizacontext& c, const trleimage* im, int32_t l, int32_t t, int32_t r, int32_t b) {
+// records the routine and the pixels. A font's glyph (with its id) goes through the context's glyph
+// keeper when it has one.
+void drawon(trovovizacontext& c, const trleimage* im, int32_t l, int32_t t, int32_t r, int32_t b,
+            const tglyphid* glyph = nullptr) {
   trovovizasurface& run = c.run;
   run.object = const_cast<trleimage*>(im);
   run.owner = run.object;
@@ -261,7 +264,7 @@ void drawon(trovovizacontext& c, const trleimage* im, int32_t l, int32_t t, int3
   for (int i = 0; i < 4; ++i) p.colours[i] = c.colour[i] & 0xFFFFFFu;
   p.opacity = c.opacity;
   p.feather = c.feather;
-  const trleresult res = fd__rledraw(im, d, p);
+  const trleresult res = glyph && c.glyphkeep ? fd__glyphkeepdraw(c.glyphkeep, *glyph, im, d, p) : fd__rledraw(im, d, p);
   if (res.code == 0) return;
   fdroutine = res.code;
   fd__addpixelrows(im->width, res.rows);
@@ -288,4 +291,12 @@ void fd__drawrle8at(const tbasicrle8* glyph, int32_t left, int32_t top) {
   if (!glyph || !glyph->valid() || !c.dest.bound || c.dest.kind != fd__surfimage || c.opacity < 1) return;
   fd__checkmask(c);  // as every op does: the mask may have changed size since it was bound
   drawon(c, glyph, left, top, fd__sat32(int64_t(left) + glyph->width - 1), fd__sat32(int64_t(top) + glyph->height - 1));
+}
+
+void fd__drawglyphat(const tbasicrle8* glyph, const tglyphid& id, int32_t left, int32_t top) {
+  trovovizacontext& c = fd__current();
+  if (!glyph || !glyph->valid() || !c.dest.bound || c.dest.kind != fd__surfimage || c.opacity < 1) return;
+  fd__checkmask(c);
+  drawon(c, glyph, left, top, fd__sat32(int64_t(left) + glyph->width - 1), fd__sat32(int64_t(top) + glyph->height - 1),
+         &id);
 }

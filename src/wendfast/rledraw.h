@@ -14,6 +14,8 @@
 
 #include "wendfast/rle.h"
 
+struct tglyphid;
+
 // Where the pixels go.
 struct trledest {
   uint8_t* const* rows = nullptr;  // one address per destination row
@@ -67,3 +69,6 @@ void fd__oprle32();
 // The RLE8 path of the glyph drawer: draws a glyph at a placement on the current context as op 115
 // would, with colour 25; fills the run surface. Nothing for an empty glyph or opacity 0.
 void fd__drawrle8at(const tbasicrle8* glyph, int32_t left, int32_t top);
+// As fd__drawrle8at for a font's glyph: through the current context's glyph keeper when it has one
+// (glyphkeep.h).
+void fd__drawglyphat(const tbasicrle8* glyph, const tglyphid& id, int32_t left, int32_t top);

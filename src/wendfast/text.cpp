@@ -7,6 +7,7 @@
 #include "wendfast/context.h"
 #include "wendfast/font.h"
 #include "wendfast/frame.h"
+#include "wendfast/glyphkeep.h"
 #include "wendfast/ops.h"
 #include "wendfast/rle.h"
 #include "wendfast/rledraw.h"
@@ -240,7 +241,7 @@ void fd__drawglyph(int32_t code, int32_t x, int32_t y, int32_t linetop, int32_t 
     }
     if (drew) fd__setrect(40, area);
   }
-  fd__drawrle8at(g, x, y);
+  fd__drawglyphat(g, tglyphid{f, f->serial, code}, x, y);
 }
 
 void fd__drawtext(const std::string& text, int32_t x, int32_t y) {

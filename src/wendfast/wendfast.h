@@ -14,7 +14,8 @@
 // routing that op 110 shares) and corner.* (100 to 104, the corner shapes and stack).
 // Run-length images: rle.* (the RLE6, RLE8 and RLE32 classes), rledraw.* (ops 114 to 116 and the
 // glyph path), rleconv.* (the image library's conversions). alphacopy.* is op 110.
-// text.* measures and draws text with the fonts of font.*; drawcalls.* are the one-call wrappers (fills, frames, gradients, images).
+// text.* measures and draws text with the fonts of font.*; glyphkeep.* keeps finished glyph draws
+// for texts painted again at the same place; drawcalls.* are the one-call wrappers (fills, frames, gradients, images).
 // More ops: gradient.* (108, 120, the gradient table), invert.* (111 to 113), outline.* (117 to
 // 119, 121, with the noise texture).
 #pragma once
@@ -26,6 +27,7 @@
 #include "wendfast/fill.h"
 #include "wendfast/font.h"
 #include "wendfast/frame.h"
+#include "wendfast/glyphkeep.h"
 #include "wendfast/gradient.h"
 #include "wendfast/invert.h"
 #include "wendfast/noise.h"
