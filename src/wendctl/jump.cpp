@@ -42,6 +42,7 @@ tbasicjump* tbasicjump::createwithex(tobjectex* p, const std::string& cap, bool 
 void tbasicjump::destroy() {
   const bool exact = typeid(*this) == typeid(tbasicjump);
   if (font) font = fd__free(font);
+  fd__freeglyphkeep(readoutkeep);
   tbasiccontrol::destroy();
   if (exact) track__add(118, -1);
 }
@@ -441,7 +442,10 @@ void tbasicjump::paint() {
   if (isactive) readout.clear();
   if (!readout.empty()) {
     const int32_t th = fd__fontheight(font);
+    if (!readoutkeep) readoutkeep = fd__newglyphkeep();
+    tglyphkeep* was = fd__useglyphkeep(readoutkeep);
     drawtext(light, ca, rx, ca.top + (ca.bottom - ca.top + 1 - th) / 2, lk.textcolor, "", readout, font, 1);
+    fd__useglyphkeep(was);
   }
   noteshownreadout(pi, readout, rx);
   const int32_t mw = (large ? 5 : 3) * pi.intscale;

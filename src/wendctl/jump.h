@@ -7,6 +7,8 @@
 
 #include "wendgui/control.h"
 
+class tglyphkeep;
+
 class tbasicjump : public tbasiccontrol {
  public:
   static constexpr int32_t nopointer = (int32_t)0x80000000;  // the last jump came from a key
@@ -34,6 +36,9 @@ class tbasicjump : public tbasiccontrol {
   bool repaintflag = false;
   // The font's last setting, so that it is set again only when it changes.
   std::string fontkey;
+  // The read-out's glyphs as last drawn at their places (glyphkeep.h): a paint every 50 ms draws
+  // the same few digits over the same shades again.
+  tglyphkeep* readoutkeep = nullptr;
 
   const char* classname() const override { return "tbasicjump"; }
   tbasiccontrol* createex(tobjectex* parent, bool finish) override;

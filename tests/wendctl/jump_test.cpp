@@ -3,6 +3,7 @@
 // 500 ms after the last; the read-out follows the speed; the marker sits where the position says;
 // the large bar relayouts the window within a quarter second.
 #include "msgtest.h"
+#include "wendfast/glyphkeep.h"
 #include "wendfast/text.h"
 #include "wendgui/utils.h"
 #include "wendimg/colours.h"
@@ -288,6 +289,76 @@ TEST_F(Jump, AMovingReadOutRepaintsTheWordsThatChanged) {
     for (size_t i = 0; i < full.size(); ++i) differ += partial[i] != full[i];
     EXPECT_EQ(differ, 0) << "pixels that differ from a whole repaint";
   }
+}
+
+// The read-out's glyphs come from the bar's glyph keeper while it plays on: after every step the
+// window shows what a paint without anything kept shows, through paints that cut the read-out,
+// colour scheme changes and a resize.
+TEST_F(Jump, AKeptReadOutPaintsAsAFreshOne) {
+  auto shown = [&] {
+    std::vector<uint32_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(plat__testwindowpixels(sys->handle, px, w, h));
+    return px;
+  };
+  auto fresh = [&] {
+    fd__clearglyphkeep(bar->readoutkeep);
+    sys->repaintall();
+    beat();
+    return shown();
+  };
+  bar->setstatusmode(1);
+  const int32_t width = sys->clientwidth, height = sys->clientheight;
+  const struct {
+    const char* what;
+    const char *setting, *value;  // a setting applied first, or nullptr
+    int32_t widen;                 // the window made wider by this first
+    int32_t cut;  // a paint of the bar left of this column (from its middle) comes between, or -1
+  } steps[] = {{"playing", nullptr, nullptr, 0, -1},
+               {"cut", nullptr, nullptr, 0, 40},
+               {"playing on", nullptr, nullptr, 0, -1},
+               {"another scheme", "colorname", "?Deep Green", 0, -1},
+               {"cut in it", nullptr, nullptr, 0, 90},
+               {"no shadow", "emboss", "0", 0, -1},
+               {"the shadow again", "emboss", "1", 0, -1},
+               {"more feather", "fontfeather", "3", 0, -1},
+               {"wider", nullptr, nullptr, 37, -1},
+               {"the first scheme", "colorname", "?Default", 37, -1},
+               {"back to the first size", nullptr, nullptr, 0, -1}};
+  // Early in the length: the position marker stays left of the read-out.
+  int32_t at = 3000, widened = 0;
+  int64_t hits = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.setting) {
+      gui__sysstore()->settext(s.setting, s.value);
+      gui__applysettings();
+    }
+    if (s.widen != widened) {
+      widened = s.widen;
+      sys->setbounds(sys->left(), sys->top(), width + s.widen, height);
+      beatfor(300);
+    }
+    // Ten tenths of a second: the milliseconds change on every repaint, the seconds once.
+    for (int32_t i = 0; i < 10; ++i) {
+      at += 100;
+      bar->setposition(at, 60000, 100);
+      if (s.cut >= 0 && i == 5) {
+        bar->repaintdue = clockms + 50;  // the bar's own repaint comes after the cut one
+        bar->repaintpart(tarea{0, 0, bar->width() / 2 + s.cut, bar->height() - 1});
+        beat();
+      }
+      beatfor(120);
+      hits = std::max(hits, fd__glyphkeephits(bar->readoutkeep));
+      const std::vector<uint32_t> kept = shown();
+      const std::vector<uint32_t> full = fresh();
+      ASSERT_EQ(kept.size(), full.size());
+      int64_t differ = 0;
+      for (size_t k = 0; k < full.size(); ++k) differ += kept[k] != full[k];
+      ASSERT_EQ(differ, 0) << "pixels that differ from a paint with nothing kept, at " << at;
+    }
+  }
+  EXPECT_GT(hits, 100) << "the read-out was never drawn from the keeper";
 }
 
 TEST_F(Jump, LargeBarRelayoutsWithinAQuarterSecond) {
