@@ -175,7 +175,8 @@ class tapp : public tbasicapp {
   bool inforowtext(tobjectex* sender, int32_t n, tlistitem& item);
   // Row `n` for the current file `file` (reading the current file costs a list item's lookup).
   void inforow(int32_t n, tlistitem& item, const std::string& file);
-  void repaintinfo(const std::string& file);  // `file`: the current file
+  // `file`: the current file; `positiononly`: only the position moved since the last check.
+  void repaintinfo(const std::string& file, bool positiononly = false);
   void paintlevels(tbasiccontrol* control);
   int32_t levelrow(tbasiccontrol* control, double level);
   void showlevels(double left, double right);

@@ -129,7 +129,7 @@ void tapp::tick(tobjectex*) {
       sig += num__int64tothousands(snd__position()) + rest;
       if (txt__setchanged(infosignature, sig)) {
         if (still != infostill) tickacted = true;
-        repaintinfo(named);
+        repaintinfo(named, still == infostill);
       }
       infostill = still;
       infodue = now + (busy ? 350 : 700);
@@ -220,90 +220,139 @@ int64_t tapp::tickdue(int64_t now) {
 
 namespace {
 
-// The rows that tell of the current file (the others read the device, the intro mode and the
-// state): only they need it looked up.
-bool rowtellsoffile(int32_t n) { return (n >= 3 && n <= 6) || (n >= 9 && n <= 11); }
+// What a row's text reads: the current file (only those rows need it looked up), or something the
+// tick's signature without the position does not hold (the position itself, the engine's name,
+// sizes on the disk, the list's count), so that a check where only the position moved looks at it.
+enum : uint8_t { readsfile = 1, readsunsigned = 2 };
+
+// The information panel's rows by number: the name shown (none for a blank row), whether it is a
+// heading, and what its text reads. The values are made in tapp::inforow.
+struct tinforowdef {
+  const char* name;
+  bool heading;
+  uint8_t reads;
+};
+constexpr tinforowdef inforows[] = {
+    {"Technical", true, 0},
+    {"Device Status", false, 0},
+    {"Device Type", false, readsunsigned},
+    {"Name", false, readsfile},
+    {"Folder", false, readsfile},
+    {"Size", false, readsfile | readsunsigned},
+    {"File", false, readsfile | readsunsigned},
+    {nullptr, false, 0},
+    {"Playback", true, 0},
+    {"Elapsed", false, readsfile | readsunsigned},
+    {"Remaining", false, readsfile | readsunsigned},
+    {"Total", false, readsfile},
+    {"Intro Mode", false, 0},
+    {"State", false, 0},
+};
+constexpr int32_t inforowcount = (int32_t)(sizeof inforows / sizeof inforows[0]);
+
+const tinforowdef* inforowdef(int32_t n) { return n >= 0 && n < inforowcount && inforows[n].name ? &inforows[n] : nullptr; }
+
+bool rowreads(int32_t n, uint8_t what) {
+  const tinforowdef* d = inforowdef(n);
+  return d && (d->reads & what) != 0;
+}
+
+// Where the panel's paint draws row `n`: its top and height in window coordinates; false when the
+// panel is not painting.
+bool rowplace(tbasicmenu* panel, int32_t n, int32_t& top, int32_t& height) {
+  if (!panel || !panel->inpaint || n < 0 || n >= 64) return false;
+  height = panel->rowheight();
+  top = panel->area.top + panel->borderwidth() + (n - std::clamp(panel->topindex, 0, panel->maxtop())) * height;
+  return true;
+}
+
+// A row wholly outside the clip of the panel's paint is not drawn: the panel's rows have no images
+// that could reach into the clip, so it needs no text and keeps showing what it showed.
+bool rowunpainted(tbasicmenu* panel, int32_t n) {
+  int32_t top = 0, rh = 0;
+  return rowplace(panel, n, top, rh) && (top + rh - 1 < panel->cliparea.top || top > panel->cliparea.bottom);
+}
 
 }  // namespace
 
 bool tapp::inforowtext(tobjectex*, int32_t n, tlistitem& item) {
   try {
-    inforow(n, item, rowtellsoffile(n) ? currentfile() : std::string());
+    const bool needsfile = rowreads(n, readsfile) && !rowunpainted(infopanel, n);
+    inforow(n, item, needsfile ? currentfile() : std::string());
   } catch (...) {
   }
   return true;
 }
 
-// `file` is read by the rows rowtellsoffile names alone.
+// `file` is read by the rows marked readsfile alone.
 void tapp::inforow(int32_t n, tlistitem& item, const std::string& file) {
   try {
     item.heading = false;
     item.caption.clear();
-    // Every row tells of the file the Name row names. Its live figures come from the sound unit
-    // only when it is the open file; another file shows its size from the disk and no times.
-    const bool known = !file.empty();
-    const bool live = known && isopen(file);
-    auto row = [&](const std::string& name, const std::string& value) { item.caption = name + "\t" + value; };
-    // Without a known file every time reads zero: nothing has a length yet.
-    int64_t total = 0, pos = 0;
-    if (live) {
-      total = std::max<int64_t>(snd__length(), 0);
-      pos = std::clamp<int64_t>(snd__position(), 0, std::max<int64_t>(total, snd__position()));
-    }
-    auto duration = [&](int64_t ms) {
-      if (known && !live) return std::string("-");
-      return time__durationtext(total > 3599999, total > 59999, true, ms, true, true, " ");
-    };
-    switch (n) {
-      case 0:
-        item.caption = "Technical";
-        item.heading = true;
-        break;
-      case 1: row("Device Status", snd__deviceonline() ? "Online" : "Offline"); break;
-      case 2: {
-        const std::string e = snd__enginename();
-        row("Device Type", e.empty() ? "-" : e);
-        break;
-      }
-      case 3: row("Name", known ? io__filename(file) : "-"); break;
-      case 4: row("Folder", known ? io__folderpart(file) : "-"); break;
-      case 5: {
-        const int64_t size = !known ? -1 : live ? snd__filesize() : io__filesize(file);
-        row("Size", size >= 0 ? num__bytestextb(size, true) + "  ( " + num__bytestextmb(size, true) + " )" : "-");
-        break;
-      }
-      case 6: {
-        int32_t index = navindex, count = navcount;
-        if (showinglist() && list) {
-          index = list->itemindex;
-          count = list->count;
-        }
-        row("File", known ? num__int64tothousands(index + 1) + " / " + num__int64tothousands(count) : "-");
-        break;
-      }
-      case 8:
-        item.caption = "Playback";
-        item.heading = true;
-        break;
-      case 9: row("Elapsed", duration(pos)); break;
-      case 10: row("Remaining", duration(std::max<int64_t>(total - pos, 0))); break;
-      case 11: row("Total", duration(total)); break;
-      case 12: {
-        const int32_t ms = intromilliseconds();
-        row("Intro Mode", ms > 0 ? "First " + num__int64tothousands(ms / 1000) + " seconds" : "Off");
-        break;
-      }
-      case 13: row("State", snd__isplaying() ? "Playing" : "Stopped"); break;
-      default: break;
-    }
     item.enabled = true;
+    if (rowunpainted(infopanel, n)) return;
+    const tinforowdef* def = inforowdef(n);
+    if (def && def->heading) {
+      item.caption = def->name;
+      item.heading = true;
+    } else if (def) {
+      // Every row tells of the file the Name row names. Its live figures come from the sound unit
+      // only when it is the open file; another file shows its size from the disk and no times.
+      const bool known = !file.empty();
+      const bool live = known && isopen(file);
+      // Without a known file every time reads zero: nothing has a length yet.
+      int64_t total = 0, pos = 0;
+      if (live) {
+        total = std::max<int64_t>(snd__length(), 0);
+        pos = std::clamp<int64_t>(snd__position(), 0, std::max<int64_t>(total, snd__position()));
+      }
+      auto duration = [&](int64_t ms) {
+        if (known && !live) return std::string("-");
+        return time__durationtext(total > 3599999, total > 59999, true, ms, true, true, " ");
+      };
+      std::string value;
+      switch (n) {
+        case 1: value = snd__deviceonline() ? "Online" : "Offline"; break;
+        case 2: {
+          const std::string e = snd__enginename();
+          value = e.empty() ? "-" : e;
+          break;
+        }
+        case 3: value = known ? io__filename(file) : "-"; break;
+        case 4: value = known ? io__folderpart(file) : "-"; break;
+        case 5: {
+          const int64_t size = !known ? -1 : live ? snd__filesize() : io__filesize(file);
+          value = size >= 0 ? num__bytestextb(size, true) + "  ( " + num__bytestextmb(size, true) + " )" : "-";
+          break;
+        }
+        case 6: {
+          int32_t index = navindex, count = navcount;
+          if (showinglist() && list) {
+            index = list->itemindex;
+            count = list->count;
+          }
+          value = known ? num__int64tothousands(index + 1) + " / " + num__int64tothousands(count) : "-";
+          break;
+        }
+        case 9: value = duration(pos); break;
+        case 10: value = duration(std::max<int64_t>(total - pos, 0)); break;
+        case 11: value = duration(total); break;
+        case 12: {
+          const int32_t ms = intromilliseconds();
+          value = ms > 0 ? "First " + num__int64tothousands(ms / 1000) + " seconds" : "Off";
+          break;
+        }
+        case 13: value = snd__isplaying() ? "Playing" : "Stopped"; break;
+        default: break;
+      }
+      item.caption = std::string(def->name) + "\t" + value;
+    }
     // What a paint shows of a row: its text when the paint draws all of the row that lies inside
     // the panel, unknown when it draws part of it; a paint narrowed to other rows leaves the row
     // showing what it showed.
-    if (infopanel && infopanel->inpaint && n >= 0 && n < 64) {
+    int32_t top = 0, rh = 0;
+    if (rowplace(infopanel, n, top, rh)) {
       const tarea& a = infopanel->area;
-      const int32_t rh = infopanel->rowheight();
-      const int32_t top = a.top + infopanel->borderwidth() + (n - std::clamp(infopanel->topindex, 0, infopanel->maxtop())) * rh;
       const int32_t y0 = std::max(top, a.top), y1 = std::min(top + rh - 1, a.bottom);
       const tarea& c = infopanel->cliparea;
       if ((int32_t)infopainted.size() <= n) infopainted.resize(n + 1, "\2");
@@ -319,8 +368,10 @@ void tapp::inforow(int32_t n, tlistitem& item, const std::string& file) {
 
 // Repaints the information rows whose text differs from the one painted (while a file plays,
 // the two time rows), each across the panel's width; the whole panel when it was not painted
-// yet or was laid out anew since.
-void tapp::repaintinfo(const std::string& file) {
+// yet or was laid out anew since. `positiononly`: the check's signature moved only by the
+// position, so a row that reads nothing else the signature leaves out shows what it showed,
+// unless its last paint showed part of it.
+void tapp::repaintinfo(const std::string& file, bool positiononly) {
   if (!infopanel) return;
   try {
     const std::vector<int32_t>& rows = infopanel->rowtable;
@@ -332,10 +383,11 @@ void tapp::repaintinfo(const std::string& file) {
     tlistitem item;
     for (size_t k = 0; k + 2 < rows.size(); k += 3) {
       const int32_t n = rows[k];
+      const bool known = n >= 0 && n < (int32_t)infopainted.size();
+      if (positiononly && known && infopainted[n] != "\2" && !rowreads(n, readsunsigned)) continue;
       inforow(n, item, file);
       const std::string text = item.caption + (item.heading ? "\1" : "");
-      if (n < 0 || n >= (int32_t)infopainted.size() || infopainted[n] != text)
-        infopanel->repaintpart(tarea{0, rows[k + 1], w - 1, rows[k + 2] - 1});
+      if (!known || infopainted[n] != text) infopanel->repaintpart(tarea{0, rows[k + 1], w - 1, rows[k + 2] - 1});
     }
   } catch (...) {
     infopanel->repaint();

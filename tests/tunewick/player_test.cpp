@@ -4,9 +4,11 @@
 // (playback_test.cpp).
 #include "tunewick/player.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
@@ -1038,6 +1040,50 @@ TEST_F(Player, InformationRowChangesInARowRepaintOnlyTheirRow) {
   const std::vector<uint32_t> shown = frame(w);
   w->repaintall();
   EXPECT_EQ(differing(shown, frame(w), w->clientwidth, panel), 0) << "panel pixels that differ from a whole repaint";
+}
+
+// While a file plays, a check where only the position moved still shows a row whose text reads
+// what that check does not compare: the list grown under the playing file changes the File row.
+TEST_F(Player, APlayingChecksRowsItsSignatureLeavesOut) {
+  writefile(music / "one.wav", tw__tonewav(440, 20000));
+  start("autoplay: 0\nshow.list: 1\nshowbars: 0\n");
+  setlist({"one.wav"});
+  tbasicsystem* w = app->system;
+  showwindow(w);
+  app->command(nullptr, "play");
+  for (int i = 0; i < 100 && !app->playing; ++i) ticks(50);
+  ASSERT_TRUE(app->playing) << snd__steperror();
+  for (int i = 0; i < 10; ++i) frame(w);
+  const tarea panel = app->infopanel->area;
+  tlistitem it;
+  app->inforowtext(app->infopanel, 6, it);
+  EXPECT_EQ(it.caption, "File\t1 / 1");
+  std::string error;
+  ASSERT_TRUE(app->playlist->addfile(win(music / "a.mp3"), error)) << error;
+  ASSERT_EQ(app->list->count, 2);
+  const std::string still = app->infostill, sig = app->infosignature;
+  // The position moves with the output's real time.
+  for (int i = 0; i < 200 && app->infosignature == sig; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    app->infodue = 0;
+    app->tick(nullptr);
+  }
+  ASSERT_NE(app->infosignature, sig) << "the position did not move";
+  ASSERT_EQ(app->infostill, still) << "more than the position moved";
+  const std::vector<uint32_t> shown = frame(w);
+  ASSERT_TRUE(app->playing && snd__isplaying());
+  ASSERT_GT(app->infopainted.size(), 6u);
+  EXPECT_EQ(app->infopainted[6], "File\t1 / 2");
+  // The File row's pixels (the time rows move on with the clock).
+  tarea row{0, 0, -1, -1};
+  const std::vector<int32_t>& rows = app->infopanel->rowtable;
+  for (size_t k = 0; k + 2 < rows.size(); k += 3)
+    if (rows[k] == 6) row = tarea{panel.left, panel.top + rows[k + 1], panel.right, panel.top + rows[k + 2] - 1};
+  ASSERT_LE(row.top, row.bottom);
+  w->repaintall();
+  EXPECT_EQ(differing(shown, frame(w), w->clientwidth, row), 0) << "File row pixels that differ from a whole repaint";
+  app->command(nullptr, "stop");
+  ticks(700);
 }
 
 TEST_F(Player, QuitWaitsForTheTick) {
