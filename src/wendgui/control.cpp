@@ -517,6 +517,22 @@ void tbasiccontrol::visiblerect(const tarea& r, tarea& out) {
   }
 }
 
+void tbasiccontrol::visiblebound(tarea& out) {
+  out = emptyarea();
+  tarea v{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  for (tbasiccontrol* c = this; c; c = c->parent) {
+    if (!c->visible) return;
+    tarea bound;
+    if (c->parent)
+      c->parent->getclientrect(c, bound);
+    else
+      bound = c->area;
+    v = clip(v, bound);
+    if (empty(v)) return;
+  }
+  out = v;
+}
+
 bool tbasiccontrol::onscreen() {
   if (!visible || !isshown() || empty(area)) return false;
   tarea v;
@@ -780,8 +796,14 @@ void tbasiccontrol::layouttree() {
 bool tbasiccontrol::pushcorners() {
   if (!isrounded() || !system) return false;
   tarea v;
-  visiblerect(area, v);
-  if (empty(v)) return false;
+  // Pushed by a paint below this control, which walks its children: the bound found there.
+  if (paintchildren) {
+    v = clip(area, paintbound);
+    if (empty(v)) return false;
+  } else {
+    visiblerect(area, v);
+    if (empty(v)) return false;
+  }
   gui__cornerpush(system, cornershape(), cornerset(), v, area);
   return true;
 }
@@ -801,9 +823,20 @@ bool tbasiccontrol::painttree() {
   inpaint = false;
   bool result = false;
   try {
-    // onscreen(), with the visible part it finds kept as the clip rather than found again.
+    // onscreen(), with the visible part it finds kept as the clip rather than found again. A child
+    // of a control that walks its children clips to the parent's bound and its own place in the
+    // parent rather than walking up to the window again.
     tarea seen = emptyarea();
-    if (visible && isshown() && !empty(area)) visiblerect(area, seen);
+    if (visible && isshown() && !empty(area)) {
+      if (parent && parent->paintchildren) {
+        parent->getclientrect(this, paintbound);
+        paintbound = clip(paintbound, parent->paintbound);
+      } else {
+        visiblebound(paintbound);
+      }
+      if (!empty(paintbound)) seen = clip(area, paintbound);
+      if (empty(seen)) seen = emptyarea();
+    }
     if (!empty(seen)) {
       cliparea = seen;
       const tarea whole = cliparea;
@@ -850,6 +883,7 @@ bool tbasiccontrol::painttree() {
         paintedpartcount = clipcount;
       }
       system->checkchildlist(children);
+      paintchildren = true;
       for (int32_t i = 0; i < children.count && !hold.gone(); ++i) {
         tbasiccontrol* c = nullptr;
         if (!system->childat(children, i, c) || c->gone()) continue;
@@ -866,6 +900,7 @@ bool tbasiccontrol::painttree() {
   paintedpartcount = 0;
   inpaint = false;
   paintbusy = false;
+  paintchildren = false;
   return result;
 }
 

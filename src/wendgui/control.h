@@ -134,6 +134,10 @@ class tbasiccontrol : public tobjectex {
        standardcolors = true;
   tarea area{0, 0, 7, 7};
   tarea cliparea{0, 0, 0, 0};
+  // While a paint walks this control's children (paintchildren): its visiblebound as the paint
+  // found it, which each child's own bound narrows.
+  tarea paintbound{0, 0, -1, -1};
+  bool paintchildren = false;
   // The parts of the control a pending repaint needs, in its own coordinates (repaintpart); none
   // while the whole control is asked for.
   static constexpr int32_t repaintpartmax = 4;
@@ -319,6 +323,9 @@ class tbasiccontrol : public tobjectex {
   bool isusable() const;
   tbasiccontrol* topancestor();
   void visiblerect(const tarea& r, tarea& out);
+  // What visiblerect clips a rectangle of this control to: its place in its parent's client
+  // rectangle and its ancestors' places in theirs, up to the window (empty when one is hidden).
+  void visiblebound(tarea& out);
   bool onscreen();
   void setvisible(bool on);
   void setenabled(bool on);

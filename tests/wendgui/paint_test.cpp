@@ -303,6 +303,49 @@ TEST_F(Paint, AControlOutsideItsParentsClientIsNeitherPaintedNorHit) {
   EXPECT_TRUE(panel->hittest(5, 5));
 }
 
+// A control two levels down paints only where its parent's client rectangle and every ancestor's
+// leave it, whether its own repaint or a whole one paints it.
+TEST_F(Paint, ANestedControlPaintsOnlyWhereEveryAncestorLeavesIt) {
+  probe* panel = gui__newprobe(main, "panel");
+  panel->setbounds(tarea{10, 10, 79, 79});
+  // Each has a border of 1: their clients are 11..78 and 41..118.
+  probe* mid = gui__newprobe(panel, "mid");  // reaches past the panel
+  mid->setbounds(tarea{40, 40, 119, 119});
+  probe* inner = gui__newprobe(mid, "inner");
+  inner->fill = 0xFF0000;
+  const tarea none{0, 0, -1, -1};
+  const struct {
+    const char* what;
+    tarea at, seen;
+  } cases[] = {{"inside every ancestor", {50, 50, 59, 59}, {50, 50, 59, 59}},
+               {"across the panel's client edge", {70, 70, 89, 89}, {70, 70, 78, 78}},
+               {"inside its parent, outside the panel", {90, 90, 99, 99}, none},
+               {"across its parent's client edge", {30, 30, 49, 49}, {41, 41, 49, 49}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    inner->setbounds(c.at);
+    for (bool whole : {false, true}) {
+      SCOPED_TRACE(whole ? "whole repaint" : "its own repaint");
+      sys->repaintall();
+      cycle();
+      ASSERT_TRUE(plat__testfillwindow(sys->handle, 0xABCDEF));
+      const int32_t painted = inner->paintcount;
+      if (whole)
+        sys->repaintall();
+      else
+        inner->repaint();
+      cycle();
+      EXPECT_EQ(inner->paintcount, painted + (c.seen.right >= c.seen.left ? 1 : 0));
+      const auto f = frame();
+      int32_t wrong = 0;
+      for (int32_t y = 0; y < sys->clientheight; ++y)
+        for (int32_t x = 0; x < sys->clientwidth; ++x)
+          if ((at(f, x, y) == rgb(0xFF0000)) != area__haspoint(c.seen, x, y)) ++wrong;
+      EXPECT_EQ(wrong, 0) << "pixels painted outside the visible part or missing inside it";
+    }
+  }
+}
+
 // Paints its border and a focus outline the way the controls do.
 struct bordered : probe {
   tarea outline{8, 8, 31, 21};
