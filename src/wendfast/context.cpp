@@ -2,6 +2,7 @@
 #include "wendfast/context.h"
 
 #include <limits>
+#include <typeinfo>
 
 #include "wendfast/corner.h"
 #include "wendimg/access.h"
@@ -41,12 +42,42 @@ void unbindmask(trovovizacontext& c) {
   c.maskwidth = c.maskheight = 0;
 }
 
+// What an object can be bound as, by its class: an RLE image, an image, or neither (a window
+// system, say). The answer depends on the class alone, so it is kept for the last few classes
+// asked: the window's contexts bind the window system three times a frame, and each time the
+// casts that find it is no image cost more than the binding.
+enum : uint8_t { classrle = 1, classimage = 2, classother = 3 };
+uint8_t classof(tobjectex* obj) {
+  constexpr int32_t kept = 4;
+  thread_local const std::type_info* types[kept] = {};
+  thread_local uint8_t kinds[kept] = {};
+  thread_local int32_t next = 0;
+  const std::type_info* t = &typeid(*obj);
+  for (int32_t i = 0; i < kept; ++i)
+    if (types[i] == t) return kinds[i];
+  const uint8_t k = dynamic_cast<trlebase*>(obj) ? classrle : img__asimage(obj) ? classimage : classother;
+  types[next] = t;
+  kinds[next] = k;
+  next = (next + 1) % kept;
+  return k;
+}
+
+// An image of 24 or 32 bits with a size, as img__getinfocolor tells it, without finding the image
+// in the object again.
+bool colourimage(const timagebase* im, int32_t& bits, int32_t& w, int32_t& h) {
+  bits = im->bits;
+  w = im->width;
+  h = im->height;
+  return (bits == 24 || bits == 32) && w > 0 && h > 0;
+}
+
 void bind(trovovizasurface& s, tobjectex* obj) {
   unbind(s);
   if (!obj) return;
   int32_t bits = 0, w = 0, h = 0;
   tfastwindowsurface ws;
-  if (trlebase* r = dynamic_cast<trlebase*>(obj)) {
+  const uint8_t k = classof(obj);
+  if (trlebase* r = k == classrle ? dynamic_cast<trlebase*>(obj) : nullptr) {
     const int32_t rb = r->rlebits();
     if (rb != 6 && rb != 8 && rb != 32) return;
     s.kind = rb == 6 ? fd__surfrle6 : rb == 8 ? fd__surfrle8 : fd__surfrle32;
@@ -54,17 +85,16 @@ void bind(trovovizasurface& s, tobjectex* obj) {
     s.width = r->width;
     s.height = r->height;
     s.object = s.owner = obj;
-  } else if (img__getinfocolor(obj, bits, w, h)) {
-    timagebase* im = img__asimage(obj);
-    if (!im || !im->rows8) return;
+  } else if (timagebase* im = k == classimage ? img__asimage(obj) : nullptr; im && colourimage(im, bits, w, h)) {
+    if (!im->rows8) return;
     s.kind = fd__surfimage;
     s.bits = bits;
     s.width = w;
     s.height = h;
     s.rows = im->rows8;
     s.object = s.owner = obj;
-  } else if (windowproc && windowproc(obj, ws) && ws.backbuffer &&
-             img__getinfocolor(ws.backbuffer, bits, w, h) && ws.backbuffer->rows8) {
+  } else if (windowproc && windowproc(obj, ws) && ws.backbuffer && colourimage(ws.backbuffer, bits, w, h) &&
+             ws.backbuffer->rows8) {
     s.kind = fd__surfimage;
     s.bits = bits;
     s.width = w < ws.clientwidth ? w : ws.clientwidth;
@@ -205,7 +235,7 @@ void fd__setmask(tobjectex* object) {
   if (!object) return;
   int32_t w = 0, h = 0;
   tfastwindowsurface ws;
-  if (img__getinfo8(object, w, h)) {
+  if (classof(object) == classimage && img__getinfo8(object, w, h)) {
     timagebase* im = img__asimage(object);
     if (!im || !im->rows8) return;
     c.maskkind = fd__maskimage;

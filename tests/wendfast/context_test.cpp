@@ -347,6 +347,66 @@ TEST_F(context, glyphs_check_the_mask_as_every_op_does) {
   EXPECT_TRUE(d.guardsok());
 }
 
+// A window stand-in (windowobject) whose back buffer is an image of the test's.
+tobjectex* windowobject = nullptr;
+timagebase* windowback = nullptr;
+bool fakebackedwindow(tobjectex* object, tfastwindowsurface& out) {
+  if (object != windowobject || !windowback) return false;
+  out.backbuffer = windowback;
+  out.clientwidth = 6;
+  out.clientheight = 5;
+  out.mask = windowmask;
+  return true;
+}
+
+// What an object binds as follows from what it is, whatever was bound before it: objects of more
+// classes than binding keeps answers for, each bound in turn three times over, as a surface and as
+// a mask.
+TEST_F(context, every_kind_of_object_binds_as_itself_in_any_order) {
+  tguarded i32(32, 9, 9), i24(24, 8, 8), i8(8, 12, 12);  // a mask covers the 9 x 9 destination
+  tfakerle fake;
+  fake.width = 4;
+  fake.height = 3;
+  tbasicrle8* rle = rle__loaded<tbasicrle8>(5, 2, {255, 10});
+  tobjectex window;
+  windowobject = &window;
+  windowmask = obj__make<tmask8>(10, 10);
+  tguarded back(32, 10, 10);
+  windowback = back.img;
+  fd__setwindowsurfaceproc(&fakebackedwindow);
+  const struct {
+    const char* what;
+    tobjectex* object;
+    bool bound;
+    int32_t width, height;  // as a surface
+    bool mask;
+  } cases[] = {{"32-bit image", i32.img, true, 9, 9, false},
+               {"window", &window, true, 6, 5, true},
+               {"24-bit image", i24.img, true, 8, 8, false},
+               {"run-length stand-in", &fake, true, 4, 3, false},
+               {"8-bit image", i8.img, false, 0, 0, true},
+               {"run-length image", rle, true, 5, 2, false},
+               {"window mask", windowmask, false, 0, 0, false}};
+  for (int round = 0; round < 3; ++round)
+    for (const auto& k : cases) {
+      SCOPED_TRACE(k.what);
+      fd__setsurface(90, k.object);
+      EXPECT_EQ(c().dest.bound, k.bound);
+      EXPECT_EQ(c().dest.width, k.width);
+      EXPECT_EQ(c().dest.height, k.height);
+      if (k.bound) EXPECT_EQ(c().dest.owner, k.object);
+      fd__setsurface(90, i32.img);
+      fd__setmask(k.object);
+      EXPECT_EQ(c().maskkind != fd__masknone, k.mask);
+    }
+  fd__setwindowsurfaceproc(nullptr);
+  windowback = nullptr;
+  windowobject = nullptr;
+  obj__freeandnil(rle);
+  obj__freeandnil(windowmask);
+  EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(context, reset_keeps_the_feather) {
   fd__setint(9, 3);
   fd__setint(7, 3);
