@@ -26,6 +26,14 @@ std::string chirps() {
                      "-c:a flac -sample_fmt s16 -f flac {out}");
 }
 
+// The same chirps in other codecs and containers, each decoding to another sample format (16- and
+// 32-bit integers, interleaved or planar, and float).
+std::string chirpsas(const std::string& name, const std::string& encode) {
+  return tw__fixture(name, "ffmpeg -nostdin -y -v error -f lavfi -i "
+                           "'aevalsrc=0.4*cos(2*PI*(300*t+500*t*t))|0.3*cos(2*PI*(1200*t-150*t*t)):s=44100:d=1.5' " +
+                               encode + " {out}");
+}
+
 // ffmpeg's decode of a file at its own rate, as stereo float.
 std::vector<float> native(const std::string& file) {
   const std::string raw = file + ".native2.f32";
@@ -160,5 +168,37 @@ TEST(AudioRate, AFileAtTheOutputsRatePlaysAsDecodedAndItsTimesCountAtThatRate) {
     EXPECT_EQ(firstdiffering(cap, on, ref, start + heard, rest), rest) << "the samples as decoded, to the end";
     // And nothing after the end.
     EXPECT_LT(tw__onset(std::vector<float>(cap.begin() + std::min(cap.size(), (size_t)(on + rest) * 2), cap.end()), 0.0f), 0);
+  }
+}
+
+// Whatever sample format a stereo file at the output's rate decodes to, it reaches the output as
+// ffmpeg's own conversion to float makes it, sample for sample, from the first frame to the last.
+TEST(AudioRate, EverySampleFormatOfAStereoFileAtTheOutputsRatePlaysAsDecoded) {
+  const struct {
+    const char* what;
+    std::string file;
+  } files[] = {
+      {"16-bit FLAC (interleaved 16-bit)", chirps()},
+      {"24-bit FLAC (interleaved 32-bit)", chirpsas("rate_chirps24.flac", "-c:a flac -sample_fmt s32 -f flac")},
+      {"16-bit ALAC (planar 16-bit)", chirpsas("rate_chirps16.m4a", "-c:a alac -sample_fmt s16p -f ipod")},
+      {"24-bit ALAC (planar 32-bit)", chirpsas("rate_chirps24.m4a", "-c:a alac -sample_fmt s32p -f ipod")},
+      {"float WAV (interleaved float)", chirpsas("rate_chirpsf.wav", "-c:a pcm_f32le -f wav")},
+      {"Vorbis (planar float)", chirpsas("rate_chirps.ogg", "-c:a libvorbis -f ogg")},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    ASSERT_FALSE(f.file.empty());
+    const std::vector<float> ref = native(f.file);
+    ASSERT_GT(ref.size(), (size_t)kRate) << "ffmpeg's decode";
+    engineplayer p(f.file);
+    const int64_t mark = tw__filesize(g_capture);
+    p.play(-1);
+    ASSERT_TRUE(tw__engine::waitfor([&] { return p.en.e->IsEnded(); }, 30));
+    tw__capturefurther(g_capture, 0.2);
+    const std::vector<float> cap = tw__readfloats(g_capture, mark);
+    const int64_t on = tw__onset(cap, 0.0f);
+    ASSERT_GE(on, 0);
+    const int64_t frames = (int64_t)ref.size() / 2;
+    EXPECT_EQ(firstdiffering(cap, on, ref, 0, frames), frames);
   }
 }

@@ -135,6 +135,17 @@ class decoder {
   std::vector<float> staging;
   size_t stagingpos = 0;  // frames already handed on
 
+  // Free space of the stream's ring, where a frame that needs no conversion but to float may go
+  // straight, without the resampler and the staging buffer. Set only around the decoder thread's
+  // own decoding, never while seeking (whose frames precede the flush point).
+  struct ringspace {
+    float* ring = nullptr;
+    uint64_t capacity = 0;  // frames
+    uint64_t at = 0;        // write position (frames, not wrapped)
+    uint64_t room = 0;      // frames free
+  };
+  ringspace* direct = nullptr;
+
   ~decoder() {
     swr_free(&swr);
     av_channel_layout_uninit(&inlayout);
@@ -349,8 +360,11 @@ class decoder {
     if (f->sample_rate <= 0 || f->sample_rate > kmaxrate || f->nb_samples <= 0 || f->ch_layout.nb_channels <= 0 ||
         f->ch_layout.nb_channels > kmaxchannels)
       return true;  // nothing playable in it
-    if (!swr || f->sample_rate != inrate || f->format != infmt ||
-        f->ch_layout.nb_channels != inlayout.nb_channels) {
+    const bool plain = plainstereo(f);
+    if (plain) {
+      swr_free(&swr);  // as any change of the input's form: the resampler starts anew after it
+    } else if (!swr || f->sample_rate != inrate || f->format != infmt ||
+               f->ch_layout.nb_channels != inlayout.nb_channels) {
       if (!setupresampler(f)) return false;
     }
     double t = nexttime;
@@ -372,7 +386,83 @@ class decoder {
     } else {
       in[0] = f->extended_data[0] + (size_t)skip * bps * f->ch_layout.nb_channels;
     }
+    if (plain) return tofloat((AVSampleFormat)f->format, in, n);
     return resample(in, n);
+  }
+
+  // Frames `from` .. `from + count` of the input, as float stereo at `out`.
+  static void convertrun(AVSampleFormat fmt, const uint8_t* const* in, int from, int count, float* out) {
+    const auto s16 = [](const uint8_t* p) { return reinterpret_cast<const int16_t*>(p); };
+    const auto s32 = [](const uint8_t* p) { return reinterpret_cast<const int32_t*>(p); };
+    const auto flt = [](const uint8_t* p) { return reinterpret_cast<const float*>(p); };
+    const int first = 2 * from, samples = 2 * count;
+    switch (fmt) {
+      case AV_SAMPLE_FMT_S16:
+        for (int i = 0; i < samples; ++i) out[i] = s16(in[0])[first + i] * (1.0f / (1 << 15));
+        break;
+      case AV_SAMPLE_FMT_S16P:
+        for (int i = 0; i < count; ++i) {
+          out[2 * i] = s16(in[0])[from + i] * (1.0f / (1 << 15));
+          out[2 * i + 1] = s16(in[1])[from + i] * (1.0f / (1 << 15));
+        }
+        break;
+      case AV_SAMPLE_FMT_S32:
+        for (int i = 0; i < samples; ++i) out[i] = s32(in[0])[first + i] * (1.0f / (1U << 31));
+        break;
+      case AV_SAMPLE_FMT_S32P:
+        for (int i = 0; i < count; ++i) {
+          out[2 * i] = s32(in[0])[from + i] * (1.0f / (1U << 31));
+          out[2 * i + 1] = s32(in[1])[from + i] * (1.0f / (1U << 31));
+        }
+        break;
+      case AV_SAMPLE_FMT_FLT:
+        std::memcpy(out, flt(in[0]) + first, sizeof(float) * (size_t)samples);
+        break;
+      default:  // AV_SAMPLE_FMT_FLTP
+        for (int i = 0; i < count; ++i) {
+          out[2 * i] = flt(in[0])[from + i];
+          out[2 * i + 1] = flt(in[1])[from + i];
+        }
+        break;
+    }
+  }
+
+  // Stereo at the output rate in a sample format tofloat knows: the resampler would only convert
+  // each sample to float.
+  bool plainstereo(const AVFrame* f) const {
+    if (f->sample_rate != outrate || f->ch_layout.nb_channels != kchannels) return false;
+    if (f->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC &&
+        (f->ch_layout.order != AV_CHANNEL_ORDER_NATIVE || f->ch_layout.u.mask != AV_CH_LAYOUT_STEREO))
+      return false;
+    switch (f->format) {
+      case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S16P: case AV_SAMPLE_FMT_S32: case AV_SAMPLE_FMT_S32P:
+      case AV_SAMPLE_FMT_FLT: case AV_SAMPLE_FMT_FLTP:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The resampler's conversion of `n` stereo frames (the same expression for each sample, so the
+  // same floats), into the ring when it has room for all of them and nothing is staged before them,
+  // else onto the staging buffer.
+  bool tofloat(AVSampleFormat fmt, const uint8_t* const* in, int n) {
+    float* out = nullptr;
+    uint64_t first = (uint64_t)n;  // frames up to the ring's end
+    if (direct && stagedframes() == 0 && direct->room >= (uint64_t)n) {
+      const uint64_t at = direct->at % direct->capacity;
+      out = direct->ring + at * kchannels;
+      first = std::min<uint64_t>(first, direct->capacity - at);
+      direct->at += (uint64_t)n;
+      direct->room -= (uint64_t)n;
+    } else {
+      const size_t old = staging.size();
+      staging.resize(old + (size_t)n * kchannels);
+      out = staging.data() + old;
+    }
+    convertrun(fmt, in, 0, (int)first, out);
+    if (first < (uint64_t)n) convertrun(fmt, in, (int)first, n - (int)first, direct->ring);  // from the ring's start
+    return true;
   }
 
   bool resample(const uint8_t** in, int n) {
@@ -687,18 +777,22 @@ void stream::wakedecoder() {
   wake_.notify_all();
 }
 
+// Frames the decoder thread may write at `w`, its write position.
+uint64_t stream::ringroom(uint64_t w) const {
+  uint64_t r = read_.load(std::memory_order_acquire);
+  // After a flush the mixer has not yet given up the stale frames: count from the flush point.
+  uint64_t fa = flushat_.load(std::memory_order_relaxed);
+  if (flushseq_.load(std::memory_order_relaxed) != 0 && r < fa) r = fa;
+  return capacity_ - std::min(capacity_, w - r);
+}
+
 // Moves staged frames into the ring as far as it has room; true when something moved.
 bool stream::pushstaging() {
   decoder& d = *dec_;
   size_t left = d.stagedframes();
   if (!left) return false;
   uint64_t w = write_.load(std::memory_order_relaxed);
-  uint64_t r = read_.load(std::memory_order_acquire);
-  uint64_t room = capacity_ - std::min(capacity_, w - r);
-  // After a flush the mixer has not yet given up the stale frames: count from the flush point.
-  uint64_t fa = flushat_.load(std::memory_order_relaxed);
-  if (flushseq_.load(std::memory_order_relaxed) != 0 && r < fa) room = capacity_ - std::min(capacity_, w - fa);
-  uint64_t n = std::min<uint64_t>(room, left);
+  uint64_t n = std::min<uint64_t>(ringroom(w), left);
   if (!n) return false;
   const float* src = d.staging.data() + d.stagingpos * kchannels;
   for (uint64_t done = 0; done < n;) {
@@ -754,7 +848,13 @@ void stream::run() {
       notify(MF_MEDIA_ENGINE_EVENT_ENDED);
     }
     if (d.stagedframes() == 0 && !d.done) {
+      // What needs only a conversion to float goes straight into the ring's free space.
+      decoder::ringspace space{ring_.data(), capacity_, write_.load(std::memory_order_relaxed), 0};
+      space.room = ringroom(space.at);
+      d.direct = &space;
       d.decodesome();
+      d.direct = nullptr;
+      if (space.at != write_.load(std::memory_order_relaxed)) write_.store(space.at, std::memory_order_release);
       continue;
     }
     if (!moved) {

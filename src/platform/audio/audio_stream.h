@@ -87,6 +87,7 @@ class stream final : public source {
   void run();
   void notify(unsigned event);
   bool pushstaging();
+  uint64_t ringroom(uint64_t w) const;
   uint64_t refillbelow() const;
   void wakedecoder();
 
