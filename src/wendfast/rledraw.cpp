@@ -12,11 +12,13 @@ namespace {
 
 enum tmode { opaque = 0, blend = 1, clipped = 2 };
 
-// One decoded run: level and premultiplied colour bytes.
+// One decoded run: level and premultiplied colour bytes (also packed as a 32-bit pixel's blue,
+// green and red bytes).
 struct trun {
   int32_t level = 0;
   int32_t p[3] = {0, 0, 0};
   int32_t inv = 255;
+  uint32_t packed = 0;
 };
 
 // Level and colour of a run unit by format.
@@ -51,6 +53,52 @@ inline void setrun(trun& run, int32_t level, uint32_t colour) {
   run.p[0] = (int32_t(colour & 255) * level) >> 8;
   run.p[1] = (int32_t((colour >> 8) & 255) * level) >> 8;
   run.p[2] = (int32_t((colour >> 16) & 255) * level) >> 8;
+  run.packed = uint32_t(run.p[0]) | uint32_t(run.p[1]) << 8 | uint32_t(run.p[2]) << 16;
+}
+
+// The RLE8 walk on a 32-bit destination without clip or mask, from its decoded runs: each pixel's
+// three colour bytes blended at once (blue and red in one product, green in another; a product of
+// a byte and 255 - level fits 16 bits, and a byte's blend never carries), the alpha byte kept.
+// The same pixels and counts as the general walk.
+void walk8x32(const uint8_t* data, int64_t pos, int64_t limit, const trun* values, int32_t imagewidth,
+              const trledest& d, const trleplace& pl, trleresult& res) {
+  const int64_t w = int64_t(pl.right) - pl.left + 1;
+  int32_t y = pl.top;
+  res.pixels += imagewidth;
+  ++res.rows;
+  uint32_t* px = reinterpret_cast<uint32_t*>(d.rows[y]) + pl.left;
+  int64_t room = w;
+  while (pos < limit) {
+    const trun& run = values[data[pos]];
+    int64_t n = int64_t(data[pos + 1]) + 1;
+    pos += 2;
+    while (n > 0) {
+      const int64_t m = n < room ? n : room;
+      if (run.level != 0) {
+        const uint32_t inv = uint32_t(run.inv), packed = run.packed;
+        if (inv == 0) {
+          for (int64_t k = 0; k < m; ++k) px[k] = (px[k] & 0xFF000000u) | packed;
+        } else {
+          for (int64_t k = 0; k < m; ++k) {
+            const uint32_t v = px[k];
+            const uint32_t rb = (((v & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu;
+            const uint32_t g = (((v & 0x0000FF00u) * inv) >> 8) & 0x0000FF00u;
+            px[k] = (v & 0xFF000000u) | (rb + g + packed);
+          }
+        }
+      }
+      px += m;
+      room -= m;
+      n -= m;
+      if (room == 0) {
+        if (++y > pl.bottom) return;
+        res.pixels += imagewidth;
+        ++res.rows;
+        px = reinterpret_cast<uint32_t*>(d.rows[y]) + pl.left;
+        room = w;
+      }
+    }
+  }
 }
 
 // The decoded runs of all 256 unit values of an RLE8 stream for one colour, feather step and
@@ -65,12 +113,25 @@ constexpr int32_t runvalueskept = 4;
 thread_local trunvalues g_runvalues[runvalueskept];
 thread_local int32_t g_runvaluesnext = 0;
 
-// The kept table for the key; a new one only for a stream of at least 256 runs, which its build
-// costs about as much as it saves; nullptr otherwise.
+// Short streams asked in turn for one key without a table (the small glyphs of a text): their
+// runs together.
+struct trunvaluesasked {
+  uint32_t colour = 0;
+  int32_t f = -1, o = -2;
+  int64_t units = 0;
+};
+thread_local trunvaluesasked g_runvaluesasked;
+
+// The kept table for the key; a new one once the streams asked for it in turn (or one stream)
+// reach 256 runs, which its build costs about as much as it saves; nullptr before.
 const trun* runvalues8(uint32_t colour, int32_t f, int32_t o, int64_t units) {
   for (const trunvalues& t : g_runvalues)
     if (t.colour == colour && t.f == f && t.o == o) return t.runs;
-  if (units < 256) return nullptr;
+  trunvaluesasked& a = g_runvaluesasked;
+  if (a.colour != colour || a.f != f || a.o != o) a = trunvaluesasked{colour, f, o, 0};
+  a.units += units;
+  if (a.units < 256) return nullptr;
+  a = trunvaluesasked{};
   trunvalues& t = g_runvalues[g_runvaluesnext];
   g_runvaluesnext = (g_runvaluesnext + 1) % runvalueskept;
   t.colour = colour, t.f = f, t.o = o;
@@ -97,6 +158,11 @@ void walk(const trleimage* im, const trledest& d, const trleplace& pl, trleresul
   const trun* values = nullptr;
   if constexpr (FMT == 8)
     if (data) values = runvalues8(pl.colours[0], f, MODE != opaque ? o : -1, (limit - pos + unit - 1) / unit);
+  if constexpr (FMT == 8 && MODE != clipped && BITS == 32 && !MASK)
+    if (values && pl.right >= pl.left && pl.bottom >= pl.top) {
+      walk8x32(data, pos, limit, values, im->width, d, pl, res);
+      return;
+    }
   for (int32_t y = pl.top; y <= pl.bottom; ++y) {
     res.pixels += im->width;
     ++res.rows;

@@ -318,4 +318,47 @@ TEST(RleDraw, LongStreamsInTurnMatchThePerPixelReference) {
   }
 }
 
+// Small glyph-sized RLE8 streams laid one after another in one colour, feather and opacity, as a
+// text's glyphs are: once their runs together make decoding them by table pay, the table is made
+// and used (and the 32-bit walk from it), with the same pixels and counts as the reference.
+TEST(RleDraw, ShortStreamsInOneColourMatchThePerPixelReference) {
+  std::mt19937 rng(777);
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int iter = 0; iter < 60; ++iter) {
+    const int bits = iter % 2 ? 32 : 24;
+    tsurface a(40, 24, bits), b(40, 24, bits);
+    for (size_t y = 0; y < a.data.size(); ++y)
+      for (size_t x = 0; x < a.data[y].size(); ++x) a.data[y][x] = b.data[y][x] = uint8_t(rnd(0, 255));
+    const uint32_t colour = uint32_t(rnd(0, 0xFFFFFF));
+    const int opacity = iter % 3 == 0 ? rnd(1, 254) : 255, feather = rnd(0, 4);
+    for (int glyph = 0; glyph < 24; ++glyph) {
+      tbasicrle8* r = obj__make<tbasicrle8>();
+      const int iw = rnd(1, 12), ih = rnd(1, 16);
+      r->width = iw;
+      r->height = ih;
+      // Mostly whole covers, a short stream now and then, a dangling byte sometimes.
+      const int units = rnd(0, 4) == 0 ? rnd(0, iw * ih / 2) : iw * ih;
+      for (int u = 0; u < units; ++u) {
+        r->stream->addbyte(uint8_t(rnd(0, 3) == 0 ? rnd(0, 12) : rnd(0, 255)));
+        r->stream->addbyte(uint8_t(rnd(0, 5) == 0 ? rnd(1, 4) : 0));
+      }
+      if (rnd(0, 7) == 0) r->stream->addbyte(uint8_t(rnd(0, 255)));
+      trleplace p = at(rnd(0, 40 - iw), rnd(0, 24 - ih), iw, ih, colour);
+      p.opacity = opacity;
+      p.feather = feather;
+      const trleresult res = fd__rledraw(r, a.dest(), p);
+      reference(*r, b, b.dest(), p);
+      ASSERT_EQ(a.data, b.data) << "iteration " << iter << " glyph " << glyph;
+      // Every row the placement starts is counted: all of them, or up to the one where the runs end.
+      int64_t covered = 0;
+      for (int64_t pos = r->dataoffset; pos + 1 < r->length(); pos += 2) covered += r->bytes()[pos + 1] + 1;
+      const int64_t rows = covered >= int64_t(iw) * ih ? ih : covered / iw + 1;
+      EXPECT_EQ(res.rows, rows) << "iteration " << iter << " glyph " << glyph;
+      EXPECT_EQ(res.pixels, rows * iw);
+      obj__freeandnil(r);
+    }
+  }
+}
+
 }  // namespace
+
