@@ -367,7 +367,8 @@ void tapp::inforow(int32_t n, tlistitem& item, const std::string& file) {
 }
 
 // Repaints the information rows whose text differs from the one painted (while a file plays,
-// the two time rows), each across the panel's width; the whole panel when it was not painted
+// the two time rows), each across the panel's width or, when its name is unchanged, from its
+// value's column on; the whole panel when it was not painted
 // yet or was laid out anew since. `positiononly`: the check's signature moved only by the
 // position, so a row that reads nothing else the signature leaves out shows what it showed,
 // unless its last paint showed part of it.
@@ -387,7 +388,16 @@ void tapp::repaintinfo(const std::string& file, bool positiononly) {
       if (positiononly && known && infopainted[n] != "\2" && !rowreads(n, readsunsigned)) continue;
       inforow(n, item, file);
       const std::string text = item.caption + (item.heading ? "\1" : "");
-      if (!known || infopainted[n] != text) infopanel->repaintpart(tarea{0, rows[k + 1], w - 1, rows[k + 2] - 1});
+      if (known && infopainted[n] == text) continue;
+      // A row whose name is the one painted changes in its value alone: from the value's column on
+      // (while a file plays, the two times' digits without their names).
+      int32_t left = 0;
+      const size_t tab = text.find('\t');
+      if (known && !item.heading && tab != std::string::npos && infopainted[n].compare(0, tab + 1, text, 0, tab + 1) == 0) {
+        item.columns = infopanel->tabcolumns;
+        left = std::clamp(infopanel->columnleft(item, 1), 0, w - 1);
+      }
+      infopanel->repaintpart(tarea{left, rows[k + 1], w - 1, rows[k + 2] - 1});
     }
   } catch (...) {
     infopanel->repaint();

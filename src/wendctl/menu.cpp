@@ -685,6 +685,24 @@ void tbasicmenu::timer() {
 
 // ---- painting -----------------------------------------------------------------------------------------
 
+int32_t tbasicmenu::columnleft(const tlistitem& it, int32_t column) {
+  // The row's text place and area as paint finds them, without the pressed offset.
+  const int32_t b = borderwidth();
+  const int32_t barw = scrollbar && scrollbar->visible ? scrollbar->width() : 0;
+  const int32_t roww = std::max(width() - barw, 1);
+  const int32_t imagecol = widestimage * gui__intscale();
+  int32_t x = b + 5;
+  if (it.level >= 1) x += gui__scale() >= 1.0 ? gui__scaled(it.level) : it.level;
+  if (!(it.heading && it.image == 0)) x += imagecol + (imagecol >= 1 ? 5 : 0);
+  const int32_t font = it.heading || it.bold ? ctl__font(1) : ctl__font(0);
+  char align = 'L';
+  int32_t count = 0, colwidth = 0, total = 0, left = 0, right = 0;
+  if (!fd__columnlayout(it.columns, column, fd__fontheight(font), roww - 2 * b, align, count, colwidth, total, left,
+                        right))
+    return b;
+  return x + left;
+}
+
 void tbasicmenu::paint() {
   const int32_t s = gui__intscale();
   const bool access = ctl__hooks().accessactive && ctl__hooks().accessactive();

@@ -123,6 +123,10 @@ class tbasicmenu : public tbasiccontrol {
   bool handleinput(tobjectex* sender, int32_t index);
   // The text a row draws: the caption, with its number in front when numbering covers the row.
   std::string rowtext(int32_t i, const tlistitem& it) const;
+  // Where a paint draws tab column `column` of a row holding `item`, control-relative: its text is
+  // clipped to the column, so nothing of the row's earlier columns lies at or right of this. A
+  // pressed row's text lies further right still.
+  int32_t columnleft(const tlistitem& item, int32_t column);
   // The item drawn at a control-relative point by the last paint, or -1.
   int32_t itemat(int32_t x, int32_t y);
 

@@ -1011,8 +1011,8 @@ TEST_F(Player, InformationRowsShowWhatAWholeRepaintShows) {
   }
 }
 
-// Changes that follow one another, each shown by a paint narrowed to its row, repaint only that
-// row: a narrowed paint leaves the rows it did not touch counted as showing what they showed.
+// Changes that follow one another, each shown by a paint narrowed to its row's value, repaint only
+// that: a narrowed paint leaves the rows it did not touch counted as showing what they showed.
 // The picture at the end is what a whole repaint shows.
 TEST_F(Player, InformationRowChangesInARowRepaintOnlyTheirRow) {
   tbasicsystem* w = showinfopanel();
@@ -1029,13 +1029,17 @@ TEST_F(Player, InformationRowChangesInARowRepaintOnlyTheirRow) {
     app->tick(nullptr);
     frame(w);
     EXPECT_EQ(w->fullpaints, fulls) << "the step was shown by a whole repaint";
-    int32_t rows = 0;
+    int32_t rows = 0, left = panel.right;
     for (int32_t i = 0; i < w->paintedcount; ++i) {
       const tarea p = area__intersect(w->paintedareas[i], panel);
-      if (p.right >= p.left && p.bottom >= p.top) rows += p.bottom - p.top + 1;
+      if (p.right >= p.left && p.bottom >= p.top) rows += p.bottom - p.top + 1, left = std::min(left, p.left);
     }
     EXPECT_GT(rows, 0) << "the change was not painted";
     EXPECT_LE(rows, rh) << "panel rows painted for one changed row";
+    // Only the value changed: the row's name, in the column left of it, is not painted again.
+    tlistitem named;
+    named.columns = app->infopanel->tabcolumns;
+    EXPECT_GT(left, panel.left + app->infopanel->columnleft(named, 0)) << "the row's name was painted again";
   }
   const std::vector<uint32_t> shown = frame(w);
   w->repaintall();

@@ -394,7 +394,9 @@ TEST_F(context, every_kind_of_object_binds_as_itself_in_any_order) {
       EXPECT_EQ(c().dest.bound, k.bound);
       EXPECT_EQ(c().dest.width, k.width);
       EXPECT_EQ(c().dest.height, k.height);
-      if (k.bound) EXPECT_EQ(c().dest.owner, k.object);
+      if (k.bound) {
+        EXPECT_EQ(c().dest.owner, k.object);
+      }
       fd__setsurface(90, i32.img);
       fd__setmask(k.object);
       EXPECT_EQ(c().maskkind != fd__masknone, k.mask);
