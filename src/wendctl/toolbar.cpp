@@ -14,6 +14,7 @@
 #include "wendctl/splash.h"
 #include "wendgui/gui.h"
 #include "wendgui/seams.h"
+#include "wendgui/services.h"
 #include "wendgui/syssettings.h"
 #include "wendgui/system.h"
 #include "wendroot/clock.h"
@@ -241,7 +242,10 @@ int32_t tbasictoolbar::addhelpbutton() {
   return addbutton("Help", 30, 0, "sys:help", "App Help|Toggle app help panel, or press the \"F1\" key to show");
 }
 
-int32_t tbasictoolbar::addmixerbutton() { return addbutton("Mixer", 54, 0, "sys:mixer", "Show Mixer"); }
+int32_t tbasictoolbar::addmixerbutton() {
+  gui__searchmixer();  // its enabled state is asked at the bar's first beat
+  return addbutton("Mixer", 54, 0, "sys:mixer", "Show Mixer");
+}
 
 bool tbasictoolbar::setenabledat(int32_t n, bool on) {
   if (!useritemindex(n)) return false;

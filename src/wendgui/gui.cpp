@@ -133,6 +133,7 @@ void gui__stop() {
   }
   g.started = false;
   gui__settimersenabled(false);
+  gui__stopservices();
   // Each save under its own guard: a failure saving the system settings must not lose the
   // program's own settings, and the stores are freed in every case.
   try {

@@ -10,6 +10,7 @@
 #include "wendroot/vars8.h"
 #include "wendio/files.h"
 #include "wendio/folders.h"
+#include "wendwin/wendwin.h"
 #include "wendwin2/system.h"
 
 void gui__installhint();
@@ -27,7 +28,43 @@ struct historyslot {
 
 historyslot g_histories[gui__historyslots];
 int32_t g_historycache = 0;
-std::string g_mixer;
+std::string g_mixer;  // the path, "?" for none, empty until searched
+gui__mixerfinder g_mixerfinder = nullptr;
+
+// The search lists the system folders ignoring case (a large folder read): gui__searchmixer runs it
+// on a worker ahead of the first ask, which waits for its answer.
+HANDLE g_mixerthread = nullptr;
+std::string g_mixerfound;  // written by the worker; read only after it has ended
+
+bool findmixerprogram(std::string& path) {
+  const gui__mixerfinder find = g_mixerfinder ? g_mixerfinder : &io__findsystemprogram;
+  if (find("SNDVOL.EXE", path) || find("SNDVOL32.EXE", path)) return true;
+  path = "?";
+  return false;
+}
+
+DWORD WINAPI mixersearch(LPVOID) {
+  try {
+    findmixerprogram(g_mixerfound);
+  } catch (...) {
+    g_mixerfound.clear();  // searched again on the main thread when asked
+  }
+  return 0;
+}
+
+void joinmixersearch() {
+  if (!g_mixerthread) return;
+  win____WaitForSingleObject(g_mixerthread, INFINITE);
+  win____CloseHandle(g_mixerthread);
+  g_mixerthread = nullptr;
+  g_mixer = std::move(g_mixerfound);
+  g_mixerfound.clear();
+}
+
+void clearmixer() {
+  joinmixersearch();
+  g_mixer.clear();
+}
 tobjectex* g_busy[gui__busyslots] = {};
 int32_t g_busycount = 0;
 
@@ -114,7 +151,7 @@ void gui__startservices() {
     clearslot(h);
   }
   g_historycache = 0;
-  g_mixer.clear();
+  clearmixer();
   for (auto& o : g_busy) o = nullptr;
   g_busycount = 0;
   gui__busyseam b;
@@ -268,9 +305,20 @@ void gui__showhelppanel(bool show) {
 
 // ---- mixer
 
+void gui__stopservices() { joinmixersearch(); }
+
+void gui__searchmixer() {
+  if (g_mixerthread || !g_mixer.empty()) return;
+  g_mixerfound.clear();
+  DWORD id = 0;
+  g_mixerthread = win____CreateThread(nullptr, 0, &mixersearch, nullptr, 0, &id);
+}
+
+void gui__setmixerfinder(gui__mixerfinder finder) { g_mixerfinder = finder; }
+
 bool gui__findmixer(std::string& path) {
-  if (g_mixer.empty() && !io__findsystemprogram("SNDVOL.EXE", g_mixer) && !io__findsystemprogram("SNDVOL32.EXE", g_mixer))
-    g_mixer = "?";
+  joinmixersearch();
+  if (g_mixer.empty()) findmixerprogram(g_mixer);
   if (g_mixer == "?") return false;
   path = g_mixer;
   return true;

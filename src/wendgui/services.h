@@ -13,6 +13,8 @@ constexpr int32_t gui__busyslots = 40;
 
 // Clears the tables and installs the busy count and the hint bubble into the core's seams.
 void gui__startservices();
+// Waits for a mixer search still running (before the GUI unit stops).
+void gui__stopservices();
 
 // Navigation histories: named back/forward lists of texts with two values per entry. Names
 // compare ignoring the case of ASCII letters; an empty name is never found.
@@ -40,10 +42,17 @@ struct gui__helppanelseam {
 void gui__sethelppanelseam(const gui__helppanelseam& s);
 void gui__showhelppanel(bool show);
 
-// The volume mixer: searched for once per run; none is found on this system.
+// The volume mixer: searched for once per start of the services; none is found on this system.
+// The search lists the system folders ignoring case (a large folder read), so a window that will
+// show a Mixer button starts it early on a worker (gui__searchmixer); the first ask waits for it.
+void gui__searchmixer();
 bool gui__findmixer(std::string& path);
 bool gui__hasmixer();
 void gui__runmixer();
+// Tests: the search for one program name (nullptr: the system folders, io__findsystemprogram), used
+// by the searches that follow; it may run on the worker.
+using gui__mixerfinder = bool (*)(const std::string& name, std::string& path);
+void gui__setmixerfinder(gui__mixerfinder finder);
 
 // A window system that is ready, or a control that is alive.
 bool gui__isalive(tobjectex* object);

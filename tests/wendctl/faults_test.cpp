@@ -1,6 +1,9 @@
 // A list's wanted width reserves its image column exactly as painting draws it, at every integer
 // scale: the widest image times the scale, once. A bar's mixer button is offered only while a
-// mixer program exists (none on this system).
+// mixer program exists (none on this system), as the search started with the button finds.
+#include <chrono>
+#include <thread>
+
 #include "ctltest.h"
 #include "wendgui/menudata.h"
 #include "wendroot/str.h"
@@ -63,6 +66,31 @@ TEST_F(Faults, MixerButtonIsEnabledOnlyWhileAMixerExists) {
   EXPECT_FALSE(bar->items[n].enabled);
   ctl__sethooks({});
   obj__freeandnil(bar);
+}
+
+// Adding the button starts the system's search ahead of its first beat; the beat shows the answer
+// the search gives, however long it takes.
+bool slowmixer(const std::string& name, std::string& path) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  path = name == "SNDVOL32.EXE" ? "C:\\fake\\SNDVOL32.EXE" : "";
+  return !path.empty();
+}
+
+TEST_F(Faults, MixerButtonShowsTheSearchStartedWhenItWasAdded) {
+  gui__setmixerfinder(&slowmixer);
+  gui__startservices();
+  auto* bar = new tbasictoolbar();
+  bar->create(main);
+  bar->setbounds(tarea{20, 20, 619, 59});
+  const int32_t n = bar->addmixerbutton();
+  run({bar}, 10);
+  EXPECT_TRUE(bar->items[n].enabled);
+  std::string path;
+  EXPECT_TRUE(gui__findmixer(path));
+  EXPECT_EQ(path, "C:\\fake\\SNDVOL32.EXE");
+  obj__freeandnil(bar);
+  gui__setmixerfinder(nullptr);
+  gui__startservices();
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 // Navigation histories, the busy count, the mixer search, liveness and the help-panel switch.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "wendgui/guitest.h"
 #include "wendroot/vars8.h"
 #include "wendshell/hooks.h"
@@ -138,6 +142,67 @@ TEST_F(Services, LivenessAndMixer) {
   gui__testerrors().clear();
   gui__runmixer();
   EXPECT_EQ(gui__testerrors(), (std::vector<std::string>{"Volume Mixer not available"}));
+}
+
+// A stand-in for the system folders: the names that exist there, and how long a search takes.
+struct fakefolder {
+  std::vector<std::string> names;
+  int32_t delayms = 0;
+  std::atomic<int32_t> searches{0};
+};
+fakefolder g_folder;
+
+bool fakefind(const std::string& name, std::string& path) {
+  g_folder.searches++;
+  if (g_folder.delayms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_folder.delayms));
+  path.clear();
+  for (const std::string& n : g_folder.names)
+    if (n == name) {
+      path = "C:\\fake\\" + n;
+      return true;
+    }
+  return false;
+}
+
+// Each start of the services searches afresh (an answer of an earlier start is not kept); a search
+// started ahead is waited for by the first ask, however long it takes; and a run searches once.
+TEST_F(Services, MixerSearchedOnceEachStartAndWaitedFor) {
+  struct row {
+    std::vector<std::string> names;
+    int32_t delayms;
+    bool ahead;
+    std::string path;  // empty: none found
+    int32_t searches;  // names tried
+  };
+  const row rows[] = {
+      {{"SNDVOL.EXE"}, 0, true, "C:\\fake\\SNDVOL.EXE", 1},
+      {{}, 0, true, "", 2},
+      {{"SNDVOL32.EXE"}, 60, true, "C:\\fake\\SNDVOL32.EXE", 2},
+      {{}, 60, true, "", 2},
+      {{"SNDVOL.EXE", "SNDVOL32.EXE"}, 0, false, "C:\\fake\\SNDVOL.EXE", 1},
+      {{}, 0, false, "", 2},
+  };
+  gui__setmixerfinder(&fakefind);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path + (r.ahead ? " ahead" : " when asked") + " delay " + std::to_string(r.delayms));
+    gui__startservices();
+    g_folder.names = r.names;
+    g_folder.delayms = r.delayms;
+    g_folder.searches = 0;
+    if (r.ahead) gui__searchmixer();
+    for (int ask = 0; ask < 2; ++ask) {
+      std::string path = "unchanged";
+      EXPECT_EQ(gui__findmixer(path), !r.path.empty());
+      EXPECT_EQ(path, r.path.empty() ? "unchanged" : r.path);
+      EXPECT_EQ(gui__hasmixer(), !r.path.empty());
+    }
+    gui__searchmixer();  // answered already: no second search
+    std::string path;
+    gui__findmixer(path);
+    EXPECT_EQ(g_folder.searches.load(), r.searches);
+  }
+  gui__setmixerfinder(nullptr);
+  gui__startservices();
 }
 
 struct helprecord {
