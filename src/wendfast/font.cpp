@@ -44,7 +44,8 @@ void tresfont::reset() {
   name.clear();
   size = 2;
   smooth = bold = slant = false;
-  height = ascent = minwidth = maxwidth = avgwidth = 1;
+  height = ascentvalue = minwidth = maxwidth = avgwidth = 1;
+  ascentdue = false;
   for (int32_t i = 0; i < 256; ++i) advances[i] = rawwidths[i] = 0;
   emptyglyphs();
   serial = ++g_serials;
@@ -73,7 +74,8 @@ bool tresfont::setfont(const std::string& fontname, int32_t fontsize, bool fonts
   smooth = fontsmooth;
   bold = fontbold;
   slant = fontslant;
-  height = ascent = minwidth = maxwidth = avgwidth = 1;
+  height = ascentvalue = minwidth = maxwidth = avgwidth = 1;
+  ascentdue = false;
   for (int32_t i = 0; i < 256; ++i) advances[i] = rawwidths[i] = 0;
   emptyglyphs();
   serial = ++g_serials;
@@ -97,13 +99,21 @@ bool tresfont::setfont(const std::string& fontname, int32_t fontsize, bool fonts
   minwidth = std::max(lo, 1);
   maxwidth = std::max(hi, 1);
   avgwidth = std::max(std::clamp<int32_t>(int32_t(sum / std::max<int64_t>(count, 1)), minwidth, maxwidth), 1);
-  int32_t depth = 1;
-  for (int32_t code = 'A'; code <= 'D'; ++code) {
-    tbasicrle8* g = glyph(code);
-    if (g) depth = std::max(depth, g->extra);
-  }
-  ascent = depth;
+  ascentdue = true;
   return true;
+}
+
+int32_t tresfont::ascent() {
+  if (ascentdue) {
+    ascentdue = false;
+    int32_t depth = 1;
+    for (int32_t code = 'A'; code <= 'D'; ++code) {
+      tbasicrle8* g = glyph(code);
+      if (g) depth = std::max(depth, g->extra);
+    }
+    ascentvalue = depth;
+  }
+  return ascentvalue;
 }
 
 tbasicrle8* tresfont::glyph(int32_t code) {

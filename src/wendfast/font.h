@@ -3,7 +3,8 @@
 //
 // A font measures its 256 byte codes once per setting through the layer's GDI text, and keeps each
 // code's glyph as an RLE8 coverage mask made on first use from the shared glyph bitmap (black on
-// white, only the red channel read). The ascent is the ink depth of the capitals 'A' to 'D'.
+// white, only the red channel read). The ascent is the ink depth of the capitals 'A' to 'D', taken
+// when first asked: it renders their glyphs, which most fonts never draw.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,7 +25,6 @@ class tresfont : public tobjectex {
   int32_t size = 2;
   bool smooth = false, bold = false, slant = false;
   int32_t height = 1;
-  int32_t ascent = 1;
   int32_t minwidth = 1, maxwidth = 1, avgwidth = 1;
   int32_t advances[256] = {};
   int32_t rawwidths[256] = {};
@@ -47,6 +47,8 @@ class tresfont : public tobjectex {
   // Periodic hook of the engine's tick; does nothing.
   virtual void tick() {}
 
+  // The ink depth of 'A' to 'D' (1 for a reset font), measured on the first ask after a change.
+  int32_t ascent();
   // The code's glyph, made on first use; the empty fallback glyph for codes outside 0..255.
   tbasicrle8* glyph(int32_t code);
   // With a column spec the total width of its columns (the text unused); else the sum of advances.
@@ -56,6 +58,8 @@ class tresfont : public tobjectex {
   static void slantwidth(int32_t& width, int32_t height);
 
  private:
+  int32_t ascentvalue = 1;
+  bool ascentdue = false;
   void makeglyph(int32_t code);
   void emptyglyphs();
 };

@@ -377,11 +377,11 @@ bool ttextcore::charinfo(tcharcache& cache, int32_t pos, int32_t multiplier, tch
     info.fontentry = entry;
     if (info.slot != cache.slot || entry != cache.entry) {
       if (!headless && !fonthandles[entry]) preparefont(entry, false);
-      const tresfont* f = fd__font(fonthandles[entry]);
+      tresfont* f = fd__font(fonthandles[entry]);
       cache.slot = info.slot;
       cache.entry = entry;
       cache.height = f->height;
-      cache.capheight = f->ascent;
+      cache.capheight = f->ascent();
       for (int32_t b = 0; b < 256; ++b) cache.widths[b] = b >= 32 ? f->advances[b] : 0;
       cache.widths[9] = 5 * f->advances[32];
     }

@@ -43,8 +43,8 @@ TEST_F(text, metrics_of_the_sans_and_mono_faces) {
   EXPECT_EQ(f()->name, "arial");
   EXPECT_GT(f()->height, 10);
   EXPECT_GT(f()->advances['W'], f()->advances['i']);
-  EXPECT_GE(f()->ascent, f()->height / 2);
-  EXPECT_LE(f()->ascent, f()->height);
+  EXPECT_GE(f()->ascent(), f()->height / 2);
+  EXPECT_LE(f()->ascent(), f()->height);
   EXPECT_TRUE(f()->minwidth <= f()->avgwidth && f()->avgwidth <= f()->maxwidth);
   const int32_t mono = fd__makefont("courier new", 12, true, false, false);
   tresfont* m = fd__font(mono);
@@ -72,7 +72,7 @@ TEST_F(text, glyphs_hold_ink_inside_their_cell) {
   ASSERT_TRUE(a->valid());
   EXPECT_EQ(a->width, std::min(f()->advances['A'], f()->maxwidth));
   EXPECT_EQ(a->height, f()->height);
-  EXPECT_EQ(f()->ascent, std::max({f()->glyph('A')->extra, f()->glyph('B')->extra, f()->glyph('C')->extra,
+  EXPECT_EQ(f()->ascent(), std::max({f()->glyph('A')->extra, f()->glyph('B')->extra, f()->glyph('C')->extra,
                                    f()->glyph('D')->extra}));
   auto values = [](tbasicrle8* g) {
     std::vector<int> v;
@@ -93,6 +93,36 @@ TEST_F(text, glyphs_hold_ink_inside_their_cell) {
     for (int v : values(f()->glyph(ch))) all.push_back(v);
   EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](int v) { return v > 10 && v < 255; }));
   EXPECT_FALSE(f()->glyph(300)->valid());
+}
+
+// The ascent is taken when first asked: a setting renders no glyph, and the ascent then asked is
+// the one of the font as set now, whether or not its capitals were drawn first.
+TEST_F(text, the_ascent_follows_each_setting) {
+  struct setting {
+    const char* name;
+    int32_t size;
+    bool bold, slant, drawfirst;
+  };
+  const setting table[] = {
+      {"arial", 30, false, false, false}, {"arial", 9, true, false, true},   {"courier new", 40, false, true, false},
+      {"arial", 12, false, false, true},  {"courier new", 20, true, false, false},
+  };
+  for (const setting& s : table) {
+    const int64_t before = fd__glyphrenders;
+    ASSERT_TRUE(f()->setfont(s.name, s.size, true, s.bold, s.slant)) << s.name << s.size;
+    EXPECT_EQ(fd__glyphrenders, before) << s.name << s.size;
+    if (s.drawfirst) f()->glyph('B');
+    // The same setting on a font of its own, its capitals made there.
+    const int32_t fresh = fd__makefont(s.name, s.size, true, s.bold, s.slant);
+    tresfont* r = fd__font(fresh);
+    int32_t depth = 1;
+    for (int ch = 'A'; ch <= 'D'; ++ch) depth = std::max(depth, r->glyph(ch)->extra);
+    EXPECT_EQ(f()->ascent(), depth) << s.name << s.size;
+    EXPECT_EQ(r->ascent(), depth) << s.name << s.size;
+    fd__free(fresh);
+  }
+  f()->reset();
+  EXPECT_EQ(f()->ascent(), 1);
 }
 
 TEST_F(text, a_repeated_string_draws_from_the_cache) {
