@@ -56,10 +56,8 @@ void tresfont::slantwidth(int32_t& width, int32_t height) {
 }
 
 void tresfont::selectsystemfont() {
-  twinbmp* b = fd__glyphbitmap();
-  if (!b) return;
   const bool aa = smooth && (size > 6 || size < 0);
-  b->setfont(name, !aa, bold, size, 0x000000, 0xFFFFFF);
+  fd__glyphbitmapfont(name, !aa, bold, size);
 }
 
 bool tresfont::setfont(const std::string& fontname, int32_t fontsize, bool fontsmooth, bool fontbold, bool fontslant) {

@@ -21,6 +21,14 @@ namespace {
 
 twinbmp* g_bitmap = nullptr;
 int64_t g_keepuntil = 0;
+// The font last selected into the bitmap: a glyph of the same font selects it again, which would
+// make the same font anew in the layer each time.
+struct glyphfont {
+  bool valid = false;
+  std::string name;
+  bool nosmoothing = false, bold = false;
+  int32_t size = 0, dpi = 0;  // the screen's DPI sizes the font
+} g_selected;
 std::string g_guifirst, g_guisecond;
 
 }  // namespace
@@ -48,9 +56,27 @@ void fd__glyphbitmapsize(int32_t width, int32_t height) {
   if (tw != b->width || th != b->height) img__setsize(b, tw + 100, th + 100);
 }
 
+void fd__glyphbitmapfont(const std::string& name, bool nosmoothing, bool bold, int32_t size) {
+  twinbmp* b = fd__glyphbitmap();
+  if (!b) return;
+  glyphfont& s = g_selected;
+  if (s.valid && s.name == name && s.nosmoothing == nosmoothing && s.bold == bold && s.size == size &&
+      s.dpi == img__screendpi)
+    return;
+  s.valid = false;
+  b->setfont(name, nosmoothing, bold, size, 0x000000, 0xFFFFFF);
+  s.name = name;
+  s.nosmoothing = nosmoothing;
+  s.bold = bold;
+  s.size = size;
+  s.dpi = img__screendpi;
+  s.valid = b->font != nullptr;
+}
+
 void fd__textstop() {
   obj__freeandnil(g_bitmap);
   g_keepuntil = 0;
+  g_selected.valid = false;
 }
 
 // ---- Metrics --------------------------------------------------------------------------------------

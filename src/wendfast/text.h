@@ -25,6 +25,9 @@ class twinbmp;
 twinbmp* fd__glyphbitmap();
 // Sizes the bitmap for a glyph of the given size (see the keep-size rule above).
 void fd__glyphbitmapsize(int32_t width, int32_t height);
+// Selects a font into the bitmap, black on opaque white (twinbmp::setfont); nothing to do when it is
+// the one selected last. Every font selection on the bitmap goes through here.
+void fd__glyphbitmapfont(const std::string& name, bool nosmoothing, bool bold, int32_t size);
 // Frees the bitmap (the engine's stop).
 void fd__textstop();
 

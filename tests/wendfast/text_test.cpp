@@ -125,6 +125,43 @@ TEST_F(text, the_ascent_follows_each_setting) {
   EXPECT_EQ(f()->ascent(), 1);
 }
 
+// Fonts take turns on the shared glyph bitmap: each glyph is its own font's whichever font drew
+// last, and a change of the screen's DPI sizes the next font made, whatever was selected before.
+TEST_F(text, fonts_taking_turns_on_the_glyph_bitmap_keep_their_own_glyphs) {
+  auto bytes = [](tbasicrle8* g) { return std::vector<uint8_t>(g->bytes(), g->bytes() + g->length()); };
+  struct setting {
+    int32_t size;
+    bool smooth, bold;
+  };
+  const setting settings[] = {{12, true, false}, {30, true, true}, {12, false, false}};
+  std::vector<int32_t> handles;
+  std::vector<std::vector<uint8_t>> alone;  // each glyph made right after its own font was set
+  for (const setting& s : settings) {
+    handles.push_back(fd__makefont("arial", s.size, s.smooth, s.bold, false));
+    alone.push_back(bytes(fd__font(handles.back())->glyph('g')));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int32_t h : handles) fd__font(h)->setfont("courier new", 17, true, false, false);
+    for (size_t i = 0; i < handles.size(); ++i)
+      fd__font(handles[i])->setfont("arial", settings[i].size, settings[i].smooth, settings[i].bold, false);
+    // Glyph by glyph in turns: the bitmap's last font is another one each time.
+    for (int ch : {'g', 'W', 'g'})
+      for (size_t i = 0; i < handles.size(); ++i) {
+        tbasicrle8* g = fd__font(handles[i])->glyph(ch);
+        if (ch == 'g') EXPECT_EQ(bytes(g), alone[i]) << "font " << i << " round " << round;
+      }
+  }
+  fd__font(handles[0])->glyph('q');  // the bitmap's last font is the one made again below
+  const int32_t dpi = img__screendpi;
+  const int32_t at = fd__font(handles[0])->height;
+  img__screendpi = dpi * 2;
+  const int32_t twice = fd__makefont("arial", 12, true, false, false);
+  EXPECT_NEAR(fd__font(twice)->height, 2 * at, 2);
+  img__screendpi = dpi;
+  fd__free(twice);
+  for (int32_t h : handles) fd__free(h);
+}
+
 TEST_F(text, a_repeated_string_draws_from_the_cache) {
   tguarded d(24, 200, 30);
   fd__setsurface(90, d.img);
