@@ -1,4 +1,6 @@
 // Navigation histories, the busy count, the mixer search, liveness and the help-panel switch.
+// The mixer search runs on a worker the services start (CreateThread), so the thread checker runs
+// this file too.
 #include <atomic>
 #include <chrono>
 #include <thread>
