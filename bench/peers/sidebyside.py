@@ -32,7 +32,9 @@ def tw_prepare(settings, playlist=None):
     open(f"{d}/tunewick_storage/settings/sys-settings.ini", "w").write("splash: 0\n")
     if playlist: shutil.copy(playlist, f"{d}/tunewick_storage/settings/playlist.m3u")
     pb.own(d)
-    e = env_base(); e.update(HOME=f"{d}/home", SDL_AUDIODRIVER="pulseaudio")
+    # A real window and the sound server, whatever the caller set (scripts/bench.sh sets SDL's dummy
+    # drivers for the benchmark programs).
+    e = env_base(); e.update(HOME=f"{d}/home", SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="pulseaudio")
     for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         e.pop(k, None)
     return [f"{d}/tunewick"], e, d
