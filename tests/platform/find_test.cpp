@@ -136,6 +136,29 @@ TEST_F(Find, ExactNamesGiveTheEntryAsSpelledOnDisk) {
   EXPECT_EQ(names(list(win + "\\SUB\\..\\c.TXT")), (std::vector<std::string>{"c.txt"}));
 }
 
+// A program that ends by exit() runs its exit handlers after the main thread's own objects are
+// gone; a search from a handler (settings saved at exit) still finds its entry. Runs in a child.
+std::string g_atexitpath;
+void searchatexit() {
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA(g_atexitpath.c_str(), &d);
+  const bool ok = h != INVALID_HANDLE_VALUE && std::string(d.cFileName) == "a.mp3";
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  std::_Exit(ok ? 0 : 3);
+}
+
+TEST_F(Find, ASearchFromAnExitHandlerFindsItsEntry) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  g_atexitpath = win + "\\a.mp3";
+  EXPECT_EXIT(
+      {
+        ASSERT_EQ(list(g_atexitpath).size(), 1u);  // the thread's room is made
+        std::atexit(&searchatexit);
+        std::exit(5);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Find, ErrorsAsWindowsSetsThem) {
   struct row {
     std::string pattern;

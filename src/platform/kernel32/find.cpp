@@ -267,10 +267,14 @@ HANDLE failed(DWORD code) {
 }
 
 // Room a thread keeps for searches by a plain path (below): they take no memory of their own but
-// their find object.
+// their find object. A thread's room is destroyed with its other thread objects, before the exit
+// handlers of a program that ends by exit() run; a search made by such a handler (settings saved
+// at exit) takes the general reading instead.
+thread_local bool g_plainroomgone = false;
 struct plainroom {
   std::string linux, parent, name, win;
   plat__resolved found;
+  ~plainroom() { g_plainroomgone = true; }
 };
 
 // A search for one entry by a plain drive path ("C:\folder\name": names between single "\" or "/",
@@ -283,6 +287,7 @@ struct plainroom {
 bool plainonename(const char* text, WIN32_FIND_DATAA* data, HANDLE& out) {
   const size_t n = ::strnlen(text, MAX_PATH);
   if (n < 4 || n >= MAX_PATH || (text[0] != 'C' && text[0] != 'c') || text[1] != ':' || text[2] != '\\') return false;
+  if (g_plainroomgone) return false;
   thread_local plainroom room;
   std::string& linux = room.linux;
   linux.assign(text + 2, n - 2);
