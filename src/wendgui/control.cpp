@@ -497,24 +497,10 @@ tbasiccontrol* tbasiccontrol::topancestor() {
 }
 
 void tbasiccontrol::visiblerect(const tarea& r, tarea& out) {
-  out = emptyarea();
-  tarea v = r;
-  tbasiccontrol* c = this;
-  while (true) {
-    if (!c || !c->visible) return;
-    tarea bound;
-    if (c->parent)
-      c->parent->getclientrect(c, bound);
-    else
-      bound = c->area;
-    v = clip(v, bound);
-    if (empty(v)) return;
-    if (!c->parent) {
-      out = v;
-      return;
-    }
-    c = c->parent;
-  }
+  tarea bound;
+  visiblebound(bound);
+  out = empty(bound) ? emptyarea() : clip(r, bound);
+  if (empty(out)) out = emptyarea();
 }
 
 void tbasiccontrol::visiblebound(tarea& out) {
