@@ -53,9 +53,10 @@ def aud_prepare(extra):
     return ["audacious"] + extra, e, None
 
 def ensure_paintwait():
-    if not os.path.exists(f"{B}/paintwait"):
-        here = os.path.dirname(os.path.abspath(__file__))
-        subprocess.check_call(["gcc", "-O2", "-o", f"{B}/paintwait", f"{here}/paintwait.c", "-lX11"])
+    here = os.path.dirname(os.path.abspath(__file__))
+    src, exe = f"{here}/paintwait.c", f"{B}/paintwait"
+    if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
+        subprocess.check_call(["gcc", "-O2", "-o", exe, src, "-lXext", "-lX11"])
 
 def start(kind, argv, e, cwd):
     ensure_paintwait()
