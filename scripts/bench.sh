@@ -22,7 +22,7 @@ trap 'rm -rf "$out"' EXIT
 table="$out/table.txt"
 : > "$table"
 for b in "$tree"/b_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue  # the programs, not the storage folders they leave
   name=$(basename "$b")
   case "$name" in *"$filter"*) ;; *) continue ;; esac
   echo "=== $name" >&2
