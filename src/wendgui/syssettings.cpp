@@ -4,8 +4,10 @@
 #include "wendgui/syssettings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "wendfast/frame.h"
 #include "wendfast/font.h"
@@ -222,8 +224,72 @@ void hooksettext(const std::string* text) {
 gui__settingsoundhooks gui__soundhooks;
 
 // ---- The store ------------------------------------------------------------------------------------------
+namespace {
+
+// What the normalisation reads besides the store: the defaults that come from the system or the
+// drawing engine, the background styles' values, whether the scheme name names a scheme, the
+// Z: drive. A store is only taken as normalised while all of these are as they were.
+struct normalenv {
+  std::vector<std::string> defaults;
+  std::vector<int32_t> back;
+  std::vector<std::string> backnames;
+  bool schemeok = false;
+  bool zdrive = false;
+  bool operator==(const normalenv&) const = default;
+};
+
+normalenv envof(tvars8* store) {
+  normalenv e;
+  for (const keydef& k : kkeys)
+    if (k.info || std::string_view(k.key).substr(0, 8) == "fontname") e.defaults.push_back(defaultof(k));
+  const int32_t n = back__count();
+  e.backnames.reserve(size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const tbackstyle* b = back__style(i);
+    e.backnames.push_back(b->name);
+    for (const tbackvalue& v : b->values) e.back.push_back(v.adjustable ? v.value : INT32_MIN);
+  }
+  e.schemeok = color__schemebyname(store->gettext("colorname"), nullptr, nullptr, nullptr);
+  e.zdrive = gui__zdriveready();
+  return e;
+}
+
+std::string corebytes(tvars8* store) {
+  const tstr8* c = store->core;
+  return c && c->data ? std::string(reinterpret_cast<const char*>(c->data), size_t(c->len64())) : std::string();
+}
+
+bool samebytes(tvars8* store, const std::string& bytes) {
+  const tstr8* c = store->core;
+  const size_t n = c && c->data ? size_t(c->len64()) : 0;
+  return n == bytes.size() && (n == 0 || std::memcmp(c->data, bytes.data(), n) == 0);
+}
+
+// The last store the normalisation made, byte for byte, with what it read besides the store.
+// Normalising a normalised store again changes nothing, so a store with these bytes, while the
+// rest is as it was, is already what normalising it would make. The start normalises the loaded
+// store and then the copies each apply takes of it: only the first does the work.
+struct normalmemo {
+  bool valid = false;
+  std::string bytes;
+  normalenv env;
+};
+normalmemo g_normalmemo;
+bool g_normalreuse = true;
+
+}  // namespace
+
+void gui__setnormalisereuse(bool on) {
+  g_normalreuse = on;
+  g_normalmemo = normalmemo{};
+}
+
 bool gui__normalisesyssettings(tvars8* store) {
   if (!store) return false;
+  if (g_normalreuse && g_normalmemo.valid && store->core && samebytes(store, g_normalmemo.bytes) &&
+      g_normalmemo.env == envof(store))
+    return false;
+  g_normalmemo.valid = false;
   bool changed = false;
   tvars8* copy = nullptr;
   try {
@@ -260,20 +326,40 @@ bool gui__normalisesyssettings(tvars8* store) {
       const std::string key = "sysback." + back__style(i)->name;
       if (store->exists(key) && (!copy->exists(key) || copy->gettext(key) != store->gettext(key))) changed = true;
     }
+    // The slots mostly hold one text (the default scheme's): each distinct text is made canonical once.
+    std::string lastv, lastcanon;
+    bool havelast = false;
     for (const char* slot : kslots) {
       const std::string v = copy->gettext(slot);
       std::string canon;
-      color__setschemevalue(v, -1, 0, canon);
+      if (havelast && v == lastv) {
+        canon = lastcanon;
+      } else {
+        color__setschemevalue(v, -1, 0, canon);
+        lastv = v;
+        lastcanon = canon;
+        havelast = true;
+      }
       if (canon != v) changed = true;
       store->put(slot, canon);
     }
+    // Put again, the feather moves to the end: normalising that store again would move it back,
+    // so such a store is not remembered as normalised.
+    bool moved = false;
     if (!copy->exists("winemode") && gui__zdriveready()) {
       store->put("fontfeather", "0");
       changed = true;
+      moved = true;
     }
     for (const char* p : kplacement)
       if (copy->exists(p)) store->put(p, std::to_string(num__texttoint(copy->gettext(p))));
+    if (g_normalreuse && store->core && !moved) {
+      g_normalmemo.bytes = corebytes(store);
+      g_normalmemo.env = envof(store);
+      g_normalmemo.valid = true;
+    }
   } catch (...) {
+    g_normalmemo.valid = false;
   }
   try {
     obj__freeandnil(copy);
@@ -688,4 +774,6 @@ void gui__settingstestreset() {
   g_wine = false;
   gui__soundhooks = gui__settingsoundhooks{};
   gui__applyhooks = gui__settingsapplyhooks{};
+  g_normalmemo = normalmemo{};
+  g_normalreuse = true;
 }

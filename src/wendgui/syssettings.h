@@ -16,7 +16,12 @@ struct app__hooktable;
 extern bool syssettingsloaded, prgsettingsloaded, settingsreplaced, applyrunning, closeinprogress;
 extern int32_t applycount, applydonecount, reloadapplycount;
 
+// Rebuilds the store in the key table's order with every value in its range and the defaults
+// filled in; true when that changed anything.
 bool gui__normalisesyssettings(tvars8* store);
+// Off: every normalisation does the whole work (tests compare both ways). Either way clears the
+// remembered normalised store.
+void gui__setnormalisereuse(bool on);
 // Replaces the system store's content with the buffer's text form; nil restores the defaults but
 // keeps the ten custom schemes and the pasted one.
 void gui__setsyssettingstext(tstr8* buffer);

@@ -1,12 +1,16 @@
 // System settings: the defaults after a first load, normalisation and the saved file's order, restoring
 // the defaults, the apply's looks and its re-entry guard, the getter's special keys, plain sizes and the
 // close request.
+#include <filesystem>
 #include <functional>
 
 #include "wendgui/guitest.h"
 #include "wendfast/frame.h"
 #include "wendfast/text.h"
 #include "wendgui/app.h"
+#include "wendgui/backstyles.h"
+#include "wendgui/gui.h"
+#include "wendgui/seams.h"
 #include "wendgui/syssettings.h"
 #include "wendimg/colours.h"
 #include "wendio/files.h"
@@ -116,6 +120,123 @@ TEST_F(Settings, RestoringDefaultsKeepsTheCustomSchemes) {
   color__schemevalue(store()->gettext("?paste_and_use"), 54, v);
   EXPECT_EQ(v, rgb__make(4, 5, 6));
   EXPECT_TRUE(settingsreplaced);
+}
+
+// Everything an apply leaves behind that the program reads, and the store, as text.
+std::string appliedstate() {
+  std::string out;
+  for (const char* k :
+       {"accessibility", "winemode", "wine", "modern", "touch", "doubleclicks", "round", "multimonitor", "softclose",
+        "framemax", "ecomode", "32bit", "headcenter", "safearea", "splash", "emboss", "hint", "specialcolors",
+        "safestrength", "help", "headalign", "buttonstyle", "scalemode", "fontfeather", "focusedopacity",
+        "unfocusedopacity", "opacityspeed", "sparkle", "brightness", "framename", "backname", "bordersize",
+        "scrollsize", "colorname", "fontnameraw", "fontnameraw2", "fontname", "fontname2", "fontsize", "fontsize2",
+        "startlink", "desktoplink", "startuplink", "ontop", "retainpos", "help.bw", "help.show", "help.max",
+        "startstyle"})
+    out += std::string(k) + "=" + gui__syssetting(k) + "\n";
+  for (int32_t v : {gui__framesizeapplied(), gui__scrollsizeapplied(), gui__lineheight(), gui__headerheight(),
+                    gui__normalfontsize(), gui__entryfontsize(), standardset.backgroundcolor, titleset.framecolor,
+                    standardset.normalheight, framebestsize})
+    out += std::to_string(v) + "\n";
+  tstr8* t = gui__sysstore()->astext();
+  out += "store:\n" + str__text(t);
+  obj__freeandnil(t);
+  return out;
+}
+
+// A normalised copy of the store: what the next apply reads.
+std::string normalisedcopy() {
+  tvars8* copy = vars__new(0);
+  tstr8* text = gui__sysstore()->astext();
+  copy->fromtext(text);
+  gui__normalisesyssettings(copy);
+  tstr8* t = copy->astext();
+  std::string out = str__text(t);
+  obj__freeandnil(t);
+  obj__freeandnil(copy);
+  return out;
+}
+
+// A store the normalisation made is made again to the byte by a second normalisation: the start
+// takes such a store as it is.
+TEST_F(Settings, NormalisingTwiceChangesNoByte) {
+  const char* files[] = {"",
+                         "splash: 0\n",
+                         "fontsize: 200\nstartstyle: abc\nround: yes\nmididevice: -5\nnosuchkey: 1\nleft: 40x\n"
+                         "width: 800\ncolorname: ?custom12\nsysback.stone: strength:30;\nwinemode: 0\n",
+                         "fontname: \nfontname2: \n?custom4: col2054001002003\n?custom5: rubbish\ntop: -3\n"};
+  gui__setnormalisereuse(false);
+  for (const char* f : files) {
+    writesettingsfile("sys-settings.ini", f);
+    gui__loadsyssettings();
+    const std::string once = store()->core->text();
+    EXPECT_FALSE(gui__normalisesyssettings(store())) << f;
+    EXPECT_EQ(store()->core->text(), once) << f;
+  }
+}
+
+// The start normalises the loaded store and then the copy each apply takes of it; reusing the
+// first normalisation must leave every applied value and the store as the whole work would, and
+// must not be taken once the store or what the normalisation reads beside it has changed.
+TEST_F(Settings, ReusedNormalisationAppliesWhatTheWholeWorkWould) {
+  const std::string schemes = gui__folder("schemes");
+  std::filesystem::create_directories(schemes);
+  std::string mine;
+  color__setschemevalue("", 54, rgb__make(10, 20, 30), mine);
+  struct row {
+    const char* name;
+    const char* file;
+    std::function<void()> between;  // runs between the first and the second apply
+    const char* key;                // an applied value the change must reach, with its value
+    const char* value;
+  };
+  const auto writescheme = [&] {
+    std::string err;
+    tstr8* b = str__newtext(mine);
+    EXPECT_TRUE(io__writefile(schemes + "mine.ycs", b, err)) << err;
+    obj__freeandnil(b);
+  };
+  const row rows[] = {
+      {"nothing changes", "splash: 0\nfontsize: 14\n", [] {}, "fontsize", "14"},
+      {"a stored value changes", "splash: 0\n", [&] { store()->put("fontsize", "30"); }, "fontsize", "30"},
+      {"a stored value goes out of range", "fontsize: 12\n", [&] { store()->put("fontsize", "300"); }, "fontsize",
+       "72"},
+      {"the scheme's file is removed", "colorname: mine\n", [&] { io__deletefile(schemes + "mine.ycs"); },
+       "colorname", "?Default"},
+      {"a background value changes", "",
+       [] {
+         int32_t stone = 0, strength = 0;
+         ASSERT_TRUE(back__findstyle("stone", stone));
+         ASSERT_TRUE(back__valuetype("strength", strength));
+         back__setvalue(strength, stone, 31, true);
+       },
+       "colorname", "?Default"},
+  };
+  for (const row& r : rows) {
+    std::string states[2], copies[2];
+    for (int reuse = 0; reuse < 2; ++reuse) {
+      gui__settingstestreset();
+      gui__resetseams();
+      back__testreset();
+      back__buildstyles();
+      app__hooktable t = app__gethooks();
+      gui__installsettings(t);
+      gui__setnormalisereuse(reuse == 1);
+      writescheme();
+      writesettingsfile("sys-settings.ini", r.file);
+      gui__loadsyssettings();
+      gui__applysettings();
+      r.between();
+      gui__applysettings();
+      EXPECT_EQ(gui__syssetting(r.key), r.value) << r.name << (reuse ? " (reused)" : "");
+      states[reuse] = appliedstate();
+      copies[reuse] = normalisedcopy();
+    }
+    EXPECT_EQ(states[1], states[0]) << r.name;
+    EXPECT_EQ(copies[1], copies[0]) << r.name;
+  }
+  // The background value reaches the normalised copy.
+  EXPECT_NE(normalisedcopy().find("\nsysback.Stone: strength:31;"), std::string::npos);
 }
 
 int g_nestedcount = -1;
