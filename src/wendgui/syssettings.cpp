@@ -276,20 +276,41 @@ struct normalmemo {
 };
 normalmemo g_normalmemo;
 bool g_normalreuse = true;
+// A copy of the remembered store that an apply read, kept for the next apply of the same store
+// (an apply only reads its copy).
+tvars8* g_normalcopy = nullptr;
+
+void dropnormalcopy() {
+  try {
+    if (g_normalcopy) obj__freeandnil(g_normalcopy);
+  } catch (...) {
+    g_normalcopy = nullptr;
+  }
+}
+
+void forgetnormal() {
+  g_normalmemo.valid = false;
+  dropnormalcopy();
+}
+
+// The store is the remembered one, byte for byte, and the rest is as it was.
+bool isnormalised(tvars8* store) {
+  return g_normalreuse && g_normalmemo.valid && store->core && samebytes(store, g_normalmemo.bytes) &&
+         g_normalmemo.env == envof(store);
+}
 
 }  // namespace
 
 void gui__setnormalisereuse(bool on) {
   g_normalreuse = on;
+  forgetnormal();
   g_normalmemo = normalmemo{};
 }
 
 bool gui__normalisesyssettings(tvars8* store) {
   if (!store) return false;
-  if (g_normalreuse && g_normalmemo.valid && store->core && samebytes(store, g_normalmemo.bytes) &&
-      g_normalmemo.env == envof(store))
-    return false;
-  g_normalmemo.valid = false;
+  if (isnormalised(store)) return false;
+  forgetnormal();
   bool changed = false;
   tvars8* copy = nullptr;
   try {
@@ -359,7 +380,7 @@ bool gui__normalisesyssettings(tvars8* store) {
       g_normalmemo.valid = true;
     }
   } catch (...) {
-    g_normalmemo.valid = false;
+    forgetnormal();
   }
   try {
     obj__freeandnil(copy);
@@ -525,12 +546,19 @@ void gui__applysettings() {
     const int32_t intscale = gui__intscale();
     g_baserowheight = 20 * intscale;
     const bool plain = plainlevel > 0;
-    t = vars__new(0);
-    if (tvars8* s = gui__sysstore()) {
-      tstr8* text = s->astext();
-      if (text) t->fromtext(text);
+    tvars8* s = gui__sysstore();
+    // The apply owns its copy while it runs: a normalisation from inside it may forget the kept one.
+    if (g_normalcopy && s && isnormalised(s)) {
+      t = g_normalcopy;
+      g_normalcopy = nullptr;
+    } else {
+      t = vars__new(0);
+      if (s) {
+        tstr8* text = s->astext();
+        if (text) t->fromtext(text);
+      }
+      gui__normalisesyssettings(t);
     }
-    gui__normalisesyssettings(t);
     auto text = [&](const char* k) { return t->gettext(k); };
     auto integer = [&](const char* k, int32_t lo, int32_t hi) { return std::clamp(t->getint(k), lo, hi); };
     auto boolean = [&](const char* k) { return num__texttobool(t->gettext(k)); };
@@ -674,7 +702,11 @@ void gui__applysettings() {
   } catch (...) {
   }
   try {
-    if (t) obj__freeandnil(t);
+    // Still the remembered store: kept for the next apply.
+    if (t && g_normalreuse && g_normalmemo.valid && !g_normalcopy && samebytes(t, g_normalmemo.bytes))
+      g_normalcopy = t;
+    else if (t)
+      obj__freeandnil(t);
   } catch (...) {
   }
   ++applydonecount;
@@ -774,6 +806,7 @@ void gui__settingstestreset() {
   g_wine = false;
   gui__soundhooks = gui__settingsoundhooks{};
   gui__applyhooks = gui__settingsapplyhooks{};
+  forgetnormal();
   g_normalmemo = normalmemo{};
   g_normalreuse = true;
 }
