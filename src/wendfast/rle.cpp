@@ -84,6 +84,20 @@ class trunwriter {
   std::string out_;
 };
 
+// Ends an encoding: the size and ink depth (deepest inked row, absolute) into the header, then the
+// runs. A stream that could not take its header or its runs (memory ran out) is no image: it is left
+// empty and invalid, never a header that claims pixels it does not hold.
+void endframe(trleimage& o, const tsource& s, int32_t deepest, const void* runs, int64_t length) {
+  const int32_t ml = int32_t(std::strlen(o.magic()));
+  o.width = s.a.right - s.a.left + 1;
+  o.height = s.a.bottom - s.a.top + 1;
+  o.extra = deepest - s.a.top + 1;
+  if (o.stream->len64() != o.headersize() || !o.stream->writeint(o.width, ml + 4) ||
+      !o.stream->writeint(o.height, ml + 8) || !o.stream->writeint(o.extra, ml + 12) ||
+      !o.stream->addbuf(runs, length))
+    o.clear();
+}
+
 // The frame every encoder shares. value(source, x, y, out) writes the pixel's value bytes and tells
 // whether the pixel is ink (for the ink depth).
 template <class F>
@@ -107,16 +121,7 @@ void encodeframe(trleimage& o, tobjectex* image, tarea area, bool trackink, int6
     if (trackink && rowink) deepest = y;
   }
   w.finish();
-  const int32_t ml = int32_t(std::strlen(o.magic()));
-  o.width = s.a.right - s.a.left + 1;
-  o.height = s.a.bottom - s.a.top + 1;
-  o.extra = deepest - s.a.top + 1;
-  // A stream that could not take its header or its runs (memory ran out) is no image: it is left
-  // empty and invalid, never a header that claims pixels it does not hold.
-  if (o.stream->len64() != o.headersize() || !o.stream->writeint(o.width, ml + 4) ||
-      !o.stream->writeint(o.height, ml + 8) || !o.stream->writeint(o.extra, ml + 12) ||
-      !o.stream->addbuf(w.bytes().data(), int64_t(w.bytes().size())))
-    o.clear();
+  endframe(o, s, deepest, w.bytes().data(), int64_t(w.bytes().size()));
 }
 
 // Red, green and blue of a pixel as the RLE6 and RLE8 encoders see them: premultiplied by alpha on
@@ -176,12 +181,6 @@ void encodechannels(trleimage& o, tobjectex* image, tarea area, int32_t mode, bo
     halo(sum, v);
     return false;
   });
-}
-
-// Red of a glyph bitmap pixel (an 8-bit bitmap's byte).
-inline int32_t glyphred(const tsource& s, int32_t x, int32_t y) {
-  const uint8_t* p = s.px(x, y);
-  return s.bits == 8 ? p[0] : p[2];
 }
 
 // ---- Rendering ------------------------------------------------------------------------------------
@@ -452,28 +451,61 @@ void tbasicrle8::encodearea(tobjectex* image, tarea area, int32_t mode, bool tra
 
 void tbasicrle8::encodeglyph(tobjectex* bitmap, tarea area, int32_t mode, bool trackink) {
   if (!encodable(bitmap)) return;
+  clear();
+  tsource s;
+  if (!stream || !opensource(bitmap, area, s)) return;
+  stream->setslack(s.width >= 40 || s.height >= 40 ? 1000 : 100);
+  // Every pixel's ink level t (the red value, inverted for dark ink) once, in a grid with a border
+  // of zeros: a neighbour outside the area adds nothing to a halo sum. Ink is t > 0, written as
+  // max(t, 11); an empty pixel gets the halo level of its four neighbours' summed levels.
   const bool dark = mode == 1;
-  encodeframe(*this, bitmap, area, trackink, 100, 1000, [dark](const tsource& s, int32_t x, int32_t y, uint8_t* v) {
-    const int32_t r = glyphred(s, x, y);
-    const bool ink = dark ? r < 255 : r > 0;
-    if (ink) {
-      if (dark)
-        v[0] = uint8_t(r > 244 ? 11 : 255 - r);
-      else
-        v[0] = uint8_t(r <= 10 ? 11 : r);
-      return true;
+  const int32_t w = s.a.right - s.a.left + 1, h = s.a.bottom - s.a.top + 1, gw = w + 2;
+  // Room kept per thread: the level grid, then the runs (at most one pair a pixel).
+  thread_local std::vector<uint8_t> room;
+  const size_t gridsize = size_t(gw) * size_t(h + 2);
+  if (room.size() < gridsize + 2 * size_t(w) * size_t(h)) room.resize(gridsize + 2 * size_t(w) * size_t(h));
+  uint8_t* const grid = room.data();
+  std::memset(grid, 0, gridsize);
+  uint8_t* const runs = grid + gridsize;
+  uint8_t* out = runs;
+  const int32_t step = s.bits / 8, red = s.bits == 8 ? 0 : 2;
+  const uint8_t flip = dark ? 255 : 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* p = s.rows[size_t(y)] + int64_t(s.a.left) * step + red;
+    uint8_t* t = grid + size_t(y + 1) * gw + 1;
+    for (int32_t x = 0; x < w; ++x, p += step) t[x] = *p ^ flip;
+  }
+  int32_t deepest = 0, count = 0;
+  uint8_t cur = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* t = grid + size_t(y + 1) * gw + 1;
+    bool rowink = false;
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t v;
+      if (t[x]) {
+        v = t[x] < 11 ? 11 : t[x];
+        rowink = true;
+      } else {
+        v = halo8(int32_t(t[x - 1]) + t[x + 1] + t[x - gw] + t[x + gw]);
+      }
+      if (count > 0 && v == cur && count < 256) {
+        ++count;
+        continue;
+      }
+      if (count > 0) {
+        *out++ = cur;
+        *out++ = uint8_t(count - 1);
+      }
+      cur = v;
+      count = 1;
     }
-    static const int32_t dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
-    int32_t sum = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int32_t nx = x + dx[k], ny = y + dy[k];
-      if (!s.inside(nx, ny)) continue;
-      const int32_t nr = glyphred(s, nx, ny);
-      sum += dark ? 255 - nr : nr;
-    }
-    v[0] = halo8(sum);
-    return false;
-  });
+    if (trackink && rowink) deepest = y + s.a.top;
+  }
+  if (count > 0) {
+    *out++ = cur;
+    *out++ = uint8_t(count - 1);
+  }
+  endframe(*this, s, deepest, runs, out - runs);
 }
 
 // ---- tbasicrle32 ----------------------------------------------------------------------------------
