@@ -133,19 +133,20 @@ void tresfont::makeglyph(int32_t code) {
   if (!glyphs[code]) glyphs[code] = obj__make<tbasicrle8>();
   tbasicrle8* g = glyphs[code];
   if (!g) return;
-  g->clear();
   twinbmp* b = fd__glyphbitmap();
-  if (!b) return;
+  if (!b) return g->clear();
   const int32_t margin = std::clamp(static_cast<int32_t>(std::nearbyint(maxwidth * 0.1)), 2, 20);
   const int32_t needw = std::clamp(maxwidth + 2 * margin, 1, 655350);
   const int32_t needh = std::clamp(height, 1, 655350);
   fd__glyphbitmapsize(needw, needh);
   selectsystemfont();
-  if (b->width < needw || b->height < needh) return;
-  const RECT clip{0, 0, needw, needh};
-  img__textout(b->dc, false, clip, margin, 0, std::string(1, char(code)));
+  if (b->width < needw || b->height < needh) return g->clear();
+  // Only the glyph's own columns are encoded (the shear too stays inside them), so only they are
+  // cleared and drawn: ink falling outside them would be dropped anyway.
   const int32_t gw = std::min(advances[code], maxwidth);
-  if (gw < 1) return;
+  const RECT clip{margin, 0, margin + std::max(gw, 0), needh};
+  img__textout(b->dc, false, clip, margin, 0, std::string(1, char(code)));
+  if (gw < 1) return g->clear();
   // The slant shears the red channel: the top row moves by a, the bottom row not at all.
   const int32_t a = gw + 2 - rawwidths[code];
   if (slant && a > 0 && height >= 2) {
