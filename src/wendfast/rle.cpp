@@ -292,12 +292,19 @@ void trleimage::clear() {
   dataoffset = headersize();
   width = height = extra = 0;
   if (!stream) return;
-  stream->clear();
-  std::string h = magic();
+  // The bare header in place: magic, header size, then width, height and extra 0. A stream that
+  // cannot take it is left empty.
+  const char* m = magic();
+  const size_t ml = std::strlen(m);
   const int32_t hs = headersize();
-  for (int i = 0; i < 4; ++i) h.push_back(char((hs >> (8 * i)) & 255));
-  h.append(12, '\0');
-  stream->addtext(h);
+  if (!stream->setlen(int64_t(ml) + 16) || stream->len64() != int64_t(ml) + 16 || !stream->pbytes()) {
+    stream->clear();
+    return;
+  }
+  uint8_t* h = stream->pbytes();
+  std::memcpy(h, m, ml);
+  for (size_t i = 0; i < 4; ++i) h[ml + i] = uint8_t((hs >> (8 * i)) & 255);
+  std::memset(h + ml + 4, 0, 12);
 }
 
 bool trleimage::load(tstrvar data) {
