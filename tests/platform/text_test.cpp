@@ -315,3 +315,49 @@ TEST(Text, EveryByteMeasuresOnOneCellHeight) {
   RECT r = mono.ink();
   EXPECT_GE(r.left, r.right) << "spaces leave no ink";
 }
+
+// Every way text is laid down keeps its pixels: each option set, background mode, clip region and
+// target depth over text that runs past the rectangle on both sides, and an accent, a space and a
+// wide letter, against digests of the pixels as drawn before the glyph loop and the background fill
+// were cut to the clip rectangle.
+TEST(Text, EveryOptionDrawsTheSamePixels) {
+  struct drawcase {
+    UINT options;
+    bool rect, opaquebk, region;
+    int bpp;
+    uint64_t digest;
+  };
+  const drawcase cases[] = {
+      {ETO_OPAQUE | ETO_CLIPPED, true, true, false, 24, 0x8ca5d4433679c664},
+      {ETO_OPAQUE | ETO_CLIPPED, true, false, false, 32, 0x8ca5d4433679c664},
+      {ETO_OPAQUE | ETO_CLIPPED, true, true, true, 32, 0x6c06d09aeffd7fed},
+      {ETO_OPAQUE, true, true, false, 32, 0x556539adc5d857c5},
+      {ETO_OPAQUE, true, false, true, 24, 0x5a5030159e638834},
+      {ETO_CLIPPED, true, true, false, 32, 0x64e938e2aaa7569e},
+      {ETO_CLIPPED, true, false, true, 32, 0x52d2e2ce6b7616ce},
+      {0, true, true, false, 24, 0x92defb487c0375f7},
+      {0, false, true, true, 32, 0xe77c44667618e80d},
+      {ETO_OPAQUE | ETO_CLIPPED, false, true, false, 32, 0x92defb487c0375f7},  // no rectangle: nothing to fill or clip
+  };
+  for (const drawcase& d : cases) {
+    SCOPED_TRACE(std::to_string(d.options) + (d.rect ? " rect" : "") + (d.opaquebk ? " opaque" : "") +
+                 (d.region ? " region" : "") + " " + std::to_string(d.bpp));
+    canvas c(90, 40, tw__makefont("Arial", -18), d.bpp);
+    c.clear(0x3080C0);
+    gdi32::SetBkMode(c.dc, d.opaquebk ? OPAQUE : TRANSPARENT);
+    gdi32::SetBkColor(c.dc, 0xE0F0FF);
+    gdi32::SetTextColor(c.dc, 0x102030);
+    HRGN rgn = nullptr;
+    if (d.region) {
+      rgn = gdi32::CreateRectRgn(0, 12, 60, 40);
+      gdi32::SelectObject(c.dc, rgn);
+    }
+    RECT box{18, 4, 52, 30};
+    ASSERT_TRUE(gdi32::ExtTextOutA(c.dc, 6, 6, d.options, d.rect ? &box : nullptr, "W\xE9 gM", 5, nullptr));
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t v : c.pixels())
+      for (int i = 0; i < 3; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    EXPECT_EQ(h, d.digest) << std::hex << "0x" << h;
+    if (rgn) gdi32::DeleteObject(rgn);
+  }
+}
