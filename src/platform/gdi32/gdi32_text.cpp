@@ -226,7 +226,9 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR
     RECT clip = (options & ETO_CLIPPED) && lprect ? intersect(all, rect) : all;
     const plat__fontmetrics& m = plat__fontmetricsof(*f);
     int64_t width = textwidth(*f, lpString, c, lpDx);
-    if (dc->bkmode == OPAQUE) {
+    // An opaque, clipped call has filled its whole clip rectangle with the background already.
+    const bool filled = (options & ETO_OPAQUE) && (options & ETO_CLIPPED) && lprect;
+    if (dc->bkmode == OPAQUE && !filled) {
       RECT box{x, y, static_cast<LONG>(std::clamp<int64_t>(x + width, INT32_MIN, INT32_MAX)), y + m.height};
       if (width < 0) std::swap(box.left, box.right);
       plat__dcfill(*dc, s, intersect(box, clip), dc->bkcolor);
@@ -240,15 +242,17 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR
       pen += lpDx ? lpDx[i] : gl->advance;
       if (gl->coverage.empty()) continue;
       if (gx >= clip.right || gy >= clip.bottom || gx + gl->width <= clip.left || gy + gl->rows <= clip.top) continue;
-      for (int32_t r = 0; r < gl->rows; ++r) {
-        int64_t py = gy + r;
-        if (py < clip.top || py >= clip.bottom) continue;
+      // The glyph's rows and columns inside the clip rectangle.
+      const int64_t r0 = std::max<int64_t>(0, clip.top - gy), r1 = std::min<int64_t>(gl->rows, clip.bottom - gy);
+      const int64_t q0 = std::max<int64_t>(0, clip.left - gx), q1 = std::min<int64_t>(gl->width, clip.right - gx);
+      for (int64_t r = r0; r < r1; ++r) {
+        const int32_t py = static_cast<int32_t>(gy + r);
         const uint8_t* cov = gl->coverage.data() + static_cast<size_t>(r) * gl->width;
-        for (int32_t q = 0; q < gl->width; ++q) {
-          int64_t px = gx + q;
-          if (!cov[q] || px < clip.left || px >= clip.right) continue;
-          if (!plat__dcclipped(*dc, static_cast<int32_t>(px), static_cast<int32_t>(py))) continue;
-          blendpixel(s, static_cast<int32_t>(px), static_cast<int32_t>(py), fg, cov[q]);
+        for (int64_t q = q0; q < q1; ++q) {
+          if (!cov[q]) continue;
+          const int32_t px = static_cast<int32_t>(gx + q);
+          if (dc->hasclip && !plat__dcclipped(*dc, px, py)) continue;
+          blendpixel(s, px, py, fg, cov[q]);
         }
       }
     }
