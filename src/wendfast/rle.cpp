@@ -513,6 +513,8 @@ void tbasicrle8::encodeglyph(tobjectex* bitmap, tarea area, int32_t mode, bool t
     *out++ = uint8_t(count - 1);
   }
   endframe(*this, s, deepest, runs, out - runs);
+  // The room of a huge glyph is not kept.
+  if (room.capacity() > (size_t(1) << 20)) std::vector<uint8_t>().swap(room);
 }
 
 // ---- tbasicrle32 ----------------------------------------------------------------------------------
