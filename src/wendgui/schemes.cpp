@@ -1,6 +1,7 @@
 // Colour schemes: the "col2" and "(col3" texts, brightening, pasted-text extraction, the built-in
 // scheme list and the resolution of a scheme name into the appearance sets.
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "wendgui/gui.h"
@@ -23,6 +24,7 @@ struct builtin {
   std::string name;
   const uint8_t* block;
   int32_t brightness;
+  std::string lower;  // the name in lower case, for lookups
 };
 std::vector<builtin> g_list;
 std::string g_defaulttext;
@@ -92,7 +94,7 @@ bool safefilename(const std::string& name) {
 }
 
 // Scratch state while the list is built: the lower-cased names taken so far.
-std::vector<std::string>* g_building = nullptr;
+std::unordered_set<std::string>* g_building = nullptr;  // lower-case names taken so far
 
 }  // namespace
 
@@ -283,12 +285,7 @@ void color__setsfromscheme(const std::string& text, tvirtualinfo* standard, tvir
 // ---- The built-in list -------------------------------------------------------------------------------
 void color__addbuiltinscheme(const std::string& name, const uint8_t* block, int32_t brightness) {
   if (!g_building || !block || name.empty() || int32_t(g_list.size()) >= color__maxbuiltin) return;
-  auto taken = [&](const std::string& n) {
-    const std::string l = txt__lower(n);
-    for (const std::string& u : *g_building)
-      if (u == l) return true;
-    return false;
-  };
+  auto taken = [&](const std::string& n) { return g_building->count(txt__lower(n)) > 0; };
   std::string unique = name;
   if (taken(unique)) {
     unique.clear();
@@ -296,8 +293,10 @@ void color__addbuiltinscheme(const std::string& name, const uint8_t* block, int3
       if (!taken(name + " " + std::to_string(i))) unique = name + " " + std::to_string(i);
     if (unique.empty()) return;
   }
-  g_building->push_back(txt__lower(unique));
-  g_list.push_back(builtin{unique, block, brightness < -100 ? -100 : (brightness > 100 ? 100 : brightness)});
+  std::string lower = txt__lower(unique);
+  g_building->insert(lower);
+  g_list.push_back(
+      builtin{unique, block, brightness < -100 ? -100 : (brightness > 100 ? 100 : brightness), std::move(lower)});
 }
 
 void color__addbuiltinschemepair(const std::string& name, const uint8_t* block) {
@@ -307,7 +306,7 @@ void color__addbuiltinschemepair(const std::string& name, const uint8_t* block) 
 
 void color__buildschemes() {
   if (!g_list.empty()) return;
-  std::vector<std::string> names;
+  std::unordered_set<std::string> names;
   g_building = &names;
   try {
     for (const tschemesource& s : color__builtinschemesources) {
@@ -333,7 +332,7 @@ bool color__findbuiltinscheme(const std::string& name, const uint8_t*& block, in
   if (name.empty() || g_list.empty()) return false;
   const std::string l = txt__lower(name);
   for (const builtin& b : g_list)
-    if (txt__lower(b.name) == l) {
+    if (b.lower == l) {
       block = b.block;
       brightness = b.brightness;
       return true;
