@@ -341,8 +341,12 @@ std::string back__styletext(int32_t index) {
   if (!back__validindex(index)) return t;
   const tbackstyle& s = g_styles[index];
   for (int32_t type = 0; type < back__valuecount; ++type)
-    if (s.values[type].adjustable)
-      t += std::string(kvalues[type].name) + ":" + std::to_string(s.values[type].value) + ";";
+    if (s.values[type].adjustable) {
+      t += kvalues[type].name;
+      t += ':';
+      t += std::to_string(s.values[type].value);
+      t += ';';
+    }
   return t;
 }
 
