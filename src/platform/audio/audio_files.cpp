@@ -1,6 +1,8 @@
 #include "platform/audio/audio_files.h"
 
 #include "platform/audio/audio_core.h"
+#define PLAT_FF_TABLEONLY
+#include "platform/audio/ffmpeg_dl.h"
 #include "platform/core/codepage.h"
 #include "platform/core/pathmap.h"
 
@@ -12,6 +14,8 @@ openresult openwinfile(const std::string& winname, std::unique_ptr<stream>& out)
   if (winname.empty() || plat__pathlookup(winname, where) != 0 || !where.exists) return openresult::notfound;
   return stream::open(where.linux, rate(), out);
 }
+
+void loaddecodersahead() { plat__ffloadahead(); }
 
 bool widetoansi(const uint16_t* text, std::string& out) {
   out.clear();

@@ -10,6 +10,8 @@
 namespace audio {
 // Opens the file for playback on the core (the output device opens later, when it plays).
 openresult openwinfile(const std::string& winname, std::unique_ptr<stream>& out);
+// Starts loading the decoders on a worker, for an engine that will open files: see plat__ffloadahead.
+void loaddecodersahead();
 // UTF-16 text (a BSTR) to Windows-1252; false when a character has no 1252 byte.
 bool widetoansi(const uint16_t* text, std::string& out);
 }  // namespace audio

@@ -1,7 +1,18 @@
 // Opens the audio decoder libraries by their version names from the headers we were built with.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #define PLAT_FF_TABLEONLY
 #include "platform/audio/ffmpeg_dl.h"
@@ -20,7 +31,103 @@ bool bind(void* lib, const char* name, F& slot) {
   return slot != nullptr;
 }
 
-bool loadall() {
+// The names a shared object's file says it needs (its DT_NEEDED entries); none when the file is
+// missing or not an object of this machine's kind.
+std::vector<std::string> neededby(const std::string& path) {
+  std::vector<std::string> out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  struct stat st {};
+  void* map = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size >= sizeof(ElfW(Ehdr)))
+    map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return out;
+  const auto* b = static_cast<const unsigned char*>(map);
+  const uint64_t size = (uint64_t)st.st_size;
+  const auto inside = [&](uint64_t off, uint64_t len) { return off <= size && len <= size - off; };
+  const auto* eh = reinterpret_cast<const ElfW(Ehdr)*>(b);
+  if (std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_ident[EI_CLASS] == ELFCLASS64 &&
+      eh->e_phentsize == sizeof(ElfW(Phdr)) && inside(eh->e_phoff, (uint64_t)eh->e_phnum * sizeof(ElfW(Phdr)))) {
+    const auto* ph = reinterpret_cast<const ElfW(Phdr)*>(b + eh->e_phoff);
+    // A run-time address to its place in the file, through the loaded segment that holds it.
+    const auto fileoffset = [&](uint64_t addr, uint64_t& off) {
+      for (int i = 0; i < eh->e_phnum; ++i)
+        if (ph[i].p_type == PT_LOAD && addr >= ph[i].p_vaddr && addr - ph[i].p_vaddr < ph[i].p_filesz) {
+          off = addr - ph[i].p_vaddr + ph[i].p_offset;
+          return true;
+        }
+      return false;
+    };
+    for (int i = 0; i < eh->e_phnum; ++i) {
+      if (ph[i].p_type != PT_DYNAMIC || !inside(ph[i].p_offset, ph[i].p_filesz)) continue;
+      const auto* dyn = reinterpret_cast<const ElfW(Dyn)*>(b + ph[i].p_offset);
+      const size_t n = ph[i].p_filesz / sizeof(ElfW(Dyn));
+      uint64_t strtab = 0, strsz = 0, stroff = 0;
+      std::vector<uint64_t> names;
+      for (size_t k = 0; k < n && dyn[k].d_tag != DT_NULL; ++k) {
+        if (dyn[k].d_tag == DT_STRTAB) strtab = dyn[k].d_un.d_ptr;
+        if (dyn[k].d_tag == DT_STRSZ) strsz = dyn[k].d_un.d_val;
+        if (dyn[k].d_tag == DT_NEEDED) names.push_back(dyn[k].d_un.d_val);
+      }
+      if (!fileoffset(strtab, stroff) || !inside(stroff, strsz)) break;
+      for (uint64_t o : names)
+        if (o < strsz) {
+          const char* name = reinterpret_cast<const char*>(b + stroff + o);
+          out.emplace_back(name, strnlen(name, strsz - o));
+        }
+      break;
+    }
+  }
+  munmap(map, (size_t)size);
+  return out;
+}
+
+// The folders the objects already loaded came from: where their fellows are looked for.
+std::vector<std::string> loadedfolders() {
+  std::vector<std::string> dirs;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto& d = *static_cast<std::vector<std::string>*>(data);
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        const size_t slash = name.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+          const std::string dir = name.substr(0, slash + 1);
+          if (std::find(d.begin(), d.end(), dir) == d.end()) d.push_back(dir);
+        }
+        return 0;
+      },
+      &dirs);
+  return dirs;
+}
+
+// Opens, one at a time and those needed by others first, the libraries the given ones need: a
+// single open of the decoder library would load them all at once, holding the loader's lock (which
+// every other thread's thread start and symbol look-up needs) for the whole chain. Names whose file
+// is not found are left to the open of the library that needs them.
+void opendependenciesfirst(const std::vector<std::string>& tops) {
+  const std::vector<std::string> dirs = loadedfolders();
+  std::vector<std::string> order;
+  std::set<std::string> seen(tops.begin(), tops.end());
+  std::vector<std::string> queue = tops;
+  for (size_t q = 0; q < queue.size() && queue.size() < 1024; ++q) {
+    for (const std::string& dir : dirs) {
+      if (access((dir + queue[q]).c_str(), R_OK) != 0) continue;
+      for (std::string& n : neededby(dir + queue[q]))
+        if (n.find('/') == std::string::npos && seen.insert(n).second) {
+          queue.push_back(n);
+          order.push_back(n);
+        }
+      break;
+    }
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) dlopen(it->c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+bool loadall(bool stepwise) {
+  if (stepwise)
+    opendependenciesfirst({"libavutil.so." TW_STR(LIBAVUTIL_VERSION_MAJOR), "libswresample.so." TW_STR(LIBSWRESAMPLE_VERSION_MAJOR),
+                           "libavcodec.so." TW_STR(LIBAVCODEC_VERSION_MAJOR), "libavformat.so." TW_STR(LIBAVFORMAT_VERSION_MAJOR)});
   void* util = dlopen("libavutil.so." TW_STR(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
   void* swr = dlopen("libswresample.so." TW_STR(LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
   void* codec = dlopen("libavcodec.so." TW_STR(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
@@ -72,12 +179,24 @@ bool loadall() {
   return ok;
 }
 
+std::once_flag g_once;
+
 }  // namespace
 
 bool plat__ffload() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_loaded = loadall(); });
+  std::call_once(g_once, [] { g_loaded = loadall(false); });
   return g_loaded;
+}
+
+void plat__ffloadahead() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    try {
+      std::thread([] { std::call_once(g_once, [] { g_loaded = loadall(true); }); }).detach();
+    } catch (...) {
+      // No worker: the first open loads them itself.
+    }
+  });
 }
 
 const plat__fftable& plat__ff() { return g_table; }

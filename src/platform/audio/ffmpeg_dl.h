@@ -56,6 +56,10 @@ struct plat__fftable {
 
 // Opens the libraries once (thread-safe); false when one of them or one function is missing.
 bool plat__ffload();
+// Starts opening the libraries on a worker of their own, once, for a caller that will open a file
+// soon: the loading (a long chain of libraries) then overlaps its other work, and the first
+// plat__ffload waits only for what is left of it.
+void plat__ffloadahead();
 // The filled table; only valid after plat__ffload answered true.
 const plat__fftable& plat__ff();
 

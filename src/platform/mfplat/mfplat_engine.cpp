@@ -164,6 +164,8 @@ struct factory final : plat__comobject<factory, IMFMediaEngineClassFactory, IID_
     }
     e->notify = static_cast<IMFMediaEngineNotify*>(n);
     *out = e;
+    // An engine is made to open files: its decoders load meanwhile.
+    audio::loaddecodersahead();
     return S_OK;
   }
 };
