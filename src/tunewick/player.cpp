@@ -28,6 +28,7 @@
 #include "wendshell/info.h"
 #include "wendshell/rootservices.h"
 #include "wendshell/shell.h"
+#include "wendsnd/media.h"
 #include "wendsnd/sound.h"
 #include "wendsnd/playstep.h"
 
@@ -85,7 +86,13 @@ tapp* tapp::createwith() {
   building = false;
   loadsettings();
   syncnavinfo();
-  if (autoplay) playrequest = true;
+  if (autoplay) {
+    playrequest = true;
+    // The file opens after the window's first frame (the tick); the media engine starts now, so
+    // that its decoders load while the window is made and painted.
+    if (!showinglist() || (playlist && playlist->count() > 0))
+      if (tme* m = snd__media(); m && !m->startengine()) m->shutdown();  // the open tries again
+  }
   ready();
   return this;
 }

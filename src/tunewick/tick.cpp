@@ -96,8 +96,11 @@ void tapp::tick(tobjectex*) {
     // so the window wakes for them twice a second rather than at each check's own time. While
     // there is activity each keeps its own period.
     const int64_t reach = !playing && now - gui__lastactivity() >= quietms ? now + gatherms : now;
+    // The window's first frame comes before the work of a start's first step (opening the file and
+    // the output), or a second late at most, as the first save below.
+    const bool beforeframe = system && !system->painted && system->visible();
     // 1. Playback.
-    if (settingsloaded && reach >= stepdue) {
+    if (settingsloaded && reach >= stepdue && !(beforeframe && now < stepdue + 1000)) {
       const bool wasplaying = playing, requests = playrequest || stoprequest;
       const std::string wasfile = currentfile_;
       playbackstep();
@@ -141,7 +144,7 @@ void tapp::tick(tobjectex*) {
     }
     // 4. Clipboard, saving and masks. The first save (it always writes, and waits for the disk)
     // comes after the window's first frame, or a second late at most.
-    if (reach >= savedue && !(system && !system->painted && now < savedue + 1000 && system->visible())) {
+    if (reach >= savedue && !(beforeframe && now < savedue + 1000)) {
       if (listbar) {
         const bool text = clip__hastext();
         listbar->setbuttonenabled("list.paste", text);

@@ -35,8 +35,10 @@
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
 #include "wendsnd/devices.h"
+#include "wendsnd/media.h"
 #include "wendsnd/playstep.h"
 #include "wendsnd/sound.h"
+#include "wendwin/wrappers_misc.h"
 
 namespace {
 
@@ -1088,6 +1090,49 @@ TEST_F(Player, APlayingChecksRowsItsSignatureLeavesOut) {
   EXPECT_EQ(differing(shown, frame(w), w->clientwidth, row), 0) << "File row pixels that differ from a whole repaint";
   app->command(nullptr, "stop");
   ticks(700);
+}
+
+// A start that plays opens its file (which loads the decoders and opens the output) after the
+// window's first frame, and a second late at most when no frame comes; the media engine starts
+// with the program, so that its decoders load in the meantime.
+TEST_F(Player, AStartOpensItsFileAfterTheFirstFrame) {
+  writefile(music / "one.wav", tw__tonewav(440, 20000));
+  fs::create_directories(fs::path(settingsfile()).parent_path());
+  writefile(playlistfile(), "#EXTM3U\r\n" + win(music / "one.wav") + "\r\n");
+  const struct {
+    const char* what;
+    int64_t frameat;  // the fake clock's time of the first frame, -1 for none
+    int64_t opensby;  // the time by which the file plays
+  } cases[] = {{"a frame at 600 ms", 600, 650}, {"no frame", -1, 1100}};
+  win____CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // as the program's start does
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gui__prgstore()->clear();
+    start("autoplay: 1\nshow.list: 1\nmode: 0\nplaylist.index: 0\n");
+    ASSERT_EQ(app->playlist->count(), 1);
+    EXPECT_TRUE(snd__mediaifany() && snd__mediaifany()->hasengine());
+    app->system->setshowstate('n');
+    ASSERT_TRUE(app->system->visible());
+    app->system->painted = false;
+    const int64_t t0 = clockms;
+    while (clockms - t0 < (c.frameat >= 0 ? c.frameat : 950)) {
+      app->tick(nullptr);
+      ASSERT_FALSE(app->playing) << "opened at " << clockms - t0 << " ms, before the first frame";
+      advance(10);
+    }
+    if (c.frameat >= 0) app->system->painted = true;
+    while (!app->playing && clockms - t0 <= c.opensby) {
+      app->tick(nullptr);
+      advance(10);
+    }
+    EXPECT_TRUE(app->playing) << snd__steperror();
+    EXPECT_EQ(app->currentfile_, win(music / "one.wav"));
+    app->command(nullptr, "stop");
+    ticks(700);
+    tw__setapp(nullptr);
+    obj__freeandnil(app);
+  }
+  win____CoUninitialize();
 }
 
 TEST_F(Player, QuitWaitsForTheTick) {
