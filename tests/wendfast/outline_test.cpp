@@ -2,9 +2,11 @@
 // outline against a reference built from its parts, every pixel drawn once, clip invariance, rings,
 // alpha rules and the noise sequence.
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "wendfast/fastutil.h"
+#include "wendfast/gradient.h"
 #include "wendfast/noise.h"
 #include "wendroot/str.h"
 
@@ -215,6 +217,182 @@ TEST_F(outline, noise_texture) {
   fd__setcolorparts(25, 255, 1, 0, 0);
   fd__op(117);
   EXPECT_EQ((std::vector<int>{w.px(0, 0)[2], w.px(0, 0)[1]}), (std::vector<int>{254, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// Differential test of ops 117, 118 and 121 against a per-pixel model written from their rules:
+// the whole outline of the unclipped area listed in drawing order (top corner rows, bottom corner
+// rows, side pairs row by row, top edge, bottom edge), each pixel then tested against the clip, the
+// area and the mask, coloured opaque, blended at the opacity, or blended with the next noise byte.
+// Every byte of the surface, guards included, must match.
+struct outlinemodel : tfastengine {};
+
+struct tframemodel {
+  tguarded* d;
+  const tguarded* mask;  // nil: no mask
+  int32_t maskvalue;
+  int32_t cl, ct, cr, cb;  // clip
+  int32_t opacity;
+  bool noise;
+  uint16_t noisepos;
+  bool pass(int64_t x, int64_t y) const {
+    if (x < cl || x > cr || y < ct || y > cb) return false;
+    return !mask || mask->blocks[size_t(y)][tguarded::guard + size_t(x)] == maskvalue;
+  }
+  // One outline over the area l..r, t..b; `colourof(y)` gives the row's colour in pixel form and
+  // `alpha4` whether the opaque rule also writes the fourth byte.
+  template <class C>
+  void outline(const trovovizacorner& shape, int64_t l, int64_t t, int64_t r, int64_t b, C colourof, bool alpha4) {
+    std::vector<std::pair<int64_t, int64_t>> pts;
+    const int64_t halfx = l + (r - l + 1) / 2 - 1, halfy = t + (b - t + 1) / 2 - 1;
+    const int w = shape.width, h = shape.height;
+    auto cornerrow = [&](int64_t y, int row) {
+      for (int col = 0; col < w; ++col)
+        if (shape.cells[row][col][3] && l + col <= halfx) pts.push_back({l + col, y});
+      for (int col = w - 1; col >= 0; --col)
+        if (shape.cells[row][col][3] && r - col > halfx) pts.push_back({r - col, y});
+    };
+    for (int row = 0; row < h; ++row)
+      if (t + row <= halfy) cornerrow(t + row, row);
+    for (int row = h - 1; row >= 0; --row)
+      if (b - row > halfy) cornerrow(b - row, row);
+    for (int64_t y = t + h; y <= b - h; ++y) {
+      pts.push_back({l, y});
+      if (r != l) pts.push_back({r, y});
+    }
+    const int v = std::max(w, 1);
+    for (int64_t x = l + v; x <= r - v; ++x) pts.push_back({x, t});
+    if (b != t)
+      for (int64_t x = l + v; x <= r - v; ++x) pts.push_back({x, b});
+    const uint32_t o = uint32_t(opacity);
+    for (auto [x, y] : pts) {
+      if (x < l || x > r || y < t || y > b || !pass(x, y)) continue;
+      uint8_t* p = d->px(int32_t(x), int32_t(y));
+      const uint32_t col = colourof(int32_t(y));
+      for (int i = 0; i < 3; ++i) {
+        const int32_t ci = int32_t((col >> (8 * i)) & 255);
+        if (noise) {
+          const int32_t nv = std::clamp(ci + fd__noisescaled[noisepos] - fd__noiselevel, 0, 255);
+          p[i] = uint8_t((p[i] * (255 - o) + uint32_t(nv) * o) >> 8);
+        } else if (o >= 255) {
+          p[i] = uint8_t(ci);
+        } else {
+          p[i] = uint8_t(((255 - o) * p[i] >> 8) + (o * uint32_t(ci) >> 8));
+        }
+      }
+      if (!noise && o >= 255 && alpha4 && d->bits == 32) p[3] = uint8_t(col >> 24);
+      if (noise) noisepos = uint16_t((noisepos + 1) % fd__noisesize);
+    }
+  }
+};
+
+struct tframecase {
+  int op;  // 117 frame, 118 bevel, 121 gradient frame
+  int bits;
+  int corner;  // 60 none, 61 mask shape, 62 one pixel
+  double scale;
+  int opacity;
+  bool noise, masked;
+};
+
+TEST_F(outlinemodel, frames_bevels_and_gradient_frames_match_the_model_byte_for_byte) {
+  const tframecase cases[] = {
+      {117, 24, 61, 1.0, 255, false, false}, {117, 32, 61, 2.0, 255, false, false},
+      {117, 32, 60, 1.0, 255, false, true},  {117, 24, 62, 1.0, 128, false, false},
+      {117, 32, 61, 2.0, 77, false, true},   {117, 24, 61, 1.0, 255, true, false},
+      {117, 32, 62, 2.0, 200, true, true},   {117, 32, 61, 1.0, 0, false, false},
+      {121, 32, 61, 2.0, 255, false, false}, {121, 24, 60, 1.0, 255, false, true},
+      {121, 32, 62, 1.0, 90, false, false},  {121, 32, 61, 1.0, 255, true, true},
+      {118, 24, 61, 2.0, 255, false, false}, {118, 32, 61, 1.0, 255, false, true},
+      {118, 32, 62, 1.0, 140, false, false}, {118, 24, 60, 2.0, 255, true, false},
+  };
+  // Areas of every small size and some larger, placed inside, across an edge and mostly outside
+  // the 30 x 22 surface; clips whole, cutting each side of the outline, and a single pixel.
+  const int sizes[] = {1, 2, 3, 4, 5, 6, 7, 9, 12, 13, 17, 26, 40};
+  const tarea clips[] = {{0, 0, 29, 21}, {3, 2, 20, 15}, {5, 0, 29, 21}, {0, 4, 29, 21}, {0, 0, 11, 21},
+                         {0, 0, 29, 9},  {7, 7, 7, 7}};
+  const std::pair<int, int> origins[] = {{1, 1}, {-3, 2}, {20, -4}};
+  fd__setsparkle(12);
+  tstr8* recipe = str__newtext("0,s,d");
+  int n = 0;
+  for (const tframecase& k : cases) {
+    // Three seeded backgrounds and masks, copied in before each draw (the row tables stay put).
+    std::vector<std::unique_ptr<tguarded>> backs, masks;
+    for (uint32_t s = 1; s <= 3; ++s) {
+      backs.push_back(std::make_unique<tguarded>(k.bits, 30, 22, s * 101));
+      masks.push_back(std::make_unique<tguarded>(8, 30, 22, s * 211));
+      for (auto& row : masks.back()->blocks)
+        for (size_t i = tguarded::guard; i + tguarded::guard < row.size(); ++i) row[i] = uint8_t(row[i] % 4 != 0);
+    }
+    tguarded d(k.bits, 30, 22), ref(k.bits, 30, 22);
+    fd__setuiscale(k.scale);
+    fd__reset();
+    fd__setsurface(90, d.img);
+    if (k.op == 118) fd__gradienttable("", recipe, 6, 0x102030, 0xE0C0A0);  // up to six rings
+    fd__corner(k.corner);
+    fd__setint(7, k.opacity);
+    fd__setint(79, k.noise ? 1 : 0);
+    for (int w : sizes)
+      for (int h : sizes)
+        for (const tarea& clip : clips)
+          for (auto [ox, oy] : origins) {
+            if ((w + h + ox + int(clip.left)) % 3 == 1 && w > 7 && h > 7) continue;  // fewer large pairs
+            ++n;
+            const uint32_t seed = uint32_t(n * 13 + 5);
+            for (int y = 0; y < 22; ++y) {
+              std::copy(backs[n % 3]->blocks[y].begin(), backs[n % 3]->blocks[y].end(), d.blocks[y].begin());
+              std::copy(backs[n % 3]->blocks[y].begin(), backs[n % 3]->blocks[y].end(), ref.blocks[y].begin());
+            }
+            const tguarded& mask = *masks[(n / 3) % 3];
+            fd__setrect(41, clip);
+            const tarea area{ox, oy, ox + w - 1, oy + h - 1};
+            fd__setrect(40, area);
+            std::minstd_rand g(seed);
+            for (int i = 0; i < 4; ++i) fd__setcolorparts(25 + i, int(g() & 255), int(g() & 255), int(g() & 255), int(g() & 255));
+            if (k.masked) {
+              fd__setmask(mask.img);
+              fd__setint(29, 1);
+            }
+            fd__noisepos(int32_t(n * 37 % fd__noisesize));
+            trovovizacontext& cx = c();
+            tframemodel m{&ref, k.masked ? &mask : nullptr, 1, cx.dest.clipleft, cx.dest.cliptop, cx.dest.clipright,
+                          cx.dest.clipbottom, k.opacity, k.noise, fd__noiseposition};
+            const trovovizacorner& shape = *cx.cornershape->outline;
+            if (k.opacity > 0) {
+              if (k.op == 117) {
+                const uint32_t col = cx.colour25();
+                m.outline(shape, area.left, area.top, area.right, area.bottom, [&](int32_t) { return col; }, false);
+              } else if (k.op == 121) {
+                tfastramp ramp;
+                ramp.setup(cx, area.top, area.bottom, cx.colour);
+                m.outline(shape, area.left, area.top, area.right, area.bottom, [&](int32_t y) { return ramp.at(y); },
+                          true);
+              } else {
+                for (int e = 0; e < cx.gradientcount; ++e) {
+                  if (area.right - e < area.left + e || area.bottom - e < area.top + e) break;
+                  const uint32_t col = cx.gradient[e];
+                  m.outline(shape, area.left + e, area.top + e, area.right - e, area.bottom - e,
+                            [&](int32_t) { return col; }, false);
+                }
+              }
+            }
+            fd__op(k.op);
+            ASSERT_EQ(d.blocks, ref.blocks) << "op " << k.op << " bits " << k.bits << " corner " << k.corner << " scale "
+                                            << k.scale << " opacity " << k.opacity << " noise " << k.noise << " mask "
+                                            << k.masked << " area " << w << "x" << h << " at " << ox << "," << oy
+                                            << " clip " << clip.left << "," << clip.top << "," << clip.right << ","
+                                            << clip.bottom;
+            if (k.noise) {
+              EXPECT_EQ(fd__noiseposition, m.noisepos);
+            }
+          }
+  }
+  obj__freeandnil(recipe);
+  fd__setuiscale(1.0);
+  fd__setsparkle(0);
 }
 
 }  // namespace
