@@ -310,24 +310,38 @@ TEST_F(outlinemodel, frames_bevels_and_gradient_frames_match_the_model_byte_for_
       {118, 32, 62, 1.0, 140, false, false}, {118, 24, 60, 2.0, 255, true, false},
   };
   // Areas of every small size and some larger, placed inside, across an edge and mostly outside
-  // the 30 x 22 surface; clips whole, cutting each side of the outline, and a single pixel.
-  const int sizes[] = {1, 2, 3, 4, 5, 6, 7, 9, 12, 13, 17, 26, 40};
-  const tarea clips[] = {{0, 0, 29, 21}, {3, 2, 20, 15}, {5, 0, 29, 21}, {0, 4, 29, 21}, {0, 0, 11, 21},
-                         {0, 0, 29, 9},  {7, 7, 7, 7}};
-  const std::pair<int, int> origins[] = {{1, 1}, {-3, 2}, {20, -4}};
+  // a 30 x 22 surface; clips whole, cutting each side of the outline, and a single pixel. Then
+  // long edges on a 300 x 9 surface, cut by clips at either end.
+  struct tgeometry {
+    int32_t sw, sh;
+    std::vector<int> widths, heights;
+    std::vector<tarea> clips;
+    std::vector<std::pair<int, int>> origins;
+  };
+  const std::vector<int> sizes = {1, 2, 3, 4, 5, 6, 7, 9, 12, 13, 17, 26, 40};
+  const tgeometry geometries[] = {
+      {30, 22, sizes, sizes,
+       {{0, 0, 29, 21}, {3, 2, 20, 15}, {5, 0, 29, 21}, {0, 4, 29, 21}, {0, 0, 11, 21}, {0, 0, 29, 9}, {7, 7, 7, 7}},
+       {{1, 1}, {-3, 2}, {20, -4}}},
+      {300, 9, {129, 140, 258, 300, 320}, {1, 2, 6, 9},
+       {{0, 0, 299, 8}, {1, 0, 298, 8}, {2, 1, 150, 7}, {131, 0, 299, 8}},
+       {{0, 0}, {-7, 1}}},
+  };
   fd__setsparkle(12);
   tstr8* recipe = str__newtext("0,s,d");
   int n = 0;
+  for (const tgeometry& gm : geometries)
   for (const tframecase& k : cases) {
+    const int32_t sw = gm.sw, sh = gm.sh;
     // Three seeded backgrounds and masks, copied in before each draw (the row tables stay put).
     std::vector<std::unique_ptr<tguarded>> backs, masks;
     for (uint32_t s = 1; s <= 3; ++s) {
-      backs.push_back(std::make_unique<tguarded>(k.bits, 30, 22, s * 101));
-      masks.push_back(std::make_unique<tguarded>(8, 30, 22, s * 211));
+      backs.push_back(std::make_unique<tguarded>(k.bits, sw, sh, s * 101));
+      masks.push_back(std::make_unique<tguarded>(8, sw, sh, s * 211));
       for (auto& row : masks.back()->blocks)
         for (size_t i = tguarded::guard; i + tguarded::guard < row.size(); ++i) row[i] = uint8_t(row[i] % 4 != 0);
     }
-    tguarded d(k.bits, 30, 22), ref(k.bits, 30, 22);
+    tguarded d(k.bits, sw, sh), ref(k.bits, sw, sh);
     fd__setuiscale(k.scale);
     fd__reset();
     fd__setsurface(90, d.img);
@@ -335,14 +349,14 @@ TEST_F(outlinemodel, frames_bevels_and_gradient_frames_match_the_model_byte_for_
     fd__corner(k.corner);
     fd__setint(7, k.opacity);
     fd__setint(79, k.noise ? 1 : 0);
-    for (int w : sizes)
-      for (int h : sizes)
-        for (const tarea& clip : clips)
-          for (auto [ox, oy] : origins) {
+    for (int w : gm.widths)
+      for (int h : gm.heights)
+        for (const tarea& clip : gm.clips)
+          for (auto [ox, oy] : gm.origins) {
             if ((w + h + ox + int(clip.left)) % 3 == 1 && w > 7 && h > 7) continue;  // fewer large pairs
             ++n;
             const uint32_t seed = uint32_t(n * 13 + 5);
-            for (int y = 0; y < 22; ++y) {
+            for (int y = 0; y < sh; ++y) {
               std::copy(backs[n % 3]->blocks[y].begin(), backs[n % 3]->blocks[y].end(), d.blocks[y].begin());
               std::copy(backs[n % 3]->blocks[y].begin(), backs[n % 3]->blocks[y].end(), ref.blocks[y].begin());
             }
