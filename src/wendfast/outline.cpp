@@ -11,10 +11,12 @@
 
 namespace {
 
-// Visits the outline pixels of the destination area in drawing order: f(x, y) for each pixel that
-// lies inside the clip and the area and passes the mask test.
-template <class F>
-void walkoutline(const trovovizacontext& c, const trovovizacorner& shape, F f) {
+// Visits the outline pixels of the destination area in drawing order: pixel(x, y) for each corner
+// and side pixel, run(y, x0, x1) for each stretch of a straight edge, in both cases only for pixels
+// that lie inside the clip and the area and pass the mask test. The corner walks test every pixel;
+// the sides and edges are clipped once and only the mask is tested per pixel.
+template <class P, class R>
+void walkoutline(const trovovizacontext& c, const trovovizacorner& shape, P pixel, R run) {
   const trovovizasurface& d = c.dest;
   const int64_t left = d.left, right = d.right, top = d.top, bottom = d.bottom;
   const int64_t halfx = left + d.areawidth / 2 - 1, halfy = top + d.areaheight / 2 - 1;
@@ -25,7 +27,7 @@ void walkoutline(const trovovizacontext& c, const trovovizacorner& shape, F f) {
     if (x < d.clipleft || x > d.clipright || y < d.cliptop || y > d.clipbottom) return;
     if (x < left || x > right || y < top || y > bottom) return;
     if (masked && c.maskrows[y][x] != mv) return;
-    f(int32_t(x), int32_t(y));
+    pixel(int32_t(x), int32_t(y));
   };
   auto cell = [&](int64_t r, int64_t col) { return shape.cells[r][col][3] != 0; };
   auto cornerrow = [&](int64_t y, int64_t r) {
@@ -40,19 +42,35 @@ void walkoutline(const trovovizacontext& c, const trovovizacorner& shape, F f) {
     if (y > halfy) cornerrow(y, bottom - y);
   // The sides and edges walk only the part the clip lets through: pixels outside it are never
   // drawn and move nothing (not even the noise), so a huge, mostly hidden area costs what shows.
+  // Side pixels stay in pairs row by row (the noise order); both columns lie inside the area.
   const int64_t cl = d.clipleft, cr = d.clipright, ct = d.cliptop, cb = d.clipbottom;
-  const bool sides = (left >= cl && left <= cr) || (right >= cl && right <= cr);
-  if (sides)
+  const bool leftin = left >= cl && left <= cr, rightin = right != left && right >= cl && right <= cr;
+  if (leftin || rightin) {
+    const int32_t xl = int32_t(left), xr = int32_t(right);
     for (int64_t y = std::max(top + h, ct); y <= std::min(bottom - h, cb); ++y) {
-      put(left, y);
-      if (right != left) put(right, y);
+      const uint8_t* m = masked ? c.maskrows[y] : nullptr;
+      if (leftin && (!m || m[xl] == mv)) pixel(xl, int32_t(y));
+      if (rightin && (!m || m[xr] == mv)) pixel(xr, int32_t(y));
     }
+  }
   const int64_t v = w > 0 ? w : 1;
   const int64_t x0 = std::max(left + v, cl), x1 = std::min(right - v, cr);
-  if (top >= ct && top <= cb)
-    for (int64_t x = x0; x <= x1; ++x) put(x, top);
-  if (bottom != top && bottom >= ct && bottom <= cb)
-    for (int64_t x = x0; x <= x1; ++x) put(x, bottom);
+  if (x0 > x1) return;
+  auto edge = [&](int64_t y) {
+    if (!masked) {
+      run(int32_t(y), int32_t(x0), int32_t(x1));
+      return;
+    }
+    const uint8_t* m = c.maskrows[y];
+    for (int64_t x = x0; x <= x1;) {
+      while (x <= x1 && m[x] != mv) ++x;
+      const int64_t s = x;
+      while (x <= x1 && m[x] == mv) ++x;
+      if (s < x) run(int32_t(y), int32_t(s), int32_t(x - 1));
+    }
+  };
+  if (top >= ct && top <= cb) edge(top);
+  if (bottom != top && bottom >= ct && bottom <= cb) edge(bottom);
 }
 
 const trovovizacorner* outlineof(const trovovizacontext& c) {
@@ -64,15 +82,130 @@ bool frameready(const trovovizacontext& c) {
          outlineof(c) != nullptr;
 }
 
-// The noise blend of one pixel toward colour value bytes (pixel form), one shift after the sum.
-inline void noisepixel(uint8_t* p, uint32_t colour, uint32_t a) {
-  const int32_t n = fd__noisescaled[fd__noiseposition];
-  for (int i = 0; i < 3; ++i) {
-    int32_t v = int32_t((colour >> (8 * i)) & 255) + n - fd__noiselevel;
-    v = v < 0 ? 0 : v > 255 ? 255 : v;
-    p[i] = uint8_t((p[i] * (255 - a) + uint32_t(v) * a) >> 8);
+// Pixel writers for one colour (pixel form): opaque (the first n bytes), blended at the opacity,
+// and blended with the noise texture (one noise byte per pixel in the order given).
+template <int n>
+struct tsolidpen {
+  uint8_t b[4] = {};
+  explicit tsolidpen(uint32_t) {}
+  void set(uint32_t col) {
+    for (int i = 0; i < 4; ++i) b[i] = uint8_t(col >> (8 * i));
   }
-  fd__noiseposition = uint16_t(fd__noiseposition >= fd__noisesize - 1 ? 0 : fd__noiseposition + 1);
+  void one(uint8_t* p) const {
+    for (int i = 0; i < n; ++i) p[i] = b[i];
+  }
+  template <int step>
+  void run(uint8_t* p, uint8_t* e) const {
+    for (; p <= e; p += step) one(p);
+  }
+};
+struct tblendpen {
+  uint32_t inv, o, add[3] = {};
+  explicit tblendpen(uint32_t opacity) : inv(255 - opacity), o(opacity) {}
+  void set(uint32_t col) {
+    for (int i = 0; i < 3; ++i) add[i] = (o * ((col >> (8 * i)) & 255)) >> 8;
+  }
+  void one(uint8_t* p) const {
+    for (int i = 0; i < 3; ++i) p[i] = uint8_t(((inv * p[i]) >> 8) + add[i]);
+  }
+  template <int step>
+  void run(uint8_t* p, uint8_t* e) const {
+    const uint32_t k = inv, a0 = add[0], a1 = add[1], a2 = add[2];
+    for (; p <= e; p += step) {
+      p[0] = uint8_t(((k * p[0]) >> 8) + a0);
+      p[1] = uint8_t(((k * p[1]) >> 8) + a1);
+      p[2] = uint8_t(((k * p[2]) >> 8) + a2);
+    }
+  }
+};
+struct tnoisepen {
+  // The colour's bytes less the noise level, and the noise position kept here while the outline is
+  // drawn (stores through pixel pointers could otherwise alias it and force a reload per byte).
+  int32_t base[3] = {};
+  uint32_t o, pos;
+  // At full opacity a pixel's bytes depend only on the noise byte: long runs read them from a
+  // table made once per colour.
+  bool tableready = false;
+  uint8_t table[256][4] = {};
+  explicit tnoisepen(uint32_t opacity) : o(opacity), pos(fd__noiseposition) {}
+  ~tnoisepen() { fd__noiseposition = uint16_t(pos); }
+  void set(uint32_t c) {
+    for (int i = 0; i < 3; ++i) base[i] = int32_t((c >> (8 * i)) & 255) - fd__noiselevel;
+    tableready = false;
+  }
+  static uint8_t mixone(uint8_t d, int32_t v, uint32_t a) {
+    v = v < 0 ? 0 : v > 255 ? 255 : v;
+    return uint8_t((d * (255 - a) + uint32_t(v) * a) >> 8);
+  }
+  void one(uint8_t* p) {
+    const int32_t n = fd__noisescaled[pos];
+    for (int i = 0; i < 3; ++i) p[i] = mixone(p[i], base[i] + n, o);
+    pos = pos >= uint32_t(fd__noisesize - 1) ? 0 : pos + 1;
+  }
+  template <int step>
+  void run(uint8_t* p, uint8_t* e) {
+    const int32_t b0 = base[0], b1 = base[1], b2 = base[2];
+    const uint32_t a = o;
+    uint32_t k = pos;
+    if (a >= 255 && e - p >= 128 * step) {
+      if (!tableready) {
+        for (int32_t n = 0; n < 256; ++n)
+          for (int i = 0; i < 3; ++i) table[n][i] = mixone(0, base[i] + n, 255);
+        tableready = true;
+      }
+      for (; p <= e; p += step) {
+        const uint8_t* t = table[fd__noisescaled[k]];
+        p[0] = t[0];
+        p[1] = t[1];
+        p[2] = t[2];
+        k = k >= uint32_t(fd__noisesize - 1) ? 0 : k + 1;
+      }
+      pos = k;
+      return;
+    }
+    for (; p <= e; p += step) {
+      const int32_t n = fd__noisescaled[k];
+      p[0] = mixone(p[0], b0 + n, a);
+      p[1] = mixone(p[1], b1 + n, a);
+      p[2] = mixone(p[2], b2 + n, a);
+      k = k >= uint32_t(fd__noisesize - 1) ? 0 : k + 1;
+    }
+    pos = k;
+  }
+};
+
+// Colours the outline with pen P: one colour for all, or with `gradient` each row's colour from
+// the two-part gradient over the whole area.
+template <class P>
+void drawoutline(const trovovizacontext& c, bool gradient, bool is32) {
+  const trovovizasurface& d = c.dest;
+  const int32_t step = is32 ? 4 : 3;
+  P pen(uint32_t(c.opacity));
+  tfastramp ramp;
+  if (gradient) ramp.setup(c, d.top, d.bottom, c.colour);
+  int32_t rowy = INT32_MIN;
+  pen.set(c.colour25());
+  auto row = [&](int32_t y) {
+    if (gradient && y != rowy) {
+      rowy = y;
+      pen.set(ramp.at(y));
+    }
+  };
+  walkoutline(
+      c, *outlineof(c),
+      [&](int32_t x, int32_t y) {
+        row(y);
+        pen.one(d.rows[y] + int64_t(x) * step);
+      },
+      [&](int32_t y, int32_t x0, int32_t x1) {
+        row(y);
+        uint8_t* p = d.rows[y] + int64_t(x0) * step;
+        uint8_t* const e = d.rows[y] + int64_t(x1) * step;
+        if (is32)
+          pen.template run<4>(p, e);
+        else
+          pen.template run<3>(p, e);
+      });
 }
 
 // Shared body of ops 117 and 121: picks the routine and colours each outline pixel; `gradient` gives
@@ -93,34 +226,16 @@ void frame(bool gradient) {
   const bool masked = c.maskvalue >= 0 && c.maskrows;
   fdroutine = base + d.bits + (masked ? 1 : 0);
   const bool is32 = d.bits == 32;
-  const int32_t step = d.bits / 8;
-  const uint32_t o = uint32_t(c.opacity), inv = 255 - o;
-  tfastramp ramp;
-  if (gradient) ramp.setup(c, d.top, d.bottom, c.colour);
-  int32_t rowy = INT32_MIN;
-  uint32_t rowcolour = c.colour25();
-  auto colourat = [&](int32_t y) {
-    if (!gradient) return rowcolour;
-    if (y != rowy) {
-      rowy = y;
-      rowcolour = ramp.at(y);
-    }
-    return rowcolour;
-  };
-  walkoutline(c, *outlineof(c), [&](int32_t x, int32_t y) {
-    uint8_t* p = d.rows[y] + int64_t(x) * step;
-    const uint32_t col = colourat(y);
-    if (noise) {
-      noisepixel(p, col, o);
-    } else if (opaque) {
-      p[0] = uint8_t(col);
-      p[1] = uint8_t(col >> 8);
-      p[2] = uint8_t(col >> 16);
-      if (gradient && is32) p[3] = uint8_t(col >> 24);
-    } else {
-      for (int i = 0; i < 3; ++i) p[i] = uint8_t(((inv * p[i]) >> 8) + ((o * ((col >> (8 * i)) & 255)) >> 8));
-    }
-  });
+  if (noise) {
+    drawoutline<tnoisepen>(c, gradient, is32);
+  } else if (opaque) {
+    if (gradient && is32)
+      drawoutline<tsolidpen<4>>(c, gradient, is32);
+    else
+      drawoutline<tsolidpen<3>>(c, gradient, is32);
+  } else {
+    drawoutline<tblendpen>(c, gradient, is32);
+  }
   fd__pixelcommit();
 }
 
