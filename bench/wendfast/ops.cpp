@@ -8,7 +8,9 @@
 //   of a solid colour through a 20 x 20 a8 mask.
 // - a one-pixel frame (op 117) round an area 100,000,000 pixels tall, scrolled so that only a
 //   1500 x 980 surface's worth of it shows, against the same frame round the visible part only:
-//   a mostly hidden outline costs what shows.
+//   a mostly hidden outline costs what shows;
+// - the same visible frame blended at an opacity, and a four-ring bevel (op 118) round the
+//   1500 x 980 area with the small corner shape, as a window's first paint draws them.
 // Rounding and blending rules differ (the engine divides by 256), so only times are compared.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include "fastbench.h"
 #include "wendfast/wendfast.h"
 #include "wendimg/access.h"
+#include "wendroot/str.h"
 #include "wendwin/binder.h"
 
 #if defined(TW_HAVE_PIXMAN)
@@ -255,11 +258,43 @@ void BM_FrameScrolledTallOp117(benchmark::State& state) {
 }
 void BM_FrameVisiblePartOp117(benchmark::State& state) { frameover(state, tarea{0, 0, 1499, 979}); }
 
+void BM_FrameBlendedOp117(benchmark::State& state) {
+  ctx c;
+  tbasicimage* d = img__new32(1500, 980);
+  fd__setsurface(90, d);
+  fd__setint(25, 0x336699);
+  fd__setint(7, 128);
+  for (auto _ : state) {
+    fd__setrect(40, tarea{0, 0, 1499, 979});
+    fd__op(117);
+    benchmark::ClobberMemory();
+  }
+  obj__freeandnil(d);
+}
+
+void BM_BevelOp118(benchmark::State& state) {
+  ctx c;
+  tbasicimage* d = img__new32(1500, 980);
+  fd__setsurface(90, d);
+  fd__corner(61);
+  tstr8* recipe = str__newtext("0,s,d");
+  fd__gradienttable("", recipe, 4, 0x405060, 0xC0D0E0);
+  for (auto _ : state) {
+    fd__setrect(40, tarea{0, 0, 1499, 979});
+    fd__op(118);
+    benchmark::ClobberMemory();
+  }
+  obj__freeandnil(recipe);
+  obj__freeandnil(d);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TextLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameScrolledTallOp117)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameVisiblePartOp117)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameBlendedOp117)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BevelOp118)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GradientOp108)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GradientColumn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IconRle6Op114)->Unit(benchmark::kNanosecond);
