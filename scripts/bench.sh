@@ -13,8 +13,13 @@ cd "$(dirname "$0")/.."
 tree=${TW_RELEASE_BUILD:-build-release}
 jobs=${TW_JOBS:-$(nproc)}
 filter=${1:-}
-{ [ -f "$tree/CMakeCache.txt" ] || cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON; } &&
-  cmake --build "$tree" -j "$jobs" || exit 1
+# A tree made earlier without the benchmarks (the Release tree of the start command) gets them turned on.
+if [ ! -f "$tree/CMakeCache.txt" ]; then
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON || exit 1
+elif ! grep -q '^TW_BENCH:BOOL=ON$' "$tree/CMakeCache.txt"; then
+  cmake -S . -B "$tree" -DTW_BENCH=ON || exit 1
+fi
+cmake --build "$tree" -j "$jobs" || exit 1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 out=$(mktemp -d /tmp/bench.XXXXXX)
 trap 'rm -rf "$out"' EXIT
