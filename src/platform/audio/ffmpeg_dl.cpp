@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -188,11 +189,26 @@ bool plat__ffload() {
   return g_loaded;
 }
 
+// The worker loading ahead, and the process that started it. A program that ends while the worker
+// still opens libraries would run its end (the libraries' own ends, the leak check of a sanitized
+// build) with a chain half loaded under it: the end waits for the worker to finish instead. A child
+// made by fork has no such worker and does not wait.
+namespace {
+std::thread* g_ahead = nullptr;
+pid_t g_aheadpid = 0;
+
+void endahead() {
+  if (g_ahead && g_aheadpid == getpid() && g_ahead->joinable()) g_ahead->join();
+}
+}  // namespace
+
 void plat__ffloadahead() {
   static std::once_flag once;
   std::call_once(once, [] {
     try {
-      std::thread([] { std::call_once(g_once, [] { g_loaded = loadall(true); }); }).detach();
+      if (std::atexit(endahead) != 0) return;  // no way to wait for it at the end: the first open loads them
+      g_aheadpid = getpid();
+      g_ahead = new std::thread([] { std::call_once(g_once, [] { g_loaded = loadall(true); }); });
     } catch (...) {
       // No worker: the first open loads them itself.
     }
