@@ -126,7 +126,7 @@ struct tnoisepen {
   // At full opacity a pixel's bytes depend only on the noise byte: long runs read them from a
   // table made once per colour.
   bool tableready = false;
-  uint8_t table[256][4] = {};
+  uint8_t table[256][4];  // filled when first read (tableready)
   explicit tnoisepen(uint32_t opacity) : o(opacity), pos(fd__noiseposition) {}
   ~tnoisepen() { fd__noiseposition = uint16_t(pos); }
   void set(uint32_t c) {
