@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -189,16 +190,26 @@ bool plat__ffload() {
   return g_loaded;
 }
 
-// The worker loading ahead, and the process that started it. A program that ends while the worker
-// still opens libraries would run its end (the libraries' own ends, the leak check of a sanitized
-// build) with a chain half loaded under it: the end waits for the worker to finish instead. A child
-// made by fork has no such worker and does not wait.
+// The worker loading ahead. A program that ends while the worker still opens libraries would run
+// its end (the libraries' own ends, the leak check of a sanitized build) with a chain half loaded
+// under it: the end waits until the load is done. The worker then stays parked for the life of the
+// process rather than ending: some of the libraries keep per-thread allocations made by the thread
+// that loaded them, which would be lost (and reported as leaks) with it. A child made by fork has
+// no such worker and does not wait.
 namespace {
-std::thread* g_ahead = nullptr;
-pid_t g_aheadpid = 0;
+struct taheadstate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  pid_t pid = 0;
+};
+taheadstate* g_aheadstate = nullptr;  // made once, never freed: the parked worker waits on it to the end
 
 void endahead() {
-  if (g_ahead && g_aheadpid == getpid() && g_ahead->joinable()) g_ahead->join();
+  taheadstate* a = g_aheadstate;
+  if (!a || a->pid != getpid()) return;
+  std::unique_lock<std::mutex> lock(a->m);
+  a->cv.wait(lock, [a] { return a->done; });
 }
 }  // namespace
 
@@ -207,8 +218,16 @@ void plat__ffloadahead() {
   std::call_once(once, [] {
     try {
       if (std::atexit(endahead) != 0) return;  // no way to wait for it at the end: the first open loads them
-      g_aheadpid = getpid();
-      g_ahead = new std::thread([] { std::call_once(g_once, [] { g_loaded = loadall(true); }); });
+      auto* a = new taheadstate;
+      a->pid = getpid();
+      std::thread([a] {
+        std::call_once(g_once, [] { g_loaded = loadall(true); });
+        std::unique_lock<std::mutex> lock(a->m);
+        a->done = true;
+        a->cv.notify_all();
+        a->cv.wait(lock, [] { return false; });  // parked to the end of the process
+      }).detach();
+      g_aheadstate = a;
     } catch (...) {
       // No worker: the first open loads them itself.
     }
