@@ -25,11 +25,17 @@ constexpr int kslots = 32;
 // and the step of the level peaks everywhere (21.3 ms at 48 kHz, 23.2 ms at 44.1 kHz: either is
 // shorter than the level bars' frame).
 constexpr int kdeviceframes = 1024;
-// A sound server's device buffer: four periods at 48 kHz, the same time at other rates, so that
-// pause, seeks and volume are heard as soon at any mix rate. Its thread then wakes about a quarter
-// as often (the server asks for data a few times per buffer); the peaks still come per period.
-constexpr int kserverframes = 4 * kdeviceframes;
-constexpr int kpeakring = 16;
+// A sound server's device buffer: eight periods at 48 kHz (171 ms), the same time at other rates,
+// so that pause, seeks and volume are heard as soon at any mix rate. The server asks for data
+// several times per buffer and each ask wakes the device's thread: while a file played, four
+// periods woke it 94 times a second and eight 32 times, at less than half the processor time.
+// The peaks still come per period.
+constexpr int kserverframes = 8 * kdeviceframes;
+// The most frames a device buffer may ask for (the count is 16 bits).
+constexpr int kmaxdeviceframes = 32768;
+// Two passes of the largest buffer, a peak per period: while one pass's peaks wait for their
+// moment, the last pass's still show.
+constexpr int kpeakring = 2 * kmaxdeviceframes / kdeviceframes;
 constexpr int kidleclosems = 3000;
 // Rates the mix runs at; anything else an output reports is taken for a fault.
 constexpr int kminrate = 8000;
@@ -225,7 +231,8 @@ bool opendevice() {
   // Drivers that stand for no real output keep the short buffer: they pace the mix by it.
   const char* chosen = SDL_GetCurrentAudioDriver();
   const bool paced = chosen && (std::strcmp(chosen, "disk") == 0 || std::strcmp(chosen, "dummy") == 0);
-  want.samples = (Uint16)(paced ? kdeviceframes : (int64_t)kserverframes * want.freq / kfallbackrate);
+  want.samples = (Uint16)(paced ? kdeviceframes
+                               : std::min<int64_t>((int64_t)kserverframes * want.freq / kfallbackrate, kmaxdeviceframes));
   want.callback = callback;
   SDL_AudioSpec have{};
   // No changes allowed: the device converts, so the mix keeps one rate for every stream.
