@@ -40,8 +40,8 @@ constexpr int kmaxchannels = 64;
 // Rates beyond any real recording would only make the resampler build enormous filters.
 constexpr int kmaxrate = 768000;
 // The ring holds half a second; the mixer wakes the decoder once it holds less than half of that,
-// so the decoder tops it up in batches of about 250 ms: a sound server's 85 ms passes wake it every
-// third pass, not every one, while 250 ms stays queued for a decoder slow to wake. What is queued
+// so the decoder tops it up in batches of about 250 ms: a sound server's 171 ms passes wake it every
+// other pass, not every one, while 250 ms stays queued for a decoder slow to wake. What is queued
 // here is not yet mixed: pause, seeks and the volume are heard no later for it.
 constexpr double kringseconds = 0.5;
 constexpr int kmaxbadpackets = 1000;
