@@ -39,7 +39,28 @@ tarea clip(const tarea& v, const tarea& b) {
 
 bool empty(const tarea& a) { return a.right < a.left || a.bottom < a.top; }
 
+// The list of unlisted controls an owner keeps: a control's or a window system's.
+std::vector<tbasiccontrol*>* straysof(tobjectex* owner) {
+  if (auto* c = dynamic_cast<tbasiccontrol*>(owner)) return &c->strays;
+  if (auto* s = dynamic_cast<tbasicsystem*>(owner)) return &s->strays;
+  return nullptr;
+}
+
 }  // namespace
+
+void gui__freestrays(std::vector<tbasiccontrol*>& list) {
+  while (!list.empty()) {
+    tbasiccontrol* c = list.back();
+    list.pop_back();
+    c->strayowner = nullptr;
+    obj__freeandnil(c);
+  }
+}
+
+void tbasiccontrol::leavestrayowner() {
+  if (auto* l = straysof(strayowner)) std::erase(*l, this);
+  strayowner = nullptr;
+}
 
 std::string gui__classnameof(const tobjectex* o) { return o ? o->classname() : "tbasiccontrol"; }
 
@@ -95,6 +116,7 @@ tbasiccontrol* tbasiccontrol::createex(tobjectex* p, bool finish) {
     parent = c;
     system = c->system;
   }
+  bool listed = false;
   if (!system) {
     app__showerror("GUI not set for \"" + std::string(classname()) + "\"");
   } else {
@@ -105,8 +127,16 @@ tbasiccontrol* tbasiccontrol::createex(tobjectex* p, bool finish) {
     } else {
       index = i;
       system->addchild(parent ? (tobjectex*)parent : (tobjectex*)system, this);
+      listed = true;
     }
   }
+  // A control no child list holds is freed with what it was made on: it neither leaks nor
+  // outlives the parent it names.
+  if (!listed)
+    if (auto* l = straysof(p)) {
+      l->push_back(this);
+      strayowner = p;
+    }
   parentindex = parent ? parent->index : -1;
   setenabled(true);
   setvisible(true);
@@ -355,6 +385,10 @@ bool tbasiccontrol::deferfree() {
   // Holds on controls inside it no longer count for the controls around it.
   for (tbasiccontrol* a = parent; a; a = a->parent) a->holds = std::max(a->holds - holds, 0);
   parent = nullptr;
+  try {
+    leavestrayowner();  // its last hold frees it, not the control it was made on
+  } catch (...) {
+  }
   return true;
 }
 
@@ -383,6 +417,10 @@ void tbasiccontrol::destroy() {
   } catch (...) {
   }
   try {
+    gui__freestrays(strays);
+  } catch (...) {
+  }
+  try {
     cleanup();
   } catch (...) {
   }
@@ -391,6 +429,10 @@ void tbasiccontrol::destroy() {
       system->removechild(this);
       system->dropcontrol(this);
     }
+  } catch (...) {
+  }
+  try {
+    leavestrayowner();
   } catch (...) {
   }
   try {

@@ -21,6 +21,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wendroot/area.h"
 #include "wendroot/obj.h"
@@ -206,6 +207,11 @@ class tbasiccontrol : public tobjectex {
   tbasiccontrol *linkscroll = nullptr, *linkywd = nullptr, *linkcontrol1 = nullptr, *linkcontrol2 = nullptr;
   tchildlist children;
   int32_t childcount_ = 0;  // children ever added
+  // Controls made on this one that no child list could take (its window system was missing or
+  // full): freed with it. `strayowner` is the control or window system whose `strays` names this
+  // control, while one does.
+  std::vector<tbasiccontrol*> strays;
+  tobjectex* strayowner = nullptr;
   int32_t modalresult = 0;
   std::string resultcode;
   int32_t resultvalue = gui__nocolor;
@@ -291,6 +297,8 @@ class tbasiccontrol : public tobjectex {
   bool gone() const { return state == 2; }
   bool deferfree() override;
   void destroy() override;
+  // Out of the `strays` of the control or window system it was made on.
+  void leavestrayowner();
 
   // ---- life
   void finishcreate();
@@ -515,3 +523,5 @@ void gui__seticonhooks(const gui__iconhooks& h);
 
 // Class name of a control for messages ("tbasiccontrol" for a missing one).
 std::string gui__classnameof(const tobjectex* o);
+// Frees every control of an owner's `strays`, last made first.
+void gui__freestrays(std::vector<tbasiccontrol*>& list);

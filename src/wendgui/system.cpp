@@ -148,6 +148,7 @@ void tbasicsystem::destroy() {
       splash = nullptr;
       obj__freeandnil(s);
     }
+    gui__freestrays(strays);
     for (int32_t i = 0; i < gui__maxcontrols; ++i)
       if (controls[i]) {
         tbasiccontrol* c = controls[i];

@@ -59,6 +59,8 @@ class tbasicsystem : public tobjectex {
   tbasiccontrol* parkedslots[gui__maxcontrols] = {};
   tbasiccontrol* mainwindow_ = nullptr;
   tchildlist toplevel;  // controls made on the system itself
+  // Controls made on the system that its full table refused: freed with it.
+  std::vector<tbasiccontrol*> strays;
   int32_t addedcount = 0;
   int32_t focusslot = (int32_t)0x80000000;
   int32_t activewindow = -1, activepos = -1;

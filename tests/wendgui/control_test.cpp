@@ -45,6 +45,31 @@ TEST_F(Control, MissingSystemAndFullTableAreReported) {
   EXPECT_EQ(sys->control(0), nullptr);
 }
 
+// A control the full table refuses sits in no child list, yet it names its parent: it goes with
+// what it was made on (and so does a control made on it), never after it.
+TEST_F(Control, ControlsTheFullTableRefusesAreFreedWithWhatTheyWereMadeOn) {
+  probe* p = gui__newprobe(sys, "p");
+  std::vector<probe*> all;
+  while (sys->controlcount < gui__maxcontrols) all.push_back(gui__newprobe(sys, "x"));
+  probe* child = gui__newprobe(p, "child");
+  EXPECT_EQ(gui__testerrors().back(), "GUI at capacity");
+  EXPECT_EQ(child->parent, p);
+  EXPECT_FALSE(sys->childlisthas(p->children, child));
+  gui__newprobe(child, "grandchild");  // no window system to list it either
+  EXPECT_EQ(gui__testerrors().back(), "GUI not set for \"probe\"");
+  gui__newprobe(sys, "direct");
+  probe* gone = gui__newprobe(p, "freed alone");
+  obj__freeandnil(gone);  // freed by its maker: p no longer names it
+  probe::log().clear();
+  obj__freeandnil(p);
+  EXPECT_EQ(probe::log(), (std::vector<std::string>{"free p", "free child", "free grandchild", "cleanup grandchild",
+                                                    "cleanup child", "cleanup p"}));
+  for (auto* x : all) obj__freeandnil(x);
+  probe::log().clear();
+  obj__freeandnil(sys);
+  EXPECT_EQ(probe::log(), (std::vector<std::string>{"free direct", "cleanup direct"}));
+}
+
 TEST_F(Control, ChildrenAreFreedLastAddedFirstAndEverySlotIsEmptied) {
   probe* p = gui__newprobe(sys, "p");
   probe* c1 = gui__newprobe(p, "1");
