@@ -865,6 +865,8 @@ bool tbasiccontrol::painttree() {
       if (!empty(paintbound)) seen = clip(area, paintbound);
       if (empty(seen)) seen = emptyarea();
     }
+    // Off screen now: no hit test or drop finds it where its last paint left it.
+    if (empty(seen)) cliparea = emptyarea();
     if (!empty(seen)) {
       cliparea = seen;
       const tarea whole = cliparea;

@@ -74,7 +74,8 @@ bool tbasicsystem::controlat(int32_t x, int32_t y, tbasiccontrol*& found) {
   found = nullptr;
   for (int32_t i = stackcount - 1; i >= 0; --i) {
     tbasiccontrol* w = control(stack[i]);
-    if (!w || w->windowkind < 1) continue;
+    // A hidden window keeps the clip area of its last paint: it takes no drop and hides nothing.
+    if (!w || w->windowkind < 1 || !w->visible) continue;
     if (area__haspoint(w->cliparea, x, y)) {
       for (int32_t j = controlcount - 1; j >= 0; --j) {
         tbasiccontrol* c = controls[j];

@@ -305,6 +305,33 @@ TEST_F(Paint, AControlOutsideItsParentsClientIsNeitherPaintedNorHit) {
 
 // A control two levels down paints only where its parent's client rectangle and every ancestor's
 // leave it, whether its own repaint or a whole one paints it.
+// Painted once in view and then moved out of it: the next paint leaves it no clip area, so neither
+// the pointer nor a drop finds it where it was.
+TEST_F(Paint, AControlMovedOutOfViewIsHitAndTakesDropsNoMore) {
+  struct dropper : probe {
+    bool ondrop(tobjectex*, const std::string&, const std::string&, int32_t, int32_t) { return true; }
+  };
+  probe* panel = gui__newprobe(main, "panel");
+  panel->setbounds(tarea{10, 10, 79, 79});
+  auto* taker = new dropper();
+  taker->create(panel);
+  taker->setbounds(tarea{20, 20, 39, 39});
+  taker->ondropfile = tdropfileevent::bind<&dropper::ondrop>(taker);
+  sys->repaintall();
+  cycle();
+  ASSERT_EQ(taker->cliparea, (tarea{20, 20, 39, 39}));
+  tbasiccontrol* found = nullptr;
+  EXPECT_TRUE(sys->controlat(30, 30, found));
+  EXPECT_EQ(found, taker);
+  taker->setbounds(tarea{90, 90, 109, 109});  // past the panel's client area
+  sys->repaintall();
+  cycle();
+  EXPECT_TRUE(taker->cliparea.right < taker->cliparea.left);
+  sys->windowunderpointer = main->index;
+  EXPECT_FALSE(taker->hittest(-60, -60));  // (30, 30), where it was
+  EXPECT_FALSE(sys->controlat(30, 30, found) && found == taker);
+}
+
 TEST_F(Paint, ANestedControlPaintsOnlyWhereEveryAncestorLeavesIt) {
   probe* panel = gui__newprobe(main, "panel");
   panel->setbounds(tarea{10, 10, 79, 79});

@@ -79,4 +79,43 @@ TEST_F(Stack, DropsGoToTheControlThatTakesThemElseToItsWindow) {
   EXPECT_EQ(found, w);
 }
 
+// A hidden window keeps the clip area of its last paint: a drop there goes to what is shown below
+// it, whatever kind the hidden window is, and a hidden modal window hides nothing.
+TEST_F(Stack, HiddenWindowsNeitherTakeDropsNorHideTheWindowsBelow) {
+  struct dropper : probe {
+    bool ondrop(tobjectex*, const std::string&, const std::string&, int32_t, int32_t) { return true; }
+  };
+  const auto taking = [&](tobjectex* parent, const std::string& name, int32_t kind, tarea a) {
+    auto* d = new dropper();
+    d->name = name;
+    d->create(parent);
+    d->setwindowkind(kind);
+    d->setbounds(a);
+    d->cliparea = a;  // as the last paint left it
+    d->ondropfile = tdropfileevent::bind<&dropper::ondrop>(d);
+    return d;
+  };
+  probe* main = taking(sys, "main", 1, {0, 0, 799, 599});
+  probe* below = taking(sys, "below", 2, {100, 100, 399, 399});
+  struct tcase {
+    const char* name;
+    int32_t kind;      // the hidden window's
+    bool inner;        // it holds a control that takes drops over the whole of it
+    tarea where;
+  } cases[] = {{"overlapping", 2, false, {150, 150, 250, 250}}, {"overlapping with a taker", 3, true, {150, 150, 250, 250}},
+               {"modal", 4, false, {150, 150, 250, 250}},        {"modal with a taker", 4, true, {150, 150, 250, 250}},
+               {"modal elsewhere", 4, true, {500, 500, 600, 550}}};
+  for (const tcase& c : cases) {
+    probe* hidden = taking(sys, "hidden", c.kind, c.where);
+    if (c.inner) taking(hidden, "inner", 0, c.where);
+    hidden->setvisible(false);
+    tbasiccontrol* found = nullptr;
+    EXPECT_TRUE(sys->controlat(200, 200, found)) << c.name;
+    EXPECT_EQ(found, below) << c.name;
+    EXPECT_TRUE(sys->controlat(520, 520, found)) << c.name;
+    EXPECT_EQ(found, main) << c.name;
+    obj__freeandnil(hidden);
+  }
+}
+
 }  // namespace
