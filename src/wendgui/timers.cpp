@@ -197,8 +197,9 @@ void gui__runtimers() {
         // A rest stored before the clock stepped back holds the slot no longer than it was.
         if (s.restactivity == g_activity && time__keepnear(s.restuntil, now, s.restspan) > now) continue;
         s.running = true;
-        // The period counts from the poll, so a late poll causes no burst.
-        s.nextdue = now + s.interval;
+        // The period counts from the poll, so a late poll causes no burst; a period too long to
+        // add stays at the end of time rather than wrapping round to the past.
+        if (__builtin_add_overflow(now, s.interval, &s.nextdue)) s.nextdue = INT64_MAX;
         s.rested = false;
         gui__timerproc cb = s.callback;
         try {

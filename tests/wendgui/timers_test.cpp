@@ -126,6 +126,20 @@ TEST_F(Timers, CapacityKeyAndIntervalChanges) {
   gui__timerremove(&o, cb);
 }
 
+// A period too long to add to the clock fires at registration and then never again: its next due
+// time must not wrap round into the past.
+TEST_F(Timers, APeriodNearTheEndOfTimeFiresOnce) {
+  const int64_t periods[] = {INT64_MAX, INT64_MAX - 1, INT64_MAX - clockms, INT64_MAX / 2 + 1, int64_t(1) << 62};
+  for (int64_t period : periods) {
+    owner o;
+    auto cb = gui__timerproc::bind<&owner::tick>(&o);
+    ASSERT_TRUE(gui__timeradd(&o, period, cb));
+    run(500);
+    EXPECT_EQ(o.fired.size(), 1u) << period;
+    gui__timerremove(&o, cb);
+  }
+}
+
 // A slot at rest (a callback that took one) is passed by on the turns the loop takes for other
 // work, busy or not, and runs again when the rest ends, when anything happens, or when its rest is
 // ended from outside.
