@@ -358,16 +358,24 @@ void rgb__recipeendsof(const std::string& recipe, int32_t size, int32_t def, int
   mvalue = 0;
   first = def;
   last = def;
-  int32_t pos = 0, remaining = size, m = 0, len = 0, c1 = 0, c2 = 0;
+  int32_t remaining = size, m = 0, len = 0, c1 = 0, c2 = 0;
   bool any = false;
-  while (true) {
+  // Band by band: one read passes over every band without colours, and keeps only the last
+  // of their "m" values, where each positive one counts.
+  auto issep = [](char c) { return c == '|' || c == '\r' || c == '\n'; };
+  for (size_t p = 0, n = recipe.size(); p < n;) {
+    size_t e = p;
+    while (e < n && !issep(recipe[e])) ++e;
+    int32_t pos = 0;
     m = 0;
-    const bool got = rgb__recipenext(pos, recipe, remaining, size, source, dest, m, len, c1, c2);
+    const bool got = rgb__recipenext(pos, recipe.substr(p, e - p), remaining, size, source, dest, m, len, c1, c2);
     if (m > 0) mvalue = m;
-    if (!got) break;
-    if (!any) first = c1;
-    any = true;
-    last = c2;
+    if (got) {
+      if (!any) first = c1;
+      any = true;
+      last = c2;
+    }
+    p = e + 1;
   }
 }
 

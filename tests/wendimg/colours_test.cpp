@@ -173,6 +173,18 @@ TEST(colours, recipe_bands) {
   rgb__recipeendsof("", 10, 0x123, src, dst, m, first, last);
   EXPECT_EQ(first, 0x123);
   EXPECT_EQ(last, 0x123);
+
+  // The ends' "m" value is the last positive one met, wherever the bands without colours stand.
+  struct mcase {
+    const char* recipe;
+    int32_t m;
+  } mcases[] = {{"m24|m0", 24},          {"m24|m-5|,s,d", 24}, {"m0|m24", 24},      {"m7|m9", 9},
+                {"m24|,s,d|m0|,s,d", 24}, {"m24\r\nm0\r\n", 24}, {"m0|m-1", 0},      {"m5|x|m0,s|m0", 5},
+                {"m24|50,s,d|m12|50,s,d", 12}};
+  for (const mcase& c : mcases) {
+    rgb__recipeendsof(c.recipe, 10, 0x123, src, dst, m, first, last);
+    EXPECT_EQ(m, c.m) << c.recipe;
+  }
 }
 
 TEST(colours, recipe_ends_reads_the_gui_recipe_through_hooks) {
