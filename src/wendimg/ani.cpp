@@ -86,7 +86,11 @@ bool ico__readani(tobjectex* image, tstrvar data, int32_t /*wanted*/, bool /*alp
     std::vector<int64_t> seq, rates;
     bool haveseq = false, haverate = false;
     int64_t steps = 0, displayrate = 0;
-    bool haveheader = false;
+    // The strip has one cell per step, as the header counts them when the first icon comes; icons
+    // past the last cell fall outside it and are only checked.
+    int64_t cells = 0;
+    int32_t delay = 16;
+    int64_t icons = 0;
     std::vector<timageptr> frames;
     int64_t p = 8;
     while (p < limit) {
@@ -120,11 +124,10 @@ bool ico__readani(tobjectex* image, tstrvar data, int32_t /*wanted*/, bool /*alp
           error = "Data corrupt";
           return false;
         }
-        haveheader = true;
         p = body + size;
       } else if (id == "icon") {
         if (body + size > n) break;
-        if (int64_t(frames.size()) >= maxframes) {
+        if (icons >= maxframes) {
           error = "Data corrupt";
           return false;
         }
@@ -140,53 +143,59 @@ bool ico__readani(tobjectex* image, tstrvar data, int32_t /*wanted*/, bool /*alp
           error = ferr;
           return false;
         }
-        if (frames.empty()) {
+        if (icons == 0) {
           const tanimationinformation& ci = img__animinfo(cell.get());
           cw = img__width(cell.get());
           ch = img__height(cell.get());
+          cells = std::max<int64_t>(steps, 1);
+          delay = msdelay(displayrate);
           ai.transparent = ci.transparent;
           ai.bpp = ci.bpp;
           ai.hotspotx = ci.hotspotx;
           ai.hotspoty = ci.hotspoty;
           ai.hasalpha = ci.bpp == 32 ? 1 : 0;
+          // The whole strip must be one the library can hold.
+          error = "Out of memory";
+          const int64_t total = int64_t(cw) * cells;
+          if (total > img__maxside || !img__sizeallowed(static_cast<int32_t>(total), ch, 32)) return false;
+          error = "Unknown format";
         }
-        frames.push_back(std::move(cell));
+        if (icons < cells) frames.push_back(std::move(cell));
+        ++icons;
         p = body + size;
       } else {
         p = body + size;
       }
       // Every chunk moves the scan forward (sizes are unsigned and below 2^32).
     }
-    if (frames.empty()) return false;
-    (void)haveheader;
+    if (icons == 0) return false;
+    // Step i shows the cell the sequence names, or the i-th icon without a sequence; a step past
+    // the last cell is not shown, and a cell no icon filled stays clear.
     std::vector<int64_t> order;
     if (haveseq) {
       order = seq;
     } else {
-      for (size_t k = 0; k < frames.size(); ++k) order.push_back(static_cast<int64_t>(k));
+      for (int64_t k = 0; k < icons && k < cells; ++k) order.push_back(k);
     }
-    error = "Data corrupt";
-    if (order.empty()) return false;
-    for (int64_t f : order)
-      if (f < 0 || f >= static_cast<int64_t>(frames.size())) return false;
-    int32_t delay = msdelay(displayrate);
     if (haverate && !rates.empty()) {
       int64_t sum = 0;
       for (int64_t r : rates) sum += r;
       delay = msdelay(sum / static_cast<int64_t>(rates.size()));
     }
     error = "Out of memory";
-    const int64_t total = int64_t(cw) * static_cast<int64_t>(order.size());
-    if (total > img__maxside || !img__sizeallowed(static_cast<int32_t>(total), ch, 32)) return false;
+    const int64_t total = int64_t(cw) * cells;
     if (!img__setsize(image, static_cast<int32_t>(total), ch) || img__width(image) != total) return false;
-    for (size_t i = 0; i < order.size(); ++i) {
-      tbasicimage* f = frames[static_cast<size_t>(order[i])].get();
-      if (!drawscaled(f, wholeof(f), image, static_cast<int32_t>(i) * cw, 0, cw, ch)) return false;
+    if (!img__fillrgba(image, 0, 0, 0, 0)) return false;
+    for (int64_t i = 0; i < static_cast<int64_t>(order.size()) && i < cells; ++i) {
+      const int64_t f = order[static_cast<size_t>(i)];
+      if (f < 0 || f >= static_cast<int64_t>(frames.size())) continue;
+      tbasicimage* cell = frames[static_cast<size_t>(f)].get();
+      if (!drawscaled(cell, wholeof(cell), image, static_cast<int32_t>(i) * cw, 0, cw, ch)) return false;
     }
     ai.cellwidth = static_cast<uint32_t>(cw);
     ai.cellheight = static_cast<uint32_t>(ch);
     ai.delay = delay;
-    ai.count = static_cast<int32_t>(order.size());
+    ai.count = static_cast<int32_t>(cells);
     ai.format = "ANI";
     error.clear();
     return true;

@@ -143,8 +143,6 @@ TEST(aniread, damagedfilesfailquickly) {
   EXPECT_FALSE(readani(image.p, riff(anih(1, 0, 5) + list({cur})), error));
   EXPECT_EQ(error, "Data corrupt");
   EXPECT_FALSE(readani(image.p, riff(anih(1, 1, 5)), error)) << "no icon";
-  EXPECT_FALSE(readani(image.p, riff(anih(1, 2, 5) + chunk("seq ", u32list({0, 7})) + list({cur})), error))
-      << "sequence names a missing frame";
   EXPECT_FALSE(readani(image.p, "RIFX" + riff("").substr(4), error));
   // Sizes that would not advance the scan, and a header claiming far more data than there is.
   const auto t0 = std::chrono::steady_clock::now();
@@ -156,6 +154,53 @@ TEST(aniread, damagedfilesfailquickly) {
   std::string bigsteps = riff(anih(1, 0x7FFFFFFF, 5) + list({cur}));
   readani(image.p, bigsteps, error);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+// The header's step count is the number of cells, whatever the sequence's length or the number of
+// icons: a step past the last cell is not shown, and a cell that no icon fills stays clear. The
+// frames are cursors made by icotool, the container is laid out here.
+TEST(aniread, stepcountgivesthecells) {
+  if (!tools()) GTEST_SKIP() << "icotool or ImageMagick missing";
+  const std::string d = dir();
+  const char* colours[] = {"red", "lime", "blue"};
+  std::vector<std::string> curs;
+  for (int i = 0; i < 3; ++i) {
+    const std::string f = d + "/cell" + std::to_string(i);
+    ASSERT_EQ(run(im() + " -size 16x16 xc:" + colours[i] + " -alpha set " + f + ".png"), 0);
+    ASSERT_EQ(run("icotool -c --cursor -o " + f + ".cur " + f + ".png"), 0);
+    curs.push_back(tw__readall(f + ".cur"));
+  }
+  constexpr uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu, clear = 0;
+  const std::vector<std::string> two = {curs[0], curs[1]};
+  struct tcase {
+    const char* name;
+    std::string file;
+    std::vector<uint32_t> cells;
+  } cases[] = {
+      {"steps as icons", riff(anih(3, 3, 6) + list(curs)), {R, G, B}},
+      {"a sequence as long as the steps", riff(anih(2, 4, 6) + chunk("seq ", u32list({0, 1, 1, 0})) + list(two)),
+       {R, G, G, R}},
+      {"fewer steps than icons", riff(anih(3, 2, 6) + list(curs)), {R, G}},
+      {"more steps than icons", riff(anih(2, 3, 6) + list(two)), {R, G, clear}},
+      {"a sequence shorter than the steps", riff(anih(2, 3, 6) + chunk("seq ", u32list({1, 0})) + list(two)),
+       {G, R, clear}},
+      {"a sequence longer than the steps", riff(anih(2, 2, 6) + chunk("seq ", u32list({1, 0, 1, 0})) + list(two)),
+       {G, R}},
+      {"a step naming no icon", riff(anih(2, 2, 6) + chunk("seq ", u32list({0, 7})) + list(two)), {R, clear}},
+      {"a step naming a cell past the strip", riff(anih(2, 2, 6) + chunk("seq ", u32list({0xFFFFFFFFu, 1})) + list(two)),
+       {clear, G}},
+      {"no header", riff(list(curs)), {R}},
+  };
+  for (const tcase& c : cases) {
+    timg image(32);
+    std::string error;
+    ASSERT_TRUE(readani(image.p, c.file, error)) << c.name << ": " << error;
+    const tanimationinformation& ai = img__animinfo(image.p);
+    EXPECT_EQ(ai.count, int32_t(c.cells.size())) << c.name;
+    EXPECT_EQ(ai.cellwidth, 16u) << c.name;
+    ASSERT_EQ(img__width(image.p), 16 * int32_t(c.cells.size())) << c.name;
+    for (size_t i = 0; i < c.cells.size(); ++i) EXPECT_EQ(img__pixel32(image.p, 8, int32_t(i) * 16 + 8), c.cells[i]) << c.name << " cell " << i;
+  }
 }
 
 TEST(cursorexport, sizehotspotanddepth) {
