@@ -13,6 +13,9 @@ constexpr int32_t krowgetstate = 334;
 constexpr int32_t krowsetstate = 335;
 
 bool g_started = false;
+// The tables are cleared once, on their first use: a level or key stored before pad support is
+// started stays.
+bool g_tablesready = false;
 int64_t g_starttime = 0;
 win__pad g_pads[win__padslots];
 int64_t g_backoff[win__padslots] = {};
@@ -26,19 +29,24 @@ WORD speed(double level) {
   return static_cast<WORD>(std::clamp(v, 0.0, 65535.0));
 }
 
+void readytables() {
+  if (g_tablesready) return;
+  g_tablesready = true;
+  for (int32_t i = 0; i < win__padslots; ++i) {
+    g_pads[i] = win__pad{};
+    g_pads[i].index = i;
+    g_backoff[i] = 0;
+  }
+  for (int32_t i = 0; i < win__padbuttons; ++i) g_keys[i] = win__padkey{kdefaultkeys[i]};
+}
+
 }  // namespace
 
 bool win__padstart() {
   if (!g_started) {
+    readytables();
     g_started = true;
     g_starttime = time__ms64();
-    for (int32_t i = 0; i < win__padslots; ++i) {
-      g_pads[i] = win__pad{};
-      g_pads[i].index = i;
-      g_backoff[i] = 0;
-    }
-    for (auto& k : g_keys) k = win__padkey{};
-    win__paddefaultkeys();
   }
   return win__apiready(krowgetstate) && win__apiready(krowsetstate);
 }
@@ -48,6 +56,7 @@ int32_t win__padindex(int32_t pad) { return std::clamp(pad, 0, win__padslots - 1
 
 bool win__padvibrate(int32_t pad, double left, double right) {
   pad = win__padindex(pad);
+  readytables();
   g_pads[pad].left = std::clamp(std::isnan(left) ? 0.0 : left, 0.0, 1.0);
   g_pads[pad].right = std::clamp(std::isnan(right) ? 0.0 : right, 0.0, 1.0);
   return win__padapply(pad);
@@ -78,6 +87,7 @@ void win__padsoff() {
 }
 
 void win__padsetkey(int32_t button, int32_t key) {
+  readytables();
   if (button >= 0 && button < win__padbuttons) g_keys[button].key = key;
 }
 
@@ -87,9 +97,13 @@ void win__paddefaultkeys() {
   for (int32_t i = 0; i < win__padbuttons; ++i) win__padsetkey(i, kdefaultkeys[i]);
 }
 
-win__pad win__padslot(int32_t pad) { return g_pads[win__padindex(pad)]; }
+win__pad win__padslot(int32_t pad) {
+  readytables();
+  return g_pads[win__padindex(pad)];
+}
 int64_t win__padbackoff(int32_t pad) { return g_backoff[win__padindex(pad)]; }
 int32_t win__padkeyof(int32_t button) {
+  readytables();
   return button >= 0 && button < win__padbuttons ? g_keys[button].key : 0;
 }
 
@@ -101,5 +115,6 @@ void win__padinstall() {
 
 void win__padtestreset() {
   g_started = false;
+  g_tablesready = false;
   for (auto& b : g_backoff) b = 0;
 }

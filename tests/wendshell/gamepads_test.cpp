@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/core/registry.h"
@@ -119,6 +120,43 @@ TEST_F(Pads, FakePadTakesClampedLevelsAndBacksOffAfterAFailure) {
   win__padsoff();
   EXPECT_EQ(g_sends, 3);
   EXPECT_EQ(g_last.wLeftMotorSpeed, 0);
+}
+
+// Whatever is stored before pad support starts (the first send starts it) is still there after
+// the start, and the first send carries the levels asked for.
+TEST_F(Pads, TheFirstStartKeepsWhatWasStoredBeforeIt) {
+  fakemodule();
+  struct tcase {
+    const char* name;
+    std::function<void()> before;
+    std::function<void()> check;
+  } cases[] = {
+      {"levels of a pad that is sent",
+       [] {
+         EXPECT_TRUE(win__padvibrate(1, 0.5, 0.25));
+         EXPECT_EQ(g_last.wLeftMotorSpeed, 32768);
+       },
+       [] {
+         EXPECT_DOUBLE_EQ(win__padslot(1).left, 0.5);
+         EXPECT_DOUBLE_EQ(win__padslot(1).right, 0.25);
+         EXPECT_EQ(win__padslot(1).connected, 1);
+       }},
+      {"levels of a slot that is never sent", [] { EXPECT_FALSE(win__padvibrate(5, 1, 0.5)); },
+       [] { EXPECT_DOUBLE_EQ(win__padslot(5).right, 0.5); }},
+      {"a key", [] { win__padsetkey(22, 13); },
+       [] {
+         EXPECT_EQ(win__padkeyof(22), 13);
+         EXPECT_EQ(win__padkeyof(21), 40);  // the others keep their defaults
+       }},
+  };
+  for (const tcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    win__padtestreset();
+    c.before();
+    EXPECT_TRUE(win__padstart());
+    EXPECT_TRUE(win__padvibrate(0, 0, 0));  // a later send changes no other slot
+    c.check();
+  }
 }
 
 }  // namespace
