@@ -14,6 +14,7 @@
 #include "wendgui/syssettings.h"
 #include "wendimg/colours.h"
 #include "wendio/files.h"
+#include "wendio/folders.h"
 #include "wendroot/str.h"
 #include "wendroot/vars8.h"
 #include "wendshell/hooks.h"
@@ -179,8 +180,12 @@ TEST_F(Settings, NormalisingTwiceChangesNoByte) {
 // first normalisation must leave every applied value and the store as the whole work would, and
 // must not be taken once the store or what the normalisation reads beside it has changed.
 TEST_F(Settings, ReusedNormalisationAppliesWhatTheWholeWorkWould) {
+  // The folder's name is a mapped "C:\..." path, made through the layer: nothing by that literal
+  // name may appear in the working folder (one an earlier run left there goes first).
   const std::string schemes = gui__folder("schemes");
-  std::filesystem::create_directories(schemes);
+  std::filesystem::remove_all(schemes);
+  ASSERT_TRUE(io__makepath(schemes));
+  EXPECT_FALSE(std::filesystem::exists(schemes));
   std::string mine;
   color__setschemevalue("", 54, rgb__make(10, 20, 30), mine);
   struct row {
