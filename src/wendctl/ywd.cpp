@@ -602,8 +602,10 @@ void tbasicywd::fillpopup(const std::string&, tstr8* data, int32_t&, std::string
 bool tbasicywd::popupcommand(tobjectex*, const std::string&, int32_t, const std::string& code, int32_t) {
   if (!engine) return false;
   ttextcore* e = engine;
-  const auto guarded = [&](const std::string& question) {
-    if (reverttext || e->undoenabled()) return true;
+  // Asked only when nothing could bring the text back: the original kept for Revert, or undo
+  // (but clearing all empties the undo history too, so only the original counts there).
+  const auto guarded = [&](const std::string& question, bool undoable) {
+    if (reverttext || (undoable && e->undoenabled())) return true;
     return system && system->query(question);
   };
   try {
@@ -627,9 +629,9 @@ bool tbasicywd::popupcommand(tobjectex*, const std::string&, int32_t, const std:
     } else if (code == "ywd.selectall") {
       e->selectall();
     } else if (code == "ywd.clearall") {
-      if (guarded("Clear all?")) e->clearall();
+      if (guarded("Clear all?", false)) e->clearall();
     } else if (code == "ywd.deleteall") {
-      if (guarded("Delete all?")) e->deleteall();
+      if (guarded("Delete all?", true)) e->deleteall();
     } else if (code == "ywd.normal") {
       e->normal(false);
     } else if (code == "ywd.bold") {

@@ -165,4 +165,44 @@ TEST_F(Ywd, RevertAsksFirst) {
   EXPECT_EQ(v->engine->chars->text(), "original\n");
 }
 
+// Clearing or deleting everything asks first unless something could bring the text back: the
+// original kept for Revert, or undo for a deletion (clearing all empties the undo history).
+TEST_F(Ywd, EmptyingAsksWhenNothingCouldBringTheTextBack) {
+  static std::vector<std::string>* asked = nullptr;
+  std::vector<std::string> questions;
+  asked = &questions;
+  gui__dialogseam d = gui__dialogs();
+  d.queryfull = [](tbasicsystem*, const std::string&, const std::string& text, int32_t, int32_t, int32_t, int32_t,
+                   const std::string&, const std::string&) {
+    asked->push_back(text);
+    return false;  // the user declines
+  };
+  const gui__dialogseam saved = gui__dialogs();
+  gui__setdialogseam(d);
+  struct tcase {
+    const char* code;
+    bool undo, original;
+    const char* question;  // asked, and so declined and the text kept; empty for none
+  } cases[] = {{"ywd.clearall", true, false, "Clear all?"}, {"ywd.clearall", false, false, "Clear all?"},
+               {"ywd.clearall", false, true, ""},           {"ywd.deleteall", true, false, ""},
+               {"ywd.deleteall", false, false, "Delete all?"}, {"ywd.deleteall", false, true, ""}};
+  for (const tcase& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + (c.undo ? " undo" : "") + (c.original ? " original" : ""));
+    tbasicywd* v = make("keep me");
+    v->engine->setundo(c.undo);
+    if (c.original) {
+      tstr8* keep = str__newtext("keep me");
+      v->setoriginal(keep, true);
+      obj__freeandnil(keep);
+    }
+    questions.clear();
+    EXPECT_TRUE(v->popupcommand(v, "", 0, c.code, 0));
+    const bool ask = *c.question != 0;
+    EXPECT_EQ(questions, ask ? std::vector<std::string>{c.question} : std::vector<std::string>{});
+    EXPECT_EQ(v->engine->chars->text(), ask ? "keep me\n" : "\n");
+    obj__freeandnil(v);
+  }
+  gui__setdialogseam(saved);
+}
+
 }  // namespace
