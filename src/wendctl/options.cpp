@@ -51,6 +51,7 @@ namespace {
 // the run the scroll positions and the report lists' rows.
 struct optionsstate {
   bool open = false;
+  HWND handle = nullptr;  // the window system's native window: never another's within a run
   int64_t duecolor = 0, duereport = 0;
   tbasicscroll* window = nullptr;
   tbasictoolbar *header = nullptr, *backbar = nullptr;
@@ -702,7 +703,16 @@ void optionstimer(void*, tobjectex* sender) {
 
 void ctl__showoptions(tbasicsystem* s) {
   if (!s) return;
+  // The states of window systems that are gone go too: a system made later at the same address
+  // starts afresh.
+  std::erase_if(g_states, [s](const auto& e) {
+    tbasicsystem* live = nullptr;
+    if (e.second.open) return false;
+    if (e.first == s) return e.second.handle != s->handle;
+    return !gui__systemofhandle(e.second.handle, live) || live != e.first;
+  });
   optionsstate& st = g_states[s];
+  st.handle = s->handle;
   if (st.open) return;
   st.open = true;
   tbasicscroll* w = nullptr;
@@ -1089,6 +1099,8 @@ ctl__optionsview ctl__optionsof(tbasicsystem* s) {
 
 std::string& ctl__optionslastpage() { return g_lastpage; }
 std::string& ctl__lastschemefile() { return g_lastschemefile; }
+
+int32_t ctl__optionsstates() { return static_cast<int32_t>(g_states.size()); }
 
 void ctl__optionstestreset() {
   g_states.clear();

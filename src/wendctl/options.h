@@ -38,5 +38,7 @@ ctl__optionsview ctl__optionsof(tbasicsystem* s);
 // The page the next opening shows first (empty: "color"), and the last scheme file saved this run.
 std::string& ctl__optionslastpage();
 std::string& ctl__lastschemefile();
-// Tests: forget every window system's remembered state.
+// Tests: forget every window system's remembered state; the number of window systems whose
+// state is kept.
 void ctl__optionstestreset();
+int32_t ctl__optionsstates();

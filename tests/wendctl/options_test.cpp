@@ -31,6 +31,10 @@ class Options : public CtlTest {
     ctl__optionstestreset();
     gui__installappmenu();
     sys->tickhook = ctl__beathook();
+    beatonsys();
+  }
+  // Each beat of a modal loop on `sys` runs the step `act` names.
+  void beatonsys() {
     ctl__beat = [this] {
       tbasiccontrol* w = nullptr;
       ++beats;
@@ -127,6 +131,29 @@ TEST_F(Options, OpensOnceRemembersItsPlaceAndClosesItselfAfterFiveMinutes) {
   EXPECT_LE(clockms - start, 300000 + step);
   EXPECT_EQ(live(), controls);  // everything the window made is freed
   EXPECT_EQ(sys->modaldepth, 0);
+}
+
+// What Options keeps of a window system for the run goes once that system is gone: a system made
+// later at the same address must not find it.
+TEST_F(Options, AWindowSystemThatIsGoneLeavesNoStateBehind) {
+  run({});
+  EXPECT_EQ(ctl__optionsstates(), 1);
+  tbasicsystem* other = obj__make<tbasicsystem>(640, 480);
+  other->setshowstate('n');
+  pump();
+  other->tickhook = ctl__beathook();
+  ctl__beat = [&] {
+    tbasiccontrol* w = nullptr;
+    if (other->topmodal(w)) closeok(dynamic_cast<tbasicscroll*>(w));
+    advance(step);
+  };
+  other->showoptions();
+  EXPECT_EQ(ctl__optionsstates(), 2);
+  obj__freeandnil(other);
+  ctl__beat = nullptr;
+  beatonsys();
+  run({});
+  EXPECT_EQ(ctl__optionsstates(), 1);
 }
 
 TEST_F(Options, TheSchemeListIsRebuiltFromTheSchemesFolderOnEveryOpening) {
