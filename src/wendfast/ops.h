@@ -14,6 +14,3 @@ inline constexpr int32_t fd__oplast = 121;
 void fd__op(int32_t code);
 // The routine of an op code, nil when there is none.
 fd__opproc fd__oproutine(int32_t code);
-// Replaces the routine of one op code (100..121) for the rest of the run; false for other codes.
-// The table in optable.cpp is the normal place for an op; this serves tests and diagnostics.
-bool fd__setoproutine(int32_t code, fd__opproc proc);

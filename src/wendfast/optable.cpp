@@ -13,7 +13,7 @@
 
 namespace {
 
-fd__opproc table[fd__oplast - fd__opfirst + 1] = {
+const fd__opproc table[fd__oplast - fd__opfirst + 1] = {
     /* 100 corner push, area corners */ [] { fd__opcornerpush(100); },
     /* 101 corner push, marked red */ [] { fd__opcornerpush(101); },
     /* 102 corner push, clip corners */ [] { fd__opcornerpush(102); },
@@ -43,12 +43,6 @@ fd__opproc table[fd__oplast - fd__opfirst + 1] = {
 fd__opproc fd__oproutine(int32_t code) {
   if (code < fd__opfirst || code > fd__oplast) return nullptr;
   return table[code - fd__opfirst];
-}
-
-bool fd__setoproutine(int32_t code, fd__opproc proc) {
-  if (code < fd__opfirst || code > fd__oplast) return false;
-  table[code - fd__opfirst] = proc;
-  return true;
 }
 
 void fd__op(int32_t code) {

@@ -386,7 +386,8 @@ bool gui__showmessage(const std::string& title, const std::string& message) {
   return true;
 }
 
-bool gui__findrelay(tobjectex* target, std::string& text, int32_t&) {
+// The find dialog takes the target and the text only: the request is the caller's to keep.
+bool gui__findrelay(tobjectex* target, std::string& text, int32_t& /*request*/) {
   try {
     if (tbasicsystem* s = appsystem()) s->finddialog(target, text);
   } catch (...) {
