@@ -141,7 +141,7 @@ TEST_F(Beat, ARequestAnApplyHasAnsweredAppliesAgainOnlyForALaterRequestOrAMovedS
   struct step {
     const char* name;
     bool requestafter;  // another request after the apply
-    int dpi;            // the monitor's DPI from after the apply
+    UINT dpi;           // the monitor's DPI from after the apply
     int32_t applies;    // applies by the beats that follow
   };
   const step table[] = {
