@@ -149,6 +149,8 @@ TEST(CodePage, NextUtf8StepsOneCharacterOrRefuses) {
     const bool ok = plat__nextutf8(c.text, i, u);
     EXPECT_EQ(ok, c.ok) << c.text;
     EXPECT_EQ(i, c.next) << c.text;
-    if (c.ok) EXPECT_EQ(u, c.code) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(u, c.code) << c.text;
+    }
   }
 }
