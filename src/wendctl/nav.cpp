@@ -700,7 +700,8 @@ std::string tbasicnav::namebyindexmode(int32_t index, int32_t m) {
     if (md == 5 || md == 9) return folder_;
     if (md == 6 || md == 7) {
       if (!namebox_) return "";
-      return folder_ + promptname();
+      std::string dir, name;
+      return typedpath(namebox_->text, dir, name) ? dir + typedname(name, true) : std::string();
     }
     return "";
   } catch (...) {

@@ -231,8 +231,17 @@ class tbasicnav : public tbasiccontrol {
   std::string formatoption(const std::string& given);
   bool focusfilename();
   std::string typedname(const std::string& text, bool withext);
+  // A text typed into the name box split into the folder it names and its last part as typed. A
+  // path goes from a drive ("C:\Music\a"), from the root of the shown folder's drive ("\Music\a",
+  // "/Music/a"), or from the shown folder ("sub\a", "..\a"); a bare name is in the shown folder.
+  // The folder is whole, with "." and ".." resolved, "\" between its parts and at its end. False,
+  // with the folder part as typed, for a path from the shown folder while none is shown.
+  bool typedpath(const std::string& text, std::string& dir, std::string& name);
   // The prompts' file name: the name box's text as a typed name with the format's extension.
   std::string promptname();
+  // A folder typed into the name box opens in the prompt and the box is emptied for a name: true
+  // when it did.
+  bool opentypedfolder();
   void openprompt();
   void saveprompt();
 
@@ -246,6 +255,8 @@ class tbasicnav : public tbasiccontrol {
   void routepopups();
   void listfolder();
   void takefilerequest();
+  // True when the folder of the typed name exists; otherwise says "Path not found" with it.
+  bool typedfolderfound();
   void recordhistory(const std::string& f, int32_t top, int32_t current, bool store);
   tbasicmenu* makelist(const std::string& hint);
   tbasictoolbar* prepared(tbasictoolbar* bar);

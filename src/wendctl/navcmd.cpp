@@ -41,6 +41,50 @@ bool issep(char c) { return c == '\\' || c == '/'; }
 // second one).
 std::string withslash(const std::string& f) { return !f.empty() && issep(f.back()) ? f : io__asfolder(f); }
 
+bool isletter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A path that begins with a drive: a letter and a colon.
+bool hasdrive(const std::string& p) { return p.size() >= 2 && p[1] == ':' && isletter(p[0]); }
+
+// The length of the root of a path with "\" separators: "C:\" (or a bare "C:"), "\\server\share\",
+// a RAM disk's "!...\"; 0 for a path without one.
+size_t rootlength(const std::string& p) {
+  if (hasdrive(p)) return p.size() > 2 && p[2] == '\\' ? 3 : 2;
+  if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') {
+    const size_t server = p.find('\\', 2);
+    const size_t share = server == std::string::npos ? server : p.find('\\', server + 1);
+    return share == std::string::npos ? p.size() : share + 1;
+  }
+  if (!p.empty() && p[0] == '!') {
+    const size_t at = p.find('\\');
+    return at == std::string::npos ? p.size() : at + 1;
+  }
+  return 0;
+}
+
+// A folder path made whole: "\" between parts and at the end, no empty or "." parts, and each ".."
+// taking away the part before it (never the root).
+std::string resolvedfolder(const std::string& path) {
+  const std::string p = txt__replacechar(path, '/', '\\');
+  const size_t root = rootlength(p);
+  std::string out = p.substr(0, root);
+  if (!out.empty() && out.back() != '\\') out += '\\';
+  std::vector<std::string> parts;
+  for (size_t from = root; from <= p.size();) {
+    const size_t at = p.find('\\', from);
+    const std::string part = p.substr(from, at == std::string::npos ? std::string::npos : at - from);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  for (const std::string& part : parts) out += part + '\\';
+  return out;
+}
+
 std::vector<std::string> splitplus(const std::string& key) {
   std::vector<std::string> out;
   size_t from = 0;
@@ -153,7 +197,12 @@ bool tbasicnav::synctoolbar(tbasictoolbar* bar) {
     const bool favok = !favouritecandidate().empty();
     const std::string f = folder();
     const bool hasfolder = !f.empty();
-    const bool named = hasfolder && namebox_ && !namebox_->text.empty();
+    // A name is enough in a shown folder; a path from a drive is enough anywhere.
+    bool named = false;
+    if (namebox_ && !namebox_->text.empty()) {
+      std::string dir, name;
+      named = hasfolder || (typedpath(namebox_->text, dir, name) && !dir.empty());
+    }
     const bool prev = canprev(), next = cannext(), real = io__isrealfile(f), common = !commonfolder.empty();
     const uint32_t bits = (favok ? 1u : 0u) | (prev ? 2u : 0u) | (next ? 4u : 0u) | (hasfolder ? 8u : 0u) |
                           (real ? 16u : 0u) | (previewavailable ? 32u : 0u) | (previewon ? 64u : 0u) |
@@ -536,7 +585,13 @@ void tbasicnav::pickformat(tobjectex*) {
       formatindex_ = std::min(std::clamp(choice.value - 1, 0, std::max(formatcount - 1, 0)), 99);
       applyformaticon();
     }
-    if (namebox_) namebox_->settext(typedname(namebox_->text, false));
+    // The name loses its extension; a folder typed before it stays.
+    if (namebox_) {
+      const std::string& typed = namebox_->text;
+      const size_t cut = typed.find_last_of("\\/");
+      namebox_->settext(cut == std::string::npos ? typedname(typed, false)
+                                                 : typed.substr(0, cut + 1) + typedname(typed.substr(cut + 1), false));
+    }
   } catch (...) {
   }
   if (data) str__free(data);
@@ -582,7 +637,81 @@ std::string tbasicnav::typedname(const std::string& text, bool withext) {
   }
 }
 
+bool tbasicnav::typedpath(const std::string& text, std::string& dir, std::string& name) {
+  dir.clear();
+  name.clear();
+  try {
+    const size_t cut = text.find_last_of("\\/");
+    std::string head = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+    name = cut == std::string::npos ? text : text.substr(cut + 1);
+    // A drive alone ("C:"), or with a name after it, goes from that drive's root.
+    if (head.empty() && hasdrive(text)) {
+      head = text.substr(0, 2) + "\\";
+      name = text.substr(2);
+    }
+    // "." and ".." name folders, never files.
+    if (name == "." || name == "..") {
+      head += name + "\\";
+      name.clear();
+    }
+    if (head.empty()) {
+      dir = folder_;
+      return true;
+    }
+    std::string full;
+    if (hasdrive(head) || (head.size() >= 2 && issep(head[0]) && issep(head[1]))) {
+      full = head;  // from a drive, or a network share
+    } else if (issep(head[0])) {
+      // From the root of the current drive: the shown folder's, or the program's own.
+      const std::string base = hasdrive(folder_) ? folder_ : io__exepath();
+      if (!hasdrive(base)) {
+        dir = head;
+        return false;
+      }
+      full = base.substr(0, 2) + head;
+    } else {
+      if (folder_.empty()) {
+        dir = head;
+        return false;
+      }
+      full = withslash(folder_) + head;
+    }
+    dir = resolvedfolder(full);
+    return true;
+  } catch (...) {
+    dir.clear();
+    name.clear();
+    return false;
+  }
+}
+
 std::string tbasicnav::promptname() { return namebox_ ? typedname(namebox_->text, true) : std::string(); }
+
+bool tbasicnav::opentypedfolder() {
+  try {
+    if (!namebox_ || (mode != 6 && mode != 7)) return false;
+    const std::string text = namebox_->text;
+    if (text.empty() || text.find('*') != std::string::npos) return false;
+    std::string dir, name;
+    if (!typedpath(text, dir, name)) return false;
+    const std::string target = name.empty() ? dir : dir + name;
+    if (target.empty() || !io__folderexists(target)) return false;
+    setfolder(target);
+    namebox_->settext("");
+    focusfilename();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tbasicnav::typedfolderfound() {
+  if (!namebox_) return true;
+  std::string dir, name;
+  if (typedpath(namebox_->text, dir, name) && (dir == folder_ || io__folderexists(dir))) return true;
+  if (system) system->showinformation("", "Path not found \"" + dir + "\"");
+  return false;
+}
 
 // ---- prompts --------------------------------------------------------------------------------------------
 
@@ -602,6 +731,7 @@ void endprompt(tbasicsystem* s, const std::string& result) {
 
 void tbasicnav::openprompt() {
   try {
+    if (opentypedfolder() || !typedfolderfound()) return;
     const std::string n = selname();
     if (!io__fileexists(n)) {
       if (system) system->showinformation("", "File not found \"" + io__filename(n) + "\"");
@@ -614,6 +744,7 @@ void tbasicnav::openprompt() {
 
 void tbasicnav::saveprompt() {
   try {
+    if (opentypedfolder() || !typedfolderfound()) return;
     // A name of blanks names no file: the prompt stays, with the name box emptied for another.
     if (promptname().empty()) {
       if (namebox_) namebox_->settext("");

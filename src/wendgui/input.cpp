@@ -286,8 +286,7 @@ void gui__inputmessage(tbasicsystem* s, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYDOWN: s->wmkey(true, wp, lp); break;
     case WM_KEYUP:
     case WM_SYSKEYUP: s->wmkey(false, wp, lp); break;
-    case WM_CHAR:
-    case WM_SYSCHAR: s->wmchar(wp, lp); break;
+    case WM_CHAR: s->wmchar(wp, lp); break;
     case WM_DROPFILES: s->wmdropfiles(wp); break;
     default: break;
   }

@@ -471,11 +471,13 @@ LRESULT CALLBACK tbasicsystem::wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return win____DefWindowProcA(h, msg, wp, -1);
       case WM_SYSKEYDOWN:
       case WM_SYSKEYUP:
+        // Alt+letter, Alt+arrow and F10 reach the key handlers as keys (Alt+letter is a shortcut
+        // made from the letter's release); Alt+F4 and Alt+Space (the system menu) have no effect,
+        // as the window never closes itself.
+        if (s && wp != 0x73 /* F4 */ && wp != VK_SPACE) gui__inputmessage(s, msg, wp, lp);
+        return 0;
       case WM_SYSCHAR:
-        // Alt+letter, Alt+arrow and F10 reach the key handlers; Alt+F4 and Alt+Space (the
-        // system menu) have no effect, as the window never closes itself.
-        if (s && (msg == WM_SYSCHAR ? wp != ' ' : wp != 0x73 /* F4 */ && wp != VK_SPACE))
-          gui__inputmessage(s, msg, wp, lp);
+        // The character of an Alt+letter types nothing: the letter is the shortcut's, not text.
         return 0;
       case WM_SYSCOMMAND: {
         if (!s) return win____DefWindowProcA(h, msg, wp, lp);

@@ -58,9 +58,9 @@ int child(const std::string&) {
   } steps[] = {
       {"de", "keydown 108 key 24 keyup 108", {"key 64"}},         // AltGr+Q: "@"
       {"de", "keydown 108 key 26 keyup 108", {"key 128"}},        // AltGr+E: the euro sign in 1252
-      // Alt+X: its character, then the shortcut from the key's release while Alt is held.
-      {"de", "keydown 64 key 53 keyup 64", {"key 120", "shortcut 100888"}},    // left Alt
-      {"us", "keydown 108 key 53 keyup 108", {"key 120", "shortcut 100888"}},  // right Alt on US
+      // Alt+X: no character, only the shortcut from the key's release while Alt is held.
+      {"de", "keydown 64 key 53 keyup 64", {"shortcut 100888"}},    // left Alt
+      {"us", "keydown 108 key 53 keyup 108", {"shortcut 100888"}},  // right Alt on US
   };
   std::string layout;
   for (const step& s : steps) {

@@ -103,6 +103,71 @@ TEST_F(Edit, TypingBackAndTheSwapUndo) {
   EXPECT_EQ(box->text, "keep");
 }
 
+TEST_F(Edit, CtrlASelectsTheWholeTextForTheNextKey) {
+  constexpr int32_t kend = 100031;
+  box->setvisible(true);
+  sys->setfocus(box);
+  // After "abc" and Ctrl+A: what the keys make of the selected text, and what one undo gives back.
+  struct {
+    const char* what;
+    std::vector<int32_t> keys;
+    std::string after, undone;
+  } cases[] = {
+      {"characters replace it", {'x', 'y'}, "xy", "abc"},
+      {"Back removes it", {kback}, "", "abc"},
+      {"Delete removes it", {kdelete}, "", "abc"},
+      {"Tab replaces it", {ktab}, "\t", "abc"},
+      {"a move ends it and the text grows", {kend, 'd'}, "abcd", "abc"},
+      {"Enter leaves it", {kenter, 'z'}, "z", "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->settext("abc");
+    box->clearundo();
+    box->undokind = edit__nochange;
+    EXPECT_TRUE(ctrl('A'));
+    EXPECT_TRUE(box->selectedall);
+    for (int32_t k : c.keys) EXPECT_TRUE(key(box, k));
+    EXPECT_EQ(box->text, c.after);
+    EXPECT_FALSE(box->selectedall);
+    EXPECT_TRUE(ctrl('U'));
+    EXPECT_EQ(box->text, c.undone);
+  }
+  // Nothing to select in an empty box; the key is still taken.
+  box->settext("");
+  EXPECT_TRUE(ctrl('A'));
+  EXPECT_FALSE(box->selectedall);
+  // Selected, the text stands on the selection colour; a click, a new text or the focus going
+  // elsewhere ends the selection.
+  tpaintinfo pi;
+  box->getpaintinfo(pi);
+  ctl__colors lk;
+  ctl__colorsof(pi, lk);
+  auto marked = [&] {
+    paint();
+    int32_t n = 0;
+    for (int32_t y = box->area.top; y <= box->area.bottom; ++y)
+      for (int32_t x = box->area.left; x <= box->area.right; ++x) n += back(x, y) == rgb(lk.selection);
+    return n;
+  };
+  box->settext("selected");
+  EXPECT_EQ(marked(), 0);
+  ctrl('A');
+  EXPECT_GT(marked(), 100);
+  ctl__shot(sys, box->area, "ctl_edit", "selected");
+  click(box, box->area.left + 5, (box->area.top + box->area.bottom) / 2);
+  EXPECT_FALSE(box->selectedall);
+  EXPECT_EQ(marked(), 0);
+  ctrl('A');
+  box->settext("other");
+  EXPECT_FALSE(box->selectedall);
+  ctrl('A');
+  sys->setfocus(nullptr);
+  box->checkstate();
+  EXPECT_FALSE(box->selectedall);
+  EXPECT_EQ(marked(), 0);
+}
+
 TEST_F(Edit, SetTextKeepsTheFirstNonEmptyLineAndTheLengthLimit) {
   struct {
     std::string in, out;

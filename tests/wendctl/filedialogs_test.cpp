@@ -162,6 +162,34 @@ TEST_F(FileDialogs, SaveChoosesTheFormatByTheNamesExtension) {
   leftnothing();
 }
 
+TEST_F(FileDialogs, SaveTakesATypedPathAndOpensATypedFolder) {
+  // As the playlist's Save As asks: a folder's Linux path typed and Enter opens it in the dialog; a
+  // name typed from there relative to its parent folder is where the list is saved.
+  const std::string dir = tw__testdir("filedialogs_savepath");
+  std::filesystem::create_directories(dir + "/lists");
+  std::string file = plat__pathtowin(dir) + "\\playlist.m3u", options, opened;
+  int32_t step = 0;
+  act = [&](tbasicscroll*) {
+    auto* nav = find<tbasicnav>(sys);
+    if (beats < 3 || !nav || !nav->namebox_) return;
+    if (step == 0) {
+      nav->namebox_->settext(dir + "/lists");
+      sys->setfocus(nav->namebox_);
+      enter();
+      step = 1;
+    } else if (step == 1 && nav->folder() == plat__pathtowin(dir) + "\\lists\\") {
+      opened = nav->folder() + "[" + nav->namebox_->text + "]";
+      nav->namebox_->settext("../lists/mine");
+      enter();
+      step = 2;
+    }
+  };
+  ASSERT_TRUE(sys->savefile(file, "m3u;", options, plat__pathtowin(dir) + "\\"));
+  EXPECT_EQ(opened, plat__pathtowin(dir) + "\\lists\\[]");
+  EXPECT_EQ(file, plat__pathtowin(dir) + "\\lists\\mine.m3u");
+  leftnothing();
+}
+
 TEST_F(FileDialogs, FavouritesCloseOnAPickAndGiveTheFolder) {
   const std::string a = tw__testdir("filedialogs_fav_a"), b = tw__testdir("filedialogs_fav_b");
   std::ofstream(settings + "/fav.txt", std::ios::binary)

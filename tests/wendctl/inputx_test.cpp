@@ -52,6 +52,15 @@ struct recorder : tbasiccontrol {
   }
 };
 
+// An edit box that notes the shortcuts the dispatcher offers it.
+struct notingedit : tbasicedit {
+  std::vector<int32_t> shortcuts;
+  bool keyboard() override {
+    shortcuts.push_back(system->keycode);
+    return tbasicedit::keyboard();
+  }
+};
+
 bool xdo(const std::string& args) { return xgui__tool("xdotool " + args); }
 
 std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
@@ -138,7 +147,7 @@ int child(const std::string&) {
 
   // Typing goes to the focused control. Characters carry no flags, so the dispatcher reports Shift
   // going up before a capital and down again after it; Alt+X is a shortcut taken from the key's
-  // release while Alt is still held.
+  // release while Alt is still held, and types no character.
   sys->setfocus(rec);
   struct typing {
     const char* name;
@@ -148,7 +157,7 @@ int child(const std::string&) {
       {"capital with Shift held",
        "keydown shift key a keyup shift",
        {"key 100006", "key 100000", "key 100007", "key 65", "key 100006", "key 100000", "key 100007", "key 100000"}},
-      {"Alt+X", "keydown alt key x keyup alt", {"key 100000", "key 120", "shortcut 100888", "key 100000"}},
+      {"Alt+X", "keydown alt key x keyup alt", {"key 100000", "shortcut 100888", "key 100000"}},
   };
   for (const typing& t : typings) {
     rec->events.clear();
@@ -171,6 +180,29 @@ int child(const std::string&) {
       }) ||
       chars != std::vector<std::string>{"key 84", "key 119", "key 32", "key 57"}) {
     std::fprintf(stderr, "typed: %s\n", xgui__joined(rec->events).c_str());
+    return 7;
+  }
+
+  // An edit box takes typed letters but not those typed with Alt: Alt+X and Alt+F arrive as
+  // shortcuts only, for the menus.
+  auto* box = new notingedit();
+  box->createwith(m, "");
+  box->setbounds(tarea{100, 400, 399, 399 + box->wantedheight(300)});
+  sys->setfocus(box);
+  const int32_t altx = gui__key_alta + 'X' - 'A', altf = gui__key_alta + 'F' - 'A';
+  auto noted = [&] {
+    std::string s;
+    for (int32_t k : box->shortcuts) s += std::to_string(k) + " ";
+    return "edit box [" + box->text + "], shortcuts " + s;
+  };
+  if (!xdo("type --delay 20 ab") || !xdo("keydown alt key x keyup alt keydown alt key f keyup alt") ||
+      !xgui__until([&] { return !box->shortcuts.empty() && box->shortcuts.back() == altf; })) {
+    std::fprintf(stderr, "%s\n", noted().c_str());
+    return 7;
+  }
+  for (int i = 0; i < 20; ++i) xgui__turn();  // anything more that comes
+  if (box->text != "ab" || box->shortcuts != std::vector<int32_t>{altx, altf}) {
+    std::fprintf(stderr, "%s\n", noted().c_str());
     return 7;
   }
 

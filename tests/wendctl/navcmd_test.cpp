@@ -581,6 +581,88 @@ TEST_F(NavPrompt, OpenNeedsAnExistingFileSaveAsksBeforeReplacing) {
   EXPECT_EQ(nav->selname(), musicwin + "a+b.mp3");
 }
 
+TEST_F(NavPrompt, TypedPathsNameTheirFileOrOpenTheirFolder) {
+  const std::string basewin = winpath(base) + "\\";
+  // Typed into the name box over the music folder, then Open or Save: a path from a drive or the
+  // root (either separator), or from the folder shown ("." and ".." too), names that file; a folder
+  // named so opens in the prompt with the box emptied; a folder that is not there is reported.
+  struct {
+    const char* what;
+    bool save;
+    std::string typed;
+    std::string chosen;  // the file the prompt ends with, or empty
+    std::string opened;  // the folder shown afterwards
+    std::string told;    // the message shown, or the question asked
+  } cases[] = {
+      {"drive form", false, musicwin + "9.mp3", musicwin + "9.mp3", musicwin, ""},
+      {"root form", false, music + "/Rock/one.mp3", musicwin + "Rock\\one.mp3", musicwin, ""},
+      {"root form, name only", false, music + "/9", musicwin + "9.mp3", musicwin, ""},
+      {"relative", false, "Rock/one", musicwin + "Rock\\one.mp3", musicwin, ""},
+      {"up and down again", false, "..\\Music\\.\\Rock\\..\\a.MP3", musicwin + "a.MP3", musicwin, ""},
+      {"sub-folder", false, "Rock", "", musicwin + "Rock\\", ""},
+      {"sub-folder with slash", false, "./Rock/", "", musicwin + "Rock\\", ""},
+      {"parent", false, "..", "", basewin, ""},
+      {"folder by root form", true, base, "", basewin, ""},
+      {"drive alone", false, "C:", "", "C:\\", ""},
+      {"missing file", false, "Rock/none", "", musicwin, "File not found \"none.mp3\""},
+      {"missing folder", false, music + "/Jazz/one", "", musicwin, "Path not found \"" + musicwin + "Jazz\\\""},
+      {"save into a folder", true, music + "/Rock/new", musicwin + "Rock\\new.mp3", musicwin, ""},
+      {"save over a file", true, musicwin + "Rock\\one", musicwin + "Rock\\one.mp3", musicwin,
+       "Replace existing file \"one.mp3\" ? [Replace]"},
+      {"save into a missing folder", true, "Jazz/new", "", musicwin, "Path not found \"" + musicwin + "Jazz\\\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_asked() = asked{};
+    dialog->setvisible(true);
+    dialog->resultcode.clear();
+    c.save ? nav->assaveprompt() : nav->asopenprompt();
+    nav->setformats("mp3;txt");
+    nav->setfolder(musicwin);
+    settle();
+    nav->namebox_->settext(c.typed);
+    EXPECT_TRUE(nav->command(c.save ? "nav.saveprompt" : "nav.openprompt"));
+    const std::string chosen = dialog->visible ? std::string() : nav->selname();
+    settle();
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(dialog->resultcode, c.chosen.empty() ? "" : c.save ? "save" : "open");
+    EXPECT_EQ(nav->folder(), c.opened);
+    std::vector<std::string> told = g_asked().infos;
+    told.insert(told.end(), g_asked().queries.begin(), g_asked().queries.end());
+    EXPECT_EQ(told, c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told});
+    if (c.opened != musicwin) {
+      EXPECT_EQ(nav->namebox_->text, "");
+    }
+  }
+  // On the places page a path from the root still names its file, and enables Open; a path from
+  // the folder shown has nothing to go from.
+  g_asked() = asked{};
+  dialog->setvisible(true);
+  nav->asopenprompt();
+  nav->setfolder("");
+  settle();
+  nav->namebox_->settext("Rock/one");
+  EXPECT_TRUE(nav->command("nav.openprompt"));
+  EXPECT_EQ(g_asked().infos, std::vector<std::string>({"Path not found \"Rock/\""}));
+  nav->namebox_->settext(music + "/Rock/one.mp3");
+  advance(300);
+  settle();
+  EXPECT_NE(nav->buttonbar_->findcode("nav.openprompt"), -1);
+  EXPECT_TRUE(nav->buttonbar_->enabledat(nav->buttonbar_->findcode("nav.openprompt")));
+  nav->command("nav.openprompt");
+  EXPECT_FALSE(dialog->visible);
+  EXPECT_EQ(nav->selname(), musicwin + "Rock\\one.mp3");
+  // The format picker takes the name's extension away but keeps the folder typed before it.
+  nav->setfolder(musicwin);
+  settle();
+  ctl__setmodalproc([](tbasicsystem*, tbasiccontrol*, tbasiccontrol*, tbasiccontrol*) -> int32_t { return 0; });
+  nav->namebox_->settext("Rock/one.mp3");
+  nav->pickformat(nullptr);
+  ctl__setmodalproc(nullptr);
+  EXPECT_EQ(nav->namebox_->text, "Rock/one");
+  EXPECT_EQ(nav->selname(), musicwin + "Rock\\one.mp3");
+}
+
 TEST_F(NavPrompt, LayoutSplitsAtAThirdAndThePreviewTakesTheUpperHalf) {
   nav->previewavailable = true;
   nav->asopenprompt();

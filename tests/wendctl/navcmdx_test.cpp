@@ -7,7 +7,8 @@
 //   folder toolbar that hands its clicks to the navigator as the player's does: double clicks open
 //   two folders deep, Back and Forward step through the three folders, and Add stores a favourite;
 // - an open prompt with the preview on: a name typed into the name box, a favourite picked from
-//   the favourites list, and a picture's preview shown after a click on its row.
+//   the favourites list, a picture's preview shown after a click on its row, and a folder's path
+//   typed over the name (Ctrl+A) and opened with Enter.
 // Each step waits for the navigator's own state, never for a fixed time. Screenshots are kept as
 // PNGs in the build tree and must hold exactly the frame the window presented.
 #include <gtest/gtest.h>
@@ -125,6 +126,9 @@ int playerchild(const std::string& dir) {
   return rc;
 }
 
+// Enter in the name box runs the prompt's Open, as the file dialogs bind it.
+void openprompt(void* nav, tobjectex*) { static_cast<tbasicnav*>(nav)->command("nav.openprompt"); }
+
 int promptchild(const std::string& dir) {
   plat__testsetexepath(dir + "/tunewick.exe");
   const std::string pics = dir + "/Pictures", other = dir + "/Other";
@@ -185,7 +189,27 @@ int promptchild(const std::string& dir) {
     return 7;
   }
   if (box->text != "photo") return 8;
-  return screenshot(sys, dir, "prompt-preview");
+  if (const int rc = screenshot(sys, dir, "prompt-preview")) return rc;
+
+  // Ctrl+A and a folder's whole path typed over the name: Enter opens that folder in the prompt
+  // and empties the box. A path from there up and down again names the picture.
+  box->onenter = tnotifyevent::bindfn<&openprompt>(nav);
+  if (!clickat(sys, tpoint{(box->area.left + box->area.right) / 2, (box->area.top + box->area.bottom) / 2}, 1) ||
+      !until([&] { return box->hasfocus(); }) || !xdo("keydown ctrl key a keyup ctrl") ||
+      !until([&] { return box->selectedall; }))
+    return 9;
+  listed = nav->listings;
+  if (!xdo("type --delay 10 '" + other + "'") || !xdo("key Return") ||
+      !waitfolder(sys, nav, otherwin, listed) || !until([&] { return box->text.empty(); })) {
+    std::fprintf(stderr, "name box: [%s]\n", box->text.c_str());
+    return 9;
+  }
+  if (!xdo("type --delay 20 ../Pictures/photo") ||
+      !until([&] { return box->text == "../Pictures/photo" && nav->selname() == picswin + "photo.png"; })) {
+    std::fprintf(stderr, "name box: [%s], name [%s]\n", box->text.c_str(), nav->selname().c_str());
+    return 10;
+  }
+  return screenshot(sys, dir, "prompt-path");
 }
 
 bool havetools() {
@@ -209,7 +233,8 @@ TEST(NavCommandsX, OpenPromptTakesATypedNameAFavouriteAndShowsAPreview) {
   const std::string dir = tw__testdir("navcmdx_prompt");
   const std::string out = xgui__rununderx("NavCommandsX.OpenPrompt*", dir);
   EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
-  std::printf("screenshots: %s/prompt-typed.png, %s/prompt-preview.png\n", dir.c_str(), dir.c_str());
+  std::printf("screenshots: %s/prompt-typed.png, %s/prompt-preview.png, %s/prompt-path.png\n", dir.c_str(),
+              dir.c_str(), dir.c_str());
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ TEST_F(Faults, SystemKeysReachTheHandlersExceptAltF4AndAltSpace) {
       {WM_SYSKEYDOWN, VK_LEFT, {code(gui__keyflagalt, 100020 + 20000)}},  // Alt+Left
       {WM_SYSKEYUP, VK_LEFT, {}},
       {WM_SYSKEYDOWN, 'X', {}},
+      {WM_SYSCHAR, 'x', {}},                                      // Alt+X's character types nothing
       {WM_SYSKEYUP, 'X', {code(gui__keyflagalt, 100800 + 'X')}},  // Alt+X
       {WM_SYSKEYUP, VK_MENU, {code(0, 100000)}},
       {WM_SYSKEYDOWN, VK_F10, {}},

@@ -162,12 +162,12 @@ TEST_F(Input, KeysQueueTheirCodesWithRepeatsAndTheAltKeys) {
   key(WM_CHAR, 9);  // a control character: no code
   key(WM_SYSKEYDOWN, VK_MENU);
   key(WM_SYSKEYDOWN, 'F');
-  key(WM_SYSCHAR, 'f');  // Alt+F's character: a character with no flags
+  key(WM_SYSCHAR, 'f');  // Alt+F's character types nothing: the letter makes the shortcut
   key(WM_SYSKEYUP, 'F');
   key(WM_SYSKEYDOWN, 0x73);  // Alt+F4 never reaches the handlers
   key(WM_SYSKEYUP, VK_MENU);
   std::vector<std::string> want = {"k0 100020,0", "k0 100020,0", "k0 100020,0", "k0 97,0",
-                                   "k0 " + std::to_string((4 << 24) + 100000) + ",0", "k0 102,0",
+                                   "k0 " + std::to_string((4 << 24) + 100000) + ",0",
                                    "k0 " + std::to_string((4 << 24) + 100870) + ",0", "k0 100000,0"};
   EXPECT_EQ(queued(), want);
   sys->queuecount = 0;
