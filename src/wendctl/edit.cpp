@@ -13,7 +13,6 @@
 #include "wendgui/clipboard.h"
 #include "wendgui/factories.h"
 #include "wendgui/gui.h"
-#include "wendgui/keys.h"
 #include "wendgui/menudata.h"
 #include "wendgui/seams.h"
 #include "wendgui/syssettings.h"
@@ -155,7 +154,6 @@ void tbasicedit::settext(const std::string& value) {
     if (maxlength > 0 && (int64_t)line.size() > maxlength) line.resize((size_t)maxlength);
     if (line != text) {
       text = line;
-      selectedall = false;  // a new text is not the one selected
       holdcaret();
       repaint();
       firechange();
@@ -181,19 +179,6 @@ bool tbasicedit::geturl(std::string& url) {
   }
   url.clear();
   return false;
-}
-
-void tbasicedit::selectall() {
-  if (text.empty() || selectedall) return;
-  selectedall = true;
-  holdcaret();
-  repaint();
-}
-
-void tbasicedit::deselect() {
-  if (!selectedall) return;
-  selectedall = false;
-  repaint();
 }
 
 int32_t tbasicedit::wantedheight(int32_t) { return lineheight() * (label.empty() ? 1 : 2); }
@@ -254,8 +239,6 @@ bool tbasicedit::pressedonbutton() { return system && system->buttondown && hasf
 
 void tbasicedit::checkstate() {
   if (!isshown()) return;
-  // The selection lasts only while the box has the focus.
-  if (selectedall && !hasfocus()) deselect();
   tpoint p{0, 0};
   bool over = false, overbutton = false;
   if (system) {
@@ -450,9 +433,6 @@ bool tbasicedit::keyboard() {
   if (!system) return false;
   std::string code;
   switch (system->keycode) {
-    case edit__ctrl('A'):
-      selectall();
-      return true;
     case edit__ctrl('C'): code = "edit.copytxt"; break;
     case edit__ctrl('D'):
       if (!password) code = "edit.clear";
@@ -483,26 +463,6 @@ bool tbasicedit::mouse() {
     // 1. Keys: every one counts as handled, editing or not.
     const int32_t key = s->keycode;
     if (key != 100000) {
-      if (selectedall && enabled && !readonly) {
-        // The selected text is replaced by a character or a tab, removed by Back or Delete, and
-        // left as it is (with the caret at its end) by a move; each edit is one undo point.
-        const int32_t plain = gui__keyof(key);
-        if ((key >= 0 && key < 256) || key == 100002) {
-          saveundo();
-          undokind = edit__typing;
-          settext(std::string(1, key == 100002 ? '\t' : (char)key));
-          deselect();
-          return true;
-        }
-        if (key == 100003 || key == 100004) {
-          saveundo();
-          undokind = edit__deleting;
-          settext("");
-          deselect();
-          return true;
-        }
-        if ((plain >= 100020 && plain <= 100023) || (plain >= 100030 && plain <= 100033)) deselect();
-      }
       if (enabled && !readonly) {
         if (key >= 0 && key < 256) {
           beginchange(edit__typing);
@@ -524,8 +484,6 @@ bool tbasicedit::mouse() {
     const bool press = s->isdown(), release = s->clicked();
     const tpoint down{s->pressx - area.left, s->pressy - area.top};
     const bool overmark = inside(iconrect, down.x, down.y) || inside(buttonrect, down.x, down.y);
-    // A press places the caret again: the selection ends.
-    if (press) deselect();
     // 7. A press or release on the icon or the button changes its pressed look.
     if ((press || release) && enabled && overmark) repaint();
     // 3. The state signature and the steady caret.
@@ -681,14 +639,7 @@ void tbasicedit::paint() {
         w0 = fd__measuretext("", t, f);
         const int32_t a = r - x + 1;
         o = a < w0 && !leftaligned ? a - w0 : 0;
-        // A selected text stands on the selection colour over the height of the caret.
-        const bool marked = selectedall && hasfocus();
-        if (marked) {
-          const int32_t top = h + gui__scaled(2) - b - lh + 1, bottom = h - b - gui__scaled(2) - 1;
-          drawfill(tarea{std::max(x + o, x), top, std::min(x + o + w0 - 1, r), bottom}, lk.selection, false);
-        }
-        drawtext(gui__nocolor, clip, x + o, texty, marked ? lk.selectiontext : lk.textcolor, "", t, f,
-                 enabled ? 1 : 0);
+        drawtext(gui__nocolor, clip, x + o, texty, lk.textcolor, "", t, f, enabled ? 1 : 0);
       }
       // 8. The caret: an inverted bar after the text.
       if (caretvisible()) {

@@ -1,6 +1,5 @@
 // The single-line edit box: one line of text that grows and shrinks only at its end (typed
-// characters are appended, Back removes the last one; after Ctrl+A selects the whole text, a
-// character replaces it and Back or Delete removes it), a one-step undo that swaps the current and
+// characters are appended, Back removes the last one), a one-step undo that swaps the current and
 // the saved text, clipboard and case commands on its menu and on Ctrl keys, a password mode with a
 // show/hide button, a list mode in which the whole box is a drop-down button, an icon, a label row,
 // a progress bar behind the text and a caret that blinks while the box has the focus.
@@ -42,8 +41,6 @@ class tbasicedit : public tbasiccontrol {
   bool clickanywhere = false;
   bool showpassword = false;
   bool blinkphase = false;
-  // The whole text is selected (Ctrl+A) while the box keeps the focus and nothing else happens to it.
-  bool selectedall = false;
   tnotifyevent onenter;
   tnotifyevent onshowpassword;
   tnotifyevent onchange;
@@ -91,10 +88,6 @@ class tbasicedit : public tbasiccontrol {
   int32_t lineheight();
   // True with the text when it is a web address (begins with "http://" or "https://").
   bool geturl(std::string& url);
-
-  // Selects the whole text (nothing when it is empty); `deselect` ends the selection.
-  void selectall();
-  void deselect();
 
   // ---- undo
   bool canundo() const { return !readonly && hasundo; }
