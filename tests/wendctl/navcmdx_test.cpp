@@ -8,7 +8,7 @@
 //   two folders deep, Back and Forward step through the three folders, and Add stores a favourite;
 // - an open prompt with the preview on: a name typed into the name box, a favourite picked from
 //   the favourites list, a picture's preview shown after a click on its row, and a folder's path
-//   typed over the name (Ctrl+A) and opened with Enter.
+//   typed into the emptied box (Ctrl+D) and opened with Enter.
 // Each step waits for the navigator's own state, never for a fixed time. Screenshots are kept as
 // PNGs in the build tree and must hold exactly the frame the window presented.
 #include <gtest/gtest.h>
@@ -191,12 +191,12 @@ int promptchild(const std::string& dir) {
   if (box->text != "photo") return 8;
   if (const int rc = screenshot(sys, dir, "prompt-preview")) return rc;
 
-  // Ctrl+A and a folder's whole path typed over the name: Enter opens that folder in the prompt
-  // and empties the box. A path from there up and down again names the picture.
+  // The box emptied with Ctrl+D and a folder's whole path typed in: Enter opens that folder in the
+  // prompt and empties the box. A path from there up and down again names the picture.
   box->onenter = tnotifyevent::bindfn<&openprompt>(nav);
   if (!clickat(sys, tpoint{(box->area.left + box->area.right) / 2, (box->area.top + box->area.bottom) / 2}, 1) ||
-      !until([&] { return box->hasfocus(); }) || !xdo("keydown ctrl key a keyup ctrl") ||
-      !until([&] { return box->selectedall; }))
+      !until([&] { return box->hasfocus(); }) || !xdo("keydown ctrl key d keyup ctrl") ||
+      !until([&] { return box->text.empty(); }))
     return 9;
   listed = nav->listings;
   if (!xdo("type --delay 10 '" + other + "'") || !xdo("key Return") ||
