@@ -237,7 +237,7 @@ bool io__writefilepart(const std::string& name, tstrvar buffer, bool replace, in
       // Replacing: the new content goes to a temporary file beside the file itself first (through
       // a symbolic link, beside the link's target), and leftovers of killed saves there go.
       const std::string real = replace ? io__savetarget(name) : name;
-      if (replace) io__sweepsaves(io__folderpart(real));
+      if (replace) io__sweepsavesonce(io__folderpart(real));
       const std::string target = replace ? io__savetempname(real) : name;
       tfilecache* slot = nullptr;
       bool created = false;
@@ -442,7 +442,7 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
     }
     // As a save: through a symbolic link the link's target gets the copy.
     real = ram ? target : io__savetarget(target);
-    if (!ram) io__sweepsaves(io__folderpart(real));
+    if (!ram) io__sweepsavesonce(io__folderpart(real));
     temp = ram ? target : io__savetempname(real);
     if (!io__deletefile(temp)) {
       error = "File in use / access denied";

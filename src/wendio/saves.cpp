@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/registry.h"
@@ -180,8 +181,26 @@ std::string io__saveerror(uint32_t code) {
   }
 }
 
-int32_t io__sweepsaves(const std::string& folder) {
+namespace {
+
+// Folders this process has cleared of leftovers in this run, in the form io__sweepsavesonce keys
+// them by. A folder's leftovers come from processes that ended before the sweep (one still
+// running keeps its files until it ends), so one sweep a run is enough: saves into a folder of
+// thousands of files no longer read the whole folder each time.
+std::mutex g_sweptlock;
+std::unordered_set<std::string> g_swept;
+
+std::string sweptkey(const std::string& folder) {
+  std::string k = io__addslash(folder);
+  for (char& c : k)
+    if (c == '/') c = '\\';
+  return k;
+}
+
+// The sweep itself; `read` tells whether the folder could be searched (it exists).
+int32_t sweep(const std::string& folder, bool& read) {
   int32_t removed = 0;
+  read = false;
   try {
     if (folder.empty() || !io__cachename(folder)) return 0;
     const std::string dir = io__addslash(folder);
@@ -189,7 +208,11 @@ int32_t io__sweepsaves(const std::string& folder) {
     WIN32_FIND_DATAA fd;
     std::memset(&fd, 0, sizeof(fd));
     HANDLE h = win____FindFirstFileA((dir + kTempPrefix + "*" + kTempExt).c_str(), &fd);
-    if (!handleopen(h)) return 0;
+    if (!handleopen(h)) {
+      read = win____GetLastError() == ERROR_FILE_NOT_FOUND;
+      return 0;
+    }
+    read = true;
     do {
       if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.emplace_back(fd.cFileName);
     } while (found.size() < 100000 && win____FindNextFileA(h, &fd));
@@ -206,6 +229,37 @@ int32_t io__sweepsaves(const std::string& folder) {
   } catch (...) {
   }
   return removed;
+}
+
+void marksweep(const std::string& key) {
+  std::lock_guard<std::mutex> g(g_sweptlock);
+  if (g_swept.size() >= 4096) g_swept.clear();  // a bound; a folder forgotten is swept once more
+  g_swept.insert(key);
+}
+
+}  // namespace
+
+int32_t io__sweepsaves(const std::string& folder) {
+  bool read = false;
+  const int32_t removed = sweep(folder, read);
+  if (read) marksweep(sweptkey(folder));
+  return removed;
+}
+
+int32_t io__sweepsavesonce(const std::string& folder) {
+  try {
+    const std::string key = sweptkey(folder);
+    {
+      std::lock_guard<std::mutex> g(g_sweptlock);
+      if (g_swept.count(key)) return 0;
+    }
+    bool read = false;
+    const int32_t removed = sweep(folder, read);
+    if (read) marksweep(key);
+    return removed;
+  } catch (...) {
+    return 0;
+  }
 }
 
 bool io__readsettingsfile(const std::string& name, tstrvar buffer, std::string& error) {

@@ -40,6 +40,9 @@ std::string io__saveerror(uint32_t code);
 // killed part-way); files of running processes, this one's in use included, stay. Answers how many
 // went.
 int32_t io__sweepsaves(const std::string& folder);
+// The same, once a run for each folder (as spelt): the saves call this before each write, and only
+// the first save into a folder reads it.
+int32_t io__sweepsavesonce(const std::string& folder);
 // Whether a file name (no folder) has the temporary files' form; gives its process id.
 bool io__savetempof(const std::string& filename, uint32_t& pid);
 

@@ -915,4 +915,30 @@ TEST_F(Files, TheNextSaveRemovesWhatAKilledSaveLeft) {
   EXPECT_EQ(listing(dir), sorted({alive, "one.txt", "playlist.m3u", "two.txt"}));
 }
 
+
+// Leftovers of killed saves are looked for once a run in each folder: the first save into a folder
+// reads it for them, the saves after it do not (a folder of thousands of files is read once, not on
+// every save).
+TEST_F(Files, LeftoversAreLookedForOnceAFolderInARun) {
+  for (const char* f : {"a", "b", "c"}) {
+    ASSERT_EQ(::mkdir((dir + "/" + f).c_str(), 0777), 0);
+    put(dir + "/" + f + "/f.txt", "0");
+  }
+  auto searches = [](const std::string& name) {
+    const int64_t before = win__slotcalls(294);
+    EXPECT_TRUE(save(name, "1"));
+    return win__slotcalls(294) - before;
+  };
+  const int64_t first = searches(wdir + "a\\f.txt");
+  const int64_t second = searches(wdir + "a\\f.txt");
+  EXPECT_EQ(searches(wdir + "a\\f.txt"), second);
+  EXPECT_EQ(first, second + 1);
+  EXPECT_EQ(searches(wdir + "b\\f.txt"), second + 1);
+  // The one look still finds a dead process's leftover.
+  const std::string dead = ".~save-" + std::to_string(deadpid()) + "-7.tmp";
+  put(dir + "/c/" + dead, "half");
+  EXPECT_TRUE(save(wdir + "c\\f.txt", "1"));
+  EXPECT_EQ(listing(dir + "/c"), names{"f.txt"});
+}
+
 }  // namespace
