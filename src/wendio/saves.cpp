@@ -32,6 +32,11 @@ PFN_MoveFileExA* movefile() {
   return f;
 }
 
+PFN_GetFinalPathNameByHandleA* finalpath() {
+  static PFN_GetFinalPathNameByHandleA* f = kernelproc<PFN_GetFinalPathNameByHandleA>("GetFinalPathNameByHandleA");
+  return f;
+}
+
 std::atomic<int64_t> g_tempcounter{0};
 
 // The temporary names this process is writing now (file names only: the process id and the
@@ -74,6 +79,23 @@ bool processended(uint32_t pid) {
 }
 
 }  // namespace
+
+bool io__handlepath(intptr_t handle, std::string& path) {
+  path.clear();
+  try {
+    PFN_GetFinalPathNameByHandleA* f = finalpath();
+    if (!f || handle < 1) return false;
+    char buf[1024];
+    const DWORD n = f(reinterpret_cast<HANDLE>(handle), buf, sizeof(buf), VOLUME_NAME_DOS);
+    if (n == 0 || n >= sizeof(buf)) return false;
+    const size_t skip = n >= 4 && std::memcmp(buf, "\\\\?\\", 4) == 0 ? 4 : 0;
+    path.assign(buf + skip, n - skip);
+    return path.size() > 2;
+  } catch (...) {
+    path.clear();
+    return false;
+  }
+}
 
 std::string io__savetarget(const std::string& name) {
   try {

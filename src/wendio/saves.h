@@ -20,6 +20,9 @@ constexpr int64_t io__settingsmax = 8LL * 1024 * 1024;
 // The file a save of `name` replaces: through a symbolic link, the link's target (so the save
 // updates the file and the link stays); any other name as it is.
 std::string io__savetarget(const std::string& name);
+// The path of the file an open handle holds now ("C:\\..."), followed through renames; false when
+// no name leads to it any more.
+bool io__handlepath(intptr_t handle, std::string& path);
 
 // A temporary name of this process beside `target`, for a save of it; marked in use until
 // io__savetempdone, so a sweep by this process passes it by.

@@ -916,6 +916,64 @@ TEST_F(Files, TheNextSaveRemovesWhatAKilledSaveLeft) {
 }
 
 
+// In the mode that keeps handles open, a kept handle is handed out again only while its name still
+// leads to its file. A file saved, deleted or moved since, by another program or by this one under
+// another spelling, is read afresh, never from the old file the handle still holds; and a write
+// lands in the file the name leads to now.
+TEST_F(Files, KeptHandlesNeverServeAFileTheNameNoLongerReaches) {
+  io__setcachesize(true);
+  const std::string p = dir + "/r.txt";
+  ASSERT_EQ(::symlink("r.txt", (dir + "/link.txt").c_str()), 0);
+  const std::string slashed = "C:" + dir + "/r.txt";
+  auto posixsave = [&](const std::string& text) {
+    put(p + ".new", text);
+    ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* now;  // what a read gives afterwards (nullptr: the read fails)
+  } cases[] = {
+      {"saved by another program", [&] { posixsave("new"); }, "new"},
+      {"deleted and made again", [&] { ::unlink(p.c_str()); put(p, "again"); }, "again"},
+      {"moved away, another put in its place", [&] { ::rename(p.c_str(), (dir + "/moved.txt").c_str()); put(p, "other"); }, "other"},
+      {"saved here under another spelling", [&] { ASSERT_TRUE(save(slashed, "spelt")); }, "spelt"},
+      {"saved here through a link", [&] { ASSERT_TRUE(save(wdir + "link.txt", "linked")); }, "linked"},
+      {"deleted by another program", [&] { ::unlink(p.c_str()); }, nullptr},
+  };
+  tstr8* b = str__new();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(p, "old");
+    std::string e;
+    ASSERT_TRUE(io__readfile(wdir + "r.txt", b, e)) << e;
+    ASSERT_EQ(b->text(), "old");
+    ASSERT_EQ(io__cacheopencount(), 1);
+    c.change();
+    EXPECT_EQ(io__readfile(wdir + "r.txt", b, e), c.now != nullptr);
+    EXPECT_EQ(b->text(), c.now ? c.now : "");
+    io__closeall();
+  }
+  // A write at an offset through a kept handle, after another program saved the file.
+  put(p, "0123456789");
+  std::string e;
+  tstr8* w = str__newtext("ab");
+  ASSERT_TRUE(io__writefilepart(wdir + "r.txt", w, false, 0, e)) << e;
+  posixsave("ABCDEFGHIJ");
+  ASSERT_TRUE(io__writefilepart(wdir + "r.txt", w, false, 4, e)) << e;
+  EXPECT_EQ(slurp(p), "ABCDabGHIJ");
+  // A name that still leads to its file keeps its handle: no second open.
+  const int64_t opens = win__slotcalls(229);
+  EXPECT_TRUE(io__readfile(wdir + "r.txt", b, e));
+  EXPECT_TRUE(io__readfile(wdir + "R.TXT", b, e));
+  EXPECT_EQ(win__slotcalls(229), opens);
+  EXPECT_EQ(b->text(), "ABCDabGHIJ");
+  obj__freeandnil(w);
+  obj__freeandnil(b);
+  io__closeall();
+  io__setcachesize(false);
+}
+
 // Leftovers of killed saves are looked for once a run in each folder: the first save into a folder
 // reads it for them, the saves after it do not (a folder of thousands of files is read once, not on
 // every save).
