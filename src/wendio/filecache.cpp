@@ -308,7 +308,13 @@ bool io__openreadnew(const std::string& name, tfilecache*& slot, std::string& er
     const bool plain = !io__isrampath(name) && io__driveready(name);
     HANDLE h = plain ? openforread(name) : INVALID_HANDLE_VALUE;
     if (!validhandle(h)) {
-      if (!io__fileexists(name)) return false;
+      if (!io__fileexists(name)) {
+        // A symbolic link that leads to no file: the cause is known.
+        const DWORD a = plain ? win____GetFileAttributesA(name.c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) && !(a & FILE_ATTRIBUTE_DIRECTORY))
+          error = "File not found";
+        return false;
+      }
       if (!plain) h = openforread(name);
       if (!validhandle(h)) {
         io__closebyname(name);

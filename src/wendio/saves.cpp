@@ -97,27 +97,56 @@ bool io__handlepath(intptr_t handle, std::string& path) {
   }
 }
 
-std::string io__savetarget(const std::string& name) {
+bool io__savetarget(const std::string& name, std::string& real, bool& made, std::string& error) {
+  real = name;
+  made = false;
   try {
     const DWORD a = win____GetFileAttributesA(name.c_str());
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_REPARSE_POINT))
-      return name;
-    static PFN_GetFinalPathNameByHandleA* finalpath =
-        kernelproc<PFN_GetFinalPathNameByHandleA>("GetFinalPathNameByHandleA");
-    if (!finalpath) return name;
-    HANDLE h = win____CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!handleopen(h)) return name;
-    char buf[1024];
-    const DWORD n = finalpath(h, buf, sizeof(buf), VOLUME_NAME_DOS);
+      return true;
+    if (!finalpath()) return true;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = win____CreateFileA(name.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!handleopen(h)) {
+      const DWORD e = win____GetLastError();
+      if (e != ERROR_FILE_NOT_FOUND && e != ERROR_CANT_RESOLVE_FILENAME) return true;
+      // A link that leads to no file: the save makes the file it leads to, as it replaces the file
+      // of a live link, rather than putting a plain file in the link's place. Made empty here, so
+      // that its name is known and the save goes beside it; a failed save takes it away again.
+      h = win____CreateFileA(name.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      const DWORD e2 = handleopen(h) ? ERROR_SUCCESS : win____GetLastError();
+      // Made by another save in the meantime: that file is the one to replace.
+      if (e2 == ERROR_FILE_EXISTS || e2 == ERROR_SHARING_VIOLATION)
+        h = win____CreateFileA(name.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      else
+        made = e2 == ERROR_SUCCESS;
+      if (!handleopen(h)) {
+        error = io__saveerror(e2 == ERROR_SUCCESS ? win____GetLastError() : e2);
+        return false;
+      }
+    }
+    std::string found;
+    io__handlepath(reinterpret_cast<intptr_t>(h), found);
     win____CloseHandle(h);
-    if (n == 0 || n >= sizeof(buf)) return name;
-    std::string real(buf, n);
-    if (real.compare(0, 4, "\\\\?\\") == 0) real.erase(0, 4);
-    return real.size() > 2 ? real : name;
+    if (found.size() > 2) {
+      real = found;
+    } else if (made) {
+      // The file made is gone again (or cannot be named): the save fails rather than replace the
+      // link.
+      made = false;
+      error = "File not found";
+      return false;
+    }
+    return true;
   } catch (...) {
-    return name;
+    real = name;
+    return true;
   }
+}
+
+void io__savetargetdrop(const std::string& real) {
+  // Only while it is still the empty file the save made: another save may have filled it since.
+  if (io__filesize(real) == 0) io__deletefile(real);
 }
 
 std::string io__savetempname(const std::string& target) {
@@ -191,6 +220,7 @@ std::string io__saveerror(uint32_t code) {
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
+    case ERROR_CANT_RESOLVE_FILENAME:
       return "Bad file name";
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:

@@ -17,10 +17,15 @@
 // file is damaged, and reading it whole would cost the program its start.
 constexpr int64_t io__settingsmax = 8LL * 1024 * 1024;
 
-// The file a save of `name` replaces: through a symbolic link, the link's target (so the save
-// updates the file and the link stays); any other name as it is.
-std::string io__savetarget(const std::string& name);
-// The path of the file an open handle holds now ("C:\\..."), followed through renames; false when
+// The file a save of `name` replaces, into `real`: through a symbolic link, the link's target (so
+// the save updates the file and the link stays); any other name as it is. A link that leads to no
+// file gets its target made, empty (`made` set), where the target's folder exists; false with an
+// error text where it cannot be made ("Path not found") or the link is one of a ring ("Bad file
+// name"): the link is never replaced by a plain file.
+bool io__savetarget(const std::string& name, std::string& real, bool& made, std::string& error);
+// After a failed save: removes the file io__savetarget made, unless another save has filled it.
+void io__savetargetdrop(const std::string& real);
+// The path of the file an open handle holds now ("C:\..."), followed through renames; false when
 // no name leads to it any more.
 bool io__handlepath(intptr_t handle, std::string& path);
 
