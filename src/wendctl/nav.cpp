@@ -486,7 +486,7 @@ void tbasicnav::listfolder() {
     std::string name;
     readrow(filelist_->itemindex, oldkind, value, size, oldtext, name);
   }
-  io__listfolderfiles(table, sort, folder_, masks, "", folders, folders, files);
+  io__listfolderfiles(table, sort, folder_, masks, "", folders, folders, files, &refused);
   io__filelistinfo(table, crumbcount, foldercount, filecount, itemcount);
   tbasicmenu* list = filelist_;
   list->numberfrom = numberfiles ? crumbcount + foldercount : -1;
@@ -601,6 +601,7 @@ bool tbasicnav::favouritefolder(int32_t index, std::string& f) {
 
 std::string tbasicnav::summaryline() const {
   std::string s = caption.empty() ? std::string() : caption + "  ";
+  if (!refused.empty()) return s + refused;
   s += num__int64tothousands(foldercount) + " folder" + (foldercount == 1 ? "" : "s") + ", ";
   s += num__int64tothousands(filecount) + " file" + (filecount == 1 ? "" : "s");
   return s;

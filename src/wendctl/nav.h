@@ -74,6 +74,7 @@ class tbasicnav : public tbasiccontrol {
   int32_t sort = 0;
   int32_t mode = 0;
   int32_t crumbcount = 0, foldercount = 0, filecount = 0, itemcount = 0;
+  std::string refused;  // why the folder listed could not be read (empty when it was)
   int64_t nextpreviewcheck = 0;
   int64_t nextlistcheck = 0;
   tbasicmenu* favlist_ = nullptr;
@@ -197,7 +198,8 @@ class tbasicnav : public tbasiccontrol {
   bool rowinfo(tobjectex* sender, int32_t index, tlistitem& it);
   // The click handler of the lists and toolbars.
   void navclick(tobjectex* sender);
-  // The summary line the heading of a folder listing shows.
+  // The summary line the heading of a folder listing shows: its counts, or why the folder could
+  // not be read.
   std::string summaryline() const;
 
   // ---- commands (navcmd.cpp)

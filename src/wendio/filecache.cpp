@@ -5,6 +5,7 @@
 #include "wendio/iohooks.h"
 #include "wendio/paths.h"
 #include "wendio/ramdisk.h"
+#include "wendio/saves.h"
 #include "wendroot/clock.h"
 #include "wendroot/hash.h"
 #include "wendroot/num.h"
@@ -55,12 +56,47 @@ void reuse(tfilecache& s) {
   if (s.usecount < 2147483647) ++s.usecount;
 }
 
+// Does a kept handle still hold the file its name leads to? A save (a rename over the name), a
+// delete or a move since, by this program under another spelling or by another program, leaves
+// the handle on a file the name no longer reaches. The path the handle's file has now answers
+// that without a look-up of the name: it must be the name itself (separators and case aside).
+bool stillnamed(const tfilecache& s) {
+  std::string now;
+  if (!io__handlepath(s.handle, now) || now.size() != s.name.size()) return false;
+  // Letters compare as the layer's look-ups match them, ignoring ASCII case.
+  auto fold = [](char c) { return c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  for (size_t i = 0; i < now.size(); ++i)
+    if (fold(s.name[i]) != fold(now[i])) return false;
+  return true;
+}
+
+// A kept handle of the name with the access wanted, renewed; a kept handle whose file the name
+// no longer reaches is closed (or, while in use, passed by) and never handed out.
 bool findreuse(const std::string& name, bool needread, bool needwrite, tfilecache*& slot) {
   int32_t i = 0;
-  if (!io__cachefind(name, needread, needwrite, i)) return false;
-  reuse(slots()[i]);
-  slot = &slots()[i];
-  return true;
+  while (io__cachefind(name, needread, needwrite, i)) {
+    tfilecache& s = slots()[i];
+    if (stillnamed(s)) {
+      reuse(s);
+      slot = &s;
+      return true;
+    }
+    if (s.usecount > 0) {
+      // Someone is using it: look past it for another slot of the name.
+      for (int32_t j = i + 1; j < g_size; ++j) {
+        tfilecache& t = slots()[j];
+        if (t.used && (!needread || t.readable) && (!needwrite || t.writable) && t.namehash == s.namehash &&
+            txt__equalnocase(t.name, name) && stillnamed(t)) {
+          reuse(t);
+          slot = &t;
+          return true;
+        }
+      }
+      return false;
+    }
+    io__cacheslotclose(s);
+  }
+  return false;
 }
 
 // The create step of a write open: an existing file is opened for reading and writing; a missing
@@ -272,7 +308,13 @@ bool io__openreadnew(const std::string& name, tfilecache*& slot, std::string& er
     const bool plain = !io__isrampath(name) && io__driveready(name);
     HANDLE h = plain ? openforread(name) : INVALID_HANDLE_VALUE;
     if (!validhandle(h)) {
-      if (!io__fileexists(name)) return false;
+      if (!io__fileexists(name)) {
+        // A symbolic link that leads to no file: the cause is known.
+        const DWORD a = plain ? win____GetFileAttributesA(name.c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) && !(a & FILE_ATTRIBUTE_DIRECTORY))
+          error = "File not found";
+        return false;
+      }
       if (!plain) h = openforread(name);
       if (!validhandle(h)) {
         io__closebyname(name);

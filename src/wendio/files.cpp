@@ -236,8 +236,10 @@ bool io__writefilepart(const std::string& name, tstrvar buffer, bool replace, in
     } else {
       // Replacing: the new content goes to a temporary file beside the file itself first (through
       // a symbolic link, beside the link's target), and leftovers of killed saves there go.
-      const std::string real = replace ? io__savetarget(name) : name;
-      if (replace) io__sweepsaves(io__folderpart(real));
+      std::string real = name;
+      bool made = false;
+      if (replace && !io__savetarget(name, real, made, error)) return false;
+      if (replace) io__sweepsavesonce(io__folderpart(real));
       const std::string target = replace ? io__savetempname(real) : name;
       tfilecache* slot = nullptr;
       bool created = false;
@@ -260,6 +262,7 @@ bool io__writefilepart(const std::string& name, tstrvar buffer, bool replace, in
         io__deletefile(target);
       }
       if (replace) io__savetempdone(target);
+      if (!ok && made) io__savetargetdrop(real);
     }
   } catch (...) {
     ok = false;
@@ -419,7 +422,7 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
   error = "Task failed";
   tstr8* b = nullptr;
   std::string temp, real;
-  bool ok = false;
+  bool ok = false, made = false;
   try {
     // The same name in any case: nothing to do. RAM-disk names ignore case; on the disk two
     // spellings may name two files, so they must be the same file.
@@ -430,8 +433,12 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
       error = "File not found";
       return false;
     }
-    // The same file under another spelling: copying would destroy it.
-    if (io__fileexists(target) && io__samefile(source, target)) return false;
+    // The same file under another spelling: copying would destroy it. Refused as the source's own
+    // open would refuse a write of it.
+    if (io__fileexists(target) && io__samefile(source, target)) {
+      error = io__saveerror(ERROR_SHARING_VIOLATION);
+      return false;
+    }
     // A disk copy is made under a temporary name beside the target and renamed over it at the end,
     // so a failed copy leaves the old target as it was. The RAM disk has no renames: its target is
     // replaced in place.
@@ -441,28 +448,28 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
       return false;
     }
     // As a save: through a symbolic link the link's target gets the copy.
-    real = ram ? target : io__savetarget(target);
-    if (!ram) io__sweepsaves(io__folderpart(real));
+    real = target;
+    if (!ram && !io__savetarget(target, real, made, error)) return false;
+    if (!ram) io__sweepsavesonce(io__folderpart(real));
     temp = ram ? target : io__savetempname(real);
+    bool done = false;
     if (!io__deletefile(temp)) {
       error = "File in use / access denied";
       if (!ram) io__savetempdone(temp);
-      return false;
-    }
-    b = str__new();
-    if (!b) return false;
-    int64_t pos = 0, size = 0;
-    double date = 0;
-    bool done = false;
-    for (;;) {
-      int64_t from = pos;
-      if (!io__readfilerange(source, b, error, size, pos, io__copypass, date)) break;
-      if (!io__writefilepart(temp, b, false, from, error)) break;
-      if (pos >= size) {
-        done = true;
-        break;
+      temp.clear();  // not this copy's to delete
+    } else if ((b = str__new()) != nullptr) {
+      int64_t pos = 0, size = 0;
+      double date = 0;
+      for (;;) {
+        int64_t from = pos;
+        if (!io__readfilerange(source, b, error, size, pos, io__copypass, date)) break;
+        if (!io__writefilepart(temp, b, false, from, error)) break;
+        if (pos >= size) {
+          done = true;
+          break;
+        }
+        if (pos <= from) break;  // no progress: never loop
       }
-      if (pos <= from) break;  // no progress: never loop
     }
     if (done) {
       if (!ram && real != target) io__closebyname(target);
@@ -474,6 +481,7 @@ bool io__copyfile(const std::string& source, const std::string& target, std::str
   obj__freeandnil(b);
   if (!ok && !temp.empty()) io__deletefile(temp);
   if (!temp.empty() && temp != target) io__savetempdone(temp);
+  if (!ok && made) io__savetargetdrop(real);
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/registry.h"
@@ -28,6 +29,11 @@ F* kernelproc(const char* name) {
 
 PFN_MoveFileExA* movefile() {
   static PFN_MoveFileExA* f = kernelproc<PFN_MoveFileExA>("MoveFileExA");
+  return f;
+}
+
+PFN_GetFinalPathNameByHandleA* finalpath() {
+  static PFN_GetFinalPathNameByHandleA* f = kernelproc<PFN_GetFinalPathNameByHandleA>("GetFinalPathNameByHandleA");
   return f;
 }
 
@@ -74,27 +80,73 @@ bool processended(uint32_t pid) {
 
 }  // namespace
 
-std::string io__savetarget(const std::string& name) {
+bool io__handlepath(intptr_t handle, std::string& path) {
+  path.clear();
+  try {
+    PFN_GetFinalPathNameByHandleA* f = finalpath();
+    if (!f || handle < 1) return false;
+    char buf[1024];
+    const DWORD n = f(reinterpret_cast<HANDLE>(handle), buf, sizeof(buf), VOLUME_NAME_DOS);
+    if (n == 0 || n >= sizeof(buf)) return false;
+    const size_t skip = n >= 4 && std::memcmp(buf, "\\\\?\\", 4) == 0 ? 4 : 0;
+    path.assign(buf + skip, n - skip);
+    return path.size() > 2;
+  } catch (...) {
+    path.clear();
+    return false;
+  }
+}
+
+bool io__savetarget(const std::string& name, std::string& real, bool& made, std::string& error) {
+  real = name;
+  made = false;
   try {
     const DWORD a = win____GetFileAttributesA(name.c_str());
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_REPARSE_POINT))
-      return name;
-    static PFN_GetFinalPathNameByHandleA* finalpath =
-        kernelproc<PFN_GetFinalPathNameByHandleA>("GetFinalPathNameByHandleA");
-    if (!finalpath) return name;
-    HANDLE h = win____CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!handleopen(h)) return name;
-    char buf[1024];
-    const DWORD n = finalpath(h, buf, sizeof(buf), VOLUME_NAME_DOS);
+      return true;
+    if (!finalpath()) return true;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = win____CreateFileA(name.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!handleopen(h)) {
+      const DWORD e = win____GetLastError();
+      if (e != ERROR_FILE_NOT_FOUND && e != ERROR_CANT_RESOLVE_FILENAME) return true;
+      // A link that leads to no file: the save makes the file it leads to, as it replaces the file
+      // of a live link, rather than putting a plain file in the link's place. Made empty here, so
+      // that its name is known and the save goes beside it; a failed save takes it away again.
+      h = win____CreateFileA(name.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      const DWORD e2 = handleopen(h) ? ERROR_SUCCESS : win____GetLastError();
+      // Made by another save in the meantime: that file is the one to replace.
+      if (e2 == ERROR_FILE_EXISTS || e2 == ERROR_SHARING_VIOLATION)
+        h = win____CreateFileA(name.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      else
+        made = e2 == ERROR_SUCCESS;
+      if (!handleopen(h)) {
+        error = io__saveerror(e2 == ERROR_SUCCESS ? win____GetLastError() : e2);
+        return false;
+      }
+    }
+    std::string found;
+    io__handlepath(reinterpret_cast<intptr_t>(h), found);
     win____CloseHandle(h);
-    if (n == 0 || n >= sizeof(buf)) return name;
-    std::string real(buf, n);
-    if (real.compare(0, 4, "\\\\?\\") == 0) real.erase(0, 4);
-    return real.size() > 2 ? real : name;
+    if (found.size() > 2) {
+      real = found;
+    } else if (made) {
+      // The file made is gone again (or cannot be named): the save fails rather than replace the
+      // link.
+      made = false;
+      error = "File not found";
+      return false;
+    }
+    return true;
   } catch (...) {
-    return name;
+    real = name;
+    return true;
   }
+}
+
+void io__savetargetdrop(const std::string& real) {
+  // Only while it is still the empty file the save made: another save may have filled it since.
+  if (io__filesize(real) == 0) io__deletefile(real);
 }
 
 std::string io__savetempname(const std::string& target) {
@@ -168,6 +220,7 @@ std::string io__saveerror(uint32_t code) {
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
+    case ERROR_CANT_RESOLVE_FILENAME:
       return "Bad file name";
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
@@ -180,8 +233,26 @@ std::string io__saveerror(uint32_t code) {
   }
 }
 
-int32_t io__sweepsaves(const std::string& folder) {
+namespace {
+
+// Folders this process has cleared of leftovers in this run, in the form io__sweepsavesonce keys
+// them by. A folder's leftovers come from processes that ended before the sweep (one still
+// running keeps its files until it ends), so one sweep a run is enough: saves into a folder of
+// thousands of files no longer read the whole folder each time.
+std::mutex g_sweptlock;
+std::unordered_set<std::string> g_swept;
+
+std::string sweptkey(const std::string& folder) {
+  std::string k = io__addslash(folder);
+  for (char& c : k)
+    if (c == '/') c = '\\';
+  return k;
+}
+
+// The sweep itself; `read` tells whether the folder could be searched (it exists).
+int32_t sweep(const std::string& folder, bool& read) {
   int32_t removed = 0;
+  read = false;
   try {
     if (folder.empty() || !io__cachename(folder)) return 0;
     const std::string dir = io__addslash(folder);
@@ -189,7 +260,11 @@ int32_t io__sweepsaves(const std::string& folder) {
     WIN32_FIND_DATAA fd;
     std::memset(&fd, 0, sizeof(fd));
     HANDLE h = win____FindFirstFileA((dir + kTempPrefix + "*" + kTempExt).c_str(), &fd);
-    if (!handleopen(h)) return 0;
+    if (!handleopen(h)) {
+      read = win____GetLastError() == ERROR_FILE_NOT_FOUND;
+      return 0;
+    }
+    read = true;
     do {
       if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.emplace_back(fd.cFileName);
     } while (found.size() < 100000 && win____FindNextFileA(h, &fd));
@@ -206,6 +281,37 @@ int32_t io__sweepsaves(const std::string& folder) {
   } catch (...) {
   }
   return removed;
+}
+
+void marksweep(const std::string& key) {
+  std::lock_guard<std::mutex> g(g_sweptlock);
+  if (g_swept.size() >= 4096) g_swept.clear();  // a bound; a folder forgotten is swept once more
+  g_swept.insert(key);
+}
+
+}  // namespace
+
+int32_t io__sweepsaves(const std::string& folder) {
+  bool read = false;
+  const int32_t removed = sweep(folder, read);
+  if (read) marksweep(sweptkey(folder));
+  return removed;
+}
+
+int32_t io__sweepsavesonce(const std::string& folder) {
+  try {
+    const std::string key = sweptkey(folder);
+    {
+      std::lock_guard<std::mutex> g(g_sweptlock);
+      if (g_swept.count(key)) return 0;
+    }
+    bool read = false;
+    const int32_t removed = sweep(folder, read);
+    if (read) marksweep(key);
+    return removed;
+  } catch (...) {
+    return 0;
+  }
 }
 
 bool io__readsettingsfile(const std::string& name, tstrvar buffer, std::string& error) {

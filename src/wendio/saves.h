@@ -17,9 +17,17 @@
 // file is damaged, and reading it whole would cost the program its start.
 constexpr int64_t io__settingsmax = 8LL * 1024 * 1024;
 
-// The file a save of `name` replaces: through a symbolic link, the link's target (so the save
-// updates the file and the link stays); any other name as it is.
-std::string io__savetarget(const std::string& name);
+// The file a save of `name` replaces, into `real`: through a symbolic link, the link's target (so
+// the save updates the file and the link stays); any other name as it is. A link that leads to no
+// file gets its target made, empty (`made` set), where the target's folder exists; false with an
+// error text where it cannot be made ("Path not found") or the link is one of a ring ("Bad file
+// name"): the link is never replaced by a plain file.
+bool io__savetarget(const std::string& name, std::string& real, bool& made, std::string& error);
+// After a failed save: removes the file io__savetarget made, unless another save has filled it.
+void io__savetargetdrop(const std::string& real);
+// The path of the file an open handle holds now ("C:\..."), followed through renames; false when
+// no name leads to it any more.
+bool io__handlepath(intptr_t handle, std::string& path);
 
 // A temporary name of this process beside `target`, for a save of it; marked in use until
 // io__savetempdone, so a sweep by this process passes it by.
@@ -40,6 +48,9 @@ std::string io__saveerror(uint32_t code);
 // killed part-way); files of running processes, this one's in use included, stay. Answers how many
 // went.
 int32_t io__sweepsaves(const std::string& folder);
+// The same, once a run for each folder (as spelt): the saves call this before each write, and only
+// the first save into a folder reads it.
+int32_t io__sweepsavesonce(const std::string& folder);
 // Whether a file name (no folder) has the temporary files' form; gives its process id.
 bool io__savetempof(const std::string& filename, uint32_t& pid);
 

@@ -8,6 +8,7 @@
 #include "wendio/folders.h"
 #include "wendio/iohooks.h"
 #include "wendio/paths.h"
+#include "wendio/saves.h"
 #include "wendroot/clock.h"
 #include "wendroot/lines.h"
 #include "wendroot/obj.h"
@@ -47,8 +48,10 @@ void append(tdynamicstring* list, const std::string& text) { list->setitem(list-
 struct search {
   TSearchRec rec;
   bool open = false;
+  int32_t code = 0;  // the first search's error code (0: found)
   bool first(const std::string& pattern, int32_t attributes) {
-    open = win__findfirst(pattern, attributes, rec) == 0;
+    code = win__findfirst(pattern, attributes, rec);
+    open = code == 0;
     return open;
   }
   bool next() { return win__findnext(rec) == 0; }
@@ -121,9 +124,14 @@ bool listram(tstrvar table, const std::string& folder, const std::string& masks,
 }
 
 bool listdisk(tstrvar table, const std::string& folder, const std::string& masks, const std::string& exclusions,
-              bool folders, bool files, int64_t minsize, int64_t maxsize, const std::string& always) {
+              bool folders, bool files, int64_t minsize, int64_t maxsize, const std::string& always,
+              std::string* refused) {
   search s;
-  if (!s.first(folder + "*", win__findkinds)) return true;
+  if (!s.first(folder + "*", win__findkinds)) {
+    // A folder that is there but may not be read lists as empty: the caller is told why.
+    if (refused && s.code == ERROR_ACCESS_DENIED) *refused = io__saveerror(ERROR_ACCESS_DENIED);
+    return true;
+  }
   do {
     const TSearchRec& r = s.rec;
     if (isdots(r.name)) continue;
@@ -306,8 +314,9 @@ void io__listplaces(tstrvar table) {
 
 bool io__listfolder(tstrvar table, int32_t sortcode, const std::string& folder, const std::string& masks,
                     const std::string& exclusions, bool crumbs, bool folders, bool files, int64_t minsize,
-                    int64_t maxsize, const std::string& always) {
+                    int64_t maxsize, const std::string& always, std::string* refused) {
   bool ok = false;
+  if (refused) refused->clear();
   try {
     if (str__valid(table) && io__filelistinit(table) && (folders || files)) {
       const std::string m = masks.empty() ? "*" : masks;
@@ -322,7 +331,8 @@ bool io__listfolder(tstrvar table, int32_t sortcode, const std::string& folder, 
           if (ok && crumbs) ok = addcrumbs(table, dir);
           if (ok) {
             ok = io__isrampath(dir) ? listram(table, dir, m, exclusions, folders, files)
-                                    : listdisk(table, dir, m, exclusions, folders, files, minsize, maxsize, always);
+                                    : listdisk(table, dir, m, exclusions, folders, files, minsize, maxsize, always,
+                                               refused);
           }
         }
       }
@@ -338,7 +348,7 @@ bool io__listfolder(tstrvar table, int32_t sortcode, const std::string& folder, 
 }
 
 bool io__listfolderfiles(tstrvar table, int32_t sortcode, const std::string& folder, const std::string& masks,
-                         const std::string& exclusions, bool crumbs, bool folders, bool files) {
+                         const std::string& exclusions, bool crumbs, bool folders, bool files, std::string* refused) {
   return io__listfolder(table, sortcode, folder, masks, exclusions, crumbs, folders, files, -io__sizemax, io__sizemax,
-                        "");
+                        "", refused);
 }

@@ -51,11 +51,14 @@ bool io__listfoldersx(tdynamicstring* list, bool fullpath, bool recurse, const s
 // ---- Table listings ----------------------------------------------------------------------------
 // One folder into the table, finished with the sort code in every case. True when the listing ran
 // to its end. Files outside minsize..maxsize are kept only when they match the always-include masks.
+// A folder that may not be read lists as empty; `refused` (when given) then gets the error text
+// ("File in use / access denied"), and is empty otherwise.
 bool io__listfolder(tstrvar table, int32_t sortcode, const std::string& folder, const std::string& masks,
                     const std::string& exclusions, bool crumbs, bool folders, bool files, int64_t minsize,
-                    int64_t maxsize, const std::string& always);
+                    int64_t maxsize, const std::string& always, std::string* refused = nullptr);
 bool io__listfolderfiles(tstrvar table, int32_t sortcode, const std::string& folder, const std::string& masks,
-                         const std::string& exclusions, bool crumbs, bool folders, bool files);
+                         const std::string& exclusions, bool crumbs, bool folders, bool files,
+                         std::string* refused = nullptr);
 // The places page: drives, the RAM disk when on, the storage folders and the special folders.
 void io__listplaces(tstrvar table);
 bool io__filelistplace(const std::string& path, const std::string& caption, tstrvar table);

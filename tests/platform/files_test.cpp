@@ -132,6 +132,59 @@ TEST_F(Files, CreationDispositions) {
   EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
 }
 
+// Opens follow links. A link whose target is missing makes its target where a creating open asks
+// for one (the target's folder must exist; none is made through a link), and the link stays; an
+// open of what must exist finds nothing. A ring of links resolves to nothing at all.
+TEST_F(Files, CreatingThroughALinkThatLeadsNowhereMakesItsTarget) {
+  ::mkdir((dir + "/far").c_str(), 0777);
+  ASSERT_EQ(::symlink("made.txt", (dir + "/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("dangling", (dir + "/chain").c_str()), 0);
+  ASSERT_EQ(::symlink((dir + "/far/made.txt").c_str(), (dir + "/absolute").c_str()), 0);
+  ASSERT_EQ(::symlink("gone/made.txt", (dir + "/nofolder").c_str()), 0);
+  ASSERT_EQ(::symlink("self", (dir + "/self").c_str()), 0);
+  struct row {
+    const char* name;
+    DWORD disposition;
+    DWORD error;          // ERROR_SUCCESS: opened
+    const char* made;     // the file made (nullptr: none)
+  } rows[] = {
+      {"dangling", CREATE_NEW, ERROR_SUCCESS, "made.txt"},
+      {"dangling", CREATE_ALWAYS, ERROR_SUCCESS, "made.txt"},
+      {"dangling", OPEN_ALWAYS, ERROR_SUCCESS, "made.txt"},
+      {"dangling", OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+      {"dangling", TRUNCATE_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+      {"chain", CREATE_NEW, ERROR_SUCCESS, "made.txt"},
+      {"absolute", CREATE_NEW, ERROR_SUCCESS, "far/made.txt"},
+      {"nofolder", CREATE_NEW, ERROR_PATH_NOT_FOUND, nullptr},
+      {"self", CREATE_NEW, ERROR_CANT_RESOLVE_FILENAME, nullptr},
+      {"self", OPEN_EXISTING, ERROR_CANT_RESOLVE_FILENAME, nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.disposition));
+    plat__setlasterror(12345);
+    HANDLE h = open(r.name, GENERIC_READ | GENERIC_WRITE, 0, r.disposition);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, r.error == ERROR_SUCCESS);
+    EXPECT_EQ(plat__lasterror(), r.error);
+    if (h != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      EXPECT_TRUE(WriteFile(h, "new", 3, &written, nullptr));
+      char path[MAX_PATH];
+      const DWORD n = GetFinalPathNameByHandleA(h, path, sizeof(path), VOLUME_NAME_DOS);
+      EXPECT_EQ(std::string(path, n), "\\\\?\\" + plat__pathtowin(dir + "/" + r.made));
+      tw__closehandle(h);
+    }
+    struct stat st {};
+    EXPECT_TRUE(::lstat((dir + "/" + r.name).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    if (r.made) {
+      EXPECT_EQ(tw__readfile(dir + "/" + r.made), "new");
+      ::unlink((dir + "/" + r.made).c_str());
+    }
+    EXPECT_FALSE(tw__exists(dir + "/made.txt"));
+    EXPECT_FALSE(tw__exists(dir + "/far/made.txt"));
+    EXPECT_FALSE(tw__exists(dir + "/gone"));
+  }
+}
+
 TEST_F(Files, OnlyRegularFilesOpen) {
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0666), 0);
   ::mkdir((dir + "/folder").c_str(), 0777);

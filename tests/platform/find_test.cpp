@@ -223,6 +223,73 @@ TEST_F(Find, NoDescriptorStaysOpenBetweenCalls) {
   EXPECT_EQ(tw__openfds(), before);
 }
 
+// Links are listed as what they lead to; a link that leads nowhere (its target missing, itself or
+// a ring of links) is neither file nor folder and is left out, as names that cannot be used are. A
+// link's own attributes still answer for it.
+TEST_F(Find, LinksThatLeadNowhereAreLeftOut) {
+  const std::string d = tw__testdir("find_links");
+  const std::string w = plat__pathtowin(d);
+  tw__writefile(d + "/file.txt", "abc");
+  ::mkdir((d + "/sub").c_str(), 0777);
+  ASSERT_EQ(::symlink("file.txt", (d + "/live").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", (d + "/folderlink").c_str()), 0);
+  ASSERT_EQ(::symlink("missing.txt", (d + "/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("self", (d + "/self").c_str()), 0);
+  ASSERT_EQ(::symlink("pong", (d + "/ping").c_str()), 0);
+  ASSERT_EQ(::symlink("ping", (d + "/pong").c_str()), 0);
+  auto all = list(w + "\\*");
+  EXPECT_EQ(names(all), (std::vector<std::string>{".", "..", "file.txt", "folderlink", "live", "sub"}));
+  std::map<std::string, found> by;
+  for (const auto& f : all) by[f.name] = f;
+  EXPECT_EQ(by["live"].attributes, (DWORD)(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(by["live"].size, 3u);
+  EXPECT_EQ(by["folderlink"].attributes, (DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  struct row {
+    const char* name;
+    bool found;
+    DWORD attributes;  // GetFileAttributesA: the link's own answer
+  } rows[] = {
+      {"live", true, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
+      {"dangling", false, FILE_ATTRIBUTE_REPARSE_POINT},
+      {"self", false, FILE_ATTRIBUTE_REPARSE_POINT},
+      {"ping", false, FILE_ATTRIBUTE_REPARSE_POINT},
+      {"d*", false, 0},  // a pattern that only a dangling link matches
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    DWORD error = 0;
+    EXPECT_EQ(list(w + "\\" + r.name, &error).size(), r.found ? 1u : 0u);
+    if (!r.found) {
+      EXPECT_EQ(error, (DWORD)ERROR_FILE_NOT_FOUND);
+    }
+    if (r.attributes) {
+      EXPECT_EQ(GetFileAttributesA((w + "\\" + r.name).c_str()), r.attributes);
+    }
+  }
+}
+
+// A folder reached through more links than one lookup of the whole path may follow (40 nested
+// "lp -> ." links) is still a folder: its entries are listed as what they are, and the folders
+// below it list too.
+TEST_F(Find, FoldersDeepBelowNestedLinksStayFolders) {
+  const std::string d = tw__testdir("find_nested");
+  ASSERT_EQ(::symlink(".", (d + "/lp").c_str()), 0);
+  tw__writefile(d + "/song.mp3", "x");
+  std::string w = plat__pathtowin(d);
+  for (int depth = 1; depth <= 46; ++depth) {
+    w += "\\lp";
+    if (depth < 38) continue;
+    SCOPED_TRACE(depth);
+    DWORD error = 0;
+    auto all = list(w + "\\*", &error);
+    ASSERT_EQ(names(all), (std::vector<std::string>{".", "..", "lp", "song.mp3"})) << error;
+    EXPECT_EQ(all[2].attributes, (DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(all[3].attributes, (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(GetFileAttributesA((w + "\\lp").c_str()), (DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(list(w + "\\song.mp3").size(), 1u);
+  }
+}
+
 TEST(Wildmatch, Table) {
   struct row {
     const char* name;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "navtest.h"
+#include "platform/core/testing_files.h"
 #include "wendio/files.h"
 #include "wendio/ramdisk.h"
 #include "wendroot/list.h"
@@ -260,6 +261,54 @@ TEST_F(Nav, AFolderThatVanishesListsItsHeadingAndCrumbsOnly) {
   for (const row& r : rows()) EXPECT_TRUE(r.kind == nav__heading || r.kind == nav__crumb) << r.value;
   EXPECT_EQ(rows()[0].value, "Music  0 folders, 0 files");
   EXPECT_EQ(valuesof(nav__crumb).back(), "Music");
+}
+
+// A folder the navigator may not read says so in its heading instead of counting nothing; once it
+// may be read again it lists as before. Runs through the listing's refusal seam (the tests run as
+// the superuser, who reads every folder) and, for another user, through a folder without rights.
+TEST_F(Nav, AFolderThatMayNotBeReadSaysWhy) {
+  const std::string rock = musicwin + "Rock\\";
+  browse(rock);
+  EXPECT_EQ(rows()[0].value, "Music  0 folders, 1 file");
+  plat__testfail("FindFirstFileA", ERROR_ACCESS_DENIED, 1000, rock + "*");
+  nav->reload();
+  settle();
+  plat__testfailreset();
+  EXPECT_EQ(rows()[0].value, "Music  File in use / access denied");
+  EXPECT_EQ(nav->itemcount, nav->crumbcount);
+  nav->reload();
+  settle();
+  EXPECT_EQ(rows()[0].value, "Music  0 folders, 1 file");
+  if (::geteuid() != 0) {
+    ::chmod((music + "/Rock").c_str(), 0);
+    nav->reload();
+    settle();
+    EXPECT_EQ(rows()[0].value, "Music  File in use / access denied");
+    ::chmod((music + "/Rock").c_str(), 0755);
+  }
+}
+
+// Links are listed as what they lead to. A link that leads nowhere (its file missing, or itself) is
+// no file to play and is not listed; a folder reached through 40 and more nested "lp -> ." links
+// still lists its links as folders, never as files.
+TEST_F(Nav, LinksListAsWhatTheyLeadTo) {
+  ASSERT_EQ(::symlink("9.mp3", (music + "/live.mp3").c_str()), 0);
+  ASSERT_EQ(::symlink("missing.mp3", (music + "/dangling.mp3").c_str()), 0);
+  ASSERT_EQ(::symlink("self.mp3", (music + "/self.mp3").c_str()), 0);
+  ASSERT_EQ(::symlink(".", (music + "/lp").c_str()), 0);
+  browse(musicwin);
+  EXPECT_EQ(valuesof(nav__folder), std::vector<std::string>({"lp", "Rock"}));
+  EXPECT_EQ(valuesof(nav__file), std::vector<std::string>({"9.mp3", "10.mp3", "a.MP3", "live.mp3"}));
+  std::string deep = musicwin;
+  for (int depth = 1; depth <= 41; ++depth) {
+    deep += "lp\\";
+    if (depth < 39) continue;
+    SCOPED_TRACE(depth);
+    nav->setfolder(deep);
+    settle();
+    EXPECT_EQ(valuesof(nav__folder), std::vector<std::string>({"lp", "Rock"}));
+    EXPECT_EQ(valuesof(nav__file), std::vector<std::string>({"9.mp3", "10.mp3", "a.MP3", "live.mp3"}));
+  }
 }
 
 TEST_F(Nav, NamesOutsideTheCodePageAreListedReadableAndPicked) {

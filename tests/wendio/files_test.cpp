@@ -196,7 +196,11 @@ TEST_F(Files, ReadErrorsAndTheBufferLeftBehind) {
       {wdir + "a?.txt", "Bad file name"},
       {"!:\\ram.txt", "File not found"},    // the RAM disk is off
       {"Q:\\a.txt", "Task failed"},         // a drive that is not there
+      {wdir + "dangling.txt", "File not found"},  // a link to nothing: the cause is known
+      {wdir + "ring.txt", "File not found"},      // a ring of links
   };
+  ASSERT_EQ(::symlink("missing.txt", (dir + "/dangling.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("ring.txt", (dir + "/ring.txt").c_str()), 0);
   for (const auto& x : cases) {
     SCOPED_TRACE(x.name);
     tstr8* b = str__newtext("keep");
@@ -353,6 +357,13 @@ TEST_F(Files, CopiesInPasses) {
   EXPECT_EQ(slurp(dir + "/dst.bin"), "");
   EXPECT_FALSE(io__copyfile(wdir + "nothing.bin", wdir + "dst.bin", e));
   EXPECT_EQ(e, "File not found");
+  // A link that leads to no file is no source either, and says so.
+  ASSERT_EQ(::symlink("nothing.bin", (dir + "/dangling.bin").c_str()), 0);
+  e.clear();
+  EXPECT_FALSE(io__copyfile(wdir + "dangling.bin", wdir + "dst.bin", e));
+  EXPECT_EQ(e, "File not found");
+  EXPECT_EQ(slurp(dir + "/dst.bin"), "");
+  ::unlink((dir + "/dangling.bin").c_str());
   auto names = listing(dir);
   EXPECT_EQ(names, (std::vector<std::string>{"dst.bin", "empty.bin", "src.bin", "ten.bin", "ten2.bin"}));
 }
@@ -365,13 +376,27 @@ TEST_F(Files, CopyOntoItselfUnderAnotherSpelling) {
   std::string e;
   // The same text in another case: nothing to do.
   EXPECT_TRUE(io__copyfile(wdir + "self.bin", wdir + "SELF.BIN", e));
-  // The same file through another folder spelling and through a hard link: refused, source intact.
-  for (const std::string& other : {wdir + "sub\\..\\self.bin", wdir + ".\\self.bin", wdir + "sub\\hard.bin"}) {
+  // The same file through another folder spelling, through a hard link and through a symbolic
+  // link: refused with the cause (the file is the copy's own source), source intact.
+  ASSERT_EQ(::symlink("../self.bin", (dir + "/sub/soft.bin").c_str()), 0);
+  const struct {
+    std::string other;
+    const char* error;
+  } cases[] = {
+      {wdir + "sub\\..\\self.bin", "Bad file name"},  // ".." forms are refused outright
+      {wdir + ".\\self.bin", "File in use / access denied"},
+      {wdir + "sub\\hard.bin", "File in use / access denied"},
+      {wdir + "sub\\soft.bin", "File in use / access denied"},
+  };
+  for (const auto& [other, error] : cases) {
     SCOPED_TRACE(other);
+    e.clear();
     EXPECT_FALSE(io__copyfile(wdir + "self.bin", other, e));
+    EXPECT_EQ(e, error);
     EXPECT_TRUE(slurp(dir + "/self.bin") == data);
   }
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"self.bin", "sub"}));
+  EXPECT_EQ(listing(dir + "/sub"), (std::vector<std::string>{"hard.bin", "soft.bin"}));
 }
 
 TEST_F(Files, FailedCopyLeavesTheTargetAsItWas) {
@@ -913,6 +938,149 @@ TEST_F(Files, TheNextSaveRemovesWhatAKilledSaveLeft) {
   ASSERT_TRUE(save(wdir + "playlist.m3u", "new", &e)) << e;
   EXPECT_EQ(slurp(dir + "/playlist.m3u"), "new");
   EXPECT_EQ(listing(dir), sorted({alive, "one.txt", "playlist.m3u", "two.txt"}));
+}
+
+
+// A save or a copy through a symbolic link whose file is missing writes the file the link leads to,
+// as through a live link, and the link stays. Where that file cannot be made (its folder is
+// missing, or the link is one of a ring) the save fails with the cause and nothing changes: the
+// link is never replaced by a plain file. A save that fails after the file was made takes it away.
+TEST_F(Files, ThroughALinkThatLeadsNowhereTheTargetIsMadeAndTheLinkStays) {
+  ASSERT_EQ(::mkdir((dir + "/far").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir((dir + "/links").c_str(), 0777), 0);
+  const std::string l = dir + "/links/";
+  ASSERT_EQ(::symlink("../made.ini", (l + "rel.ini").c_str()), 0);
+  ASSERT_EQ(::symlink((dir + "/far/made.ini").c_str(), (l + "abs.ini").c_str()), 0);
+  ASSERT_EQ(::symlink("rel.ini", (l + "chain.ini").c_str()), 0);
+  ASSERT_EQ(::symlink("../gone/made.ini", (l + "nofolder.ini").c_str()), 0);
+  ASSERT_EQ(::symlink("ring.ini", (l + "ring.ini").c_str()), 0);
+  put(dir + "/source.ini", "copied\n");
+  enum how { bysave, bycopy, byfailedsave };
+  const struct {
+    const char* link;
+    how by;
+    const char* made;   // the file written (nullptr: none)
+    const char* error;  // nullptr: a success
+  } cases[] = {
+      {"rel.ini", bysave, "made.ini", nullptr},
+      {"abs.ini", bysave, "far/made.ini", nullptr},
+      {"chain.ini", bysave, "made.ini", nullptr},
+      {"rel.ini", bycopy, "made.ini", nullptr},
+      {"rel.ini", byfailedsave, nullptr, "Out of disk space"},
+      {"nofolder.ini", bysave, nullptr, "Path not found"},
+      {"nofolder.ini", bycopy, nullptr, "Path not found"},
+      {"ring.ini", bysave, nullptr, "Bad file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " " + std::to_string(c.by));
+    const std::string name = wdir + "links\\" + c.link;
+    std::string e;
+    bool ok = false;
+    if (c.by == bycopy) {
+      ok = io__copyfile(wdir + "source.ini", name, e);
+    } else {
+      if (c.by == byfailedsave) plat__testfailwriteafter(3, ERROR_DISK_FULL);
+      ok = save(name, "saved\n", &e);
+      plat__testfailreset();
+    }
+    EXPECT_EQ(ok, c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(e, c.error);
+    }
+    EXPECT_TRUE(S_ISLNK(statof(l + c.link, false).st_mode));
+    if (c.made) {
+      EXPECT_EQ(slurp(dir + "/" + c.made), c.by == bycopy ? "copied\n" : "saved\n");
+      EXPECT_EQ(slurp(l + c.link), slurp(dir + "/" + c.made));
+      ::unlink((dir + "/" + c.made).c_str());
+    }
+    // Nothing else made or left: no file beside the links, none where they lead, no folder.
+    EXPECT_EQ(listing(l), (names{"abs.ini", "chain.ini", "nofolder.ini", "rel.ini", "ring.ini"}));
+    EXPECT_EQ(listing(dir), (names{"far", "links", "source.ini"}));
+    EXPECT_EQ(listing(dir + "/far"), names{});
+  }
+}
+
+// In the mode that keeps handles open, a kept handle is handed out again only while its name still
+// leads to its file. A file saved, deleted or moved since, by another program or by this one under
+// another spelling, is read afresh, never from the old file the handle still holds; and a write
+// lands in the file the name leads to now.
+TEST_F(Files, KeptHandlesNeverServeAFileTheNameNoLongerReaches) {
+  io__setcachesize(true);
+  const std::string p = dir + "/r.txt";
+  ASSERT_EQ(::symlink("r.txt", (dir + "/link.txt").c_str()), 0);
+  const std::string slashed = "C:" + dir + "/r.txt";
+  auto posixsave = [&](const std::string& text) {
+    put(p + ".new", text);
+    ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* now;  // what a read gives afterwards (nullptr: the read fails)
+  } cases[] = {
+      {"saved by another program", [&] { posixsave("new"); }, "new"},
+      {"deleted and made again", [&] { ::unlink(p.c_str()); put(p, "again"); }, "again"},
+      {"moved away, another put in its place", [&] { ::rename(p.c_str(), (dir + "/moved.txt").c_str()); put(p, "other"); }, "other"},
+      {"saved here under another spelling", [&] { ASSERT_TRUE(save(slashed, "spelt")); }, "spelt"},
+      {"saved here through a link", [&] { ASSERT_TRUE(save(wdir + "link.txt", "linked")); }, "linked"},
+      {"deleted by another program", [&] { ::unlink(p.c_str()); }, nullptr},
+  };
+  tstr8* b = str__new();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(p, "old");
+    std::string e;
+    ASSERT_TRUE(io__readfile(wdir + "r.txt", b, e)) << e;
+    ASSERT_EQ(b->text(), "old");
+    ASSERT_EQ(io__cacheopencount(), 1);
+    c.change();
+    EXPECT_EQ(io__readfile(wdir + "r.txt", b, e), c.now != nullptr);
+    EXPECT_EQ(b->text(), c.now ? c.now : "");
+    io__closeall();
+  }
+  // A write at an offset through a kept handle, after another program saved the file.
+  put(p, "0123456789");
+  std::string e;
+  tstr8* w = str__newtext("ab");
+  ASSERT_TRUE(io__writefilepart(wdir + "r.txt", w, false, 0, e)) << e;
+  posixsave("ABCDEFGHIJ");
+  ASSERT_TRUE(io__writefilepart(wdir + "r.txt", w, false, 4, e)) << e;
+  EXPECT_EQ(slurp(p), "ABCDabGHIJ");
+  // A name that still leads to its file keeps its handle: no second open.
+  const int64_t opens = win__slotcalls(229);
+  EXPECT_TRUE(io__readfile(wdir + "r.txt", b, e));
+  EXPECT_TRUE(io__readfile(wdir + "R.TXT", b, e));
+  EXPECT_EQ(win__slotcalls(229), opens);
+  EXPECT_EQ(b->text(), "ABCDabGHIJ");
+  obj__freeandnil(w);
+  obj__freeandnil(b);
+  io__closeall();
+  io__setcachesize(false);
+}
+
+// Leftovers of killed saves are looked for once a run in each folder: the first save into a folder
+// reads it for them, the saves after it do not (a folder of thousands of files is read once, not on
+// every save).
+TEST_F(Files, LeftoversAreLookedForOnceAFolderInARun) {
+  for (const char* f : {"a", "b", "c"}) {
+    ASSERT_EQ(::mkdir((dir + "/" + f).c_str(), 0777), 0);
+    put(dir + "/" + f + "/f.txt", "0");
+  }
+  auto searches = [](const std::string& name) {
+    const int64_t before = win__slotcalls(294);
+    EXPECT_TRUE(save(name, "1"));
+    return win__slotcalls(294) - before;
+  };
+  const int64_t first = searches(wdir + "a\\f.txt");
+  const int64_t second = searches(wdir + "a\\f.txt");
+  EXPECT_EQ(searches(wdir + "a\\f.txt"), second);
+  EXPECT_EQ(first, second + 1);
+  EXPECT_EQ(searches(wdir + "b\\f.txt"), second + 1);
+  // The one look still finds a dead process's leftover.
+  const std::string dead = ".~save-" + std::to_string(deadpid()) + "-7.tmp";
+  put(dir + "/c/" + dead, "half");
+  EXPECT_TRUE(save(wdir + "c\\f.txt", "1"));
+  EXPECT_EQ(listing(dir + "/c"), names{"f.txt"});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/win32_file.h"
+
 namespace {
 thread_local DWORD g_lasterror = 0;
 }
@@ -31,6 +33,7 @@ DWORD plat__errnotowin32(int err) {
     case EBUSY:
     case ETXTBSY: return ERROR_SHARING_VIOLATION;
     case EIO: return ERROR_WRITE_FAULT;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_FUNCTION;
   }
 }

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "platform/core/codepage.h"
+#include "platform/core/lasterror.h"
 #include "platform/core/namecache.h"
 #include "platform/core/testing_files.h"
 #include "platform/core/winnames.h"
@@ -293,6 +295,12 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
   raw.reserve(rawlen);
   for (const auto& p : parts) raw.append(1, '/').append(p);
   bool found = lexistsfull(raw, eraw, out);
+  // Folders reached through more links than one lookup follows: the same path without them.
+  std::string free;
+  if (!found && eraw == ELOOP && plat__linkfree(raw, false, free)) {
+    raw = std::move(free);
+    found = lexistsfull(raw, eraw, out);
+  }
   if (found) {
     out.linux = std::move(raw);
   } else if (!allascii) {
@@ -332,7 +340,13 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
     int e1 = 0, e2 = 0;
     struct stat lst;
     bool havelst = false;
-    if (lexists(joinunder(cur, c), e1, &lst)) {
+    bool there = lexists(joinunder(cur, c), e1, &lst);
+    std::string freecur;
+    if (!there && e1 == ELOOP && plat__linkfree(cur, true, freecur)) {
+      cur = std::move(freecur);
+      there = lexists(joinunder(cur, c), e1, &lst);
+    }
+    if (there) {
       name = c;
       havelst = true;
     } else if (cl != c && lexists(joinunder(cur, cl), e2, &lst)) {
@@ -386,6 +400,106 @@ DWORD plat__pathlookuplink(const std::string& win, plat__resolved& out) {
     if (plat__pathresolve(p, alt) == 0 && alt.exists) out = alt;
   }
   return 0;
+}
+
+namespace {
+
+// Links followed by one resolution of plat__linkfree before it takes the path for a ring: far more
+// than any path that fits MAX_PATH can nest, and each costs one lstat and readlink.
+constexpr int kLinkHops = 256;
+
+// Appends the names of `path` to `todo` last first, so that the back is the next to walk.
+void pushnames(std::string_view path, std::vector<std::string>& todo) {
+  const size_t at = todo.size();
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) todo.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  std::reverse(todo.begin() + (std::ptrdiff_t)at, todo.end());
+}
+
+bool readlinktext(const std::string& path, std::string& out) {
+  out.assign(4096, '\0');
+  const ssize_t n = ::readlink(path.c_str(), out.data(), out.size());
+  if (n <= 0 || (size_t)n >= out.size()) {
+    if (n == 0 || (n > 0 && (size_t)n >= out.size())) errno = ENAMETOOLONG;
+    return false;
+  }
+  out.resize((size_t)n);
+  return true;
+}
+
+}  // namespace
+
+bool plat__linkfree(const std::string& linuxpath, bool followlast, std::string& out) {
+  std::vector<std::string> todo;
+  pushnames(linuxpath, todo);
+  // Every name of `cur` is a folder that is no link, so a status query of a name below it follows
+  // nothing on the way.
+  std::string cur, target;
+  int hops = 0;
+  while (!todo.empty()) {
+    std::string name = std::move(todo.back());
+    todo.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      const size_t k = cur.find_last_of('/');
+      cur.erase(k == std::string::npos ? 0 : k);
+      continue;
+    }
+    std::string next = cur + "/" + name;
+    if (todo.empty() && !followlast) {
+      cur = std::move(next);
+      break;
+    }
+    struct stat st;
+    if (::lstat(next.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+      if (++hops > kLinkHops) {
+        errno = ELOOP;
+        return false;
+      }
+      if (!readlinktext(next, target)) return false;
+      if (target[0] == '/') cur.clear();
+      pushnames(target, todo);
+      continue;
+    }
+    if (!todo.empty() && !S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      return false;
+    }
+    cur = std::move(next);
+  }
+  out = cur.empty() ? std::string("/") : cur;
+  return true;
+}
+
+DWORD plat__linkend(const std::string& linuxpath, std::string& out) {
+  std::string cur = linuxpath, target;
+  for (int hops = 0; hops <= kLinkHops; ++hops) {
+    struct stat st;
+    int err = 0;
+    bool there = lexists(cur, err, &st);
+    std::string free;
+    if (!there && err == ELOOP && plat__linkfree(cur, false, free)) {
+      cur = std::move(free);
+      there = lexists(cur, err, &st);
+    }
+    if (!there) {
+      if (err != ENOENT) return plat__errnotowin32(err);
+      // Nothing at the end of the chain: a file may be made there when its folder exists.
+      if (!isdirfollow(dirnameof(cur))) return ERROR_PATH_NOT_FOUND;
+      out = cur;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) return ERROR_ALREADY_EXISTS;
+    if (!readlinktext(cur, target)) return plat__errnotowin32(errno);
+    cur = target[0] == '/' ? target : joinunder(dirnameof(cur), target);
+  }
+  return ERROR_CANT_RESOLVE_FILENAME;
 }
 
 std::string plat__pathtowin(const std::string& linuxpath) {

@@ -87,6 +87,18 @@ DWORD plat__pathlookuplink(const std::string& win, plat__resolved& out);
 // touched). False, with errno set, when the entry cannot be reached.
 bool plat__pathstatus(const char* linuxpath, plat__resolved& out);
 
+// The same entry as the Linux path `linuxpath` by a path without symbolic links on the way (and
+// without the last name's own links when `followlast`), resolved one link at a time: a folder
+// reached through more links than one lookup of a whole path may follow (nested "x -> ." links)
+// stays reachable. False, with errno set, when the path leads nowhere (ELOOP for a ring of links).
+// The last name need not exist unless it is followed.
+bool plat__linkfree(const std::string& linuxpath, bool followlast, std::string& out);
+// Where the symbolic link at `linuxpath` would put a file made through it: the path its chain of
+// links ends in, when nothing is there and that path's folder exists. Gives 0 and `out`;
+// ERROR_ALREADY_EXISTS when the chain leads to an entry, ERROR_PATH_NOT_FOUND when the folder is
+// missing, ERROR_CANT_RESOLVE_FILENAME for a ring of links.
+DWORD plat__linkend(const std::string& linuxpath, std::string& out);
+
 // A statx answer in the classic status form.
 void plat__statfromx(const struct statx& sx, struct stat& st);
 

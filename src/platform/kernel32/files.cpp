@@ -306,15 +306,24 @@ bool plat__fileinfo(const std::string& linux, std::string_view name, DWORD& attr
     created = plat__filetime(known->hasbirth ? known->birth : st.st_mtim);
     facts = known->facts;
   } else if (!statwithbirth(AT_FDCWD, linux.c_str(), AT_SYMLINK_NOFOLLOW, st, created, &facts)) {
-    return false;
+    // Folders reached through more links than one lookup follows: the same entry without them.
+    std::string free;
+    if (errno != ELOOP || !plat__linkfree(linux, false, free) ||
+        !statwithbirth(AT_FDCWD, free.c_str(), AT_SYMLINK_NOFOLLOW, st, created, &facts))
+      return false;
   }
   DWORD a = 0;
   if (S_ISLNK(st.st_mode)) {
     a |= FILE_ATTRIBUTE_REPARSE_POINT;
     struct stat target;
     FILETIME tcreated;
-    // A dangling link keeps its own status and its own last-write time as creation time.
-    if (statwithbirth(AT_FDCWD, linux.c_str(), 0, target, tcreated, &facts)) {
+    // A link that leads nowhere (its target missing, or a ring of links) keeps its own status and
+    // its own last-write time as creation time. One whose target lies below more links than one
+    // lookup follows is followed a link at a time.
+    std::string free;
+    if (statwithbirth(AT_FDCWD, linux.c_str(), 0, target, tcreated, &facts) ||
+        (errno == ELOOP && plat__linkfree(linux, true, free) &&
+         statwithbirth(AT_FDCWD, free.c_str(), 0, target, tcreated, &facts))) {
       st = target;
       created = tcreated;
     } else {
@@ -365,14 +374,35 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 
     bool exists = false;
     struct stat st;
+    plat__writefacts facts;
+    if (r.exists && !(r.hasstatus && !S_ISLNK(r.status.st_mode)) && !statfacts(r.linux, st, facts)) {
+      // Nothing to open where the name leads: a link whose target is missing or a ring of links;
+      // a folder below more links than one lookup follows is reached a link at a time.
+      const int err = errno;
+      struct stat own;
+      const bool link = r.hasstatus ? S_ISLNK(r.status.st_mode) : ::lstat(r.linux.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+      std::string free;
+      if (!link || (err != ENOENT && err != ELOOP)) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
+      if (err == ELOOP) {
+        if (!plat__linkfree(r.linux, true, free) || !statfacts(free, st, facts))
+          return (fail(ERROR_CANT_RESOLVE_FILENAME), INVALID_HANDLE_VALUE);
+        r.linux = std::move(free);
+        r.hasstatus = false;
+      } else {
+        // A creating open makes the file the link leads to, as an open through a link to an
+        // existing file opens that file; the link stays. No folder is made through a link.
+        if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
+          return (fail(ERROR_FILE_NOT_FOUND), INVALID_HANDLE_VALUE);
+        if (DWORD e = plat__linkend(r.linux, free)) return (fail(e == ERROR_ALREADY_EXISTS ? ERROR_SHARING_VIOLATION : e), INVALID_HANDLE_VALUE);
+        r.linux = std::move(free);
+        r.exists = false;
+      }
+    }
     if (r.exists) {
       // The lookup's own status serves unless the entry is a link (whose target counts).
-      plat__writefacts facts;
       if (r.hasstatus && !S_ISLNK(r.status.st_mode)) {
         st = r.status;
         facts = r.facts;
-      } else if (!statfacts(r.linux, st, facts)) {
-        return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);
       }
       // Only regular files open as files: a FIFO, device or socket could hang the caller.
       if (!S_ISREG(st.st_mode)) return (fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE);

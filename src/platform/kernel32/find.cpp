@@ -1,6 +1,6 @@
 // Folder listings. A search reads the folder's names once (no descriptor stays open between calls)
 // and gives them in a stable order: "." and "..", then names ignoring case. Each entry's status is taken when it is handed out, so an entry
-// removed meanwhile is passed over.
+// removed meanwhile is passed over, and so is a link that leads nowhere.
 #include "platform/kernel32/kernel32_find.h"
 
 #include <dirent.h>
@@ -80,6 +80,9 @@ bool filldata(const std::string& linux, std::string_view name, std::string_view 
   struct stat st;
   FILETIME created;
   if (!plat__fileinfo(linux, name, a, st, created, known, mountview)) return false;
+  // A link that leads nowhere (its target missing, or a ring of links) is neither a file nor a
+  // folder: nothing could be opened or listed through it, so it is passed over.
+  if (S_ISLNK(st.st_mode)) return false;
   std::memset(data, 0, sizeof(*data));
   data->dwFileAttributes = a;
   data->ftCreationTime = created;
@@ -423,6 +426,11 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       folderpath.parts.assign(wp.parts.begin(), wp.parts.end() - 1);
       DWORD e = plat__pathresolve(folderpath, folder);
       struct stat& st = folderst;
+      // A folder below more links than one lookup follows is listed by its path without them.
+      std::string free;
+      if (!e && folder.exists && ::stat(folder.linux.c_str(), &st) != 0 && errno == ELOOP &&
+          plat__linkfree(folder.linux, true, free))
+        folder.linux = std::move(free);
       if (e || !folder.exists || ::stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         viaslash = onename && backslashed(pattern, slashed);
         if (!viaslash) return failed(e == ERROR_ACCESS_DENIED ? e : ERROR_PATH_NOT_FOUND);
