@@ -767,18 +767,28 @@ TEST_F(Player, TheFirstSaveWaitsForTheFirstFrame) {
 // constructor, where a message window would not be seen.
 TEST_F(Player, StartWarningsComeUpOnTheFirstTick) {
   fs::create_directories(fs::path(settingsfile()).parent_path());
-  writefile(playlistfile(), "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\nhttp://example.invalid/x.mp3\r\n");
-  start("autoplay: 0\n");
-  EXPECT_TRUE(messages().empty()) << "shown while the window was being built: " << messages().front();
-  app->tick(nullptr);
-  ASSERT_EQ(messages().size(), 1u);
-  EXPECT_NE(messages()[0].find("holds 1 entries that could not be loaded"), std::string::npos) << messages()[0];
-  ticks(1000);
-  EXPECT_EQ(messages().size(), 1u) << "shown once";
+  const struct {
+    const char* refused;
+    const char* says;
+  } lists[] = {
+      {"http://example.invalid/x.mp3\r\n", "holds 1 entry that could not be loaded"},
+      {"http://example.invalid/x.mp3\r\nhttp://example.invalid/y.mp3\r\n", "holds 2 entries that could not be loaded"},
+  };
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.says);
+    writefile(playlistfile(), "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\n" + l.refused);
+    start("autoplay: 0\n");
+    EXPECT_TRUE(messages().empty()) << "shown while the window was being built: " << messages().front();
+    app->tick(nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find(l.says), std::string::npos) << messages()[0];
+    ticks(1000);
+    EXPECT_EQ(messages().size(), 1u) << "shown once";
+    tw__setapp(nullptr);
+    obj__freeandnil(app);
+    messages().clear();
+  }
 
-  tw__setapp(nullptr);
-  obj__freeandnil(app);
-  messages().clear();
   plat__testfail("ReadFile", ERROR_ACCESS_DENIED, 1000, "playlist.m3u");
   start("autoplay: 0\n");
   plat__testfailreset();
