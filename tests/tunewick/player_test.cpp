@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/audio/audio_core.h"
+#include "platform/audio/audio_keep.h"
 #include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
 #include "platform/core/testing_user.h"
@@ -292,6 +294,37 @@ TEST_F(Player, VolumeButtonsFollowTheSliderRange) {
   EXPECT_FALSE(app->infobar->buttonenabled("vol.up"));
   EXPECT_FALSE(app->infobar->buttonenabled("vol.100"));
   app->command(nullptr, "vol.100");
+}
+
+// A start after a run that left the volume at 40 % shows 40 % on the slider, with every volume
+// button enabled, and the buttons' steps are kept for the next run in turn.
+TEST_F(Player, AStartShowsTheVolumeTheLastRunLeft) {
+  win____CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // as the shell's start does
+  const std::string state = tw__testdir("player_keptvolume");
+  audio::testsetvolumestate(state);
+  audio::setvolume(0.4f);
+  audio::testflushvolume();
+  // This process as a new run starts: at full volume until the layer reads what was kept.
+  audio::testsetvolumestate("");
+  audio::setvolume(1.0f);
+  audio::testsetvolumestate(state);
+  audio::testreloadvolume();
+  start("autoplay: 0\n");
+  app->tick(nullptr);
+  EXPECT_EQ(app->volume->value(), 40);
+  EXPECT_EQ(snd__wavevolume(), 40);
+  for (const char* code : {"vol.dn", "vol.100", "vol.up"}) EXPECT_TRUE(app->infobar->buttonenabled(code)) << code;
+  app->command(nullptr, "vol.up");
+  EXPECT_EQ(app->volume->value(), 45);
+  audio::testflushvolume();
+  audio::testsetvolumestate("");
+  audio::setvolume(1.0f);
+  audio::testsetvolumestate(state);
+  audio::testreloadvolume();
+  EXPECT_EQ(snd__wavevolume(), 45);
+  audio::testsetvolumestate("");
+  audio::setvolume(1.0f);
+  win____CoUninitialize();
 }
 
 // The list bar's command buttons follow the list as the tick finds it, however the list changed
