@@ -41,6 +41,7 @@
 #include "wendsnd/playstep.h"
 #include "wendsnd/sound.h"
 #include "wendwin/wrappers_misc.h"
+#include "wendwin/wrappers_user32.h"
 
 namespace {
 
@@ -294,6 +295,34 @@ TEST_F(Player, VolumeButtonsFollowTheSliderRange) {
   EXPECT_FALSE(app->infobar->buttonenabled("vol.up"));
   EXPECT_FALSE(app->infobar->buttonenabled("vol.100"));
   app->command(nullptr, "vol.100");
+}
+
+// The window keeps a size at which its whole layout reads (the file list keeps rows, the playback
+// modes' captions stay apart): asked for 500 x 350, at the GUI's scale or after a change of it, it
+// keeps the minimum, and the window manager is told.
+TEST_F(Player, TheWindowKeepsAReadableMinimumAtTheGuiScale) {
+  start("autoplay: 0\n");
+  tbasicsystem* s = app->system;
+  s->setshowstate('n');
+  const int32_t b = s->frameborder();
+  const double scales[] = {1.0, 1.25};
+  for (double scale : scales) {
+    SCOPED_TRACE(scale);
+    gui__setscale(scale);
+    app->tick(nullptr);
+    ticks(400);  // the buttons' refresh takes the scale
+    const int32_t w = (int32_t)(800 * scale) + 2 * b, h = (int32_t)(600 * scale) + 2 * b;
+    EXPECT_GE(s->clientwidth, w);
+    EXPECT_GE(s->clientheight, h);
+    s->setbounds(10, 10, 500, 350);
+    EXPECT_EQ(s->clientwidth, w);
+    EXPECT_EQ(s->clientheight, h);
+    MINMAXINFO mm{};
+    win____SendMessageA(s->handle, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+    EXPECT_EQ(mm.ptMinTrackSize.x, w);
+    EXPECT_EQ(mm.ptMinTrackSize.y, h);
+  }
+  gui__setscale(1.0);
 }
 
 // A start after a run that left the volume at 40 % shows 40 % on the slider, with every volume
