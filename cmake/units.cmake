@@ -2,7 +2,7 @@
 # Every folder is globbed, so adding a file needs no edit here.
 
 set(TW_SRC ${PROJECT_SOURCE_DIR}/src)
-set(TW_TEST_ENV "TW_BUILD_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+set(TW_TEST_ENV "TW_BUILD_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache;XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 # Test files that start threads (found by what they call) carry the label "threaded"; the
 # ThreadSanitizer build (TW_TSAN) builds and runs only those.
 set(TW_THREADED_PATTERN "std::thread|std::async|CreateThread|timeSetEvent|tbasicthread|tbasictimer2")
@@ -221,9 +221,9 @@ function(wend_tests)
       [["support/testutil.h"]] [["platform/core/testing.h"]] [["wendroot/str.h"]] [["wendwin/binder.h"]]
       [["wendimg/access.h"]] [["wendimg/dispatch.h"]] [["wendgui/guitest.h"]] [["wendctl/ctltest.h"]])
   endif()
-  # The uptime knob (tests/support/uptime.cpp) runs before main in every test program, so its
-  # object is pulled from the archive by name.
-  target_link_options(testsupport INTERFACE "LINKER:--undefined=tw__uptimeknob")
+  # The uptime and volume knobs (tests/support/uptime.cpp, volumestate.cpp) run before main in
+  # every test program, so their objects are pulled from the archive by name.
+  target_link_options(testsupport INTERFACE "LINKER:--undefined=tw__uptimeknob" "LINKER:--undefined=tw__volumeknob")
 
   file(GLOB unitdirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
   foreach(dir ${unitdirs})

@@ -27,7 +27,9 @@ trap cleanup EXIT
 [ -n "$num" ] || { echo "no X server" >&2; exit 2; }
 cd "$dir"
 rm -f capture.raw shot.png
-DISPLAY=:$num HOME=$dir/home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$dir/capture.raw \
+# What the layer keeps between runs (the volume) stays in RUNDIR's home: a second run in the same
+# RUNDIR starts where the first left off.
+DISPLAY=:$num HOME=$dir/home XDG_STATE_HOME=$dir/home/.local/state SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$dir/capture.raw \
   ./tunewick >out.txt 2>&1 &
 pid=$!
 sleep "$secs"

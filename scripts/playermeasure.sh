@@ -99,7 +99,7 @@ measure() { # $1 kind
     idle) prepare "$dir" 'autoplay: 0\n' '' ;;
   esac
   cd "$dir"
-  out=$(HOME="$dir/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$work/firstpixel" "$dir/tunewick")
+  out=$(HOME="$dir/home" XDG_STATE_HOME="$dir/home/.local/state" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$work/firstpixel" "$dir/tunewick")
   ms=$(echo "$out" | head -1)
   pid=$(echo "$out" | sed -n 's/^pid //p')
   case $kind in

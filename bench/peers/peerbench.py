@@ -56,7 +56,7 @@ def env_for(peer, disp):
     shutil.copytree(f"{B}/home/{peer}-tmpl", home, symlinks=True)
     own(home)
     e.update(HOME=home, DISPLAY=disp, LC_ALL="C.UTF-8")
-    for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+    for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
         e.pop(k, None)
     return e
 

@@ -35,7 +35,7 @@ def tw_prepare(settings, playlist=None):
     # A real window and the sound server, whatever the caller set (scripts/bench.sh sets SDL's dummy
     # drivers for the benchmark programs).
     e = env_base(); e.update(HOME=f"{d}/home", SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="pulseaudio")
-    for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+    for k in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
         e.pop(k, None)
     return [f"{d}/tunewick"], e, d
 

@@ -95,6 +95,15 @@ struct WINDOWPLACEMENT {
 };
 typedef WINDOWPLACEMENT* LPWINDOWPLACEMENT;
 
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+typedef MINMAXINFO* LPMINMAXINFO;
+
 struct WINDOWPOS {
   HWND hwnd;
   HWND hwndInsertAfter;

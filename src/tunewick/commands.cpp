@@ -222,6 +222,7 @@ void tapp::command(tobjectex* sender, const std::string& rawcode) {
 // ---- buttons ------------------------------------------------------------------------------------------
 
 void tapp::syncbuttons() {
+  syncminimum();
   try {
     // Everything the toolbar buttons show follows from these inputs; the buttons are looked up
     // and set only when one of them changed (the refresh runs several times a second). Nothing

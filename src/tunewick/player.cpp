@@ -59,6 +59,7 @@ tapp* tapp::createwith() {
   app__askinfo("width", w);
   app__askinfo("height", h);
   createapp(num__texttoint(w), num__texttoint(h));
+  syncminimum();
   // 3. State at rest.
   building = true;
   idle__stampnow(stepdue);
@@ -95,6 +96,25 @@ tapp* tapp::createwith() {
   }
   ready();
   return this;
+}
+
+// The smallest window at which every part of the layout reads: the header's buttons in two rows,
+// a few rows of the file list, the information panel's first row, the playback modes side by side
+// and the settings with the volume. Smaller, the file list had no room and the modes' captions ran
+// into each other. Set at the GUI's scale (a change of scale is taken on the buttons' refresh); the
+// window system keeps the window at least this large, a user's resize included.
+constexpr int32_t kminimumwidth = 800, kminimumheight = 600;
+
+void tapp::syncminimum() {
+  if (!system) return;
+  tbasiccontrol* main = system->mainwindow();
+  if (!main) return;
+  const int32_t w = gui__scaled(kminimumwidth), h = gui__scaled(kminimumheight);
+  if (main->minwidth == w && main->minheight == h) return;
+  main->minwidth = w;
+  main->minheight = h;
+  // A window below the new minimum grows to it; a maximised or full-screen one keeps its place.
+  if (system->showstate() == 'n') system->setbounds(system->left(), system->top(), system->getbound('w'), system->getbound('h'));
 }
 
 void tapp::buildwindow() {

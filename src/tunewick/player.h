@@ -187,6 +187,8 @@ class tapp : public tbasicapp {
 
  private:
   void buildwindow();
+  // Keeps the main window's minimum size at the GUI's scale (see player.cpp).
+  void syncminimum();
   void wire();
 };
 

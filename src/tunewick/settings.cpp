@@ -109,8 +109,9 @@ void tapp::loadsettings() {
                       "while the program runs.\r\n" + file);
         } else if (playlist->lastrefused > 0) {
           keepbackup = true;
-          showwarning("The saved playlist holds " + std::to_string(playlist->lastrefused) +
-                      " entries that could not be loaded. The file as it was is kept as \"playlist.m3u.bak\".");
+          const int32_t n = playlist->lastrefused;
+          showwarning("The saved playlist holds " + std::to_string(n) + (n == 1 ? " entry" : " entries") +
+                      " that could not be loaded. The file as it was is kept as \"playlist.m3u.bak\".");
         }
       }
       playlistchanged();

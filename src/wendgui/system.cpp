@@ -514,6 +514,9 @@ LRESULT CALLBACK tbasicsystem::wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_SIZING:
         if (s) s->wmsizing(lp);
         return 0;
+      case WM_GETMINMAXINFO:
+        if (s) s->wmgetminmaxinfo(lp);
+        return 0;
       case WM_ENTERSIZEMOVE:
         if (s) s->insizemove = true;
         return 0;
@@ -600,6 +603,16 @@ void tbasicsystem::wmsizing(LPARAM lp) {
   if (!r) return;
   r->right = std::max<LONG>(r->right, r->left + 31);
   r->bottom = std::max<LONG>(r->bottom, r->top + 31);
+}
+
+// A main window with a minimum size of its own (its minwidth and minheight, as setboundsex keeps
+// them) tells the window manager, so that a user's resize stops there too.
+void tbasicsystem::wmgetminmaxinfo(LPARAM lp) {
+  auto* m = (MINMAXINFO*)lp;
+  if (!m || !mainwindow_ || (mainwindow_->minwidth <= 0 && mainwindow_->minheight <= 0)) return;
+  const int32_t b = frameborder();
+  m->ptMinTrackSize.x = std::max<LONG>(m->ptMinTrackSize.x, std::min(2 * b + minwidth(), std::max(mon__desktopwidth(), 1)));
+  m->ptMinTrackSize.y = std::max<LONG>(m->ptMinTrackSize.y, std::min(2 * b + minheight(), std::max(mon__desktopheight(), 1)));
 }
 
 LRESULT tbasicsystem::setcursorhit(LPARAM lp) {

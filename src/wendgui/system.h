@@ -190,6 +190,7 @@ class tbasicsystem : public tobjectex {
   void wmactivate(WPARAM wp);
   void wmactivateapp(WPARAM wp);
   void wmsizing(LPARAM lp);
+  void wmgetminmaxinfo(LPARAM lp);
   LRESULT setcursorhit(LPARAM lp);
   LRESULT nchittest();
   LRESULT edgezones(bool resize, bool drag);

@@ -12,6 +12,9 @@
 #include <map>
 #include <memory>
 
+#include "platform/audio/audio_core.h"
+#include "platform/audio/audio_keep.h"
+#include "platform/core/testing_files.h"
 #include "tunewick/appinfo.h"
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
@@ -178,6 +181,51 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
         break;
     }
   }
+}
+
+// A run after one that left the volume at 85 % plays at 85 % from its first sound, and leaves the
+// kept level as it found it; a run of another copy of the program, with nothing kept, plays at full
+// volume.
+TEST(Playback, AStartPlaysAtTheVolumeTheLastRunLeft) {
+  const tones& t = tonefiles();
+  ASSERT_TRUE(t.ok) << "ffmpeg could not make the tones";
+  tw__playerrun full("playback_volume_full"), kept("playback_volume_kept");
+  preparelist(full, "autoplay: 1\nmode: 1\n");
+  preparelist(kept, "autoplay: 1\nmode: 1\n");
+  // What the last run of the kept copy left, written by the layer as that run would have.
+  plat__testsetexepath((kept.dir / "tunewick").string());
+  audio::testsetvolumestate((kept.home() / ".local" / "state").string());
+  audio::setvolume(0.85f);
+  audio::testflushvolume();
+  const std::string file = audio::keptvolumefile();
+  const std::string left = tw__readall(file);
+  audio::testsetvolumestate("");
+  plat__testsetexepath("");
+  audio::setvolume(1.0f);
+  ASSERT_NE(left.find("volume 0.85\n"), std::string::npos) << left;
+
+  ASSERT_TRUE(full.start("dummy"));
+  ASSERT_TRUE(kept.start("dummy"));
+  EXPECT_TRUE(tw__waitfor([&] { return secondsof(heard(full), "440") >= 1.5 && secondsof(heard(kept), "440") >= 1.5; },
+                          120000))
+      << tw__describe(heard(full)) << " / " << tw__describe(heard(kept));
+  EXPECT_EQ(full.stop(), 0);
+  EXPECT_EQ(kept.stop(), 0);
+  // The loudest tenth of a second of each: a start at full volume that only then fell would show.
+  auto loudest = [](const fs::path& capture) {
+    const std::vector<float> v = tw__captured(capture);
+    double top = 0;
+    for (size_t at = 0; at + 2 * 4800 <= v.size(); at += 2 * 4800) {
+      double sum = 0;
+      for (size_t i = at; i < at + 2 * 4800; i += 2) sum += (double)v[i] * v[i];
+      top = std::max(top, std::sqrt(sum / 4800));
+    }
+    return top;
+  };
+  const double f = loudest(full.capture()), k = loudest(kept.capture());
+  ASSERT_GT(f, 0.1);
+  EXPECT_NEAR(k / f, 0.85, 0.01) << f << " " << k;
+  EXPECT_EQ(tw__readall(file), left) << "the run changed what was kept";
 }
 
 // ---- under a private X server ------------------------------------------------------------------------

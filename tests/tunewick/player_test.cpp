@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/audio/audio_core.h"
+#include "platform/audio/audio_keep.h"
 #include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
 #include "platform/core/testing_user.h"
@@ -39,6 +41,7 @@
 #include "wendsnd/playstep.h"
 #include "wendsnd/sound.h"
 #include "wendwin/wrappers_misc.h"
+#include "wendwin/wrappers_user32.h"
 
 namespace {
 
@@ -292,6 +295,65 @@ TEST_F(Player, VolumeButtonsFollowTheSliderRange) {
   EXPECT_FALSE(app->infobar->buttonenabled("vol.up"));
   EXPECT_FALSE(app->infobar->buttonenabled("vol.100"));
   app->command(nullptr, "vol.100");
+}
+
+// The window keeps a size at which its whole layout reads (the file list keeps rows, the playback
+// modes' captions stay apart): asked for 500 x 350, at the GUI's scale or after a change of it, it
+// keeps the minimum, and the window manager is told.
+TEST_F(Player, TheWindowKeepsAReadableMinimumAtTheGuiScale) {
+  start("autoplay: 0\n");
+  tbasicsystem* s = app->system;
+  s->setshowstate('n');
+  const int32_t b = s->frameborder();
+  const double scales[] = {1.0, 1.25};
+  for (double scale : scales) {
+    SCOPED_TRACE(scale);
+    gui__setscale(scale);
+    app->tick(nullptr);
+    ticks(400);  // the buttons' refresh takes the scale
+    const int32_t w = (int32_t)(800 * scale) + 2 * b, h = (int32_t)(600 * scale) + 2 * b;
+    EXPECT_GE(s->clientwidth, w);
+    EXPECT_GE(s->clientheight, h);
+    s->setbounds(10, 10, 500, 350);
+    EXPECT_EQ(s->clientwidth, w);
+    EXPECT_EQ(s->clientheight, h);
+    MINMAXINFO mm{};
+    win____SendMessageA(s->handle, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+    EXPECT_EQ(mm.ptMinTrackSize.x, w);
+    EXPECT_EQ(mm.ptMinTrackSize.y, h);
+  }
+  gui__setscale(1.0);
+}
+
+// A start after a run that left the volume at 40 % shows 40 % on the slider, with every volume
+// button enabled, and the buttons' steps are kept for the next run in turn.
+TEST_F(Player, AStartShowsTheVolumeTheLastRunLeft) {
+  win____CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // as the shell's start does
+  const std::string state = tw__testdir("player_keptvolume");
+  audio::testsetvolumestate(state);
+  audio::setvolume(0.4f);
+  audio::testflushvolume();
+  // This process as a new run starts: at full volume until the layer reads what was kept.
+  audio::testsetvolumestate("");
+  audio::setvolume(1.0f);
+  audio::testsetvolumestate(state);
+  audio::testreloadvolume();
+  start("autoplay: 0\n");
+  app->tick(nullptr);
+  EXPECT_EQ(app->volume->value(), 40);
+  EXPECT_EQ(snd__wavevolume(), 40);
+  for (const char* code : {"vol.dn", "vol.100", "vol.up"}) EXPECT_TRUE(app->infobar->buttonenabled(code)) << code;
+  app->command(nullptr, "vol.up");
+  EXPECT_EQ(app->volume->value(), 45);
+  audio::testflushvolume();
+  audio::testsetvolumestate("");
+  audio::setvolume(1.0f);
+  audio::testsetvolumestate(state);
+  audio::testreloadvolume();
+  EXPECT_EQ(snd__wavevolume(), 45);
+  audio::testsetvolumestate("");
+  audio::setvolume(1.0f);
+  win____CoUninitialize();
 }
 
 // The list bar's command buttons follow the list as the tick finds it, however the list changed
@@ -767,18 +829,28 @@ TEST_F(Player, TheFirstSaveWaitsForTheFirstFrame) {
 // constructor, where a message window would not be seen.
 TEST_F(Player, StartWarningsComeUpOnTheFirstTick) {
   fs::create_directories(fs::path(settingsfile()).parent_path());
-  writefile(playlistfile(), "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\nhttp://example.invalid/x.mp3\r\n");
-  start("autoplay: 0\n");
-  EXPECT_TRUE(messages().empty()) << "shown while the window was being built: " << messages().front();
-  app->tick(nullptr);
-  ASSERT_EQ(messages().size(), 1u);
-  EXPECT_NE(messages()[0].find("holds 1 entries that could not be loaded"), std::string::npos) << messages()[0];
-  ticks(1000);
-  EXPECT_EQ(messages().size(), 1u) << "shown once";
+  const struct {
+    const char* refused;
+    const char* says;
+  } lists[] = {
+      {"http://example.invalid/x.mp3\r\n", "holds 1 entry that could not be loaded"},
+      {"http://example.invalid/x.mp3\r\nhttp://example.invalid/y.mp3\r\n", "holds 2 entries that could not be loaded"},
+  };
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.says);
+    writefile(playlistfile(), "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\n" + l.refused);
+    start("autoplay: 0\n");
+    EXPECT_TRUE(messages().empty()) << "shown while the window was being built: " << messages().front();
+    app->tick(nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find(l.says), std::string::npos) << messages()[0];
+    ticks(1000);
+    EXPECT_EQ(messages().size(), 1u) << "shown once";
+    tw__setapp(nullptr);
+    obj__freeandnil(app);
+    messages().clear();
+  }
 
-  tw__setapp(nullptr);
-  obj__freeandnil(app);
-  messages().clear();
   plat__testfail("ReadFile", ERROR_ACCESS_DENIED, 1000, "playlist.m3u");
   start("autoplay: 0\n");
   plat__testfailreset();

@@ -93,6 +93,8 @@ struct tw__playerrun {
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
       setenv("HOME", home().c_str(), 1);
+      // What the layer keeps between runs (the volume) stays in this run's home.
+      unsetenv("XDG_STATE_HOME");
       setenv("SDL_VIDEODRIVER", video.c_str(), 1);
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", capture().c_str(), 1);

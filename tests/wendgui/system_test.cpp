@@ -133,6 +133,45 @@ TEST_F(System, BoundsStayBetweenTheMinimumAndTheDesktop) {
   obj__freeandnil(s);
 }
 
+// A main window with a minimum size of its own: the bounds keep to it, the window manager is told
+// it (within the desktop), and a move asked for below it gives it. A main window without one
+// leaves the window manager's minimum as it was.
+TEST_F(System, AMainWindowsMinimumSizeHoldsForBoundsMovesAndTheWindowManager) {
+  mon__scan();
+  auto* s = obj__make<tbasicsystem>(1000, 800);
+  probe* m = gui__newprobe(s, "main");
+  m->setwindowkind(1);
+  s->mainwindow_ = m;
+  auto asked = [&] {
+    MINMAXINFO mm{};
+    mm.ptMinTrackSize = POINT{12, 12};
+    win____SendMessageA(s->handle, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+    return mm.ptMinTrackSize;
+  };
+  EXPECT_EQ(asked().x, 12) << "no minimum of its own";
+  const int32_t b = s->frameborder();
+  const struct {
+    int32_t minwidth, minheight, wantwidth, wantheight;
+  } rows[] = {{700, 500, 2 * b + 700, 2 * b + 500}, {5000, 300, 1920, 2 * b + 300}, {0, 400, 2 * b + 32, 2 * b + 400}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.minwidth) + " x " + std::to_string(r.minheight));
+    m->minwidth = r.minwidth;
+    m->minheight = r.minheight;
+    EXPECT_EQ(asked().x, r.wantwidth);
+    EXPECT_EQ(asked().y, r.wantheight);
+    s->setbounds(10, 10, 5, 5);
+    EXPECT_EQ(s->clientwidth, r.wantwidth);
+    EXPECT_EQ(s->clientheight, r.wantheight);
+    win____MoveWindow(s->handle, 0, 0, 5, 4, TRUE);
+    RECT w{};
+    win____GetWindowRect(s->handle, &w);
+    EXPECT_EQ(w.right - w.left, r.wantwidth);
+    EXPECT_EQ(w.bottom - w.top, r.wantheight);
+  }
+  s->mainwindow_ = nullptr;
+  obj__freeandnil(s);
+}
+
 TEST_F(System, DestructionUnlistsAndDestroysEverything) {
   int32_t timers = gui__timercount();
   int32_t systems = track__count(99);

@@ -227,4 +227,52 @@ TEST(iconart, masks_encode_to_their_coverage_and_tones) {
   }
 }
 
+// A picture's ink at half coverage and more as rows of '#' (ink) and '.' (none).
+std::vector<std::string> inkrows(int number) {
+  std::vector<std::string> rows;
+  for (const auto& p : teps__artpictures)
+    if (p.number == number) {
+      const decoded d = decode(p.mask, p.masklength);
+      for (int32_t y = 0; y < d.h; ++y) {
+        std::string r;
+        for (int32_t x = 0; x < d.w; ++x) r += (uint8_t)d.bgra[size_t(y * d.w + x) * 4 + 3] >= 128 ? '#' : '.';
+        rows.push_back(r);
+      }
+    }
+  return rows;
+}
+
+// The volume down and up buttons (and the help panel's smaller and larger text buttons) show a minus
+// and a plus in a ring: at 20 pixels they read as less and more, not as the collapse and expand
+// chevrons they were.
+TEST(iconart, less_and_more_are_a_minus_and_a_plus_in_a_ring) {
+  const std::vector<std::string> less = {
+      ".......######.......",
+      ".....##########.....",
+      "...####......####...",
+      "..###..........###..",
+      "..##............##..",
+      ".##..............##.",
+      ".##..............##.",
+      "##................##",
+      "##................##",
+      "##...##########...##",
+      "##...##########...##",
+      "##................##",
+      "##................##",
+      ".##..............##.",
+      ".##..............##.",
+      "..##............##..",
+      "..###..........###..",
+      "...####......####...",
+      ".....##########.....",
+      ".......######.......",
+  };
+  // The plus: the same ring and bar, and a bar down the middle.
+  std::vector<std::string> more = less;
+  for (int y : {5, 6, 7, 8, 11, 12, 13, 14}) more[size_t(y)].replace(9, 2, "##");
+  EXPECT_EQ(inkrows(24), less);
+  EXPECT_EQ(inkrows(25), more);
+}
+
 }  // namespace

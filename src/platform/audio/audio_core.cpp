@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/audio/audio_keep.h"
+
 
 namespace audio {
 namespace {
@@ -79,7 +81,15 @@ struct core {
 };
 
 core& c() {
-  static core* k = new core;  // never destroyed: the device and keeper threads may outlive main
+  // Never destroyed: the device and keeper threads may outlive main. A new run starts at the level
+  // this program was left at.
+  static core* k = [] {
+    core* made = new core;
+    const float kept = keptvolume();
+    made->target.store(kept);
+    made->gain = kept;
+    return made;
+  }();
   return *k;
 }
 
@@ -314,9 +324,13 @@ void setvolume(float v) {
   if (!(v >= 0.0f)) v = 0.0f;  // NaN too
   v = std::min(v, 1.0f);
   const float was = c().target.exchange(v);
-  if (was != v)
+  if (was != v) {
+    keepvolume(v);
     if (auto* watch = g_volumewatch.load()) watch(v);
+  }
 }
+
+void testreloadvolume() { c().target.store(keptvolume()); }
 
 float volume() { return c().target.load(); }
 

@@ -53,11 +53,15 @@ const char* drivername();
 // Test seam: how long the device stays open after the last sound (default 3 s).
 void testsetidleclose(int ms);
 
-// Process volume 0..1. Kept before the device exists, so a volume set before the first sound holds.
+// Process volume 0..1. Kept before the device exists, so a volume set before the first sound holds,
+// and kept for the program's next run (audio_keep.h), where it is the level the process starts at.
 void setvolume(float v);
 float volume();
 // Called (on the thread that set it) after each change of the process volume, with the new level.
 void setvolumewatch(void (*watch)(float level));
+// Test seam: takes the kept level as the process volume, as a new run of the program starts,
+// without writing it or telling the watch.
+void testreloadvolume();
 
 // Peak levels (0..1, before the volume) of the most recent device period, left and right.
 void peaks(float& left, float& right);

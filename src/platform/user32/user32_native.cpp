@@ -79,6 +79,28 @@ LRESULT send(const std::shared_ptr<plat__window>& w, UINT msg, WPARAM wp, LPARAM
   return plat__callproc(w, msg, wp, lp);
 }
 
+// The window manager's smallest size for a top-level window, standing in for the drag loop's
+// WM_SIZING (whose handlers keep a window at 32 x 32 or more).
+constexpr LONG kdragminimum = 32;
+
+// The smallest size a top-level window's procedure allows (the minimum tracking size it gives in
+// WM_GETMINMAXINFO); 0 x 0 when it sets none.
+POINT minimumsize(const std::shared_ptr<plat__window>& w) {
+  if (!toplevel(w)) return POINT{0, 0};
+  MINMAXINFO mm{};
+  mm.ptMaxTrackSize = POINT{16384, 16384};
+  send(w, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+  return POINT{std::clamp<LONG>(mm.ptMinTrackSize.x, 0, 16384), std::clamp<LONG>(mm.ptMinTrackSize.y, 0, 16384)};
+}
+
+// Tells the window manager the window's smallest size, so that a user's drag stops there.
+void hintminimum(SDL_Window* s, POINT least) {
+  const int mw = std::max<LONG>(least.x, kdragminimum), mh = std::max<LONG>(least.y, kdragminimum);
+  int cw = 0, ch = 0;
+  SDL_GetWindowMinimumSize(s, &cw, &ch);
+  if (cw != mw || ch != mh) SDL_SetWindowMinimumSize(s, mw, mh);
+}
+
 LPARAM sizeparam(const RECT& r) {
   return (LPARAM)(uint32_t)(((uint32_t)(r.right - r.left) & 0xFFFF) | ((uint32_t)(r.bottom - r.top) << 16));
 }
@@ -127,13 +149,14 @@ SDL_Window* ensurenative(const std::shared_ptr<plat__window>& w) {
     if (auto* s = (SDL_Window*)w->native) return s;
   }
   if (!plat__sdlvideo()) return nullptr;
+  const POINT least = minimumsize(w);
   RECT r = rectof(w);
   std::string title = plat__1252toutf8(w->title);
   SDL_Window* s = SDL_CreateWindow(title.c_str(), r.left, r.top, std::max<int>(1, r.right - r.left),
                                    std::max<int>(1, r.bottom - r.top),
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
   if (!s) return nullptr;
-  SDL_SetWindowMinimumSize(s, 32, 32);  // stands in for WM_SIZING
+  hintminimum(s, least);
   SDL_SetWindowHitTest(s, &hittest, (void*)w->hwnd);
   std::lock_guard<std::recursive_mutex> g(g_lock);
   w->native = s;
@@ -161,6 +184,7 @@ void placenative(const std::shared_ptr<plat__window>& w) {
     s = (SDL_Window*)w->native;
   }
   if (!s || !plat__ismainthread()) return;
+  hintminimum(s, minimumsize(w));
   RECT r = rectof(w);
   SDL_SetWindowPosition(s, r.left, r.top);
   int cw = 0, ch = 0;
@@ -255,10 +279,25 @@ void translate(const void* ev, std::vector<MSG>& out) {
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       bool changed = false;
+      LONG nw = e.window.data1, nh = e.window.data2;
+      // A size below the window's smallest, made by something that ignored the window manager's
+      // hint, is raised to it, as a user's drag stops there.
+      const POINT least = minimumsize(w);
+      if (nw < least.x || nh < least.y) {
+        SDL_Window* s = nullptr;
+        {
+          std::lock_guard<std::recursive_mutex> g(g_lock);
+          if (stateof(w->hwnd).m == mode::normal) s = (SDL_Window*)w->native;
+        }
+        if (s) {
+          nw = std::max(nw, least.x);
+          nh = std::max(nh, least.y);
+          SDL_SetWindowSize(s, nw, nh);
+        }
+      }
       {
         std::lock_guard<std::recursive_mutex> g(g_lock);
         if (stateof(w->hwnd).m == mode::minimised) break;
-        LONG nw = e.window.data1, nh = e.window.data2;
         changed = nw != w->rect.right - w->rect.left || nh != w->rect.bottom - w->rect.top;
         w->rect.right = w->rect.left + nw;
         w->rect.bottom = w->rect.top + nh;
@@ -492,8 +531,10 @@ BOOL ShowWindow(HWND hwnd, INT cmd) {
 BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint) {
   auto w = plat__windoworerror(hwnd);
   if (!w) return FALSE;
-  width = std::max(width, 0);
-  height = std::max(height, 0);
+  // A window is never made smaller than its procedure allows.
+  const POINT least = minimumsize(w);
+  width = std::max<INT>(width, least.x);
+  height = std::max<INT>(height, least.y);
   bool sized = false;
   mode m;
   {
