@@ -18,8 +18,9 @@
 #include "wendroot/track.h"
 
 namespace {
-// The bar's thickness and the thumb's least length, both raised to the touch minimum in touch mode.
-int32_t barsize() { return gui__touchsize(gui__scrollbarsize(), gui__touchmin()); }
+// The bar's thickness, raised to 20 in touch mode, and the thumb's least length, raised to the
+// touch minimum.
+int32_t barsize() { return gui__touchsize(gui__scrollbarsize(), 20); }
 int32_t thumbminimum() { return gui__touchsize(24, gui__touchmin()); }
 
 // A position worked out in wider numbers, held to what 32 bits take: a move past either end of a

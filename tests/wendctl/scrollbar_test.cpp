@@ -1,6 +1,6 @@
 // The scroll bar: range rules and change events, thumb geometry and relative dragging, the
 // hold-still auto-repeat curve, wheel and keys, and kinetic scrolling after a flick; ranges as wide
-// as 32 bits allow.
+// as 32 bits allow, and the bar's thickness in touch mode.
 #include <climits>
 
 #include "ctltest.h"
@@ -202,6 +202,34 @@ TEST_F(Scrollbar, MovesStopAtTheEndsOfThirtyTwoBitRanges) {
     EXPECT_EQ(bar->position, r.want) << "after the timer";
     ctl__stopmomentum(bar);
   }
+}
+
+// The bar's thickness is the GUI's scroll-bar size, raised to 20 in touch mode; the thumb's least
+// length is raised to the GUI's touch minimum (30 at scale 1).
+TEST_F(Scrollbar, TouchModeRaisesTheBarToTwentyAndTheThumbToTheTouchMinimum) {
+  struct row {
+    bool touch;
+    int32_t scrollsize, bar, thumb;
+  } rows[] = {{false, 12, 12, 24}, {true, 12, 20, 30}, {false, 20, 20, 24}, {true, 20, 20, 30}, {true, 26, 26, 30}};
+  const std::string scrollsize = gui__sysstore()->gettext("scrollsize");
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "touch " << r.touch << ", scroll size " << r.scrollsize);
+    gui__sysstore()->setbool("touch", r.touch);
+    gui__sysstore()->setint("scrollsize", r.scrollsize);
+    gui__applysettings();
+    ASSERT_EQ(gui__scrollbarsize(), r.scrollsize);
+    const int32_t b = bar->borderwidth();
+    EXPECT_EQ(bar->wantedwidth(), 2 * b + r.bar);
+    bar->vertical = false;
+    EXPECT_EQ(bar->wantedheight(500), 2 * b + r.bar);
+    bar->vertical = true;
+    bar->setrange(0, 0, 9999);
+    bar->measure();
+    EXPECT_EQ(bar->thumb.bottom - bar->thumb.top + 1, r.thumb);
+  }
+  gui__sysstore()->setbool("touch", false);
+  gui__sysstore()->settext("scrollsize", scrollsize);
+  gui__applysettings();
 }
 
 }  // namespace
