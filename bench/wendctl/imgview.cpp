@@ -1,11 +1,12 @@
 // The image viewer composing a 640 x 480 picture stretched over a 1920 x 1080 surface (nearest
 // pixel, the picture at full strength) against SDL's own scaled blit of the same picture onto a
-// surface of the same size: goal within 3 times. And the same while a cross-fade is half way, two
-// pictures laid over each other, against two scaled blits with blending. And a selection moved onto
-// an 8000 x 8000 PNG: the longest single timer run of the viewer from the new source until its
-// picture is read (each iteration's time is that run), against the whole read of the same file,
-// which is what one timer run held before the viewer read large pictures in steps (the goal is a
-// longest run of at most 50 ms; the ratio shows the share of the whole read one run now holds).
+// surface of the same size: goal within 3 times. And a selection moved onto a 6000 x 4000 PNG of
+// photo-like grain (a file of some 70 MB) while a picture as large is shown, and moved on again
+// while it is being read: the longest single timer run of the viewer from the first new source
+// until the second's picture is read and faded in (each iteration's time is that run), against the
+// whole read of the same file, which is what one timer run held before the viewer read large
+// pictures in steps (the goal is a longest run of at most 20 ms, the viewer's step of 15 ms and what
+// one slice runs over; the ratio shows the share of the whole read one run now holds).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -67,15 +68,21 @@ struct window : ctl__benchwindow {
     std::remove(b.c_str());
     if (!large.empty()) std::remove(large.c_str());
   }
-  // An 8000 x 8000 PNG of soft bands (a small file of many pixels), made once by the library's own
-  // writer; its name in Windows form.
+  // A 6000 x 4000 PNG of soft bands under a fine grain that compresses as little as a photo's, made
+  // once by the library's own writer; its name in Windows form.
+  static constexpr int32_t largew = 6000, largeh = 4000;
   std::string large;
   const std::string& largepng() {
     if (!large.empty()) return large;
     large = std::filesystem::temp_directory_path().string() + "/bench_imgview_large.png";
-    tbasicimage* img = img__new32(8000, 8000);
-    for (int32_t y = 0; y < 8000; ++y)
-      for (int32_t x = 0; x < 8000; ++x) img__setpixel(img, y, x, 0xFF000000u | uint32_t((y / 32) & 255) << 8 | uint32_t(x / 32));
+    tbasicimage* img = img__new32(largew, largeh);
+    for (int32_t y = 0; y < largeh; ++y)
+      for (int32_t x = 0; x < largew; ++x) {
+        uint32_t n = uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u;
+        n = (n ^ (n >> 15)) * 2654435761u >> 24;
+        img__setpixel(img, y, x,
+                      0xFF000000u | (n & 63) << 16 | ((uint32_t(y) / 32 + n) & 255) << 8 | ((uint32_t(x) / 32 + (n >> 2)) & 255));
+      }
     std::string error;
     img__tofile(img, winname(large), "png", error);
     obj__freeandnil(img);
@@ -109,23 +116,27 @@ void BM_ViewerLongestRunOntoLargePng(benchmark::State& state) {
   window& g = w();
   const std::string large = window::winname(g.largepng());
   g.view->fitmode = 0;
+  // The same file is two sources (asked animated, then not): the selection moves onto the first,
+  // on to the second after 20 timer runs (the first is then part read), and stays there. From the
+  // second iteration on, the picture shown before is the large one.
+  if (!g.load(g.a, false)) state.SkipWithError("not loaded");
   for (auto _ : state) {
-    if (!g.load(g.a, false)) {
-      state.SkipWithError("not loaded");
-      break;
-    }
-    g.view->setsource(large, false);
-    const int32_t count = g.view->loadcount;
+    g.view->setsource(large, true);
+    int32_t runs = 0, count = -1;
     double longest = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (g.view->loadcount == count && std::chrono::steady_clock::now() < end) {
+    while ((count < 0 || g.view->loadcount == count || !g.view->ready) && std::chrono::steady_clock::now() < end) {
+      if (++runs == 20) {
+        g.view->setsource(large, false);
+        count = g.view->loadcount;
+      }
       time__ms64();
       const auto t0 = std::chrono::steady_clock::now();
       g.view->runtimer();
       longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (g.view->loadcount == count || g.view->cellwidth != 8000) state.SkipWithError("the large picture was not read");
+    if (!g.view->ready || g.view->cellwidth != window::largew) state.SkipWithError("the large picture was not read");
     state.SetIterationTime(longest);
   }
   g.view->fitmode = 3;

@@ -14,6 +14,9 @@
 namespace {
 int32_t clampn(int32_t n) { return std::clamp(n, 0, ctl__maxcols - 1); }
 int32_t rnd(double v) { return (int32_t)std::nearbyint(v); }
+// Sums and products of sizes, weights and the scale are taken in 64 bits: the stored values may
+// reach either end of 32 bits.
+int32_t clamp32(int64_t v) { return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
 }  // namespace
 
 tbasiccols* tbasiccols::createwithex(tobjectex* p, bool finish) {
@@ -95,16 +98,19 @@ int32_t tbasiccols::colwidth(int32_t n, int32_t total) const {
   if (total == 0) return 0;
   const int32_t zoom = gui__intscale();
   if (weights[n] > 0) {
-    int32_t w = 0;
+    int64_t w = 0;
     for (int32_t i = 0; i < ctl__maxcols; ++i) w += std::max(weights[i], 0);
-    return rnd((double)total * weights[n] / std::max(w, 1));
+    return rnd((double)total * weights[n] / (double)std::max<int64_t>(w, 1));
   }
   int32_t s = sizes[n], a = 0;
-  if (s > 0)
+  if (s > 0) {
     a = std::clamp(rnd(std::clamp(s, 1, 100) * 0.01 * total), 1, total);
-  else if (s < 0)
-    a = std::clamp(rnd(-s * gui__fontfactor()) * zoom, 1, total);
-  if (maxwidths[n] > 0) a = std::min(a, maxwidths[n] * zoom);
+  } else if (s < 0) {
+    // At most the room: a length beyond it is held there before it is rounded and scaled.
+    const double m = std::nearbyint(std::min(-(double)s * gui__fontfactor(), (double)total));
+    a = (int32_t)std::clamp<int64_t>((int64_t)m * zoom, 1, total);
+  }
+  if (maxwidths[n] > 0) a = (int32_t)std::min<int64_t>(a, (int64_t)maxwidths[n] * zoom);
   return a;
 }
 
@@ -159,8 +165,8 @@ void tbasiccols::layout() {
       ++N;
       if (sizes[i] != 0) order[n++] = i;
     }
-    int32_t used = N >= 2 ? g * (N - 1) : 0;
-    int32_t share[ctl__maxcols], weight[ctl__maxcols], wtotal = 0;
+    int64_t used = N >= 2 ? (int64_t)g * (N - 1) : 0, wtotal = 0;
+    int32_t share[ctl__maxcols], weight[ctl__maxcols];
     bool weightedbefore = false;
     for (int32_t k = 0; k < n; ++k) {
       int32_t i = order[k];
@@ -170,19 +176,20 @@ void tbasiccols::layout() {
         weightedbefore = true;
       } else {
         weight[k] = 0;
-        share[k] = (k == n - 1 && !weightedbefore) ? L + g : colwidth(i, L) + g;
+        share[k] = clamp32((int64_t)((k == n - 1 && !weightedbefore) ? L : colwidth(i, L)) + g);
       }
-      used += share[k] - g;
+      used += (int64_t)share[k] - g;
       wtotal += weight[k];
     }
-    int32_t freeroom = std::max(L - used, 0);
+    const int32_t freeroom = clamp32(std::max<int64_t>(L - used, 0));
     if (wtotal > 0)
       for (int32_t k = 0; k < n; ++k)
-        if (weight[k] > 0) share[k] = std::max(rnd((double)weight[k] / wtotal * freeroom), 0);
-    int32_t pos = across ? c.left : c.top;
+        if (weight[k] > 0) share[k] = std::max(rnd((double)weight[k] / (double)wtotal * freeroom), 0);
+    int64_t pos = across ? c.left : c.top;
     for (int32_t k = 0; k < n; ++k) {
-      int32_t len = std::max(share[k] - g, 0);
-      tarea r = across ? tarea{pos, c.top, pos + len - 1, c.bottom} : tarea{c.left, pos, c.right, pos + len - 1};
+      const int64_t len = std::max<int64_t>((int64_t)share[k] - g, 0);
+      const int32_t from = clamp32(pos), to = clamp32(pos + len - 1);
+      tarea r = across ? tarea{from, c.top, to, c.bottom} : tarea{c.left, from, c.right, to};
       r = area__intersect(r, c);
       columns[order[k]]->setbounds(r);
       pos += len + g;

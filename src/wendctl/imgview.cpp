@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 
 #include "wendctl/look.h"
@@ -201,12 +202,29 @@ int64_t imgview__maxfilesize() { return img__maxbytes + 1024 * 1024; }
 
 namespace {
 
-// A PNG of more pixels than this is read a slice of rows per timer run, reduced to what the viewer
-// can show, and the milliseconds one run may spend on it: a large picture never stalls the window.
+// A PNG of more pixels than this is read in steps, reduced to what the viewer can show, and the
+// milliseconds one timer run may spend on it: a large picture never stalls the window. Its file is
+// read first, a slice at a time and at most readperrun bytes a run, then its rows.
 constexpr int64_t steppixels = 1000000;
 constexpr int64_t stepms = 15;
+constexpr int64_t readslice = 1 << 20;
+constexpr int64_t readperrun = 16 << 20;
+// The bytes of a reading given up that one run frees.
+constexpr int64_t dropperrun = 16 << 20;
 
 }  // namespace
+
+// A large PNG read in steps: its file's bytes as far as they are read (a block per slice, handed to
+// the reader, which frees them as it passes them), then its rows.
+struct timgsteps {
+  std::string name;
+  std::vector<std::string> blocks;
+  int64_t have = 0;  // bytes read so far
+  int64_t size = 0;  // the file's size when the reading began
+  int32_t side = 0;  // the longer side the picture is reduced to at most
+  bool opened = false;
+  tpngsteps png;
+};
 
 // ---- life -----------------------------------------------------------------------------------------------
 
@@ -253,51 +271,104 @@ void tbasicimgview::setsource(const std::string& filename, bool animated) {
   nextsourcecheck = 1;
 }
 
-// A fade still running starts the new one from what is shown now.
+// Before a new picture goes into `image`: the picture shown now becomes the one the new fade starts
+// from (the newer one while a fade still runs), and the older one's image takes the new picture.
+// Exchanged, not copied, as a copy of a large picture would stall the timer run.
 void tbasicimgview::keepshown() {
-  if (fadelevel < 510) {
-    if (fadespeed > 0)
-      img__copy(image, oldimage);
-    else
-      img__setsize(oldimage, 1, 1);
-  }
+  if (fadespeed > 0)
+    std::swap(image, oldimage);
+  else
+    img__setsize(oldimage, 1, 1);
 }
 
-void tbasicimgview::endstepping() {
+// Ends a reading in steps; with `later` the file's bytes it held are left to the timer to free.
+void tbasicimgview::endstepping(bool later) {
+  if (stepping && later) {
+    try {
+      std::vector<std::string> blocks = stepping->png.close();
+      for (std::vector<std::string>* from : {&stepping->blocks, &blocks})
+        for (std::string& b : *from) dropped.push_back(std::move(b));
+    } catch (...) {
+    }
+  }
   delete stepping;
   stepping = nullptr;
   if (stepimage) obj__freeandnil(stepimage);
 }
 
 // A large PNG, not interlaced, is read in steps at twice the size the viewer can show (room for
-// the fill and backdrop modes); false for any other file, which is read whole.
-bool tbasicimgview::startstepping(const std::string& name, const std::string& head) {
+// the fill and backdrop modes); false for any other file, which is read whole. Nothing of the file
+// beyond its head is read here.
+bool tbasicimgview::startstepping(const std::string& name, const std::string& head, int64_t size) {
   int32_t w = 0, h = 0;
   bool interlaced = false;
   if (countcolors || !png__size(head, w, h, interlaced) || interlaced || int64_t(w) * h <= steppixels) return false;
-  tstr8* bytes = str__new();
-  std::string error;
-  const bool read = bytes && io__readfile(name, bytes, error);
-  auto* steps = new tpngsteps();
-  const int32_t side = std::max({2 * width(), 2 * height(), 1024});
-  const bool opened = read && steps->open(bytes->text(), side, error);
-  if (bytes) str__free(bytes);
-  if (!opened) {
-    delete steps;
+  try {
+    auto steps = std::make_unique<timgsteps>();
+    steps->name = name;
+    steps->size = size;
+    steps->side = std::max({2 * width(), 2 * height(), 1024});
+    stepimage = img__newraw32(1, 1);
+    if (!stepimage) return false;
+    stepping = steps.release();
+    return true;
+  } catch (...) {
     return false;
   }
-  stepping = steps;
-  stepimage = img__newraw32(1, 1);
-  return true;
 }
 
-// One slice of the picture read in steps; true when the reading ended (the picture is shown, or
-// nothing is when it failed).
-bool tbasicimgview::stepsource() {
+// Reads the next slices of the file being read in steps until `until` or a run's share of bytes;
+// 1 when the whole file is read, 0 when more is to come, -1 when it cannot be read as it was (gone,
+// or changed in size meanwhile).
+int32_t tbasicimgview::readsource(int64_t until) {
+  timgsteps& st = *stepping;
+  tstr8* slice = str__new();
+  if (!slice) return -1;
+  int32_t r = 0;
+  try {
+    int64_t read = 0;
+    while (r == 0) {
+      if (st.have >= st.size) {
+        r = 1;
+        break;
+      }
+      if (read >= readperrun || time__ms64() >= until) break;
+      int64_t total = 0, pos = st.have;
+      double date = 0;
+      std::string error;
+      const int64_t want = std::min(readslice, st.size - st.have);
+      if (!io__readfilepart(st.name, slice, false, error, total, pos, want, date) || total != st.size ||
+          slice->len64() != want) {
+        r = -1;
+        break;
+      }
+      st.blocks.emplace_back(reinterpret_cast<const char*>(slice->pbytes()), (size_t)want);
+      st.have += want;
+      read += want;
+    }
+  } catch (...) {
+    r = -1;
+  }
+  str__free(slice);
+  return r;
+}
+
+// One run's share of the picture read in steps: slices of its file, then slices of its rows until
+// `until`; true when the reading ended (the picture is shown, or nothing is when it failed).
+bool tbasicimgview::stepsource(int64_t until) {
   std::string error;
-  const int32_t r = stepimage ? stepping->step(stepimage, time__ms64() + stepms, error) : -1;
+  int32_t r = stepimage ? 0 : -1;
+  if (r == 0 && !stepping->opened) {
+    r = readsource(until);
+    if (r > 0) {
+      stepping->opened = stepping->png.open(std::move(stepping->blocks), stepping->side, error);
+      r = stepping->opened ? 0 : -1;
+    }
+  }
+  // Rows start with sizing the picture they go into: not in a run the file's reading used up.
+  if (r == 0 && stepping->opened && time__ms64() < until) r = stepping->png.step(stepimage, until, error);
   if (r == 0) return false;
-  const int32_t w = stepping->width, h = stepping->height;
+  const int32_t w = stepping->png.width, h = stepping->png.height;
   keepshown();
   if (r > 0) std::swap(image, stepimage);
   endstepping();
@@ -307,23 +378,24 @@ bool tbasicimgview::stepsource() {
 
 void tbasicimgview::load(bool frombuffer) {
   const bool wantcells = frombuffer ? (sourcebuffer && sourcebuffer->user2 > 0) : (!source.empty() && source[0] == '1');
-  endstepping();  // a new source ends the reading of the one before
-  keepshown();
+  endstepping(true);  // a new source ends the reading of the one before
   bool ok = false;
   std::string error;
   refusal.clear();
   sourcesize = 0;
   if (frombuffer) {
+    keepshown();
     ok = sourcebuffer && img__fromdata(image, sourcebuffer, error);
     if (ok) sourcesize = (uint64_t)sourcebuffer->len64();
     sourcename.clear();
   } else {
     const std::string name = source.size() > 1 ? source.substr(1) : std::string();
     sourcename = name;
+    int64_t size = 0;
     if (!name.empty()) {
       // Only a file that can hold a picture is read: too large a file, or one whose first bytes
       // are no picture format, is refused before it is loaded.
-      const int64_t size = io__filesize(name);
+      size = io__filesize(name);
       if (size <= 0) {
         refusal = "File not found";
       } else if (size > imgview__maxfilesize()) {
@@ -336,18 +408,19 @@ void tbasicimgview::load(bool frombuffer) {
         bool b64 = false;
         if (!io__readfilepart(name, head, false, error, total, pos, 4096, date) || !img__detect(head, code, b64))
           refusal = "Unknown format";
-        const bool stepped = refusal.empty() && startstepping(name, head->text());
+        const bool stepped = refusal.empty() && startstepping(name, head->text(), size);
         str__free(head);
         if (stepped) {
           // The picture shown stays until the new one is read.
           sourcesize = (uint64_t)size;
           return;
         }
-        if (refusal.empty()) {
-          ok = img__fromfile(image, name, error);
-          if (ok) sourcesize = (uint64_t)size;
-        }
       }
+    }
+    keepshown();
+    if (!name.empty() && refusal.empty()) {
+      ok = img__fromfile(image, name, error);
+      if (ok) sourcesize = (uint64_t)size;
     }
   }
   finishload(ok, wantcells, 0, 0);
@@ -430,10 +503,14 @@ void tbasicimgview::timer() {
   if (!created) return;
   try {
     const int64_t now = time__ms64cached();
+    const int64_t runstart = time__ms64();  // a picture read in steps takes what is left of the run
     bool due = false;
-    // 1. A new source, and a slice of a picture read in steps.
+    // 1. A share of the bytes of a reading given up, a new source, and a slice of a picture read in
+    // steps.
+    for (int64_t freed = 0; !dropped.empty() && freed < dropperrun; dropped.pop_back())
+      freed += (int64_t)dropped.back().size();
     if (now > nextsourcecheck) testsource(now, due);
-    if (stepping) due = stepsource() || due;
+    if (stepping) due = stepsource(runstart + stepms) || due;
     // 2. Animation.
     if (animate) {
       if (now > nextcellstep && drawable(image)) due = step(image, now, nextcellstep) || due;
@@ -446,12 +523,8 @@ void tbasicimgview::timer() {
       } else {
         const int32_t before = fadelevel;
         fadelevel = fadespeed < 1 ? 510 : std::clamp(fadelevel + 5 * fadespeed, 0, 510);
-        if (fadelevel == 510) {
-          if (fadespeed < 1)
-            img__setsize(oldimage, 1, 1);
-          else
-            img__copy(image, oldimage);
-        }
+        // Faded in: the picture faded from is dropped (the next picture fades from this one).
+        if (fadelevel == 510) img__setsize(oldimage, 1, 1);
         if (fadelevel != before) {
           due = true;
           app__keepbusy();
@@ -482,7 +555,7 @@ void tbasicimgview::timer() {
 int64_t tbasicimgview::timerdue(int64_t now) {
   int64_t due = tbasiccontrol::timerdue(now);
   if (sourcechanged || loadpending || (sourcebuffer && sourcebuffer->user1 == 1)) due = std::min(due, nextsourcecheck + 1);
-  if (stepping) due = std::min(due, now + 1);
+  if (stepping || !dropped.empty()) due = std::min(due, now + 1);
   if (fadelevel < 510) due = std::min(due, nextfadestep + 1);
   if (animate && cellcount > 1 && delay > 0) due = std::min(due, nextcellstep + 1);
   return due;

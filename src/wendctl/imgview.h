@@ -12,7 +12,7 @@
 class trawimage;
 class tstr8;
 class timagebase;
-class tpngsteps;
+struct timgsteps;
 
 // (sender, zone): 2 left, 1 right, 0 middle.
 using tzoneevent = tdelegate<void(tobjectex*, int32_t)>;
@@ -59,9 +59,12 @@ class tbasicimgview : public tbasiccontrol {
   bool fastanimation = false;
   // Why the last file was not loaded ("" when it was, or when there was nothing to load).
   std::string refusal;
-  // A large picture being read a slice per timer run, and the image it goes into until it is done.
-  tpngsteps* stepping = nullptr;
+  // A large picture being read a slice per timer run (its file's bytes, then its rows), and the
+  // image it goes into until it is done.
+  timgsteps* stepping = nullptr;
   trawimage* stepimage = nullptr;
+  // The file's bytes of a reading given up for a new source: freed a share per timer run.
+  std::vector<std::string> dropped;
 
   const char* classname() const override { return "tbasicimgview"; }
   tbasiccontrol* createex(tobjectex* parent, bool finish) override;
@@ -85,9 +88,10 @@ class tbasicimgview : public tbasiccontrol {
   void load(bool frombuffer);
   void finishload(bool ok, bool wantcells, int32_t ownwidth, int32_t ownheight);
   void keepshown();
-  bool startstepping(const std::string& name, const std::string& head);
-  bool stepsource();
-  void endstepping();
+  bool startstepping(const std::string& name, const std::string& head, int64_t size);
+  int32_t readsource(int64_t until);
+  bool stepsource(int64_t until);
+  void endstepping(bool later = false);
   bool step(trawimage* picture, int64_t now, int64_t& next);
   int32_t background();
   void compose(uint8_t* const* rows, int32_t width, int32_t height, int32_t surfacebits, int32_t back);

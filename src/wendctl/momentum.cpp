@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "wendgui/gui.h"
@@ -64,7 +65,7 @@ bool ctl__momentumstep(tbasiccontrol* c, int32_t position, int32_t page, int32_t
     if (!c->system || !c->system->buttondown) {
       double m = std::clamp(-c->momentum, -500, 500);
       int32_t offset = (int32_t)std::nearbyint(m * 0.002 * std::max(page, 1));
-      newposition = position + offset;
+      newposition = (int32_t)std::clamp<int64_t>((int64_t)position + offset, INT32_MIN, INT32_MAX);
       moved = newposition != position;
     }
     int32_t mag = std::max(std::abs(c->momentum) - 30, 0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <typeinfo>
 
 #include "wendctl/look.h"
@@ -17,9 +18,18 @@
 #include "wendroot/track.h"
 
 namespace {
-// The bar's thickness and the thumb's least length, both raised to the touch minimum in touch mode.
-int32_t barsize() { return gui__touchsize(gui__scrollbarsize(), gui__touchmin()); }
+// The bar's thickness, raised to 20 in touch mode, and the thumb's least length, raised to the
+// touch minimum.
+int32_t barsize() { return gui__touchsize(gui__scrollbarsize(), 20); }
 int32_t thumbminimum() { return gui__touchsize(24, gui__touchmin()); }
+
+// A position worked out in wider numbers, held to what 32 bits take: a move past either end of a
+// range that reaches them stops there rather than wrapping round to the other end.
+int32_t clamp32(int64_t v) { return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
+int32_t round32(double v) {
+  if (std::isnan(v)) return 0;
+  return (int32_t)std::nearbyint(std::clamp(v, (double)INT32_MIN, (double)INT32_MAX));
+}
 }  // namespace
 
 tbasiccontrol* tbasicscrollbar::createex(tobjectex* p, bool finish) {
@@ -70,6 +80,8 @@ void tbasicscrollbar::setrangeex(int32_t pos, int32_t min, int32_t max, bool not
   }
 }
 
+void tbasicscrollbar::step(bool forward) { setposition(clamp32((int64_t)position + stepsize(forward ? 1 : -1))); }
+
 int32_t tbasicscrollbar::stepsize(int32_t defaultstep) {
   int32_t s = defaultstep;
   if (onstep) {
@@ -94,7 +106,7 @@ void tbasicscrollbar::measure() {
     thumb = tarea{0, 0, -1, -1};
     return;
   }
-  int32_t offset = (int32_t)std::nearbyint((position - minimum) / range * freelen);
+  int32_t offset = (int32_t)std::nearbyint(((double)position - minimum) / range * freelen);
   if (vertical)
     thumb = tarea{track.left, track.top + offset, track.right, track.top + offset + thumblen - 1};
   else
@@ -110,7 +122,7 @@ bool tbasicscrollbar::mouse() {
     if (handleskeys && s->wheeldelta != 0) {
       handled = true;
       if (enabled) {
-        setposition(position - s->wheeldelta * wheelstep);
+        setposition(clamp32(position - (int64_t)s->wheeldelta * wheelstep));
         if (hold.gone()) return true;
         ctl__addmomentum(this, s->wheeldelta * 70);
       }
@@ -118,19 +130,19 @@ bool tbasicscrollbar::mouse() {
     if (handleskeys && s->keycode != 100000) {
       int32_t k = s->keycode;
       bool known = true;
-      int32_t to = position;
+      int64_t to = position;
       switch (k) {
-        case 100020: case 100022: to = position + stepsize(-1); break;
-        case 100021: case 100023: to = position + stepsize(1); break;
+        case 100020: case 100022: to = (int64_t)position + stepsize(-1); break;
+        case 100021: case 100023: to = (int64_t)position + stepsize(1); break;
         case 100030: to = minimum; break;
         case 100031: to = maximum; break;
-        case 100032: to = position + stepsize(-pagestep); break;
-        case 100033: to = position + stepsize(pagestep); break;
+        case 100032: to = (int64_t)position + stepsize(-pagestep); break;
+        case 100033: to = (int64_t)position + stepsize(pagestep); break;
         default: known = false;
       }
       if (known) {
         handled = true;
-        if (enabled && !hold.gone()) setposition(to);
+        if (enabled && !hold.gone()) setposition(clamp32(to));
         if (hold.gone()) return true;
       }
     }
@@ -151,7 +163,7 @@ bool tbasicscrollbar::mouse() {
       handled = true;
       if (enabled && unitsperpixel >= 1 && dragpart == 2 && s->isleftbutton()) {
         int32_t travel = vertical ? s->pointery - s->pressy : s->pointerx - s->pressx;
-        setposition((int32_t)std::nearbyint(travel * unitsperpixel + pressposition));
+        setposition(round32(travel * unitsperpixel + pressposition));
         if (hold.gone()) return true;
       }
     }

@@ -39,7 +39,7 @@ class tbasicscrollbar : public tbasiccontrol {
   void setrange(int32_t pos, int32_t min, int32_t max) { setrangeex(pos, min, max, true); }
   void setposition(int32_t pos) { setrange(pos, minimum, maximum); }
   int32_t stepsize(int32_t defaultstep);
-  void step(bool forward) { setposition(position + stepsize(forward ? 1 : -1)); }
+  void step(bool forward);
   // The track and thumb for the current size and range (what paint draws); sets units per pixel.
   void measure();
 };

@@ -26,7 +26,10 @@ namespace {
 
 const uint8_t g_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
-uint32_t be32(std::string_view b, size_t pos) {
+// The helpers that read a file's layout take its bytes whole (a string view) or in blocks (a block
+// view, below): anything with size() and operator[].
+template <class B>
+uint32_t be32(const B& b, size_t pos) {
   return (uint32_t(uint8_t(b[pos])) << 24) | (uint32_t(uint8_t(b[pos + 1])) << 16) |
          (uint32_t(uint8_t(b[pos + 2])) << 8) | uint32_t(uint8_t(b[pos + 3]));
 }
@@ -35,7 +38,8 @@ bool issignature(std::string_view b) {
   return b.size() >= 8 && std::memcmp(b.data(), g_signature, 8) == 0;
 }
 
-bool typeis(std::string_view b, size_t pos, const char* name) {
+template <class B>
+bool typeis(const B& b, size_t pos, const char* name) {
   for (int i = 0; i < 4; ++i) {
     char c = b[pos + i];
     char n = name[i];
@@ -54,7 +58,8 @@ struct tchunk {
   size_t next = 0;
 };
 
-bool readchunk(std::string_view b, size_t pos, tchunk& c) {
+template <class B>
+bool readchunk(const B& b, size_t pos, tchunk& c) {
   if (pos > b.size() || b.size() - pos < 8) return false;
   const uint32_t length = be32(b, pos);
   if (length > 0x7FFFFFFFu) return false;
@@ -285,6 +290,55 @@ struct tidat {
   }
 };
 
+// A file's bytes held in blocks one after another (a file read a slice at a time): read by position
+// like one string, with the image data handed to the inflater block by block, each piece noting its
+// block, so that blocks the inflater has passed can be freed while it reads on.
+class tblockview {
+ public:
+  tblockview(const std::vector<std::string>& blocks, std::vector<size_t>* pieceblocks)
+      : blocks_(blocks), pieceblocks_(pieceblocks) {
+    for (const std::string& k : blocks) {
+      starts_.push_back(total_);
+      total_ += k.size();
+    }
+  }
+  size_t size() const { return total_; }
+  char operator[](size_t pos) const {
+    const size_t k = blockof(pos);
+    return blocks_[k][pos - starts_[k]];
+  }
+  // The bytes from..from+length as pieces of the image data, one per block they lie in.
+  void addpieces(tidat& idat, size_t from, size_t length) const {
+    while (length > 0) {
+      const size_t k = blockof(from), at = from - starts_[k];
+      const size_t n = std::min(length, blocks_[k].size() - at);
+      idat.pieces.emplace_back(reinterpret_cast<const uint8_t*>(blocks_[k].data()) + at, n);
+      if (pieceblocks_) pieceblocks_->push_back(k);
+      from += n;
+      length -= n;
+    }
+  }
+
+ private:
+  // The block holding pos (pos below the total); the last one found first, as reads go forward.
+  size_t blockof(size_t pos) const {
+    if (last_ < starts_.size() && pos >= starts_[last_] && pos - starts_[last_] < blocks_[last_].size()) return last_;
+    // The last block starting at or before pos: an empty block shares its start with the next.
+    last_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin()) - 1;
+    return last_;
+  }
+  const std::vector<std::string>& blocks_;
+  std::vector<size_t>* pieceblocks_;
+  std::vector<size_t> starts_;
+  size_t total_ = 0;
+  mutable size_t last_ = 0;
+};
+
+void addpieces(std::string_view b, tidat& idat, size_t from, size_t length) {
+  idat.pieces.emplace_back(reinterpret_cast<const uint8_t*>(b.data()) + from, length);
+}
+void addpieces(const tblockview& b, tidat& idat, size_t from, size_t length) { b.addpieces(idat, from, length); }
+
 // One defiltered row of a pass into its image row; false when the image has no such row.
 bool convertany(treader& rd, const tpass& ps, const uint8_t* row, int32_t y, tobjectex* image, int32_t ibits) {
   uint8_t* r8 = nullptr;
@@ -351,7 +405,8 @@ bool convertany(treader& rd, const tpass& ps, const uint8_t* row, int32_t y, tob
 // The layout of a PNG's bytes: the header and chunks into the reader's fields, the image data
 // pieces, the passes and the exact size of the inflated stream; false with the error text for bytes
 // that cannot hold a picture within the library's limits.
-bool readlayout(std::string_view b, treader& rd, tidat& idat, std::vector<tpass>& passes, int64_t& need,
+template <class B>
+bool readlayout(const B& b, treader& rd, tidat& idat, std::vector<tpass>& passes, int64_t& need,
                 int32_t& bitspp, std::string& error) {
   for (int32_t i = 0; i < 256; ++i) rd.table[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
 
@@ -392,7 +447,7 @@ bool readlayout(std::string_view b, treader& rd, tidat& idat, std::vector<tpass>
     if (typeis(b, c.type, "IEND")) {
       ended = true;
     } else if (typeis(b, c.type, "IDAT")) {
-      if (c.length > 0) idat.pieces.emplace_back(reinterpret_cast<const uint8_t*>(b.data()) + c.data, c.length);
+      if (c.length > 0) addpieces(b, idat, c.data, c.length);
       idat.total += c.length;
     } else if (typeis(b, c.type, "PLTE")) {
       const size_t n = std::min<size_t>(c.length / 3, 256);
@@ -931,7 +986,10 @@ namespace {
 
 // What a reading in steps keeps between its steps.
 struct tstepstate {
-  std::string bytes;
+  std::vector<std::string> blocks;  // the file's bytes; each freed once the inflater has passed it
+  std::vector<size_t> pieceblocks;   // the block of each piece of image data
+  size_t freed = 0;                  // blocks before this one are freed
+  int64_t held = 0;                  // bytes of the blocks not yet freed
   treader rd;
   tidat idat;  // stays where it is made: the inflater keeps its address
   std::vector<tpass> passes;
@@ -944,17 +1002,52 @@ struct tstepstate {
   bool sized = false;
 };
 
+// Frees the blocks of the file the inflater has passed: those before the block of the piece it reads.
+void freepassed(tstepstate& s) {
+  if (s.idat.next == 0) return;
+  const size_t reading = s.pieceblocks[s.idat.next - 1];
+  for (; s.freed < reading; ++s.freed) {
+    s.held -= int64_t(s.blocks[s.freed].size());
+    std::string().swap(s.blocks[s.freed]);
+  }
+}
+
 }  // namespace
 
 bool tpngsteps::open(const std::string& bytes, int32_t maxside, std::string& error) {
+  try {
+    return open(std::string(bytes), maxside, error);
+  } catch (...) {
+    state.reset();
+    error = "Out of memory";
+    return false;
+  }
+}
+
+bool tpngsteps::open(std::string&& bytes, int32_t maxside, std::string& error) {
+  try {
+    std::vector<std::string> blocks(1);
+    blocks[0].swap(bytes);
+    return open(std::move(blocks), maxside, error);
+  } catch (...) {
+    state.reset();
+    error = "Out of memory";
+    return false;
+  }
+}
+
+bool tpngsteps::open(std::vector<std::string>&& blocks, int32_t maxside, std::string& error) {
   state.reset();
   width = height = outwidth = outheight = 0;
   error = "Task failed";
   try {
     auto s = std::make_shared<tstepstate>();
-    s->bytes = bytes;
-    const std::string_view b(s->bytes);
-    if (!issignature(b)) {
+    s->blocks = std::move(blocks);
+    const tblockview b(s->blocks, &s->pieceblocks);
+    s->held = int64_t(b.size());
+    bool signature = b.size() >= 8;
+    for (size_t i = 0; signature && i < 8; ++i) signature = uint8_t(b[i]) == g_signature[i];
+    if (!signature) {
       error = "Unknown format";
       return false;
     }
@@ -986,6 +1079,22 @@ bool tpngsteps::open(const std::string& bytes, int32_t maxside, std::string& err
     error = "Out of memory";
     return false;
   }
+}
+
+int64_t tpngsteps::held() const { return state ? static_cast<const tstepstate*>(state.get())->held : 0; }
+
+std::vector<std::string> tpngsteps::close() {
+  std::vector<std::string> out;
+  try {
+    if (state) {
+      tstepstate& s = *static_cast<tstepstate*>(state.get());
+      for (size_t i = s.freed; i < s.blocks.size(); ++i)
+        if (!s.blocks[i].empty()) out.push_back(std::move(s.blocks[i]));
+    }
+  } catch (...) {
+  }
+  state.reset();
+  return out;
 }
 
 int32_t tpngsteps::step(tobjectex* image, int64_t untilms, std::string& error) {
@@ -1024,7 +1133,10 @@ int32_t tpngsteps::step(tobjectex* image, int64_t untilms, std::string& error) {
       std::swap(s.cur, s.prev);
       ++s.row;
       read += ps.rowbytes + 1;
-      if (s.row < ps.rows && (read >= slicebytes || (s.row % 8 == 0 && time__ms64() >= untilms))) return 0;
+      if (s.row < ps.rows && (read >= slicebytes || (s.row % 8 == 0 && time__ms64() >= untilms))) {
+        freepassed(s);
+        return 0;
+      }
     }
     if (!s.idat.finish()) return fail("Data corrupt");
     setinfo(image, s.rd, s.bitspp);

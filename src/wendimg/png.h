@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include "wendimg/image.h"
 #include "wendroot/str8.h"
 
@@ -45,12 +46,21 @@ bool png__size(const std::string& head, int32_t& width, int32_t& height, bool& i
 // are refused ("Unsupported format"): their seven passes need the whole stream at once.
 class tpngsteps {
  public:
-  // Keeps a copy of the file's bytes and reads its layout; false with the error text.
+  // Keeps the file's bytes (a copy, or the string itself when it is handed over, or the blocks a file
+  // read a slice at a time came in, which are freed as the reading passes them) and reads its
+  // layout; false with the error text.
   bool open(const std::string& bytes, int32_t maxside, std::string& error);
+  bool open(std::string&& bytes, int32_t maxside, std::string& error);
+  bool open(std::vector<std::string>&& blocks, int32_t maxside, std::string& error);
   // Reads rows into the image (sized at the first step) until time__ms64 reaches `untilms` (looked at
   // every 8 rows), `slicebytes` of image data have been read, or the picture is done: 1 done, 0 more
   // to come, -1 failed (with the error text; nothing more to come).
   int32_t step(tobjectex* image, int64_t untilms, std::string& error);
+  // The bytes of the file still held: less as the reading passes the blocks it came in, 0 when done.
+  int64_t held() const;
+  // Ends the reading and hands back the blocks of the file it still held, for the caller to free
+  // when it suits (freeing a large file at once takes a while).
+  std::vector<std::string> close();
   int64_t slicebytes = 16 << 20;
   int32_t width = 0, height = 0;        // the picture's own size
   int32_t outwidth = 0, outheight = 0;  // the size it is read at

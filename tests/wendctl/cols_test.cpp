@@ -1,5 +1,8 @@
 // The column set: the worked example of percent, fixed and weighted columns, the arrangement
-// styles, value clamps, weights of hidden columns, and a column set docked in a panel.
+// styles, value clamps, weights of hidden columns, a column set docked in a panel, and sizes,
+// maximum widths and weights as large as 32 bits hold.
+#include <climits>
+
 #include "ctltest.h"
 
 namespace {
@@ -103,6 +106,66 @@ TEST_F(Cols, DockedColumnsTakeTheRoomLeft) {
   p->layoutpending = true;
   p->layouttree();
   EXPECT_EQ(c->height(), 70);
+}
+
+// Column lengths out of 1,000 pixels with values at the ends of 32 bits, at scales 1 and 2: a fixed
+// size beyond the room takes the room, a maximum width beyond it caps nothing, and equal weights
+// share equally however large they are.
+TEST_F(Cols, LengthsHoldForValuesAtTheEndsOfThirtyTwoBits) {
+  struct row {
+    int32_t size, maxwidth, weight, otherweight;  // column 0's values; column 1's weight
+    double scale;
+    int32_t want;
+  } rows[] = {
+      {50, INT_MAX, 0, 0, 2.0, 500},        {50, INT_MAX, 0, 0, 1.0, 500},
+      {50, INT_MAX / 2 + 1, 0, 0, 2.0, 500}, {50, 300, 0, 0, 2.0, 500},
+      {50, 200, 0, 0, 2.0, 400},            {-INT_MAX, 0, 0, 0, 1.0, 1000},
+      {-INT_MAX, 0, 0, 0, 2.0, 1000},       {INT_MIN, 0, 0, 0, 1.0, 1000},
+      {INT_MIN, 0, 0, 0, 2.0, 1000},        {-INT_MAX, INT_MAX, 0, 0, 2.0, 1000},
+      {-600, 0, 0, 0, 2.0, 1000},           {-300, 0, 0, 0, 2.0, 600},
+      {1, 0, INT_MAX, INT_MAX, 1.0, 500},   {1, 0, INT_MAX, INT_MAX, 2.0, 500},
+      {1, 0, INT_MAX, 1, 1.0, 1000},        {1, 0, 1, INT_MAX, 1.0, 0},
+  };
+  for (const row& r : rows) {
+    gui__setscale(r.scale);
+    cols->setcolsize(0, r.size);
+    cols->setcolmaxwidth(0, r.maxwidth);
+    cols->setcolweight(0, r.weight);
+    cols->setcolweight(1, r.otherweight);
+    EXPECT_EQ(cols->colwidth(0, 1000), r.want)
+        << "size " << r.size << ", max " << r.maxwidth << ", weights " << r.weight << "/" << r.otherweight << ", scale "
+        << r.scale;
+  }
+  gui__setscale(1.0);
+}
+
+// Weighted columns share the room by their weights' proportions: weights as large as 32 bits hold
+// lay out as the same proportions in small numbers do.
+TEST_F(Cols, LargeWeightsLayOutAsTheirProportions) {
+  struct row {
+    std::vector<int32_t> large, small;
+  } rows[] = {
+      {{INT_MAX, INT_MAX}, {1, 1}},
+      {{INT_MAX, INT_MAX, INT_MAX}, {1, 1, 1}},
+      {{INT_MAX - 1, INT_MAX / 2}, {2, 1}},
+      {{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  auto widths = [&](const std::vector<int32_t>& weights) {
+    for (int32_t i = 0; i < ctl__maxcols; ++i) cols->setcolweight(i, 0);
+    for (size_t i = 0; i < weights.size(); ++i) cols->col((int32_t)i, weights[i], false);
+    layout();
+    std::vector<int32_t> w;
+    for (size_t i = 0; i < weights.size(); ++i) w.push_back(cols->columns[i]->width());
+    return w;
+  };
+  for (const row& r : rows) {
+    const std::vector<int32_t> want = widths(r.small);
+    int32_t sum = 0;
+    for (int32_t w : want) sum += w;
+    ASSERT_GT(sum, 900);
+    EXPECT_EQ(widths(r.large), want) << r.large.size() << " columns";
+  }
 }
 
 }  // namespace

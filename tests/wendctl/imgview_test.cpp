@@ -145,9 +145,17 @@ TEST_F(View, ALargePngIsReadInStepsAtTheSizeShown) {
   obj__freeandnil(whole);
   for (int i = 0; i < 100 && !view->ready; ++i) run({view}, 50, 50);
   EXPECT_EQ(loads, 1);
-  // A new source while a reading runs ends it: the next picture is shown, once.
+  // A new source while a reading runs ends it: the next picture is shown, once. The file's bytes
+  // the reading held are freed by the next run, not in the one that takes the new source.
   view->setsource(file("large.png"), true);
   run({view}, 10, 10);
+  ASSERT_NE(view->stepping, nullptr);
+  view->setsource(file("bands.bmp"), true);
+  run({view}, 10, 10);
+  EXPECT_EQ(view->stepping, nullptr);
+  EXPECT_FALSE(view->dropped.empty());
+  run({view}, 10, 10);
+  EXPECT_TRUE(view->dropped.empty());
   show("bands.bmp");
   EXPECT_EQ(view->stepping, nullptr);
   EXPECT_EQ(view->info, "64w x 48h | 24 bit");
@@ -180,6 +188,53 @@ TEST_F(View, TheFadeTakesSevenStepsAndEndsOnce) {
   run({view}, 110, 10);
   EXPECT_EQ(view->fadelevel, 510);
   EXPECT_EQ(view->oldimage->width, 1);
+}
+
+// A new picture fades from the picture shown, handed over as it is rather than copied (a copy of a
+// large picture stalled the timer run), and once faded in the picture before is dropped. Half way,
+// a stretched fade lays the new picture at the fade's strength over the one before, pixel by pixel.
+TEST_F(View, TheShownPictureIsHandedToTheFadeNotCopied) {
+  view->fitmode = 3;
+  show("bands.bmp");
+  EXPECT_EQ(view->oldimage->width, 1);
+  trawimage* bands = view->image;
+  view->setsource(file("big.bmp"), true);
+  run({view}, 10, 10);
+  ASSERT_EQ(view->fadelevel, 75);
+  EXPECT_EQ(view->oldimage, bands);
+  EXPECT_EQ(view->image->width, 640);
+  const int32_t w = 90, h = 70;
+  std::vector<uint8_t> px((size_t)w * h * 3, 0);
+  std::vector<uint8_t*> rows;
+  for (int32_t y = 0; y < h; ++y) rows.push_back(px.data() + (size_t)y * w * 3);
+  ASSERT_TRUE(view->render(rows.data(), w, h, 24));
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t want[3];
+      const uint32_t under = img__pixel32(bands, y * 48 / h, x * 64 / w), over = img__pixel32(view->image, y * 480 / h, x * 640 / w);
+      for (int c = 0; c < 3; ++c) {
+        const int32_t a = (under >> (8 * c)) & 255, b = (over >> (8 * c)) & 255, k = 75 * 255 / 256;
+        want[c] = (uint8_t)((a * (255 - k) + k * b) / 256);
+      }
+      wrong += std::memcmp(rows[y] + (size_t)x * 3, want, 3) != 0;
+    }
+  EXPECT_EQ(wrong, 0);
+  for (int i = 0; i < 100 && !view->ready; ++i) run({view}, 50, 50);
+  EXPECT_EQ(view->oldimage->width, 1);
+  // A large picture read in steps: the one shown stays until it is read, then is handed over.
+  trawimage* big = view->image;
+  view->setsource(file("large.png"), false);
+  run({view}, 10, 10);
+  ASSERT_NE(view->stepping, nullptr);
+  const int32_t count = view->loadcount;
+  for (int i = 0; i < 5000 && view->loadcount == count; ++i) {
+    EXPECT_EQ(view->image, big);
+    run({view}, 10, 10);
+  }
+  ASSERT_EQ(view->loadcount, count + 1);
+  EXPECT_EQ(view->oldimage, big);
+  EXPECT_EQ(view->image->width, 1000);
 }
 
 TEST_F(View, AnOpaquePictureIsDrawnWithItsExactColours) {

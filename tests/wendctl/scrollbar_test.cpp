@@ -1,5 +1,8 @@
 // The scroll bar: range rules and change events, thumb geometry and relative dragging, the
-// hold-still auto-repeat curve, wheel and keys, and kinetic scrolling after a flick.
+// hold-still auto-repeat curve, wheel and keys, and kinetic scrolling after a flick; ranges as wide
+// as 32 bits allow, and the bar's thickness in touch mode.
+#include <climits>
+
 #include "ctltest.h"
 
 namespace {
@@ -121,6 +124,112 @@ TEST_F(Scrollbar, FlickKeepsMovingAfterRelease) {
   run({bar}, 3000);
   EXPECT_GT(bar->position, atrelease);  // on in the flick's direction
   EXPECT_EQ(bar->momentum, 0);  // died out or stopped at a limit
+}
+
+// Ranges reaching the ends of 32 bits, and one wider than INT_MAX: the thumb stays in the track of
+// 1..200 (a free length of 176 for a thumb of 24) where its position puts it.
+TEST_F(Scrollbar, ThumbStaysInTheTrackOnTheWidestRanges) {
+  struct row {
+    int32_t min, max, pos, top;
+  } rows[] = {
+      {INT_MIN, INT_MAX, INT_MIN, 1},  {INT_MIN, INT_MAX, 0, 89},     {INT_MIN, INT_MAX, INT_MAX, 177},
+      {-1, INT_MAX, INT_MAX, 177},     {-1, INT_MAX, -1, 1},          {INT_MIN, 1, 1, 177},
+      {0, INT_MAX, INT_MAX, 177},      {0, INT_MAX, INT_MAX / 2, 89}, {INT_MIN, -1, -1, 177},
+  };
+  for (const row& r : rows) {
+    bar->setrange(r.pos, r.min, r.max);
+    bar->measure();
+    EXPECT_EQ(bar->thumb.top, r.top) << r.min << ".." << r.max << " at " << r.pos;
+    EXPECT_EQ(bar->thumb.bottom, r.top + 23) << r.min << ".." << r.max << " at " << r.pos;
+  }
+}
+
+// A step handler that answers the step it points at, whatever the default.
+void fixedstep(void* d, tobjectex*, int32_t& s) { s = *static_cast<int32_t*>(d); }
+
+// Every way of moving the bar stops at the end it moves towards, however close to the ends of 32
+// bits the range lies and however large the step: nothing wraps round to the opposite end. The
+// timer runs after each move, so the kinetic steps a wheel starts are taken too.
+TEST_F(Scrollbar, MovesStopAtTheEndsOfThirtyTwoBitRanges) {
+  enum kind { keyed, wheeled, dragged, stepped };
+  struct row {
+    int32_t min, max, from;
+    kind how;
+    int32_t arg;  // the key, the wheel's notches, the drag's travel in pixels, or the step's sign
+    int32_t wheelstep, onstep;  // onstep 0: no step handler
+    int32_t want;
+  } rows[] = {
+      {0, INT_MAX, INT_MAX, keyed, 100023, 1, 0, INT_MAX},            // down arrow
+      {0, INT_MAX, INT_MAX, keyed, 100021, 1, 0, INT_MAX},            // right arrow
+      {0, INT_MAX, INT_MAX - 4, keyed, 100033, 1, 0, INT_MAX},        // page down
+      {INT_MIN, 0, INT_MIN, keyed, 100022, 1, 0, INT_MIN},            // up arrow
+      {INT_MIN, 0, INT_MIN + 4, keyed, 100032, 1, 0, INT_MIN},        // page up
+      {0, INT_MAX, 10, keyed, 100033, 1, INT_MAX, INT_MAX},           // a step handler's huge page
+      {INT_MIN, INT_MAX, -10, keyed, 100033, 1, INT_MIN, INT_MIN},    // ... and its huge negative one
+      {0, INT_MAX, INT_MAX, wheeled, -1, 1, 0, INT_MAX},              // wheel down
+      {INT_MIN, 0, INT_MIN, wheeled, 3, 1, 0, INT_MIN},               // wheel up
+      {0, INT_MAX, 100, wheeled, -2, INT_MAX, 0, INT_MAX},            // notches times a huge step
+      {INT_MIN, INT_MAX, 0, wheeled, 2, INT_MAX, 0, INT_MIN},
+      {0, INT_MAX, 0, dragged, 190, 1, 0, INT_MAX},                   // dragged past the end
+      {0, INT_MAX, INT_MAX, dragged, -190, 1, 0, 0},
+      {INT_MIN, INT_MAX, 0, dragged, 120, 1, 0, INT_MAX},
+      {INT_MIN, INT_MAX, 0, dragged, -120, 1, 0, INT_MIN},
+      {0, INT_MAX, INT_MAX, stepped, 1, 1, 0, INT_MAX},               // a held button's repeat step
+      {INT_MIN, 0, INT_MIN, stepped, -1, 1, 0, INT_MIN},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.min << ".." << r.max << " from " << r.from << ", kind " << r.how
+                                      << " " << r.arg);
+    bar->setrange(r.from, r.min, r.max);
+    bar->wheelstep = r.wheelstep;
+    int32_t handlerstep = r.onstep;
+    bar->onstep = r.onstep != 0 ? tstepevent::bindfn<&fixedstep>(&handlerstep) : tstepevent{};
+    switch (r.how) {
+      case keyed: key(bar, r.arg); break;
+      case wheeled: wheel(bar, r.arg); break;
+      case dragged: {
+        const int32_t y = r.arg > 0 ? 55 : 245;
+        press(bar, 108, y);
+        move(bar, 108, y + r.arg);
+        EXPECT_EQ(bar->position, r.want) << "while dragging";
+        release(bar, 108, y + r.arg);
+        break;
+      }
+      case stepped: bar->step(r.arg > 0); break;
+    }
+    EXPECT_EQ(bar->position, r.want);
+    run({bar}, 300);
+    EXPECT_EQ(bar->position, r.want) << "after the timer";
+    ctl__stopmomentum(bar);
+  }
+}
+
+// The bar's thickness is the GUI's scroll-bar size, raised to 20 in touch mode; the thumb's least
+// length is raised to the GUI's touch minimum (30 at scale 1).
+TEST_F(Scrollbar, TouchModeRaisesTheBarToTwentyAndTheThumbToTheTouchMinimum) {
+  struct row {
+    bool touch;
+    int32_t scrollsize, bar, thumb;
+  } rows[] = {{false, 12, 12, 24}, {true, 12, 20, 30}, {false, 20, 20, 24}, {true, 20, 20, 30}, {true, 26, 26, 30}};
+  const std::string scrollsize = gui__sysstore()->gettext("scrollsize");
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "touch " << r.touch << ", scroll size " << r.scrollsize);
+    gui__sysstore()->setbool("touch", r.touch);
+    gui__sysstore()->setint("scrollsize", r.scrollsize);
+    gui__applysettings();
+    ASSERT_EQ(gui__scrollbarsize(), r.scrollsize);
+    const int32_t b = bar->borderwidth();
+    EXPECT_EQ(bar->wantedwidth(), 2 * b + r.bar);
+    bar->vertical = false;
+    EXPECT_EQ(bar->wantedheight(500), 2 * b + r.bar);
+    bar->vertical = true;
+    bar->setrange(0, 0, 9999);
+    bar->measure();
+    EXPECT_EQ(bar->thumb.bottom - bar->thumb.top + 1, r.thumb);
+  }
+  gui__sysstore()->setbool("touch", false);
+  gui__sysstore()->settext("scrollsize", scrollsize);
+  gui__applysettings();
 }
 
 }  // namespace

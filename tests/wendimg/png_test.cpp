@@ -225,6 +225,63 @@ TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
   }
 }
 
+// A file read a slice at a time is handed to the reader in blocks of any size (here from one byte,
+// so that chunk headers, palettes and the image data straddle blocks, up to the whole file, with
+// empty blocks among them): read in steps, it gives the same picture as from its bytes whole, and the
+// blocks the reading has passed are freed as it goes rather than all at its end.
+TEST_F(pngfiles, stepsfromblocksmatchthewholefileandfreewhattheypass) {
+  const std::string d = dir();
+  makepnm(d + "/c300.ppm", "P6", 300, 200, 255, 3, 21);
+  makepnm(d + "/p300.ppm", "P6", 300, 200, 255, 3, 22, 3);  // few colours: a palette
+  for (const char* make : {"-force c300.ppm", "-transparent=rgb:00/00/00 p300.ppm"}) {
+    SCOPED_TRACE(make);
+    ASSERT_EQ(run("cd '" + d + "' && pnmtopng " + std::string(make) + " > blocks.png 2>/dev/null"), 0);
+    const std::string bytes = tw__readall(d + "/blocks.png");
+    ASSERT_GT(bytes.size(), 1000u);
+    // The picture at 100 a side from the bytes whole, as reference.
+    auto readsteps = [](tpngsteps& steps, std::vector<int64_t>* held) {
+      tbasicimage* img = img__new32(1, 1);
+      std::string error, px;
+      int32_t r = 0;
+      while ((r = steps.step(img, 0, error)) == 0)
+        if (held) held->push_back(steps.held());
+      EXPECT_EQ(r, 1) << error;
+      for (int32_t y = 0; y < img__height(img); ++y)
+        for (int32_t x = 0; x < img__width(img); ++x) px += std::to_string(img__pixel32(img, y, x)) + ",";
+      obj__freeandnil(img);
+      return px;
+    };
+    tpngsteps whole;
+    std::string error;
+    ASSERT_TRUE(whole.open(bytes, 100, error)) << error;
+    EXPECT_EQ(whole.held(), int64_t(bytes.size()));
+    const std::string want = readsteps(whole, nullptr);
+    EXPECT_EQ(whole.held(), 0);
+    for (size_t size : {size_t(1), size_t(7), size_t(4096), bytes.size() / 3, bytes.size()}) {
+      SCOPED_TRACE("blocks of " + std::to_string(size));
+      std::vector<std::string> blocks;
+      for (size_t at = 0; at < bytes.size(); at += size) {
+        blocks.push_back(bytes.substr(at, size));
+        if (blocks.size() % 5 == 0) blocks.emplace_back();
+      }
+      tpngsteps steps;
+      ASSERT_TRUE(steps.open(std::move(blocks), 100, error)) << error;
+      EXPECT_EQ(steps.outwidth, 100);
+      EXPECT_EQ(steps.outheight, 67);
+      std::vector<int64_t> held;
+      EXPECT_EQ(readsteps(steps, &held), want);
+      ASSERT_EQ(held.size(), 24u);  // 200 rows, eight a step
+      for (size_t i = 1; i < held.size(); ++i) EXPECT_LE(held[i], held[i - 1]);
+      // Half way through the rows, at most some two thirds of the file is held (blocks smaller than
+      // a third of it).
+      if (size < bytes.size() / 3) {
+        EXPECT_LT(held[12], int64_t(bytes.size()) * 2 / 3);
+      }
+      EXPECT_EQ(steps.held(), 0);
+    }
+  }
+}
+
 // A damaged stream read in steps fails with the full reader's error, once, and nothing more comes.
 TEST(png, stepsstopatdamage) {
   tbasicimage* img = img__new32(64, 64);
