@@ -1,6 +1,7 @@
 // Fills: ops 105, 106 and 107, and the span splitter.
 #include "wendfast/fill.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -15,22 +16,34 @@
 
 namespace {
 
+// A piece lo..hi of a split span, given in 32 bits. An empty piece next to an end of the 32-bit range
+// (a head before INT32_MIN, a tail after INT32_MAX) cannot be written as x..x-1 and is given as 0..-1.
+void piece(int64_t lo, int64_t hi, int32_t& s, int32_t& e) {
+  if (lo > hi && (lo > INT32_MAX || hi < INT32_MIN)) {
+    s = 0, e = -1;
+    return;
+  }
+  s = static_cast<int32_t>(lo), e = static_cast<int32_t>(hi);
+}
+
+// The split in 64 bits, so that it holds over the whole 32-bit range: the first block boundary at or
+// after x1 rounds up also left of 0, and the whole blocks are counted on x2 - d + 1, which 32 bits
+// cannot hold for spans wider than 2^31 pixels.
 bool split(int32_t bits, int64_t width, int32_t x1, int32_t x2, int32_t& hs, int32_t& he, int32_t& ts, int32_t& te,
            int32_t& fb, int32_t& lb) {
   if (!fdblockmode || width <= 30 || (bits != 24 && bits != 32)) {
     hs = x1, he = x2, ts = 0, te = -1, fb = 0, lb = -1;
     return false;
   }
-  const int32_t n = bits == 32 ? 3 : 4;
-  const int32_t d = (x1 + n - 1) / n * n;
-  hs = x1;
-  he = x2 < d - 1 ? x2 : d - 1;
-  const int32_t e = d + (x2 - d + 1) / n * n;
-  ts = e < x1 ? x1 : e;
-  te = x2;
+  const int64_t n = bits == 32 ? 3 : 4;
+  const int64_t up = int64_t(x1) + n - 1;
+  const int64_t d = (up >= 0 ? up / n : -((n - 1 - up) / n)) * n;
+  const int64_t e = d + std::max<int64_t>(int64_t(x2) - d + 1, 0) / n * n;
+  piece(x1, std::min<int64_t>(x2, d - 1), hs, he);
+  piece(std::max<int64_t>(e, x1), x2, ts, te);
   if (d < e - 1) {
-    fb = (x1 + n - 1) / n;
-    lb = (e - 1) / n;
+    fb = static_cast<int32_t>(d / n);
+    lb = static_cast<int32_t>(e / n - 1);
   } else {
     fb = 0;
     lb = -1;

@@ -66,6 +66,67 @@ TEST(blockspan, splits_as_specified) {
   fdblockmode = true;
 }
 
+// Over the whole 32-bit range the pieces are the head, the blocks and the tail in that order, and
+// together exactly the span: no block reaches past either end, no pixel is left out or drawn twice.
+// An empty head or tail whose bounds lie outside 32 bits is given as 0..-1.
+TEST(blockspan, pieces_cover_the_span_exactly_over_the_whole_range) {
+  fdblockmode = true;
+  constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+  struct {
+    int32_t bits, x1, x2;
+  } spans[] = {
+      {32, 0, 30},           {24, 5, 40},           {32, 7, 1000},         {24, 3, 65},
+      {32, hi - 30, hi},     {32, hi - 31, hi},     {32, hi - 32, hi},     {24, hi - 30, hi},
+      {24, hi - 39, hi},     {24, hi - 40, hi},     {24, 0, hi},           {32, 1, hi},
+      {32, lo, hi},          {24, lo, hi},          {32, lo + 1, hi - 1},  {24, -5, hi},
+      {24, lo, lo + 31},     {24, lo + 1, lo + 40}, {32, lo, lo + 30},     {32, lo + 2, lo + 35},
+      {32, -60, -10},        {24, -64, -33},        {24, -7, 100},         {32, -1, 1000000},
+      {32, -300, 5},         {24, lo, 0},
+  };
+  for (const auto& k : spans) {
+    int32_t hs, he, ts, te, fb, lb;
+    const bool split = fd__blockspanbits(k.bits, k.x1, k.x2, hs, he, ts, te, fb, lb);
+    const std::string what = std::to_string(k.bits) + " " + std::to_string(k.x1) + ".." + std::to_string(k.x2);
+    EXPECT_TRUE(split) << what;
+    const int64_t n = k.bits == 32 ? 3 : 4;
+    // The pieces in order, empty ones left out, each as first..last pixel.
+    std::vector<std::pair<int64_t, int64_t>> pieces;
+    if (hs <= he) pieces.push_back({hs, he});
+    if (fb <= lb) pieces.push_back({fb * n, lb * n + n - 1});
+    if (ts <= te) pieces.push_back({ts, te});
+    int64_t next = k.x1;
+    for (const auto& [first, last] : pieces) {
+      EXPECT_EQ(first, next) << what;
+      next = last + 1;
+    }
+    EXPECT_EQ(next, int64_t(k.x2) + 1) << what;
+    EXPECT_LT(fb, lb) << what;
+    // Empty pieces are x..x-1 next to where they would lie, or 0..-1.
+    if (hs > he) {
+      EXPECT_TRUE((hs == k.x1 && he == int64_t(k.x1) - 1) || (hs == 0 && he == -1)) << what;
+    }
+    if (ts > te) {
+      EXPECT_TRUE((te == k.x2 && ts == int64_t(k.x2) + 1) || (ts == 0 && te == -1)) << what;
+    }
+  }
+  struct {
+    int32_t bits, x1, x2;
+    int32_t hs, he, ts, te, fb, lb;
+  } exact[] = {
+      {32, hi - 30, hi, hi - 30, hi - 29, hi - 1, hi, 715827873, 715827881},
+      {24, hi - 39, hi, hi - 39, hi - 40, 0, -1, 536870902, 536870911},
+      {24, lo, lo + 31, 0, -1, lo + 32, lo + 31, -536870912, -536870905},
+      {32, lo, hi, lo, lo + 1, hi - 1, hi, -715827882, 715827881},
+      {32, -60, -10, -60, -61, -9, -10, -20, -4},
+  };
+  for (const auto& k : exact) {
+    int32_t hs, he, ts, te, fb, lb;
+    EXPECT_TRUE(fd__blockspanbits(k.bits, k.x1, k.x2, hs, he, ts, te, fb, lb));
+    EXPECT_EQ((std::vector<int32_t>{hs, he, ts, te, fb, lb}), (std::vector<int32_t>{k.hs, k.he, k.ts, k.te, k.fb, k.lb}))
+        << k.bits << " " << k.x1 << ".." << k.x2;
+  }
+}
+
 }  // namespace
 
 namespace {
