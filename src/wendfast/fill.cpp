@@ -109,12 +109,20 @@ void opaquerect(const trovovizacontext& c, int32_t l, int32_t t, int32_t r, int3
   const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
   uint8_t pat[192];
   for (int32_t i = 0; i < 192; i += B) std::memcpy(pat + i, pix, B);
-  for (int32_t y = t; y <= b; ++y) {
+  if (masked) {
+    for (int32_t y = t; y <= b; ++y) opaquemasked<B>(d.rows[y] + int64_t(l) * B, c.maskrows[y] + l, mv, n, pix);
+    return;
+  }
+  // Rows that follow one another in memory (a fill across the whole width of an unpadded surface)
+  // are stored as one run: the pattern's period is a whole number of pixels, so it goes on across
+  // the row ends.
+  const int64_t rowbytes = int64_t(n) * B;
+  for (int32_t y = t; y <= b;) {
     uint8_t* p = d.rows[y] + int64_t(l) * B;
-    if (masked)
-      opaquemasked<B>(p, c.maskrows[y] + l, mv, n, pix);
-    else
-      patternstore(p, int64_t(n) * B, pat);
+    int32_t z = y;
+    while (z < b && d.rows[z + 1] + int64_t(l) * B == p + (z + 1 - y) * rowbytes) ++z;
+    patternstore(p, (z - y + 1) * rowbytes, pat);
+    y = z + 1;
   }
 }
 

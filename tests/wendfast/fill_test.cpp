@@ -43,6 +43,51 @@ TEST_F(fill, partial_opacity_shifts_each_term_and_keeps_alpha) {
   EXPECT_EQ(fd__get(20), 532);
 }
 
+// Rows laid one after another in one block, as an unpadded image has them, in order, in reverse
+// order or with a gap: an opaque fill across the whole width (one run over several rows) or part of
+// it writes the colour on the area's pixels and nothing else, and never past the block.
+TEST_F(fill, opaque_fill_over_rows_that_follow_one_another) {
+  enum order { forward, reverse, gap };
+  struct {
+    int32_t bits, w, h;
+    order rows;
+    int32_t l, t, r, b;
+  } cases[] = {
+      {24, 40, 5, forward, 0, 0, 39, 4},  {32, 40, 5, forward, 0, 0, 39, 4},  {24, 33, 7, forward, 0, 1, 32, 5},
+      {32, 31, 6, forward, 0, 2, 30, 5},  {24, 7, 40, forward, 0, 0, 6, 39},  {32, 9, 30, forward, 0, 0, 8, 29},
+      {24, 40, 5, forward, 1, 0, 39, 4},  {32, 40, 5, forward, 0, 0, 38, 4},  {24, 40, 5, reverse, 0, 0, 39, 4},
+      {32, 40, 5, reverse, 0, 1, 39, 3},  {24, 40, 6, gap, 0, 0, 39, 5},      {32, 40, 6, gap, 0, 0, 39, 5},
+  };
+  for (const auto& k : cases) {
+    const int32_t bpp = k.bits / 8, rowbytes = k.w * bpp, guard = 64;
+    tbasicimage* im = img__new(k.bits, k.w, k.h);
+    std::vector<uint8_t> block(size_t(rowbytes) * (k.h + 1) + 2 * guard);
+    std::mt19937 g(uint32_t(k.w * 131 + k.h));
+    for (auto& v : block) v = uint8_t(g());
+    const std::vector<uint8_t> before = block;
+    // Row y's place in the block: in order, bottom up, or in order with one unused row after row 1.
+    auto at = [&](int32_t y) -> int64_t {
+      const int32_t slot = k.rows == reverse ? k.h - 1 - y : k.rows == gap && y >= 2 ? y + 1 : y;
+      return guard + int64_t(slot) * rowbytes;
+    };
+    for (int32_t y = 0; y < k.h; ++y) im->rows8[y] = block.data() + at(y);
+    fd__reset();
+    fd__setsurface(90, im);
+    fd__setrect(40, tarea{k.l, k.t, k.r, k.b});
+    fd__setcolorparts(25, 200, 100, 50, 0);
+    fd__op(105);
+    std::vector<uint8_t> want = before;
+    for (int32_t y = k.t; y <= k.b; ++y)
+      for (int32_t x = k.l; x <= k.r; ++x) {
+        const uint8_t pix[4] = {50, 100, 200, 255};
+        std::copy(pix, pix + bpp, want.begin() + at(y) + int64_t(x) * bpp);
+      }
+    EXPECT_EQ(block, want) << k.bits << " bits " << k.w << " x " << k.h << " rows " << k.rows << " area " << k.l << ","
+                           << k.t << ".." << k.r << "," << k.b;
+    obj__freeandnil(im);
+  }
+}
+
 TEST(blockspan, splits_as_specified) {
   fdblockmode = true;
   struct {
