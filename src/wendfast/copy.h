@@ -56,6 +56,11 @@ inline uint8_t fd__mixbyte(uint32_t d, uint32_t s, uint32_t w) {
 // they stand).
 void fd__blendbytes(uint8_t* d, const uint8_t* s, int64_t n, uint32_t o);
 
+// n pixels of bpp bytes (3 or 4) from s into d, every colour byte v as min((v x b) >> 8, 255): a
+// brightness applied to a whole frame. The alpha bytes of 32-bit pixels in d are kept. The two runs
+// must not overlap.
+void fd__brightenrun(uint8_t* d, const uint8_t* s, int32_t n, int32_t bpp, uint32_t b);
+
 namespace fdwalk {
 
 constexpr int pairindex(int d, int s) { return (d == 32 ? 2 : 0) + (s == 32 ? 1 : 0); }
