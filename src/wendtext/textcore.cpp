@@ -6,6 +6,10 @@
 #include <bitset>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "wendfast/font.h"
 #include "wendfast/frame.h"
 #include "wendfast/text.h"
@@ -315,10 +319,31 @@ void ttextcore::markslots(std::bitset<2000>& marks, tstr8* c, tstr8* lo, tstr8* 
   if (!c || !lo || !hi) return;
   const int64_t n = std::min({c->len64(), lo->len64(), hi->len64()});
   const uint8_t *pc = c->pbytes(), *pl = lo->pbytes(), *ph = hi->pbytes();
-  for (int64_t i = 0; i < n; ++i) {
+  const auto mark = [&](int64_t i) {
     const int32_t slot = std::min(ph[i] * 256 + pl[i], text__slots - 1);
     marks.set(size_t(pc[i] == 0 ? text__slots + slot : slot));
+  };
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen characters of one style, or sixteen pictures of one slot, mark one slot: text runs in
+  // long stretches of one style, so most groups are marked by their first character.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pc + i));
+    const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pl + i));
+    const __m128i vh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ph + i));
+    const __m128i pictures = _mm_cmpeq_epi8(vc, zero);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(vl, _mm_set1_epi8(char(pl[i]))), _mm_cmpeq_epi8(vh, _mm_set1_epi8(char(ph[i])))),
+        _mm_cmpeq_epi8(pictures, _mm_set1_epi8(char(pc[i] == 0 ? -1 : 0))));
+    if (_mm_movemask_epi8(same) == 0xFFFF) {
+      mark(i);
+      continue;
+    }
+    for (int64_t j = i; j < i + 16; ++j) mark(j);
   }
+#endif
+  for (; i < n; ++i) mark(i);
 }
 
 void ttextcore::releaseslots(ttextio* keep) {

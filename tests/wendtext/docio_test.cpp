@@ -6,6 +6,7 @@
 
 #include "platform/core/testing.h"
 #include "wenddoc/unidoc.h"
+#include "wendfast/simd.h"
 #include "wendfast/text.h"
 #include "wendroot/numtext.h"
 #include "wendtext/texttest.h"
@@ -327,6 +328,38 @@ TEST_F(DocIo, FullDocumentRoundTripsWithPictures) {
   EXPECT_EQ(w->styles[w->slotat(2)].size, 12);
   EXPECT_EQ(w->images[w->slotat(1)].data->len(), 0);
   obj__freeandnil(part);
+}
+
+// A long document of short runs in many styles with pictures here and there, loaded into a fresh
+// engine (the file's slots land on the same slots) and into one whose slots already hold other
+// styles (they land elsewhere), by the wide and the plain paths: the looks come back whole, and
+// every style in use outlives the release of unused slots that follows the load.
+TEST_F(DocIo, LongFullDocumentLoadsInPlaceAndIntoOtherSlots) {
+  tengine t;
+  const std::string pic = png(2, 2);
+  // A style that only a long run at the start uses.
+  put(t.t, std::string(48, 'z'), true, 0x00AA00, 0x0000AA, 1, 26, true);
+  for (int32_t i = 0; i < 300; ++i) {
+    put(t.t, std::string(size_t(1 + i * 7 % 37), char('a' + i % 26)), i % 2, 0x10 * (i % 23), text__nocolor, 0,
+        10 + i % 5);
+    if (i % 41 == 0) picture(t.t, pic);
+  }
+  const std::string ywd = saved(t.t, "ywd");
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide);
+    fdwidepaths = wide;
+    tengine fresh;
+    EXPECT_TRUE(loaded(fresh.t, ywd));
+    EXPECT_EQ(look(fresh.t), look(t.t));
+    EXPECT_EQ(planes(fresh.t), planes(t.t));
+    tengine other;
+    put(other.t, "x", true, 0x123456, 0x00FF00, 2, 30);
+    put(other.t, "y", false, 0x654321, text__nocolor, 1, 8);
+    EXPECT_TRUE(loaded(other.t, ywd));
+    EXPECT_EQ(look(other.t), look(t.t));
+    EXPECT_NE(planes(other.t), planes(t.t));
+  }
+  fdwidepaths = true;
 }
 
 TEST_F(DocIo, FullDocumentReaderCases) {
