@@ -325,10 +325,11 @@ void ttextcore::markslots(std::bitset<2000>& marks, tstr8* c, tstr8* lo, tstr8* 
   };
   int64_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen characters of one style, or sixteen pictures of one slot, mark one slot: text runs in
-  // long stretches of one style, so most groups are marked by their first character.
+  // A run of characters of one style, or of pictures of one slot, marks one slot: text runs in long
+  // stretches of one style, so each step marks its first character's slot and moves on to the first
+  // one that differs, at most sixteen characters on.
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
+  while (i + 16 <= n) {
     const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pc + i));
     const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pl + i));
     const __m128i vh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ph + i));
@@ -336,11 +337,10 @@ void ttextcore::markslots(std::bitset<2000>& marks, tstr8* c, tstr8* lo, tstr8* 
     const __m128i same = _mm_and_si128(
         _mm_and_si128(_mm_cmpeq_epi8(vl, _mm_set1_epi8(char(pl[i]))), _mm_cmpeq_epi8(vh, _mm_set1_epi8(char(ph[i])))),
         _mm_cmpeq_epi8(pictures, _mm_set1_epi8(char(pc[i] == 0 ? -1 : 0))));
-    if (_mm_movemask_epi8(same) == 0xFFFF) {
-      mark(i);
-      continue;
-    }
-    for (int64_t j = i; j < i + 16; ++j) mark(j);
+    // Bit 0 is clear (the first character is like itself), so a step is at least one character.
+    const uint32_t differ = uint32_t(_mm_movemask_epi8(same)) ^ 0xFFFFu;
+    mark(i);
+    i += differ ? __builtin_ctz(differ) : 16;
   }
 #endif
   for (; i < n; ++i) mark(i);

@@ -2,6 +2,8 @@
 // headers, the chunk primitives on damaged lengths, the styled-text and full documents (their own
 // examples and round trips with pictures), the universal document's text form, word lists and the
 // joining of documents.
+#include <bitset>
+#include <random>
 #include <vector>
 
 #include "platform/core/testing.h"
@@ -360,6 +362,38 @@ TEST_F(DocIo, LongFullDocumentLoadsInPlaceAndIntoOtherSlots) {
     EXPECT_NE(planes(other.t), planes(t.t));
   }
   fdwidepaths = true;
+}
+
+// The slots in use, marked run by run, against a mark per character: runs of 1 to 40 characters,
+// pictures and text in one slot, slot numbers past the last slot (which count as the last).
+TEST(MarkSlots, EveryCharacterMarksItsSlot) {
+  std::mt19937 g(9);
+  for (int32_t round = 0; round < 50; ++round) {
+    std::string c, lo, hi;
+    const int32_t n = int32_t(g() % 700);
+    while (int32_t(c.size()) < n) {
+      const int32_t run = 1 + int32_t(g() % 40), slot = int32_t(g() % (round % 2 ? 1100 : 12));
+      const bool pictures = g() % 5 == 0;
+      for (int32_t k = 0; k < run; ++k) {
+        c += pictures ? '\0' : char('a' + g() % 3);
+        lo += char(slot & 255);
+        hi += char(slot >> 8);
+      }
+    }
+    std::bitset<2000> want, got;
+    for (size_t i = 0; i < c.size(); ++i) {
+      const int32_t slot = std::min(uint8_t(hi[i]) * 256 + uint8_t(lo[i]), text__slots - 1);
+      want.set(size_t(c[i] == 0 ? text__slots + slot : slot));
+    }
+    tstr8* pc = str__newtext(c);
+    tstr8* pl = str__newtext(lo);
+    tstr8* ph = str__newtext(hi);
+    ttextcore::markslots(got, pc, pl, ph);
+    EXPECT_EQ(got, want) << "round " << round;
+    obj__freeandnil(pc);
+    obj__freeandnil(pl);
+    obj__freeandnil(ph);
+  }
 }
 
 TEST_F(DocIo, FullDocumentReaderCases) {
