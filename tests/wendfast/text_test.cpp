@@ -148,7 +148,9 @@ TEST_F(text, fonts_taking_turns_on_the_glyph_bitmap_keep_their_own_glyphs) {
     for (int ch : {'g', 'W', 'g'})
       for (size_t i = 0; i < handles.size(); ++i) {
         tbasicrle8* g = fd__font(handles[i])->glyph(ch);
-        if (ch == 'g') EXPECT_EQ(bytes(g), alone[i]) << "font " << i << " round " << round;
+        if (ch == 'g') {
+          EXPECT_EQ(bytes(g), alone[i]) << "font " << i << " round " << round;
+        }
       }
   }
   fd__font(handles[0])->glyph('q');  // the bitmap's last font is the one made again below
