@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -101,6 +104,79 @@ __attribute__((target("avx2"))) int64_t splitplanes16(const uint8_t* d, uint8_t*
   return i;
 }
 #endif
+
+// The inverse: n characters with their low and high style bytes interleaved into d. Output block k's
+// byte j is plane (16k + j) mod 3's byte (16k + j) div 3.
+constexpr tsplitmasks makejoinmasks() {
+  tsplitmasks t{};
+  for (int k = 0; k < 3; ++k)
+    for (int p = 0; p < 3; ++p)
+      for (int j = 0; j < 16; ++j) {
+        const int b = 16 * k + j;
+        t.m[k][p][j] = b % 3 == p ? int8_t(b / 3) : int8_t(-128);
+      }
+  return t;
+}
+constexpr tsplitmasks joinmasks = makejoinmasks();
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int64_t joinplanes16(uint8_t* d, const uint8_t* c, const uint8_t* l, const uint8_t* h,
+                                                     int64_t n) {
+  __m128i m[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int p = 0; p < 3; ++p) m[k][p] = _mm_load_si128(reinterpret_cast<const __m128i*>(joinmasks.m[k][p]));
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + i));
+    const __m128i vh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+    for (int k = 0; k < 3; ++k) {
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vc, m[k][0]), _mm_shuffle_epi8(vl, m[k][1])),
+                                     _mm_shuffle_epi8(vh, m[k][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i + 16 * k), v);
+    }
+  }
+  return i;
+}
+#endif
+
+void joinplanes(uint8_t* d, const uint8_t* c, const uint8_t* l, const uint8_t* h, int64_t n) {
+  int64_t i = 0;
+#if defined(__x86_64__)
+  if (fd__hasavx2()) i = joinplanes16(d, c, l, h, n);
+#endif
+  for (; i < n; ++i) {
+    d[3 * i] = c[i];
+    d[3 * i + 1] = l[i];
+    d[3 * i + 2] = h[i];
+  }
+}
+
+// How many characters from c[0] on (1 to 16) share its style bytes and its kind (picture, text or
+// control), so that a walk over the characters can take a run of one style in a step; 1 when
+// fewer than 16 are left.
+int64_t likerun(const uint8_t* c, const uint8_t* l, const uint8_t* h, int64_t left) {
+#if defined(__SSE2__)
+  if (left >= 16) {
+    const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+    const __m128i vh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
+    const __m128i picture = _mm_cmpeq_epi8(vc, _mm_setzero_si128());
+    const __m128i text = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(vc, _mm_set1_epi8(9)), _mm_cmpeq_epi8(vc, _mm_set1_epi8(10))),
+        _mm_cmpeq_epi8(_mm_max_epu8(vc, _mm_set1_epi8(32)), vc));
+    const int first = ttextcore::charkind(c[0]);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(vl, _mm_set1_epi8(char(l[0]))), _mm_cmpeq_epi8(vh, _mm_set1_epi8(char(h[0])))),
+        _mm_and_si128(_mm_cmpeq_epi8(picture, _mm_set1_epi8(char(first == 2 ? -1 : 0))),
+                      _mm_cmpeq_epi8(text, _mm_set1_epi8(char(first == 1 ? -1 : 0)))));
+    const uint32_t differ = uint32_t(_mm_movemask_epi8(same)) ^ 0xFFFFu;
+    return differ ? __builtin_ctz(differ) : 16;
+  }
+#endif
+  (void)c, (void)l, (void)h, (void)left;
+  return 1;
+}
 
 void splitplanes(const uint8_t* d, uint8_t* c, uint8_t* l, uint8_t* h, int64_t n) {
   int64_t i = 0;
@@ -345,25 +421,18 @@ void ttextcore::writeywd(ttextio* io) {
   if (!putheader(out, "data", count * 3)) return;
   const int64_t at = out->len64();
   if (!out->setlen(at + count * 3)) return;
-  {
-    uint8_t* o = out->pbytes() + at;
-    const uint8_t* c = chars->pbytes() + io->first - 1;
-    const uint8_t* l = stylelo->pbytes() + io->first - 1;
-    const uint8_t* h = stylehi->pbytes() + io->first - 1;
-    for (int64_t i = 0; i < count; ++i) {
-      o[3 * i] = c[i];
-      o[3 * i + 1] = l[i];
-      o[3 * i + 2] = h[i];
-    }
-  }
+  joinplanes(out->pbytes() + at, chars->pbytes() + io->first - 1, stylelo->pbytes() + io->first - 1,
+             stylehi->pbytes() + io->first - 1, count);
   if (!putchunk(out, "list", empty)) return;
   bool stylewritten[text__slots] = {};
   bool imagewritten[text__slots] = {};
   const uint8_t* cp = chars->pbytes();
   const uint8_t* lo = stylelo->pbytes();
   const uint8_t* hi = stylehi->pbytes();
-  for (int32_t p = io->first; p <= io->last; ++p) {
-    // Read in place: this walks every character of the range.
+  // Read in place, a run of one style at a time: only a run's first character can be the first of
+  // its slot.
+  for (int32_t p = io->first; p <= io->last; p += int32_t(likerun(cp + p - 1, lo + p - 1, hi + p - 1,
+                                                                   int64_t(io->last) - p + 1))) {
     const uint8_t c = cp[p - 1];
     const int32_t kind = c == 0 ? 2 : (c == 9 || c == 10 || c >= 32) ? 1 : 0;
     const int32_t slot = std::min(hi[p - 1] * 256 + lo[p - 1], text__slots - 1);

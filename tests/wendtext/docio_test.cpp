@@ -334,8 +334,9 @@ TEST_F(DocIo, FullDocumentRoundTripsWithPictures) {
 
 // A long document of short runs in many styles with pictures here and there, loaded into a fresh
 // engine (the file's slots land on the same slots) and into one whose slots already hold other
-// styles (they land elsewhere), by the wide and the plain paths: the looks come back whole, and
-// every style in use outlives the release of unused slots that follows the load.
+// styles (they land elsewhere), by the wide and the plain paths: the looks come back whole, every
+// style in use outlives the release of unused slots that follows the load, and the fresh copy
+// saves the same bytes, whole and from an odd start.
 TEST_F(DocIo, LongFullDocumentLoadsInPlaceAndIntoOtherSlots) {
   tengine t;
   const std::string pic = png(2, 2);
@@ -346,7 +347,7 @@ TEST_F(DocIo, LongFullDocumentLoadsInPlaceAndIntoOtherSlots) {
         10 + i % 5);
     if (i % 41 == 0) picture(t.t, pic);
   }
-  const std::string ywd = saved(t.t, "ywd");
+  const std::string ywd = saved(t.t, "ywd"), part = saved(t.t, "ywd", 7, 5000);
   for (const bool wide : {true, false}) {
     SCOPED_TRACE(wide);
     fdwidepaths = wide;
@@ -354,6 +355,8 @@ TEST_F(DocIo, LongFullDocumentLoadsInPlaceAndIntoOtherSlots) {
     EXPECT_TRUE(loaded(fresh.t, ywd));
     EXPECT_EQ(look(fresh.t), look(t.t));
     EXPECT_EQ(planes(fresh.t), planes(t.t));
+    EXPECT_EQ(saved(fresh.t, "ywd"), ywd);
+    EXPECT_EQ(saved(fresh.t, "ywd", 7, 5000), part);
     tengine other;
     put(other.t, "x", true, 0x123456, 0x00FF00, 2, 30);
     put(other.t, "y", false, 0x654321, text__nocolor, 1, 8);
