@@ -4,6 +4,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "wendfast/simd.h"
 
 namespace {
 
@@ -101,6 +106,63 @@ void fd__blendbytes(uint8_t* d, const uint8_t* s, int64_t n, uint32_t o) {
   }
 #endif
   for (; i < n; ++i) d[i] = fd__mixbyte(d[i], s[i], o);
+}
+
+namespace {
+
+// The brightness by whole vectors: a byte v in the high half of a 16-bit lane is v x 256, so the
+// high half of its product with b is (v x b) >> 8, and packing with unsigned saturation caps it at
+// 255. 32-bit pixels take their alpha bytes from the destination. Each returns the bytes it did.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int64_t brightenavx2(uint8_t* d, const uint8_t* s, int64_t bytes, bool alpha,
+                                                     uint32_t b) {
+  const __m256i zero = _mm256_setzero_si256(), k = _mm256_set1_epi16(static_cast<short>(b));
+  const __m256i keep = alpha ? _mm256_set1_epi32(int32_t(0xFF000000u)) : zero;
+  int64_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i out = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, v), k),
+                                      _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, v), k));
+    __m256i* q = reinterpret_cast<__m256i*>(d + i);
+    if (alpha) out = _mm256_or_si256(_mm256_andnot_si256(keep, out), _mm256_and_si256(keep, _mm256_loadu_si256(q)));
+    _mm256_storeu_si256(q, out);
+  }
+  return i;
+}
+#endif
+
+int64_t brightenwide(uint8_t* d, const uint8_t* s, int64_t bytes, bool alpha, uint32_t b) {
+#if defined(__x86_64__)
+  if (fd__hasavx2()) return brightenavx2(d, s, bytes, alpha, b);
+#endif
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i keep = alpha ? _mm_set1_epi32(int32_t(0xFF000000u)) : zero;
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i out = _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, v), k),
+                                   _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, v), k));
+    __m128i* q = reinterpret_cast<__m128i*>(d + i);
+    if (alpha) out = _mm_or_si128(_mm_andnot_si128(keep, out), _mm_and_si128(keep, _mm_loadu_si128(q)));
+    _mm_storeu_si128(q, out);
+  }
+#endif
+  return i;
+}
+
+}  // namespace
+
+void fd__brightenrun(uint8_t* d, const uint8_t* s, int32_t n, int32_t bpp, uint32_t b) {
+  if (n <= 0 || (bpp != 3 && bpp != 4)) return;
+  const int64_t bytes = int64_t(n) * bpp;
+  // A 24-bit row is one run of colour bytes; in a 32-bit row every fourth byte is an alpha byte,
+  // which stays in its place in vectors of 16 and 32 bytes.
+  int64_t i = b <= 0xFFFF ? brightenwide(d, s, bytes, bpp == 4, b) : 0;
+  for (; i < bytes; ++i) {
+    if (bpp == 4 && i % 4 == 3) continue;
+    d[i] = static_cast<uint8_t>(std::min<uint64_t>((uint64_t(s[i]) * b) >> 8, 255));
+  }
 }
 
 void fd__opdraw() { fdwalk::route<tfastdrawrules>(fd__current()); }

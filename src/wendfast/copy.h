@@ -16,7 +16,12 @@
 //                                                             // (d x (255 - o) + s x o) >> 8 on
 //                                                             // all D/8 bytes
 //   template <int D, int S> static void run(uint8_t* d, const uint8_t* s, int32_t n);
-//                                  // optional: n pixels of copy() for a pair of different depths
+//                                  // optional: n pixels of copy() for a pair of different depths,
+//                                  // or of the same depth whose runs do not overlap (where
+//                                  // rawcopy() is false)
+//   template <int D, int S> static void runblend(uint8_t* d, const uint8_t* s, int32_t n, uint32_t o);
+//                                  // optional: n pixels of blend() whose runs do not overlap
+//                                  // (where rawblend() is not true)
 //
 // Overlapping copies of a surface onto itself read each source pixel as it stands when it is
 // visited (rows top to bottom or as the flips order them, pixels left to right or as the flips
@@ -50,6 +55,11 @@ inline uint8_t fd__mixbyte(uint32_t d, uint32_t s, uint32_t w) {
 // d[i] := (d[i] x (255 - o) + s[i] x o) >> 8 for n bytes, in order (overlapping blocks are read as
 // they stand).
 void fd__blendbytes(uint8_t* d, const uint8_t* s, int64_t n, uint32_t o);
+
+// n pixels of bpp bytes (3 or 4) from s into d, every colour byte v as min((v x b) >> 8, 255): a
+// brightness applied to a whole frame. The alpha bytes of 32-bit pixels in d are kept. The two runs
+// must not overlap.
+void fd__brightenrun(uint8_t* d, const uint8_t* s, int32_t n, int32_t bpp, uint32_t b);
 
 namespace fdwalk {
 
@@ -92,6 +102,12 @@ inline void copyrun(uint8_t* d, const uint8_t* s, int32_t n) {
       std::memcpy(d, s, static_cast<size_t>(bytes));
       return;
     }
+  } else if constexpr (D == S && requires { R::template run<D, S>(d, s, n); }) {
+    // A run of the same depth goes whole only when it does not read what it writes.
+    if (!overlaps(d, s, int64_t(n) * DB)) {
+      R::template run<D, S>(d, s, n);
+      return;
+    }
   }
   for (int32_t j = 0; j < n; ++j) R::template copy<D, S>(d + j * DB, s + j * SB);
 }
@@ -102,6 +118,12 @@ inline void blendrun(uint8_t* d, const uint8_t* s, int32_t n, uint32_t o) {
   if constexpr (requires { R::template rawblend<D, S>(); }) {
     if constexpr (R::template rawblend<D, S>()) {
       fd__blendbytes(d, s, int64_t(n) * DB, o);
+      return;
+    }
+  }
+  if constexpr (requires { R::template runblend<D, S>(d, s, n, o); }) {
+    if (D != S || !overlaps(d, s, int64_t(n) * DB)) {
+      R::template runblend<D, S>(d, s, n, o);
       return;
     }
   }

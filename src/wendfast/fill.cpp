@@ -1,6 +1,7 @@
 // Fills: ops 105, 106 and 107, and the span splitter.
 #include "wendfast/fill.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -12,25 +13,38 @@
 
 #include "wendfast/context.h"
 #include "wendfast/copy.h"
+#include "wendfast/simd.h"
 
 namespace {
 
+// A piece lo..hi of a split span, given in 32 bits. An empty piece next to an end of the 32-bit range
+// (a head before INT32_MIN, a tail after INT32_MAX) cannot be written as x..x-1 and is given as 0..-1.
+void piece(int64_t lo, int64_t hi, int32_t& s, int32_t& e) {
+  if (lo > hi && (lo > INT32_MAX || hi < INT32_MIN)) {
+    s = 0, e = -1;
+    return;
+  }
+  s = static_cast<int32_t>(lo), e = static_cast<int32_t>(hi);
+}
+
+// The split in 64 bits, so that it holds over the whole 32-bit range: the first block boundary at or
+// after x1 rounds up also left of 0, and the whole blocks are counted on x2 - d + 1, which 32 bits
+// cannot hold for spans wider than 2^31 pixels.
 bool split(int32_t bits, int64_t width, int32_t x1, int32_t x2, int32_t& hs, int32_t& he, int32_t& ts, int32_t& te,
            int32_t& fb, int32_t& lb) {
   if (!fdblockmode || width <= 30 || (bits != 24 && bits != 32)) {
     hs = x1, he = x2, ts = 0, te = -1, fb = 0, lb = -1;
     return false;
   }
-  const int32_t n = bits == 32 ? 3 : 4;
-  const int32_t d = (x1 + n - 1) / n * n;
-  hs = x1;
-  he = x2 < d - 1 ? x2 : d - 1;
-  const int32_t e = d + (x2 - d + 1) / n * n;
-  ts = e < x1 ? x1 : e;
-  te = x2;
+  const int64_t n = bits == 32 ? 3 : 4;
+  const int64_t up = int64_t(x1) + n - 1;
+  const int64_t d = (up >= 0 ? up / n : -((n - 1 - up) / n)) * n;
+  const int64_t e = d + std::max<int64_t>(int64_t(x2) - d + 1, 0) / n * n;
+  piece(x1, std::min<int64_t>(x2, d - 1), hs, he);
+  piece(std::max<int64_t>(e, x1), x2, ts, te);
   if (d < e - 1) {
-    fb = (x1 + n - 1) / n;
-    lb = (e - 1) / n;
+    fb = static_cast<int32_t>(d / n);
+    lb = static_cast<int32_t>(e / n - 1);
   } else {
     fb = 0;
     lb = -1;
@@ -57,12 +71,11 @@ __attribute__((target("avx2"))) void patternstore256(uint8_t* p, int64_t bytes, 
   }
   std::memcpy(p + i, q, static_cast<size_t>(bytes - i));  // i - a is a multiple of 96
 }
-const bool hasavx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 void patternstore(uint8_t* p, int64_t bytes, const uint8_t* pat) {
 #if defined(__x86_64__)
-  if (hasavx2) {
+  if (fd__hasavx2()) {
     patternstore256(p, bytes, pat);
     return;
   }
@@ -96,13 +109,83 @@ void opaquerect(const trovovizacontext& c, int32_t l, int32_t t, int32_t r, int3
   const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
   uint8_t pat[192];
   for (int32_t i = 0; i < 192; i += B) std::memcpy(pat + i, pix, B);
-  for (int32_t y = t; y <= b; ++y) {
-    uint8_t* p = d.rows[y] + int64_t(l) * B;
-    if (masked)
-      opaquemasked<B>(p, c.maskrows[y] + l, mv, n, pix);
-    else
-      patternstore(p, int64_t(n) * B, pat);
+  if (masked) {
+    for (int32_t y = t; y <= b; ++y) opaquemasked<B>(d.rows[y] + int64_t(l) * B, c.maskrows[y] + l, mv, n, pix);
+    return;
   }
+  // Rows that follow one another in memory (a fill across the whole width of an unpadded surface)
+  // are stored as one run: the pattern's period is a whole number of pixels, so it goes on across
+  // the row ends.
+  const int64_t rowbytes = int64_t(n) * B;
+  for (int32_t y = t; y <= b;) {
+    uint8_t* p = d.rows[y] + int64_t(l) * B;
+    int32_t z = y;
+    while (z < b && d.rows[z + 1] + int64_t(l) * B == p + (z + 1 - y) * rowbytes) ++z;
+    patternstore(p, (z - y + 1) * rowbytes, pat);
+    y = z + 1;
+  }
+}
+
+// The blend of a 32-bit run, several pixels at a time: a byte v placed in the high half of a 16-bit
+// lane is v x 256, and the high half of its product with k is then exactly (k x v) >> 8. The colour
+// lanes take k = 255 - opacity and add the premultiplied colour; the alpha lane takes k = 256 and
+// adds nothing, so it comes back unchanged. A masked run puts the old pixel back where the mask
+// differs. Each returns how many pixels it did; the caller does the rest one by one.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int32_t blendrun32avx2(uint8_t* p, const uint8_t* m, uint8_t mv, int32_t n,
+                                                       const uint8_t* pre, uint32_t inv) {
+  const __m256i k = _mm256_setr_epi16(short(inv), short(inv), short(inv), 256, short(inv), short(inv), short(inv),
+                                      256, short(inv), short(inv), short(inv), 256, short(inv), short(inv),
+                                      short(inv), 256);
+  const __m256i add = _mm256_setr_epi16(pre[0], pre[1], pre[2], 0, pre[0], pre[1], pre[2], 0, pre[0], pre[1], pre[2],
+                                        0, pre[0], pre[1], pre[2], 0);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m128i want = _mm_set1_epi8(static_cast<char>(mv));
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i* q = reinterpret_cast<__m256i*>(p + int64_t(x) * 4);
+    const __m256i v = _mm256_loadu_si256(q);
+    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, v), k), add);
+    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, v), k), add);
+    __m256i out = _mm256_packus_epi16(lo, hi);
+    if (m) {
+      const __m128i eq = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + x)), want);
+      out = _mm256_blendv_epi8(v, out, _mm256_cvtepi8_epi32(eq));
+    }
+    _mm256_storeu_si256(q, out);
+  }
+  return x;
+}
+#endif
+
+int32_t blendrun32(uint8_t* p, const uint8_t* m, uint8_t mv, int32_t n, const uint8_t* pre, uint32_t inv) {
+#if defined(__x86_64__)
+  if (fd__hasavx2()) return blendrun32avx2(p, m, mv, n, pre, inv);
+#endif
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i k = _mm_setr_epi16(short(inv), short(inv), short(inv), 256, short(inv), short(inv), short(inv), 256);
+  const __m128i add = _mm_setr_epi16(pre[0], pre[1], pre[2], 0, pre[0], pre[1], pre[2], 0);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i want = _mm_set1_epi8(static_cast<char>(mv));
+  for (; x + 4 <= n; x += 4) {
+    __m128i* q = reinterpret_cast<__m128i*>(p + int64_t(x) * 4);
+    const __m128i v = _mm_loadu_si128(q);
+    const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, v), k), add);
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, v), k), add);
+    __m128i out = _mm_packus_epi16(lo, hi);
+    if (m) {
+      int32_t four;
+      std::memcpy(&four, m + x, 4);
+      __m128i eq = _mm_cmpeq_epi8(_mm_cvtsi32_si128(four), want);
+      eq = _mm_unpacklo_epi8(eq, eq);
+      eq = _mm_unpacklo_epi16(eq, eq);
+      out = _mm_or_si128(_mm_and_si128(eq, out), _mm_andnot_si128(eq, v));
+    }
+    _mm_storeu_si128(q, out);
+  }
+#endif
+  return x;
 }
 
 // Blend of the fill colour: each term shifted on its own.
@@ -111,10 +194,16 @@ void blendrect(const trovovizacontext& c, int32_t l, int32_t t, int32_t r, int32
                uint32_t inv) {
   const trovovizasurface& d = c.dest;
   const uint8_t mv = static_cast<uint8_t>(c.maskvalue);
+  const int32_t n = r - l + 1;
   for (int32_t y = t; y <= b; ++y) {
     uint8_t* p = d.rows[y] + int64_t(l) * B;
     const uint8_t* m = masked ? c.maskrows[y] + l : nullptr;
-    for (int32_t x = 0, n = r - l + 1; x < n; ++x, p += B) {
+    int32_t x = 0;
+    if constexpr (B == 4) {
+      x = blendrun32(p, m, mv, n, pre, inv);
+      p += int64_t(x) * 4;
+    }
+    for (; x < n; ++x, p += B) {
       if (m && m[x] != mv) continue;
       p[0] = static_cast<uint8_t>(((inv * p[0]) >> 8) + pre[0]);
       p[1] = static_cast<uint8_t>(((inv * p[1]) >> 8) + pre[1]);

@@ -14,7 +14,8 @@ void fd__opedgefill();
 // Cuts x1..x2 into head pixels, whole 12-byte blocks and tail pixels. True only when the fast block
 // mode is on, the span is wider than 30 pixels, bits is 24 or 32 and there are at least two blocks;
 // otherwise the head is the whole span and there are no blocks. fd__blockspan measures the width on
-// the context's destination area, fd__blockspanbits on the span itself.
+// the context's destination area, fd__blockspanbits on the span itself. The pieces cover the span
+// exactly anywhere in the 32-bit range; an empty head or tail at an end of the range reads 0..-1.
 bool fd__blockspan(const trovovizacontext& c, int32_t x1, int32_t x2, int32_t& headstart, int32_t& headend,
                    int32_t& tailstart, int32_t& tailend, int32_t& firstblock, int32_t& lastblock);
 bool fd__blockspanbits(int32_t bits, int32_t x1, int32_t x2, int32_t& headstart, int32_t& headend,

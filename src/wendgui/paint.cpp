@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wendfast/copy.h"
 #include "wendfast/frame.h"
 #include "wendgui/draw.h"
 #include "wendgui/gui.h"
@@ -189,26 +190,14 @@ void tbasicsystem::compose(const tarea& in) {
   fd__pixelcommit();
 }
 
-// Every colour byte through the brightness table; the alpha bytes of 32-bit pixels are kept.
+// Every colour byte as the brightness table has it, min((v x b) >> 8, 255), a row at a time by the
+// drawing engine; the alpha bytes of 32-bit pixels are kept.
 void tbasicsystem::composebrightness() {
   int32_t bpp = compose_.bits / 8;
   if (bpp != 3 && bpp != 4) return;
-  const uint8_t* t = compose_.table;
-  for (int32_t y = compose_.top; y <= compose_.bottom; ++y) {
-    const uint8_t* s = backbuffer1->rowat(y) + compose_.left * bpp;
-    uint8_t* d = backbuffer2->rowat(y) + compose_.left * bpp;
-    if (bpp == 3) {
-      // A 24-bit row is one run of colour bytes.
-      const int32_t n = (compose_.right - compose_.left + 1) * 3;
-      for (int32_t i = 0; i < n; ++i) d[i] = t[s[i]];
-      continue;
-    }
-    for (int32_t x = compose_.left; x <= compose_.right; ++x, s += 4, d += 4) {
-      d[0] = t[s[0]];
-      d[1] = t[s[1]];
-      d[2] = t[s[2]];
-    }
-  }
+  for (int32_t y = compose_.top; y <= compose_.bottom; ++y)
+    fd__brightenrun(backbuffer2->rowat(y) + compose_.left * bpp, backbuffer1->rowat(y) + compose_.left * bpp,
+                    compose_.right - compose_.left + 1, bpp, uint32_t(compose_.b));
 }
 
 namespace {

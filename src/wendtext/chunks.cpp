@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "wenddoc/unidoc.h"
+#include "wendfast/simd.h"
 #include "wendfast/text.h"
 #include "wendroot/fastvars.h"
 #include "wendroot/num.h"
@@ -54,6 +62,132 @@ std::string cleanname(const std::string& name) {
   for (char c : name)
     if (static_cast<uint8_t>(c) >= 32 && c != 127) s += c;
   return s;
+}
+
+// The "data" chunk's interleaved character, low and high style bytes of n characters into their
+// three planes. With AVX2 (and so SSSE3) at hand, 48 bytes at a time: plane p's byte j is byte
+// 3j + p of the 48, taken from each of the three 16-byte blocks by one shuffle.
+struct tsplitmasks {
+  alignas(16) int8_t m[3][3][16];
+};
+constexpr tsplitmasks makesplitmasks() {
+  tsplitmasks t{};
+  for (int p = 0; p < 3; ++p)
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 16; ++j) {
+        const int b = 3 * j + p;
+        t.m[p][k][j] = b / 16 == k ? int8_t(b % 16) : int8_t(-128);
+      }
+  return t;
+}
+constexpr tsplitmasks splitmasks = makesplitmasks();
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int64_t splitplanes16(const uint8_t* d, uint8_t* c, uint8_t* l, uint8_t* h,
+                                                      int64_t n) {
+  __m128i m[3][3];
+  for (int p = 0; p < 3; ++p)
+    for (int k = 0; k < 3; ++k) m[p][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(splitmasks.m[p][k]));
+  uint8_t* const out[3] = {c, l, h};
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const uint8_t* q = d + 3 * i;
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+    const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
+    for (int p = 0; p < 3; ++p) {
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b0, m[p][0]), _mm_shuffle_epi8(b1, m[p][1])),
+                                     _mm_shuffle_epi8(b2, m[p][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[p] + i), v);
+    }
+  }
+  return i;
+}
+#endif
+
+// The inverse: n characters with their low and high style bytes interleaved into d. Output block k's
+// byte j is plane (16k + j) mod 3's byte (16k + j) div 3.
+constexpr tsplitmasks makejoinmasks() {
+  tsplitmasks t{};
+  for (int k = 0; k < 3; ++k)
+    for (int p = 0; p < 3; ++p)
+      for (int j = 0; j < 16; ++j) {
+        const int b = 16 * k + j;
+        t.m[k][p][j] = b % 3 == p ? int8_t(b / 3) : int8_t(-128);
+      }
+  return t;
+}
+constexpr tsplitmasks joinmasks = makejoinmasks();
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int64_t joinplanes16(uint8_t* d, const uint8_t* c, const uint8_t* l, const uint8_t* h,
+                                                     int64_t n) {
+  __m128i m[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int p = 0; p < 3; ++p) m[k][p] = _mm_load_si128(reinterpret_cast<const __m128i*>(joinmasks.m[k][p]));
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + i));
+    const __m128i vh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+    for (int k = 0; k < 3; ++k) {
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vc, m[k][0]), _mm_shuffle_epi8(vl, m[k][1])),
+                                     _mm_shuffle_epi8(vh, m[k][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i + 16 * k), v);
+    }
+  }
+  return i;
+}
+#endif
+
+void joinplanes(uint8_t* d, const uint8_t* c, const uint8_t* l, const uint8_t* h, int64_t n) {
+  int64_t i = 0;
+#if defined(__x86_64__)
+  if (fd__hasavx2()) i = joinplanes16(d, c, l, h, n);
+#endif
+  for (; i < n; ++i) {
+    d[3 * i] = c[i];
+    d[3 * i + 1] = l[i];
+    d[3 * i + 2] = h[i];
+  }
+}
+
+// How many characters from c[0] on (1 to 16) share its style bytes and its kind (picture, text or
+// control), so that a walk over the characters can take a run of one style in a step; 1 when
+// fewer than 16 are left.
+int64_t likerun(const uint8_t* c, const uint8_t* l, const uint8_t* h, int64_t left) {
+#if defined(__SSE2__)
+  if (left >= 16) {
+    const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+    const __m128i vh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
+    const __m128i picture = _mm_cmpeq_epi8(vc, _mm_setzero_si128());
+    const __m128i text = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(vc, _mm_set1_epi8(9)), _mm_cmpeq_epi8(vc, _mm_set1_epi8(10))),
+        _mm_cmpeq_epi8(_mm_max_epu8(vc, _mm_set1_epi8(32)), vc));
+    const int first = ttextcore::charkind(c[0]);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(vl, _mm_set1_epi8(char(l[0]))), _mm_cmpeq_epi8(vh, _mm_set1_epi8(char(h[0])))),
+        _mm_and_si128(_mm_cmpeq_epi8(picture, _mm_set1_epi8(char(first == 2 ? -1 : 0))),
+                      _mm_cmpeq_epi8(text, _mm_set1_epi8(char(first == 1 ? -1 : 0)))));
+    const uint32_t differ = uint32_t(_mm_movemask_epi8(same)) ^ 0xFFFFu;
+    return differ ? __builtin_ctz(differ) : 16;
+  }
+#endif
+  (void)c, (void)l, (void)h, (void)left;
+  return 1;
+}
+
+void splitplanes(const uint8_t* d, uint8_t* c, uint8_t* l, uint8_t* h, int64_t n) {
+  int64_t i = 0;
+#if defined(__x86_64__)
+  if (fd__hasavx2()) i = splitplanes16(d, c, l, h, n);
+#endif
+  for (; i < n; ++i) {
+    c[i] = d[3 * i];
+    l[i] = d[3 * i + 1];
+    h[i] = d[3 * i + 2];
+  }
 }
 
 }  // namespace
@@ -287,25 +421,18 @@ void ttextcore::writeywd(ttextio* io) {
   if (!putheader(out, "data", count * 3)) return;
   const int64_t at = out->len64();
   if (!out->setlen(at + count * 3)) return;
-  {
-    uint8_t* o = out->pbytes() + at;
-    const uint8_t* c = chars->pbytes() + io->first - 1;
-    const uint8_t* l = stylelo->pbytes() + io->first - 1;
-    const uint8_t* h = stylehi->pbytes() + io->first - 1;
-    for (int64_t i = 0; i < count; ++i) {
-      o[3 * i] = c[i];
-      o[3 * i + 1] = l[i];
-      o[3 * i + 2] = h[i];
-    }
-  }
+  joinplanes(out->pbytes() + at, chars->pbytes() + io->first - 1, stylelo->pbytes() + io->first - 1,
+             stylehi->pbytes() + io->first - 1, count);
   if (!putchunk(out, "list", empty)) return;
   bool stylewritten[text__slots] = {};
   bool imagewritten[text__slots] = {};
   const uint8_t* cp = chars->pbytes();
   const uint8_t* lo = stylelo->pbytes();
   const uint8_t* hi = stylehi->pbytes();
-  for (int32_t p = io->first; p <= io->last; ++p) {
-    // Read in place: this walks every character of the range.
+  // Read in place, a run of one style at a time: only a run's first character can be the first of
+  // its slot.
+  for (int32_t p = io->first; p <= io->last; p += int32_t(likerun(cp + p - 1, lo + p - 1, hi + p - 1,
+                                                                   int64_t(io->last) - p + 1))) {
     const uint8_t c = cp[p - 1];
     const int32_t kind = c == 0 ? 2 : (c == 9 || c == 10 || c >= 32) ? 1 : 0;
     const int32_t slot = std::min(hi[p - 1] * 256 + lo[p - 1], text__slots - 1);
@@ -358,17 +485,7 @@ void ttextcore::readywd(ttextio* io) {
   if (!next("data")) return;
   const int64_t n = length / 3;
   if (!io->chars->setlen(n) || !io->lo->setlen(n) || !io->hi->setlen(n)) return;
-  {
-    const uint8_t* d = src->pbytes() + at;
-    uint8_t* c = io->chars->pbytes();
-    uint8_t* l = io->lo->pbytes();
-    uint8_t* h = io->hi->pbytes();
-    for (int64_t i = 0; i < n; ++i) {
-      c[i] = d[3 * i];
-      l[i] = d[3 * i + 1];
-      h[i] = d[3 * i + 2];
-    }
-  }
+  splitplanes(src->pbytes() + at, io->chars->pbytes(), io->lo->pbytes(), io->hi->pbytes(), n);
   int32_t stylemap[text__slots], imagemap[text__slots];
   for (int32_t i = 0; i < text__slots; ++i) stylemap[i] = imagemap[i] = i;
   // Of a file cut short, the slots whose blocks came.
@@ -439,6 +556,11 @@ void ttextcore::readywd(ttextio* io) {
       imd->clear();
     }
   }
+  // Read whole, with every slot of the file landing on the same slot here, the characters stand as
+  // they were read.
+  bool same = complete;
+  for (int32_t i = 0; same && i < text__slots; ++i) same = stylemap[i] == i && imagemap[i] == i;
+  if (same) return;
   // A file cut short keeps its characters: text whose slot's block is missing takes the typing
   // style, and a picture whose data is missing takes no room and shows nothing.
   int32_t plain = -1;
@@ -450,7 +572,7 @@ void ttextcore::readywd(ttextio* io) {
     const uint8_t ch = c[i];
     const int32_t k = ch == 0 ? 2 : (ch == 9 || ch == 10 || ch >= 32) ? 1 : 0;
     if (k == 0) continue;
-    const int32_t slot = num__min(l[i] + 256 * h[i], text__slots - 1);
+    const int32_t slot = std::min(l[i] + 256 * h[i], text__slots - 1);
     int32_t mapped = k == 1 ? stylemap[slot] : imagemap[slot];
     if (!complete && !(k == 1 ? stylegiven[slot] : imagegiven[slot])) {
       if (plain < 0) plain = defaultstyle();

@@ -6,6 +6,10 @@
 #include <bitset>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "wendfast/font.h"
 #include "wendfast/frame.h"
 #include "wendfast/text.h"
@@ -315,10 +319,31 @@ void ttextcore::markslots(std::bitset<2000>& marks, tstr8* c, tstr8* lo, tstr8* 
   if (!c || !lo || !hi) return;
   const int64_t n = std::min({c->len64(), lo->len64(), hi->len64()});
   const uint8_t *pc = c->pbytes(), *pl = lo->pbytes(), *ph = hi->pbytes();
-  for (int64_t i = 0; i < n; ++i) {
+  const auto mark = [&](int64_t i) {
     const int32_t slot = std::min(ph[i] * 256 + pl[i], text__slots - 1);
     marks.set(size_t(pc[i] == 0 ? text__slots + slot : slot));
+  };
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // A run of characters of one style, or of pictures of one slot, marks one slot: text runs in long
+  // stretches of one style, so each step marks its first character's slot and moves on to the first
+  // one that differs, at most sixteen characters on.
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pc + i));
+    const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pl + i));
+    const __m128i vh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ph + i));
+    const __m128i pictures = _mm_cmpeq_epi8(vc, zero);
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(vl, _mm_set1_epi8(char(pl[i]))), _mm_cmpeq_epi8(vh, _mm_set1_epi8(char(ph[i])))),
+        _mm_cmpeq_epi8(pictures, _mm_set1_epi8(char(pc[i] == 0 ? -1 : 0))));
+    // Bit 0 is clear (the first character is like itself), so a step is at least one character.
+    const uint32_t differ = uint32_t(_mm_movemask_epi8(same)) ^ 0xFFFFu;
+    mark(i);
+    i += differ ? __builtin_ctz(differ) : 16;
   }
+#endif
+  for (; i < n; ++i) mark(i);
 }
 
 void ttextcore::releaseslots(ttextio* keep) {

@@ -1,6 +1,7 @@
 // Op 110, the alpha copy: the pinned pixel values, the destination alpha that is never written, the
 // routine codes it shares with op 109, and every member against a per-pixel reference of its rule.
 #include "wendfast/fastutil.h"
+#include "wendfast/simd.h"
 
 namespace {
 
@@ -95,13 +96,15 @@ TEST_F(alphacopy, routine_codes) {
 }
 
 // Reference: which member the router takes decides the rule; the walk is a plain offset mapping here
-// (no flips) or the nearest-pixel map when the sizes differ.
+// (no flips) or the nearest-pixel map when the sizes differ. Some cases clip the destination, so
+// that the partly clipped members run too, and some are wide enough for long runs.
 TEST_F(alphacopy, every_member_matches_the_per_pixel_rule) {
   std::mt19937 rng(77);
   auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  for (int iter = 0; iter < 400; ++iter) {
+  for (int iter = 0; iter < 800; ++iter) {
+    fdwidepaths = iter % 2 == 0;  // the AVX2 and the SSE2 runs in turn
     const int db = rnd(0, 1) ? 24 : 32, sb = rnd(0, 1) ? 24 : 32;
-    const int w = rnd(1, 45), h = rnd(1, 5);
+    const int w = rnd(0, 5) == 0 ? rnd(46, 150) : rnd(1, 45), h = rnd(1, 5);
     tguarded s(sb, w + 3, h + 2, uint32_t(iter + 1)), d(db, w + 5, h + 3, uint32_t(iter + 1000));
     for (int y = 0; y < h + 2; ++y)
       for (int x = 0; x < w + 3; ++x)
@@ -123,7 +126,12 @@ TEST_F(alphacopy, every_member_matches_the_per_pixel_rule) {
       fd__setmask(m.img);
       fd__setint(29, 1);
     }
-    fd__setrectxywh(41, 0, 0, w + 5, h + 3);
+    // The destination clip: the whole surface, or a random part of it.
+    int cl = 0, ct = 0, cr = w + 4, cb = h + 2;
+    if (rnd(0, 2) == 0) {
+      cl = rnd(0, w + 4), cr = rnd(cl, w + 4), ct = rnd(0, h + 2), cb = rnd(ct, h + 2);
+    }
+    fd__setrect(41, tarea{cl, ct, cr, cb});
     fd__setrectxywh(44, 0, 0, std::min(w, w + 3 - sx) + sx, h + 2);
     fd__setrectxywh(40, dx, dy, dw, dh);
     fd__setrectxywh(43, sx, sy, std::min(w, w + 3 - sx), h);
@@ -144,6 +152,7 @@ TEST_F(alphacopy, every_member_matches_the_per_pixel_rule) {
           srcy = map(y, dh, sy, sy + h - 1);
         }
         if (masked && m.px(dx + x, dy + y)[0] != 1) continue;
+        if (dx + x < cl || dx + x > cr || dy + y < ct || dy + y > cb) continue;
         const uint8_t* sp = s.px(srcx, srcy);
         uint8_t* dp = ref.px(dx + x, dy + y);
         const int a = sb == 32 ? sp[3] : 255;
@@ -163,6 +172,7 @@ TEST_F(alphacopy, every_member_matches_the_per_pixel_rule) {
                                       << (scaled ? " scaled" : "") << (masked ? " masked" : "");
     ASSERT_TRUE(d.guardsok());
   }
+  fdwidepaths = true;
 }
 
 }  // namespace

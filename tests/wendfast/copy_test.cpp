@@ -1,5 +1,6 @@
 // Op 109: surface copy and blend, on small literal fixtures.
 #include "wendfast/fastutil.h"
+#include "wendfast/simd.h"
 
 namespace {
 
@@ -297,6 +298,37 @@ TEST_F(copyblend, flipped_and_scaled_blends) {
   EXPECT_EQ((std::vector<int>{e.px(0, 0)[0], e.px(1, 0)[0], e.px(2, 0)[0], e.px(3, 0)[0]}),
             (std::vector<int>{50, 50, 100, 100}));
   EXPECT_EQ(e.px(3, 0)[1], lo);
+}
+
+}  // namespace
+
+namespace {
+
+// The brightness run against the table the GUI's composition is defined by, for every brightness it
+// can set (60 to 130 %), both depths, run lengths round the vector widths and source and destination
+// offsets that leave the vectors unaligned; the AVX2 and the SSE2 paths in turn. Alpha bytes of
+// 32-bit pixels and the bytes after the run stay as they were.
+TEST(brightenrun, every_byte_as_the_table_has_it) {
+  std::mt19937 g(4242);
+  for (int32_t percent = 60; percent <= 130; ++percent) {
+    const uint32_t b = uint32_t(percent * 255 / 100);
+    uint8_t table[256];
+    for (int32_t i = 0; i < 256; ++i) table[i] = uint8_t(std::min<uint32_t>((i * b) >> 8, 255));
+    for (const int32_t bpp : {3, 4})
+      for (const int32_t n : {0, 1, 3, 4, 5, 7, 8, 9, 11, 15, 16, 17, 31, 33, 70, 1920}) {
+        fdwidepaths = (percent + n) % 2 == 0;
+        const int32_t so = int32_t(g() % 4), dof = int32_t(g() % 4);
+        std::vector<uint8_t> s(size_t(n) * bpp + 40), d(size_t(n) * bpp + 40);
+        for (auto& v : s) v = uint8_t(g());
+        for (auto& v : d) v = uint8_t(g());
+        std::vector<uint8_t> want = d;
+        for (int64_t i = 0; i < int64_t(n) * bpp; ++i)
+          if (bpp == 3 || i % 4 != 3) want[size_t(dof + i)] = table[s[size_t(so + i)]];
+        fd__brightenrun(d.data() + dof, s.data() + so, n, bpp, b);
+        ASSERT_EQ(d, want) << percent << " % " << bpp << " bytes " << n << " pixels, offsets " << so << " " << dof;
+      }
+  }
+  fdwidepaths = true;
 }
 
 }  // namespace

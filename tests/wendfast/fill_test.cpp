@@ -43,6 +43,51 @@ TEST_F(fill, partial_opacity_shifts_each_term_and_keeps_alpha) {
   EXPECT_EQ(fd__get(20), 532);
 }
 
+// Rows laid one after another in one block, as an unpadded image has them, in order, in reverse
+// order or with a gap: an opaque fill across the whole width (one run over several rows) or part of
+// it writes the colour on the area's pixels and nothing else, and never past the block.
+TEST_F(fill, opaque_fill_over_rows_that_follow_one_another) {
+  enum order { forward, reverse, gap };
+  struct {
+    int32_t bits, w, h;
+    order rows;
+    int32_t l, t, r, b;
+  } cases[] = {
+      {24, 40, 5, forward, 0, 0, 39, 4},  {32, 40, 5, forward, 0, 0, 39, 4},  {24, 33, 7, forward, 0, 1, 32, 5},
+      {32, 31, 6, forward, 0, 2, 30, 5},  {24, 7, 40, forward, 0, 0, 6, 39},  {32, 9, 30, forward, 0, 0, 8, 29},
+      {24, 40, 5, forward, 1, 0, 39, 4},  {32, 40, 5, forward, 0, 0, 38, 4},  {24, 40, 5, reverse, 0, 0, 39, 4},
+      {32, 40, 5, reverse, 0, 1, 39, 3},  {24, 40, 6, gap, 0, 0, 39, 5},      {32, 40, 6, gap, 0, 0, 39, 5},
+  };
+  for (const auto& k : cases) {
+    const int32_t bpp = k.bits / 8, rowbytes = k.w * bpp, guard = 64;
+    tbasicimage* im = img__new(k.bits, k.w, k.h);
+    std::vector<uint8_t> block(size_t(rowbytes) * (k.h + 1) + 2 * guard);
+    std::mt19937 g(uint32_t(k.w * 131 + k.h));
+    for (auto& v : block) v = uint8_t(g());
+    const std::vector<uint8_t> before = block;
+    // Row y's place in the block: in order, bottom up, or in order with one unused row after row 1.
+    auto at = [&](int32_t y) -> int64_t {
+      const int32_t slot = k.rows == reverse ? k.h - 1 - y : k.rows == gap && y >= 2 ? y + 1 : y;
+      return guard + int64_t(slot) * rowbytes;
+    };
+    for (int32_t y = 0; y < k.h; ++y) im->rows8[y] = block.data() + at(y);
+    fd__reset();
+    fd__setsurface(90, im);
+    fd__setrect(40, tarea{k.l, k.t, k.r, k.b});
+    fd__setcolorparts(25, 200, 100, 50, 0);
+    fd__op(105);
+    std::vector<uint8_t> want = before;
+    for (int32_t y = k.t; y <= k.b; ++y)
+      for (int32_t x = k.l; x <= k.r; ++x) {
+        const uint8_t pix[4] = {50, 100, 200, 255};
+        std::copy(pix, pix + bpp, want.begin() + at(y) + int64_t(x) * bpp);
+      }
+    EXPECT_EQ(block, want) << k.bits << " bits " << k.w << " x " << k.h << " rows " << k.rows << " area " << k.l << ","
+                           << k.t << ".." << k.r << "," << k.b;
+    obj__freeandnil(im);
+  }
+}
+
 TEST(blockspan, splits_as_specified) {
   fdblockmode = true;
   struct {
@@ -64,6 +109,67 @@ TEST(blockspan, splits_as_specified) {
   int32_t hs, he, ts, te, fb, lb;
   EXPECT_FALSE(fd__blockspanbits(32, 0, 300, hs, he, ts, te, fb, lb));
   fdblockmode = true;
+}
+
+// Over the whole 32-bit range the pieces are the head, the blocks and the tail in that order, and
+// together exactly the span: no block reaches past either end, no pixel is left out or drawn twice.
+// An empty head or tail whose bounds lie outside 32 bits is given as 0..-1.
+TEST(blockspan, pieces_cover_the_span_exactly_over_the_whole_range) {
+  fdblockmode = true;
+  constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+  struct {
+    int32_t bits, x1, x2;
+  } spans[] = {
+      {32, 0, 30},           {24, 5, 40},           {32, 7, 1000},         {24, 3, 65},
+      {32, hi - 30, hi},     {32, hi - 31, hi},     {32, hi - 32, hi},     {24, hi - 30, hi},
+      {24, hi - 39, hi},     {24, hi - 40, hi},     {24, 0, hi},           {32, 1, hi},
+      {32, lo, hi},          {24, lo, hi},          {32, lo + 1, hi - 1},  {24, -5, hi},
+      {24, lo, lo + 31},     {24, lo + 1, lo + 40}, {32, lo, lo + 30},     {32, lo + 2, lo + 35},
+      {32, -60, -10},        {24, -64, -33},        {24, -7, 100},         {32, -1, 1000000},
+      {32, -300, 5},         {24, lo, 0},
+  };
+  for (const auto& k : spans) {
+    int32_t hs, he, ts, te, fb, lb;
+    const bool split = fd__blockspanbits(k.bits, k.x1, k.x2, hs, he, ts, te, fb, lb);
+    const std::string what = std::to_string(k.bits) + " " + std::to_string(k.x1) + ".." + std::to_string(k.x2);
+    EXPECT_TRUE(split) << what;
+    const int64_t n = k.bits == 32 ? 3 : 4;
+    // The pieces in order, empty ones left out, each as first..last pixel.
+    std::vector<std::pair<int64_t, int64_t>> pieces;
+    if (hs <= he) pieces.push_back({hs, he});
+    if (fb <= lb) pieces.push_back({fb * n, lb * n + n - 1});
+    if (ts <= te) pieces.push_back({ts, te});
+    int64_t next = k.x1;
+    for (const auto& [first, last] : pieces) {
+      EXPECT_EQ(first, next) << what;
+      next = last + 1;
+    }
+    EXPECT_EQ(next, int64_t(k.x2) + 1) << what;
+    EXPECT_LT(fb, lb) << what;
+    // Empty pieces are x..x-1 next to where they would lie, or 0..-1.
+    if (hs > he) {
+      EXPECT_TRUE((hs == k.x1 && he == int64_t(k.x1) - 1) || (hs == 0 && he == -1)) << what;
+    }
+    if (ts > te) {
+      EXPECT_TRUE((te == k.x2 && ts == int64_t(k.x2) + 1) || (ts == 0 && te == -1)) << what;
+    }
+  }
+  struct {
+    int32_t bits, x1, x2;
+    int32_t hs, he, ts, te, fb, lb;
+  } exact[] = {
+      {32, hi - 30, hi, hi - 30, hi - 29, hi - 1, hi, 715827873, 715827881},
+      {24, hi - 39, hi, hi - 39, hi - 40, 0, -1, 536870902, 536870911},
+      {24, lo, lo + 31, 0, -1, lo + 32, lo + 31, -536870912, -536870905},
+      {32, lo, hi, lo, lo + 1, hi - 1, hi, -715827882, 715827881},
+      {32, -60, -10, -60, -61, -9, -10, -20, -4},
+  };
+  for (const auto& k : exact) {
+    int32_t hs, he, ts, te, fb, lb;
+    EXPECT_TRUE(fd__blockspanbits(k.bits, k.x1, k.x2, hs, he, ts, te, fb, lb));
+    EXPECT_EQ((std::vector<int32_t>{hs, he, ts, te, fb, lb}), (std::vector<int32_t>{k.hs, k.he, k.ts, k.te, k.fb, k.lb}))
+        << k.bits << " " << k.x1 << ".." << k.x2;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // every pixel visited in the stated order. Random surfaces of 24 and 32 bits on both sides, clips,
 // areas, masks, flips, opacities and block modes; every row has guard bytes on both sides.
 #include "wendfast/fastutil.h"
+#include "wendfast/simd.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ std::vector<uint8_t> rows(tguarded& t) { return t.bytes(); }
 
 TEST_F(reference, fills_match_the_model) {
   for (int32_t it = 0; it < 6000; ++it) {
+    fdwidepaths = it % 2 == 0;  // the AVX2 and the SSE2 runs in turn
     const int32_t bits = g() % 2 ? 32 : 24, w = int32_t(rnd(1, 70)), h = int32_t(rnd(1, 6));
     tguarded d(bits, w, h, uint32_t(it + 1));
     tguarded m(8, w + int32_t(rnd(0, 2)), h);
@@ -214,6 +216,7 @@ TEST_F(reference, fills_match_the_model) {
     ASSERT_TRUE(d.guardsok());
     ASSERT_EQ(c().dest.left, area.l);  // the area register reads the unclipped rectangle
   }
+  fdwidepaths = true;
 }
 
 TEST_F(reference, copies_match_the_model) {

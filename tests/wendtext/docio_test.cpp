@@ -2,10 +2,13 @@
 // headers, the chunk primitives on damaged lengths, the styled-text and full documents (their own
 // examples and round trips with pictures), the universal document's text form, word lists and the
 // joining of documents.
+#include <bitset>
+#include <random>
 #include <vector>
 
 #include "platform/core/testing.h"
 #include "wenddoc/unidoc.h"
+#include "wendfast/simd.h"
 #include "wendfast/text.h"
 #include "wendroot/numtext.h"
 #include "wendtext/texttest.h"
@@ -327,6 +330,73 @@ TEST_F(DocIo, FullDocumentRoundTripsWithPictures) {
   EXPECT_EQ(w->styles[w->slotat(2)].size, 12);
   EXPECT_EQ(w->images[w->slotat(1)].data->len(), 0);
   obj__freeandnil(part);
+}
+
+// A long document of short runs in many styles with pictures here and there, loaded into a fresh
+// engine (the file's slots land on the same slots) and into one whose slots already hold other
+// styles (they land elsewhere), by the wide and the plain paths: the looks come back whole, every
+// style in use outlives the release of unused slots that follows the load, and the fresh copy
+// saves the same bytes, whole and from an odd start.
+TEST_F(DocIo, LongFullDocumentLoadsInPlaceAndIntoOtherSlots) {
+  tengine t;
+  const std::string pic = png(2, 2);
+  // A style that only a long run at the start uses.
+  put(t.t, std::string(48, 'z'), true, 0x00AA00, 0x0000AA, 1, 26, true);
+  for (int32_t i = 0; i < 300; ++i) {
+    put(t.t, std::string(size_t(1 + i * 7 % 37), char('a' + i % 26)), i % 2, 0x10 * (i % 23), text__nocolor, 0,
+        10 + i % 5);
+    if (i % 41 == 0) picture(t.t, pic);
+  }
+  const std::string ywd = saved(t.t, "ywd"), part = saved(t.t, "ywd", 7, 5000);
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide);
+    fdwidepaths = wide;
+    tengine fresh;
+    EXPECT_TRUE(loaded(fresh.t, ywd));
+    EXPECT_EQ(look(fresh.t), look(t.t));
+    EXPECT_EQ(planes(fresh.t), planes(t.t));
+    EXPECT_EQ(saved(fresh.t, "ywd"), ywd);
+    EXPECT_EQ(saved(fresh.t, "ywd", 7, 5000), part);
+    tengine other;
+    put(other.t, "x", true, 0x123456, 0x00FF00, 2, 30);
+    put(other.t, "y", false, 0x654321, text__nocolor, 1, 8);
+    EXPECT_TRUE(loaded(other.t, ywd));
+    EXPECT_EQ(look(other.t), look(t.t));
+    EXPECT_NE(planes(other.t), planes(t.t));
+  }
+  fdwidepaths = true;
+}
+
+// The slots in use, marked run by run, against a mark per character: runs of 1 to 40 characters,
+// pictures and text in one slot, slot numbers past the last slot (which count as the last).
+TEST(MarkSlots, EveryCharacterMarksItsSlot) {
+  std::mt19937 g(9);
+  for (int32_t round = 0; round < 50; ++round) {
+    std::string c, lo, hi;
+    const int32_t n = int32_t(g() % 700);
+    while (int32_t(c.size()) < n) {
+      const int32_t run = 1 + int32_t(g() % 40), slot = int32_t(g() % (round % 2 ? 1100 : 12));
+      const bool pictures = g() % 5 == 0;
+      for (int32_t k = 0; k < run; ++k) {
+        c += pictures ? '\0' : char('a' + g() % 3);
+        lo += char(slot & 255);
+        hi += char(slot >> 8);
+      }
+    }
+    std::bitset<2000> want, got;
+    for (size_t i = 0; i < c.size(); ++i) {
+      const int32_t slot = std::min(uint8_t(hi[i]) * 256 + uint8_t(lo[i]), text__slots - 1);
+      want.set(size_t(c[i] == 0 ? text__slots + slot : slot));
+    }
+    tstr8* pc = str__newtext(c);
+    tstr8* pl = str__newtext(lo);
+    tstr8* ph = str__newtext(hi);
+    ttextcore::markslots(got, pc, pl, ph);
+    EXPECT_EQ(got, want) << "round " << round;
+    obj__freeandnil(pc);
+    obj__freeandnil(pl);
+    obj__freeandnil(ph);
+  }
 }
 
 TEST_F(DocIo, FullDocumentReaderCases) {
