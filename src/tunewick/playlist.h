@@ -92,7 +92,10 @@ class tplaylist : public tobjectex {
   bool savetofile(const std::string& name, bool ask, std::string& error);
   bool saveprompt(std::string& error);
   // Extended M3U text of records first..last of a record buffer; names relative to the folder of
-  // `basename` when it is given, else as stored.
+  // `basename` when it is given, else as stored. A file names each entry so that it finds the same
+  // file later: when every name is the file's own name, the text is 1252 as the names are kept;
+  // otherwise it is UTF-8 (no byte order mark) naming each file by its own name, relative with "/"
+  // where the file lies below the list's folder or beside it, else rooted ("/...").
   static bool m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out);
 
   bool hasgui() const;

@@ -93,6 +93,18 @@ bool io__utf8toansi(const std::string& utf8, std::string& out) {
   return realtowide(utf8, CP_UTF8, wide) && realfromwide(wide.data(), static_cast<INT>(wide.size() - 1), CP_ACP, out);
 }
 
+std::string io__utf8toreadable(const std::string& utf8) {
+  std::vector<WCHAR> wide;
+  std::string out;
+  if (!realtowide(utf8, CP_UTF8, wide) || wide.size() < 2) return out;
+  const INT n = static_cast<INT>(wide.size() - 1);
+  const INT m = win____WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, "_", nullptr);
+  if (m <= 0) return out;
+  out.resize(static_cast<size_t>(m));
+  if (win____WideCharToMultiByte(CP_ACP, 0, wide.data(), n, out.data(), m, "_", nullptr) != m) out.clear();
+  return out;
+}
+
 bool io__isownname(const std::string& shown, const std::string& realutf8) {
   return io__ansitoutf8(shown) == realutf8;
 }

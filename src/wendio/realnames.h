@@ -16,6 +16,8 @@ bool io__realname(const std::string& shown, std::string& utf8);
 // character 1252 lacks).
 std::string io__ansitoutf8(const std::string& text);
 bool io__utf8toansi(const std::string& utf8, std::string& out);
+// UTF-8 as the 1252 text it reads as, other scripts in Latin letters ("_" for what has no form).
+std::string io__utf8toreadable(const std::string& utf8);
 
 // Whether a real name (UTF-8) is the shown name itself: the same characters.
 bool io__isownname(const std::string& shown, const std::string& realutf8);
