@@ -106,7 +106,15 @@ std::string io__utf8toreadable(const std::string& utf8) {
 }
 
 bool io__isownname(const std::string& shown, const std::string& realutf8) {
-  return io__ansitoutf8(shown) == realutf8;
+  const std::string s = io__ansitoutf8(shown);
+  if (s.size() != realutf8.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char a = s[i], b = realutf8[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+    if (a != b) return false;
+  }
+  return true;
 }
 
 std::string io__rootedpath(const std::string& realutf8) {

@@ -19,7 +19,8 @@ bool io__utf8toansi(const std::string& utf8, std::string& out);
 // UTF-8 as the 1252 text it reads as, other scripts in Latin letters ("_" for what has no form).
 std::string io__utf8toreadable(const std::string& utf8);
 
-// Whether a real name (UTF-8) is the shown name itself: the same characters.
+// Whether a real name (UTF-8) is the shown name itself: the same characters, ASCII letters in
+// either case (a name typed in another case is found as Windows finds it, and kept as typed).
 bool io__isownname(const std::string& shown, const std::string& realutf8);
 
 // A real name as a stored path: rooted at its drive's root with the drive left out, "/"

@@ -55,8 +55,8 @@ TEST(RealNames, StoredFormsAndTheirWayBack) {
       {kinoshown, dir + "/" + kkino},
       {foldershown + "\\", dir + "/" + kfolder + "/"},
       {emojishown, dir + "/" + kfolder + "/" + kemoji},
-      // Another case is no own name on a file system that tells cases apart.
-      {w + "\\PLAIN.mp3", dir + "/plain.mp3"},
+      // A name typed in another case is kept as typed.
+      {w + "\\PLAIN.mp3", w + "\\PLAIN.mp3"},
       // Nothing better is known of a missing file, or of a name outside the file system's drive.
       {w + "\\gone~1.mp3", w + "\\gone~1.mp3"},
       {"!:\\ram.mp3", "!:\\ram.mp3"},
@@ -66,7 +66,7 @@ TEST(RealNames, StoredFormsAndTheirWayBack) {
     EXPECT_EQ(io__storedpath(r.shown), r.stored);
     if (r.stored[0] == '/') {
       // Back as the listings show it.
-      EXPECT_EQ(io__shownpath(r.stored), r.shown == w + "\\PLAIN.mp3" ? w + "\\plain.mp3" : r.shown);
+      EXPECT_EQ(io__shownpath(r.stored), r.shown);
     } else {
       EXPECT_EQ(io__shownpath(r.stored), r.stored);
     }
@@ -106,6 +106,8 @@ TEST(RealNames, TextBetweenCodePages) {
   EXPECT_FALSE(io__utf8toansi("caf\xE9", out));
   EXPECT_TRUE(io__isownname("C:\\caf\xE9.mp3", "C:\\caf\xC3\xA9.mp3"));
   EXPECT_FALSE(io__isownname("C:\\Kino.mp3", "C:\\" + kkino));
+  EXPECT_TRUE(io__isownname("C:\\MUSIC\\Caf\xC9.mp3", "C:\\Music\\Caf\xC3\x89.mp3"));
+  EXPECT_FALSE(io__isownname("C:\\Music\\caf\xE9.mp3", "C:\\Music\\Caf\xC3\x89.mp3"));
   EXPECT_EQ(io__rootedpath("C:\\home\\a b\\" + kkino), "/home/a b/" + kkino);
 }
 
