@@ -278,7 +278,8 @@ bool realrelative(const std::string& real, const std::string& folder, std::strin
 
 }  // namespace
 
-bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out) {
+bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out,
+                        realnamecache* realnames) {
   if (!out) return false;
   str__settext(out, "#EXTM3U\r\n");
   const int32_t n = m3u__count(obj__selfref(source));
@@ -291,11 +292,20 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
     std::vector<std::string> reals;
     reals.reserve(static_cast<size_t>(last - first + 1));
     bool allown = true;
+    // Names of entries gone since stay in the cache until it holds twice the list.
+    if (realnames && realnames->size() > 2 * static_cast<size_t>(last - first + 1) + 1024) realnames->clear();
     for (int32_t i = first; i <= last; ++i) {
       std::string real;  // empty: none known, written as shown
-      if (m3u__get("", obj__selfref(source), i, length, title, name) && io__realname(name, real) &&
-          !io__isownname(name, real))
-        allown = false;
+      if (m3u__get("", obj__selfref(source), i, length, title, name)) {
+        auto known = realnames ? realnames->find(name) : realnamecache::iterator();
+        if (realnames && known != realnames->end()) {
+          real = known->second;
+        } else {
+          if (!io__realname(name, real)) real.clear();
+          if (realnames) realnames->emplace(name, real);
+        }
+        if (!real.empty() && !io__isownname(name, real)) allown = false;
+      }
       reals.push_back(std::move(real));
     }
     if (!allown) {
@@ -465,7 +475,7 @@ bool tplaylist::savetofile(const std::string& name, bool ask, std::string& error
       savename = file;
     }
     tscratch text;
-    if (!m3utext(entries, 0, count() - 1, file, text.s)) return false;
+    if (!m3utext(entries, 0, count() - 1, file, text.s, &realnames_)) return false;
     return io__writefile(file, text.s, error);
   } catch (...) {
     return false;

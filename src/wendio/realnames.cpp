@@ -63,15 +63,27 @@ bool reallisted(const std::string& query, bool wildcards, std::string& out) {
 bool io__realname(const std::string& shown, std::string& utf8) {
   utf8.clear();
   try {
-    if (!realdrivepath(shown)) return false;
-    std::vector<WCHAR> wide;
-    if (!realtowide(shown, CP_ACP, wide)) return false;
-    std::vector<WCHAR> buf(shown.size() * 2 + 16);
+    if (!realdrivepath(shown) || shown.size() > 0x7FFFFFF) return false;
+    // Room kept between calls: a list's names come one after another. 1252 gives one wide
+    // character per byte.
+    thread_local std::vector<WCHAR> wide, buf;
+    wide.resize(shown.size() + 1);
+    const INT n = static_cast<INT>(shown.size());
+    if (win____MultiByteToWideChar(CP_ACP, 0, shown.data(), n, wide.data(), n) != n) return false;
+    wide[shown.size()] = 0;
+    if (buf.size() < shown.size() * 2 + 16) buf.resize(shown.size() * 2 + 16);
     for (int tries = 0; tries < 3; ++tries) {
-      const DWORD n = win____GetLongPathNameW(wide.data(), buf.data(), static_cast<DWORD>(buf.size()));
-      if (n == 0) return false;
-      if (n < buf.size()) return realfromwide(buf.data(), static_cast<INT>(n), CP_UTF8, utf8);
-      buf.assign(n, 0);  // the size needed, with the zero
+      const DWORD got = win____GetLongPathNameW(wide.data(), buf.data(), static_cast<DWORD>(buf.size()));
+      if (got == 0) return false;
+      if (got < buf.size()) {
+        // UTF-8 takes at most three bytes for each UTF-16 unit.
+        utf8.resize(static_cast<size_t>(got) * 3);
+        const INT m = win____WideCharToMultiByte(CP_UTF8, 0, buf.data(), static_cast<INT>(got), utf8.data(),
+                                                 static_cast<INT>(utf8.size()), nullptr, nullptr);
+        utf8.resize(m > 0 ? static_cast<size_t>(m) : 0);
+        return m > 0;
+      }
+      buf.resize(got);  // the size needed, with the zero
     }
     return false;
   } catch (...) {
@@ -106,7 +118,9 @@ std::string io__utf8toreadable(const std::string& utf8) {
 }
 
 bool io__isownname(const std::string& shown, const std::string& realutf8) {
-  const std::string s = io__ansitoutf8(shown);
+  bool ascii = true;
+  for (char c : shown) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  const std::string s = ascii ? shown : io__ansitoutf8(shown);
   if (s.size() != realutf8.size()) return false;
   for (size_t i = 0; i < s.size(); ++i) {
     char a = s[i], b = realutf8[i];

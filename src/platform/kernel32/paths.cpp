@@ -23,34 +23,42 @@ DWORD copyout(const std::string& s, LPSTR buf, DWORD size) {
 // on disk). False for text that is no UTF-16.
 bool widepath(const WCHAR* w, std::string& out) {
   out.clear();
-  std::string name1252, name8;
+  size_t start = 0;  // where the current name begins in `out`
+  size_t from = 0;   // and in `w`
   bool fits = true;
-  auto endname = [&] {
-    out += fits ? name1252 : name8;
-    name1252.clear();
-    name8.clear();
-    fits = true;
-  };
-  for (size_t i = 0; w[i]; ++i) {
+  for (size_t i = 0;; ++i) {
     uint32_t u = w[i];
-    if (u >= 0xD800 && u <= 0xDBFF && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      u = 0x10000 + ((u - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      return false;
+    if (u == 0 || u == '\\' || u == '/') {
+      if (!fits) {
+        // The name again, as UTF-8.
+        out.resize(start);
+        for (size_t k = from; k < i; ++k) {
+          uint32_t c = w[k];
+          if (c >= 0xD800 && c <= 0xDBFF) c = 0x10000 + ((c - 0xD800) << 10) + (w[++k] - 0xDC00);
+          plat__pututf8(out, c);
+        }
+        fits = true;
+      }
+      if (u == 0) return true;
+      out += static_cast<char>(u);
+      start = out.size();
+      from = i + 1;
+      continue;
     }
-    if (u == '\\' || u == '/') {
-      endname();
+    if (u < 0x80) {
       out += static_cast<char>(u);
       continue;
     }
+    if (u >= 0xD800 && u <= 0xDBFF && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+      fits = false;
+      ++i;
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) return false;
     unsigned char b;
-    if (fits && plat__unicodeto1252(u, b)) name1252 += static_cast<char>(b);
+    if (fits && plat__unicodeto1252(u, b)) out += static_cast<char>(b);
     else fits = false;
-    plat__pututf8(name8, u);
   }
-  endname();
-  return true;
 }
 
 }  // namespace
@@ -105,10 +113,15 @@ DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuff
     if ((last == '\\' || last == '/') && win.back() != '/') win += '/';
     for (char& c : win)
       if (c == '/') c = '\\';
-    std::u32string cps;
-    if (!plat__utf8strict(win, &cps)) return (plat__setlasterror(ERROR_NO_UNICODE_TRANSLATION), 0);
     std::u16string wide;
-    for (char32_t u : cps) {
+    wide.reserve(win.size());
+    for (size_t i = 0; i < win.size();) {
+      uint32_t u = static_cast<unsigned char>(win[i]);
+      if (u < 0x80) {
+        ++i;
+      } else if (!plat__nextutf8(win, i, u)) {
+        return (plat__setlasterror(ERROR_NO_UNICODE_TRANSLATION), 0);
+      }
       if (u >= 0x10000) {
         wide += static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
         wide += static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
