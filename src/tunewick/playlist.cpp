@@ -411,7 +411,7 @@ bool tplaylist::adddropped(int32_t length, const std::string& title, const std::
       const int32_t index = currentindex();
       tscratch text;
       std::string e;
-      if (!io__readfile(name, text.s, e) || str__len(text.s) < 1) return false;
+      if (!m3u__checkfile(name, e) || !io__readfile(name, text.s, e) || str__len(text.s) < 1) return false;
       return loadm3u(text.s, index, name, false);
     }
     return m3u__add("", entries, length, title, name, addmasks);
@@ -453,6 +453,8 @@ bool tplaylist::loadfromfile(const std::string& name, int32_t index, bool ask, b
       if (r <= 0) return r == 0;
       openname = file;
     }
+    // A file no list the player holds could be is not read (it would be read whole).
+    if (!m3u__checkfile(file, error)) return false;
     tscratch text;
     if (!io__readfile(file, text.s, error)) return false;
     error = kfailed;

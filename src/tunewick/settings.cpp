@@ -15,8 +15,10 @@
 #include "wendio/paths.h"
 #include "wendio/ramdisk.h"
 #include "wendio/realnames.h"
+#include "wendio/saves.h"
 #include "wendroot/num.h"
 #include "wendroot/vars8.h"
+#include "wendsnd/m3u.h"
 
 std::string tapp::defaultfolder() {
   const std::string ram = std::string(1, io__ramletter) + ":\\";
@@ -104,8 +106,19 @@ void tapp::loadsettings() {
     if (playlist) {
       playlist->setfilter(typemasks());
       const std::string file = playlistfilename();
-      if (!file.empty() && io__fileexists(file)) {
-        std::string error;
+      std::string error, backup;
+      if (!file.empty() && io__fileexists(file) && !m3u__checkfile(file, error)) {
+        // Damaged (far larger than any list, or no list at all): kept aside unread, and a fresh list
+        // is saved from now on.
+        if (io__setaside(file, backup)) {
+          showwarning("The saved playlist was set aside unread (" + error + "). It is kept among the backups, and "
+                      "the playlist starts empty.\r\n" + backup);
+        } else {
+          playlistlocked = true;
+          showwarning("The saved playlist was not read (" + error + "): it is kept as it is and not saved again "
+                      "while the program runs.\r\n" + file);
+        }
+      } else if (!file.empty() && io__fileexists(file)) {
         if (!playlist->loadfromfile(file, t->getint("playlist.index"), false, false, error)) {
           playlistlocked = true;
           showwarning("The saved playlist could not be read (" + error + "): it is kept as it is and not saved again "

@@ -661,3 +661,63 @@ bool m3u__import(const std::string& basefolder, const std::string& playlistfolde
   int32_t refused = 0;
   return m3u__importex(basefolder, playlistfolder, buffer, text, masks, refused);
 }
+
+bool m3u__checkfile(const std::string& file, std::string& error) {
+  error.clear();
+  tstr8* chunk = nullptr;
+  bool ok = false;
+  try {
+    if (io__filesize(file) > m3u__maxtext) {
+      error = "File too large: no playlist the player can hold is that long";
+      return false;
+    }
+    chunk = str__new();
+    if (!chunk) return true;  // nothing to tell by: the reading decides
+    constexpr int64_t kpart = 4 << 20;
+    int64_t entries = 0, pos = 0, size = 0;
+    // The first byte of the current line past its blanks is still to come.
+    bool linestart = true;
+    for (;;) {
+      double date = 0;
+      int64_t at = pos;
+      std::string e;
+      if (!io__readfilerange(file, chunk, e, size, at, kpart, date)) {
+        ok = true;  // unreadable: the reading itself tells why
+        break;
+      }
+      const char* p = chunk->pchars();
+      const int64_t n = chunk->len64();
+      if (!p || n <= 0) {
+        ok = true;
+        break;
+      }
+      if (std::memchr(p, 0, static_cast<size_t>(n))) {
+        error = "Damaged playlist: it holds zero bytes, which no playlist holds";
+        break;
+      }
+      for (int64_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\r' || c == '\n') {
+          linestart = true;
+        } else if (linestart && c != ' ' && c != '\t') {
+          linestart = false;
+          if (c != '#') ++entries;
+        }
+      }
+      if (entries > m3u__maxentries) {
+        error = "Damaged playlist: it names more than " + num__int64tothousands(m3u__maxentries) +
+                " files, the most a playlist holds";
+        break;
+      }
+      pos += n;
+      if (pos >= size || n < kpart) {
+        ok = true;
+        break;
+      }
+    }
+  } catch (...) {
+    ok = true;
+  }
+  str__free(chunk);
+  return ok;
+}

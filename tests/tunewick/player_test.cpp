@@ -528,6 +528,51 @@ TEST_F(Player, AnUnreadablePlaylistIsNeverOverwritten) {
   EXPECT_EQ(tw__readall(playlistfile()), original);
 }
 
+// An auto-saved playlist no list could be (a 1.5 GB file of zero bytes after its first line, sparse)
+// is set aside unread among the backups: the player starts at once with an empty list, says so once,
+// and saves a fresh list at the next change. Opening such a file says why and changes nothing.
+TEST_F(Player, ADamagedAutoSavedPlaylistIsSetAsideUnread) {
+  const fs::path file = playlistfile();
+  fs::create_directories(file.parent_path());
+  const int64_t huge = 1536LL << 20;
+  writefile(file, "#EXTM3U\r\n");
+  fs::resize_file(file, huge);
+  start("autoplay: 0\n");
+  EXPECT_FALSE(app->playlistlocked);
+  EXPECT_EQ(app->playlist->count(), 0);
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_EQ(app->pendingwarnings.size(), 1u);
+  EXPECT_NE(app->pendingwarnings[0].find("zero bytes"), std::string::npos) << app->pendingwarnings[0];
+  // Kept whole among the backups.
+  int kept = 0;
+  std::error_code ec;
+  const fs::path backups = file.parent_path().parent_path() / "backups";
+  for (auto it = fs::recursive_directory_iterator(backups, ec); it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file() && it->file_size() == (uintmax_t)huge) {
+      ++kept;
+      EXPECT_NE(app->pendingwarnings[0].find(it->path().filename().string()), std::string::npos);
+      fs::remove(it->path());
+    }
+  EXPECT_EQ(kept, 1);
+  ticks(200);
+  EXPECT_TRUE(messages().size() == 1 && messages()[0].find("zero bytes") != std::string::npos)
+      << (messages().empty() ? "" : messages()[0]);
+  // The next change saves a fresh list.
+  loadlist(2);
+  ticks(600);
+  EXPECT_LT(fs::file_size(file), 1000u);
+  // An Open of such a file says why, and the list stays.
+  const fs::path damaged = music / "damaged.m3u";
+  writefile(damaged, "#EXTM3U\r\n");
+  fs::resize_file(damaged, huge);
+  std::string error;
+  EXPECT_FALSE(app->playlist->loadfromfile(win(damaged), 0, false, true, error));
+  EXPECT_EQ(error.rfind("Damaged playlist: it holds zero bytes", 0), 0u) << error;
+  EXPECT_EQ(app->playlist->count(), 2);
+  EXPECT_EQ(fs::file_size(damaged), (uintmax_t)huge);
+  fs::remove(damaged);
+}
+
 TEST_F(Player, RefusedEntriesKeepTheFileAsABackup) {
   fs::create_directories(fs::path(settingsfile()).parent_path());
   // The second entry is a network name, which the playlist refuses.
