@@ -599,6 +599,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
     if (utf8) names = std::make_unique<utf8names>(playlistfolder);
     int32_t length = -1;
     std::string title, name;
+    std::string_view filetitle;  // the pending title as written, when it may be a file's own name
     lineends ends(all);
     size_t pos = 0;
     while (pos < all.size()) {
@@ -611,6 +612,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       if (line.empty()) continue;
       if (startsnocase(line, "#EXTINF:")) {
         m3u__resetentry(length, title);
+        filetitle = std::string_view();
         const std::string_view rest = line.substr(8);
         if (rest.size() < 2) continue;
         const size_t comma = rest.find(',');
@@ -618,6 +620,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         length = num__texttoint(std::string(rest.substr(0, comma)));
         const std::string_view t = rest.substr(comma + 1);
         if (!utf8 || !from8(t, true, title)) title.assign(t);
+        filetitle = utf8 && t.find_first_of("\\/") == std::string_view::npos ? t : std::string_view();
         continue;
       }
       // The format's own tags ("#EXTM3U" and the like) name no file.
@@ -631,6 +634,12 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         out = resolved;
         return true;
       };
+      // A UTF-8 title that is only the file's own name stands for no title: the entry takes its
+      // name as the folder lists it, which tells it from a look-alike that reads the same.
+      if (!filetitle.empty()) {
+        const size_t sep = line.find_last_of(line[0] == '/' || line.find('/') != std::string_view::npos ? "/" : "\\/");
+        if (line.substr(sep == std::string_view::npos ? 0 : sep + 1) == filetitle) title.clear();
+      }
       bool ok = resolve(line, name);
       // Blanks around the line may be a name's own: when the trimmed line names no file, up to four
       // on each side are kept in turn.
@@ -649,6 +658,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       }
       if ((!ok || !m3u__add(basefolder, buffer, length, title, name, masks)) && line[0] != '#') ++refused;
       m3u__resetentry(length, title);
+      filetitle = std::string_view();
     }
     return true;
   } catch (...) {

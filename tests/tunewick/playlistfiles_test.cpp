@@ -271,6 +271,12 @@ TEST_F(PlaylistNames, ASavedEntryKeepsItsFileWhenALookAlikeJoinsItsFolder) {
     for (size_t i = 0; i < files.size(); ++i) {
       EXPECT_EQ(got[i], win(files[i])) << l;
       EXPECT_EQ(contentof(got[i]), bytesof(files[i])) << l << ": entry " << i << " plays another file";
+      // A title that was only the file's name is the name the folder lists now, which tells the
+      // look-alikes apart ("01 Kino~2.mp3" beside "01 Kino.mp3").
+      int32_t length;
+      std::string title, name;
+      ASSERT_TRUE(pl->entry(static_cast<int32_t>(i), length, title, name));
+      EXPECT_EQ(title, io__filename(got[i])) << l;
     }
   }
 }
