@@ -2,6 +2,7 @@
 #include "tunewick/playlist.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "wendctl/menu.h"
 #include "wendgui/app.h"
@@ -13,6 +14,7 @@
 #include "wendio/files.h"
 #include "wendio/folders.h"
 #include "wendio/paths.h"
+#include "wendio/realnames.h"
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"
 #include "wendroot/track.h"
@@ -255,7 +257,29 @@ bool tplaylist::command(const std::string& name, std::string& error) {
 
 // ---- clipboard -------------------------------------------------------------------------------------
 
-bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out) {
+namespace {
+
+// A real name (UTF-8, "\" separating) relative to a real folder (ending at its separator), names
+// compared byte for byte as the file system does: the part below the folder, or one "../" for each
+// folder up to the common one, "/" separating. False on another drive or when only the drive is in
+// common (a rooted name says more there).
+bool realrelative(const std::string& real, const std::string& folder, std::string& out) {
+  if (folder.size() < 3 || real.size() < 3 || real.compare(0, 3, folder, 0, 3) != 0) return false;
+  size_t common = 3;  // just past the last separator both share
+  for (size_t i = 3; i < folder.size() && i < real.size() && real[i] == folder[i]; ++i)
+    if (folder[i] == '\\') common = i + 1;
+  if (common == 3) return false;
+  out.clear();
+  for (size_t i = common; i < folder.size(); ++i)
+    if (folder[i] == '\\') out += "../";
+  for (size_t i = common; i < real.size(); ++i) out += real[i] == '\\' ? '/' : real[i];
+  return true;
+}
+
+}  // namespace
+
+bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out,
+                        realnamecache* realnames) {
   if (!out) return false;
   str__settext(out, "#EXTM3U\r\n");
   const int32_t n = m3u__count(obj__selfref(source));
@@ -263,6 +287,53 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
   last = std::min(last, n - 1);
   int32_t length = -1;
   std::string title, name, written, chunk;
+  if (!basename.empty() && first <= last) {
+    // The files' own names, and whether each shown name is its file's own name.
+    std::vector<std::string> reals;
+    reals.reserve(static_cast<size_t>(last - first + 1));
+    bool allown = true;
+    // Names of entries gone since stay in the cache until it holds twice the list.
+    if (realnames && realnames->size() > 2 * static_cast<size_t>(last - first + 1) + 1024) realnames->clear();
+    for (int32_t i = first; i <= last; ++i) {
+      std::string real;  // empty: none known, written as shown
+      if (m3u__get("", obj__selfref(source), i, length, title, name)) {
+        auto known = realnames ? realnames->find(name) : realnamecache::iterator();
+        if (realnames && known != realnames->end()) {
+          real = known->second;
+        } else {
+          if (!io__realname(name, real)) real.clear();
+          if (realnames) realnames->emplace(name, real);
+        }
+        if (!real.empty() && !io__isownname(name, real)) allown = false;
+      }
+      reals.push_back(std::move(real));
+    }
+    if (!allown) {
+      // UTF-8: titles and the names with no other form converted, the rest by their own names.
+      const std::string folder = io__folderpart(basename);
+      std::string realfolder;
+      if (!io__realname(folder, realfolder)) realfolder = io__ansitoutf8(folder);
+      for (int32_t i = first; i <= last; ++i) {
+        if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
+        const std::string& real = reals[static_cast<size_t>(i - first)];
+        if (real.empty()) {
+          gui__relativepath(name, basename, written);
+          written = io__ansitoutf8(written);
+        } else if (!realrelative(real, realfolder, written)) {
+          written = io__rootedpath(real);
+        }
+        // A title that is only the file's name (as shown, or as its own name reads in 1252) becomes
+        // the file's own name.
+        const std::string realfile = real.substr(real.find_last_of('\\') + 1);
+        const bool nametitle =
+            !real.empty() && (title == m3u__defaulttitle(name) || title == io__utf8toreadable(realfile));
+        const std::string t = nametitle ? realfile : io__ansitoutf8(title);
+        chunk = "#EXTINF:" + num__inttotext(length) + "," + t + "\r\n" + written + "\r\n\r\n";
+        if (!out->addtext(chunk)) return false;
+      }
+      return true;
+    }
+  }
   for (int32_t i = first; i <= last; ++i) {
     if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
     if (!basename.empty())
@@ -340,7 +411,7 @@ bool tplaylist::adddropped(int32_t length, const std::string& title, const std::
       const int32_t index = currentindex();
       tscratch text;
       std::string e;
-      if (!io__readfile(name, text.s, e) || str__len(text.s) < 1) return false;
+      if (!m3u__checkfile(name, e) || !io__readfile(name, text.s, e) || str__len(text.s) < 1) return false;
       return loadm3u(text.s, index, name, false);
     }
     return m3u__add("", entries, length, title, name, addmasks);
@@ -382,6 +453,8 @@ bool tplaylist::loadfromfile(const std::string& name, int32_t index, bool ask, b
       if (r <= 0) return r == 0;
       openname = file;
     }
+    // A file no list the player holds could be is not read (it would be read whole).
+    if (!m3u__checkfile(file, error)) return false;
     tscratch text;
     if (!io__readfile(file, text.s, error)) return false;
     error = kfailed;
@@ -404,7 +477,7 @@ bool tplaylist::savetofile(const std::string& name, bool ask, std::string& error
       savename = file;
     }
     tscratch text;
-    if (!m3utext(entries, 0, count() - 1, file, text.s)) return false;
+    if (!m3utext(entries, 0, count() - 1, file, text.s, &realnames_)) return false;
     return io__writefile(file, text.s, error);
   } catch (...) {
     return false;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "wendroot/obj.h"
@@ -92,14 +93,23 @@ class tplaylist : public tobjectex {
   bool savetofile(const std::string& name, bool ask, std::string& error);
   bool saveprompt(std::string& error);
   // Extended M3U text of records first..last of a record buffer; names relative to the folder of
-  // `basename` when it is given, else as stored.
-  static bool m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out);
+  // `basename` when it is given, else as stored. A file names each entry so that it finds the same
+  // file later: when every name is the file's own name, the text is 1252 as the names are kept;
+  // otherwise it is UTF-8 (no byte order mark) naming each file by its own name, relative with "/"
+  // where the file lies below the list's folder or beside it, else rooted ("/...").
+  // `realnames`, when given, keeps each file's own name from the first time it was asked for (an
+  // empty name: none), so a list is asked once per run (each name is a look at the disk) and keeps
+  // naming the file its entry named then.
+  using realnamecache = std::unordered_map<std::string, std::string>;
+  static bool m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out,
+                      realnamecache* realnames = nullptr);
 
   bool hasgui() const;
   tbasicsystem* gui() const;
 
  private:
   std::vector<int32_t> viewmap_;  // entry index of each view row
+  realnamecache realnames_;       // the files' own names, for saves
   void clearentries();
   // Offers `file` to the open or save prompt: 1 when a name was chosen (now in `file`), 0 when
   // there is nothing to do (no window system, or the user cancelled), -1 when no prompt exists.

@@ -14,8 +14,11 @@
 #include "wendio/folders.h"
 #include "wendio/paths.h"
 #include "wendio/ramdisk.h"
+#include "wendio/realnames.h"
+#include "wendio/saves.h"
 #include "wendroot/num.h"
 #include "wendroot/vars8.h"
+#include "wendsnd/m3u.h"
 
 std::string tapp::defaultfolder() {
   const std::string ram = std::string(1, io__ramletter) + ":\\";
@@ -87,10 +90,12 @@ void tapp::loadsettings() {
     syncnavmasks();
     // 4. The navigator's place.
     if (nav) {
-      std::string folder = t->gettext("folder");
+      // The folder and the file are kept by their own names where the shown ones are not (see
+      // storesettings): looked up as the listings show them now.
+      std::string folder = io__shownpath(t->gettext("folder"));
       if (!folder.empty()) folder = io__asfolder(folder);
       folder = io__fromportablepath(folder);
-      const std::string name = t->gettext("name");
+      const std::string name = io__shownname(folder, t->gettext("name"));
       if (!name.empty())
         nav->setfile(folder + name);
       else
@@ -101,8 +106,19 @@ void tapp::loadsettings() {
     if (playlist) {
       playlist->setfilter(typemasks());
       const std::string file = playlistfilename();
-      if (!file.empty() && io__fileexists(file)) {
-        std::string error;
+      std::string error, backup;
+      if (!file.empty() && io__fileexists(file) && !m3u__checkfile(file, error)) {
+        // Damaged (far larger than any list, or no list at all): kept aside unread, and a fresh list
+        // is saved from now on.
+        if (io__setaside(file, backup)) {
+          showwarning("The saved playlist was set aside unread (" + error + "). It is kept among the backups, and "
+                      "the playlist starts empty.\r\n" + backup);
+        } else {
+          playlistlocked = true;
+          showwarning("The saved playlist was not read (" + error + "): it is kept as it is and not saved again "
+                      "while the program runs.\r\n" + file);
+        }
+      } else if (!file.empty() && io__fileexists(file)) {
         if (!playlist->loadfromfile(file, t->getint("playlist.index"), false, false, error)) {
           playlistlocked = true;
           showwarning("The saved playlist could not be read (" + error + "): it is kept as it is and not saved again "
@@ -146,8 +162,19 @@ void tapp::storesettings(bool saveplaylist) {
     t->setbool("list.showlinks", showlinks);
     t->setint("mode", playmode ? playmode->itemindex() : 2);
     t->setint("formats", filetypes ? (int32_t)filetypes->value() : 2147483647);
-    t->settext("folder", nav ? io__toportablepath(nav->folder()) : std::string());
-    t->settext("name", nav && nav->selkind() == nav__file ? io__filename(nav->selname()) : std::string());
+    // The navigator's place by names that last: a shown name that is not the file's own (another
+    // script in Latin letters, a "~1" form) is kept as the file's own name, which stays with it
+    // whatever joins or leaves its folder.
+    const std::string folder = nav ? nav->folder() : std::string();
+    const std::string storedfolder = io__storedpath(folder);
+    t->settext("folder", storedfolder == folder ? io__toportablepath(folder) : storedfolder);
+    std::string name, real;
+    if (nav && nav->selkind() == nav__file) {
+      name = io__filename(nav->selname());
+      if (io__realname(nav->selname(), real) && !io__isownname(nav->selname(), real))
+        name = real.substr(real.find_last_of('\\') + 1);
+    }
+    t->settext("name", name);
     t->setbool("showbars", showbars);
     t->setbool("shownav", shownav);
     t->setbool("showinfo", showinfo);

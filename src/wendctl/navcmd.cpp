@@ -21,6 +21,7 @@
 #include "wendio/filetypes.h"
 #include "wendio/folders.h"
 #include "wendio/paths.h"
+#include "wendio/realnames.h"
 #include "wendroot/clock.h"
 #include "wendroot/lines.h"
 #include "wendroot/list.h"
@@ -447,6 +448,37 @@ std::string tbasicnav::favouritesfile() {
   return path + "fav.txt";
 }
 
+namespace {
+
+// The favourites file names each folder so that it names the same folder later: a shown folder
+// name that is not the folder's own (another script in Latin letters, a "~1" form) is kept as the
+// folder's own name (rooted, UTF-8); the list shows and edits the names as the listings show them.
+// `stored` turns shown (or older) lines into kept ones, else kept lines into shown ones.
+std::string favouritelines(const std::string& text, bool stored) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    const std::string shown = io__shownpath(line);
+    if (stored) {
+      const std::string full = io__fromportablepath(shown);
+      const std::string kept = io__storedpath(full);
+      line = kept == full ? io__toportablepath(full) : kept;
+    } else {
+      line = shown;
+    }
+    if (!out.empty()) out += "\r\n";
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
 // Favourites are unique byte for byte: folders that differ only in case are different folders where
 // the file system keeps both.
 void tbasicnav::loadfavourites() {
@@ -454,6 +486,7 @@ void tbasicnav::loadfavourites() {
     if (!favlist_ || !favourites) return;
     std::string text, error;
     if (!io__readtextfile(favouritesfile(), text, error)) text.clear();
+    text = favouritelines(text, false);
     text = txt__firstlines(txt__uniquelines(text, true, false, false, true), std::max(favlimit, 0));
     favourites->settext(text);
     if (favimages) {
@@ -486,7 +519,7 @@ void tbasicnav::addfavourite(const std::string& name) {
     f = io__toportablepath(withslash(f));
     std::string old, error;
     if (!io__readtextfile(favouritesfile(), old, error)) old.clear();
-    const std::string all = old.empty() ? f : f + "\r\n" + old;
+    const std::string all = favouritelines(old.empty() ? f : f + "\r\n" + old, true);
     const std::string text = txt__firstlines(txt__uniquelines(all, true, false, false, true), std::max(favlimit, 0));
     io__writetextfile(favouritesfile(), text, error);
     loadfavourites();
@@ -503,7 +536,7 @@ void tbasicnav::editfavourites() {
         "folders (folders on same drive as app) begin with \"?:\\\"";
     if (!system->edittext(text, 0, hint, "Edit Favourites List", false)) return;
     std::string error;
-    io__writetextfile(favouritesfile(), txt__uniquelines(text, true, false, false, true), error);
+    io__writetextfile(favouritesfile(), txt__uniquelines(favouritelines(text, true), true, false, false, true), error);
     loadfavourites();
   } catch (...) {
   }

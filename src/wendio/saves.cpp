@@ -323,11 +323,7 @@ bool io__readsettingsfile(const std::string& name, tstrvar buffer, std::string& 
       error = "File too large";
       buffer.str()->setlen(0);
       std::string backup;
-      PFN_MoveFileExA* move = movefile();
-      if (move && io__backupname(name, backup)) {
-        io__closebyname(name);
-        move(name.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH);
-      }
+      io__setaside(name, backup);
       return false;
     }
     // Read no more than the cap even when the file grew since its size was asked.
@@ -343,4 +339,17 @@ bool io__readsettingsfile(const std::string& name, tstrvar buffer, std::string& 
   } catch (...) {
     return false;
   }
+}
+
+bool io__setaside(const std::string& name, std::string& backup) {
+  backup.clear();
+  try {
+    PFN_MoveFileExA* move = movefile();
+    if (!move || !io__backupname(name, backup)) return false;
+    io__closebyname(name);
+    if (move(name.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  } catch (...) {
+  }
+  backup.clear();
+  return false;
 }

@@ -58,3 +58,7 @@ bool io__savetempof(const std::string& filename, uint32_t& pid);
 // such a file is refused ("File too large") and moved into the storage's backups, where it is kept
 // as found while the program goes on with its defaults and later saves a fresh file.
 bool io__readsettingsfile(const std::string& name, tstrvar buffer, std::string& error);
+
+// Moves a damaged file of the program's own into the storage's backups, kept there as found (never
+// read), so that a fresh file takes its place. True with the backup's name.
+bool io__setaside(const std::string& name, std::string& backup);

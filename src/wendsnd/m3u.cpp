@@ -599,6 +599,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
     if (utf8) names = std::make_unique<utf8names>(playlistfolder);
     int32_t length = -1;
     std::string title, name;
+    std::string_view filetitle;  // the pending title as written, when it may be a file's own name
     lineends ends(all);
     size_t pos = 0;
     while (pos < all.size()) {
@@ -611,6 +612,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       if (line.empty()) continue;
       if (startsnocase(line, "#EXTINF:")) {
         m3u__resetentry(length, title);
+        filetitle = std::string_view();
         const std::string_view rest = line.substr(8);
         if (rest.size() < 2) continue;
         const size_t comma = rest.find(',');
@@ -618,6 +620,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         length = num__texttoint(std::string(rest.substr(0, comma)));
         const std::string_view t = rest.substr(comma + 1);
         if (!utf8 || !from8(t, true, title)) title.assign(t);
+        filetitle = utf8 && t.find_first_of("\\/") == std::string_view::npos ? t : std::string_view();
         continue;
       }
       // The format's own tags ("#EXTM3U" and the like) name no file.
@@ -631,6 +634,12 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         out = resolved;
         return true;
       };
+      // A UTF-8 title that is only the file's own name stands for no title: the entry takes its
+      // name as the folder lists it, which tells it from a look-alike that reads the same.
+      if (!filetitle.empty()) {
+        const size_t sep = line.find_last_of(line[0] == '/' || line.find('/') != std::string_view::npos ? "/" : "\\/");
+        if (line.substr(sep == std::string_view::npos ? 0 : sep + 1) == filetitle) title.clear();
+      }
       bool ok = resolve(line, name);
       // Blanks around the line may be a name's own: when the trimmed line names no file, up to four
       // on each side are kept in turn.
@@ -649,6 +658,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       }
       if ((!ok || !m3u__add(basefolder, buffer, length, title, name, masks)) && line[0] != '#') ++refused;
       m3u__resetentry(length, title);
+      filetitle = std::string_view();
     }
     return true;
   } catch (...) {
@@ -660,4 +670,64 @@ bool m3u__import(const std::string& basefolder, const std::string& playlistfolde
                  const std::string& masks) {
   int32_t refused = 0;
   return m3u__importex(basefolder, playlistfolder, buffer, text, masks, refused);
+}
+
+bool m3u__checkfile(const std::string& file, std::string& error) {
+  error.clear();
+  tstr8* chunk = nullptr;
+  bool ok = false;
+  try {
+    if (io__filesize(file) > m3u__maxtext) {
+      error = "File too large: no playlist the player can hold is that long";
+      return false;
+    }
+    chunk = str__new();
+    if (!chunk) return true;  // nothing to tell by: the reading decides
+    constexpr int64_t kpart = 4 << 20;
+    int64_t entries = 0, pos = 0, size = 0;
+    // The first byte of the current line past its blanks is still to come.
+    bool linestart = true;
+    for (;;) {
+      double date = 0;
+      int64_t at = pos;
+      std::string e;
+      if (!io__readfilerange(file, chunk, e, size, at, kpart, date)) {
+        ok = true;  // unreadable: the reading itself tells why
+        break;
+      }
+      const char* p = chunk->pchars();
+      const int64_t n = chunk->len64();
+      if (!p || n <= 0) {
+        ok = true;
+        break;
+      }
+      if (std::memchr(p, 0, static_cast<size_t>(n))) {
+        error = "Damaged playlist: it holds zero bytes, which no playlist holds";
+        break;
+      }
+      for (int64_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\r' || c == '\n') {
+          linestart = true;
+        } else if (linestart && c != ' ' && c != '\t') {
+          linestart = false;
+          if (c != '#') ++entries;
+        }
+      }
+      if (entries > m3u__maxentries) {
+        error = "Damaged playlist: it names more than " + num__int64tothousands(m3u__maxentries) +
+                " files, the most a playlist holds";
+        break;
+      }
+      pos += n;
+      if (pos >= size || n < kpart) {
+        ok = true;
+        break;
+      }
+    }
+  } catch (...) {
+    ok = true;
+  }
+  str__free(chunk);
+  return ok;
 }

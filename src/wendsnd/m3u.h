@@ -26,6 +26,17 @@ struct tplaylistrecord {
 static_assert(sizeof(tplaylistrecord) == m3u__recordsize, "a playlist record is 516 bytes");
 static_assert(offsetof(tplaylistrecord, name) == m3u__nameoffset, "the name follows the title");
 
+// The largest list the player can hold: its records lie in one byte string, so it has at most
+// this many entries; its text is read (and the player's own written back) in one byte string too.
+constexpr int64_t m3u__maxentries = str__maxlen / m3u__recordsize;  // 4,161,789
+constexpr int64_t m3u__maxtext = str__maxlen;
+
+// Whether a playlist file can be a list the player holds, told from its size and a reading in
+// parts (never the whole file at once): false, with the reason as an error text, for a file longer
+// than any list's text, one holding a zero byte (no list's text does: a file filled or cut off by
+// damage, or no list at all) or one naming more entries than a list holds.
+bool m3u__checkfile(const std::string& file, std::string& error);
+
 // Whole records in the buffer (a partial record at the end does not count); 0 without a buffer.
 int32_t m3u__count(tstrvar buffer);
 // Record `index`: true with its fields, else false with length -1 and empty texts. A base folder,

@@ -362,6 +362,7 @@ constexpr win__row kRows[win__tablesize] = {
     {14, 0, "SysFreeString", 'v'},  // 346
     {6, 0, "MultiByteToWideChar", 'i'},  // 347
     {6, 0, "WideCharToMultiByte", 'i'},  // 348
+    {6, 0, "GetLongPathNameW", 'i'},  // 349
 };
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Drives, volumes, the temporary, Windows and system folders, short names and the program's path.
+// Drives, volumes, the temporary, Windows and system folders, short and long names and the program's path.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include "platform/files_testutil.h"
 #include "platform/kernel32/kernel32_files.h"
 #include "platform/kernel32/kernel32_paths.h"
+#include "platform/kernel32/kernel32_text.h"
 #include "support/testutil.h"
 
 using namespace kernel32;
@@ -116,6 +120,97 @@ TEST(Paths, ShortNamesAreTheLongNames) {
   EXPECT_EQ(GetShortPathNameA(w.c_str(), buf, 5), (DWORD)w.size() + 1);
   EXPECT_EQ(GetShortPathNameA((w + "x").c_str(), buf, sizeof buf), 0u);
   EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+// Wide text of 1252 or UTF-8 bytes, and UTF-8 of wide text, through the layer's own conversions.
+std::u16string wide(const std::string& s, UINT cp) {
+  std::u16string w(s.size() + 1, u'\0');
+  const INT n = MultiByteToWideChar(cp, 0, s.data(), (INT)s.size(), (LPWSTR)w.data(), (INT)w.size());
+  w.resize(n > 0 ? (size_t)n : 0);
+  return w;
+}
+std::string utf8(const WCHAR* w, DWORD n) {
+  std::string s(4 * n + 1, '\0');
+  const INT k = WideCharToMultiByte(CP_UTF8, 0, w, (INT)n, s.data(), (INT)s.size(), nullptr, nullptr);
+  s.resize(k > 0 ? (size_t)k : 0);
+  return s;
+}
+
+// The long name of a path given in wide text: UTF-8 of the answer, "" with the error on failure.
+std::string longname(const std::u16string& path, DWORD* error = nullptr) {
+  WCHAR buf[1024];
+  plat__setlasterror(0);
+  const DWORD n = GetLongPathNameW((LPCWSTR)path.c_str(), buf, 1024);
+  if (error) *error = plat__lasterror();
+  return n == 0 || n >= 1024 ? std::string() : utf8(buf, n);
+}
+
+TEST(Paths, LongNamesAreTheNamesOnDisk) {
+  const std::string dir = tw__testdir("drives_long");
+  const std::string kino = "01 \xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3", latin = "01 Kino.mp3";
+  const std::string folder = "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", emoji = "\xF0\x9F\x8E\xB5 tune.mp3";
+  ::mkdir((dir + "/" + folder).c_str(), 0755);
+  for (const std::string& f : {kino, latin, folder + "/" + emoji, std::string("caf\xC3\xA9.mp3")})
+    tw__writefile(dir + "/" + f, "x");
+  const std::string w = plat__pathtowin(dir), l = w;
+  ASSERT_EQ(plat__pathtolinuxlexical(w), dir);  // the test folder's names are plain
+  auto ondisk = [&](const std::string& rel) {
+    std::string s = l + "\\" + rel;
+    for (char& c : s)
+      if (c == '/') c = '\\';
+    return s;
+  };
+  // Each name the listing shows, given as the 1252 text it is, answers the entry's own name; so
+  // does that name itself, in UTF-8, and a name in another case.
+  struct row {
+    std::string asked;
+    UINT cp;
+    std::string want;
+  } rows[] = {
+      {w + "\\" + plat__winnamein(dir, kino), CP_ACP, ondisk(kino)},
+      {w + "\\" + latin, CP_ACP, ondisk(latin)},
+      {w + "\\01 kino.MP3", CP_ACP, ondisk(latin)},
+      {w + "\\caf\xE9.mp3", CP_ACP, ondisk("caf\xC3\xA9.mp3")},
+      {w + "\\" + plat__winnamein(dir, folder) + "\\" + plat__winnamein(dir + "/" + folder, emoji), CP_ACP,
+       ondisk(folder + "/" + emoji)},
+      {l + "\\" + kino, CP_UTF8, ondisk(kino)},
+      {l + "/" + folder + "/" + emoji, CP_UTF8, ondisk(folder + "/" + emoji)},
+      {w + "\\" + plat__winnamein(dir, folder) + "\\", CP_ACP, ondisk(folder) + "\\"},
+      {"C:\\", CP_ACP, "C:\\"},
+  };
+  EXPECT_EQ(plat__winnamein(dir, kino), "01 Kino~1.mp3");
+  for (const row& r : rows) EXPECT_EQ(longname(wide(r.asked, r.cp)), r.want) << r.asked;
+
+  // A look-alike joins the folder: the listed "~1" name passes to it, the name on disk stays.
+  tw__writefile(dir + "/01 Kin\xD0\xBE.mp3", "y");
+  EXPECT_EQ(longname(wide(w + "\\01 Kino~1.mp3", CP_ACP)), ondisk("01 Kin\xD0\xBE.mp3"));
+  EXPECT_EQ(longname(wide(l + "\\" + kino, CP_UTF8)), ondisk(kino));
+
+  // Sizes: too small a buffer (or none) is told the size needed with the zero.
+  const std::u16string k = wide(l + "\\" + kino, CP_UTF8);
+  const DWORD need = (DWORD)k.size() + 1;
+  WCHAR small[4];
+  EXPECT_EQ(GetLongPathNameW((LPCWSTR)k.c_str(), small, 4), need);
+  EXPECT_EQ(GetLongPathNameW((LPCWSTR)k.c_str(), nullptr, 0), need);
+  std::vector<WCHAR> exact(need);
+  EXPECT_EQ(GetLongPathNameW((LPCWSTR)k.c_str(), exact.data(), need), need - 1);
+  EXPECT_EQ(exact[need - 1], 0);
+
+  // Failures: a missing file or folder, a name on disk with no wide form, text that is no UTF-16.
+  ::close(::open((dir + "/bytes\xE9.mp3").c_str(), O_CREAT | O_WRONLY, 0644));
+  DWORD e = 0;
+  EXPECT_EQ(longname(wide(w + "\\none.mp3", CP_ACP), &e), "");
+  EXPECT_EQ(e, (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(longname(wide(w + "\\none\\a.mp3", CP_ACP), &e), "");
+  EXPECT_EQ(e, (DWORD)ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(longname(wide(w + "\\bytes\xE9.mp3", CP_ACP), &e), "");
+  EXPECT_EQ(e, (DWORD)ERROR_NO_UNICODE_TRANSLATION);
+  std::u16string lone = wide(w + "\\x", CP_ACP);
+  lone.back() = 0xD800;
+  EXPECT_EQ(longname(lone, &e), "");
+  EXPECT_EQ(e, (DWORD)ERROR_INVALID_NAME);
+  EXPECT_EQ(GetLongPathNameW(nullptr, small, 4), 0u);
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_INVALID_PARAMETER);
 }
 
 TEST(Module, ProgramPathInWindowsForm) {

@@ -516,6 +516,64 @@ TEST_F(Player, TheAutoSavedPlaylistComesBack) {
   EXPECT_EQ(app->playlist->count(), 2);
 }
 
+// The navigator's folder and file and the auto-saved playlist, named in the listings by forms that
+// follow their folders' names (Latin letters for another script, "~1" beside a look-alike), are kept
+// by their own names: after look-alikes of the folder and of the file join, a new start shows the
+// same folder and file and the list plays the same files.
+TEST_F(Player, TheNavigatorsPlaceAndTheAutoSavedListKeepTheirFilesWhenLookAlikesJoin) {
+  const std::string cyr = "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE";  // Cyrillic
+  const fs::path folder = music / cyr;
+  fs::create_directories(music / "Kino");
+  fs::create_directories(folder);
+  writefile(folder / ("01 " + cyr + ".mp3"), "first");
+  writefile(folder / "01 Kino.mp3", "second");
+  const std::string shownfolder = win(folder), shownfile = win(folder / ("01 " + cyr + ".mp3"));
+  ASSERT_EQ(shownfolder, win(music) + "\\Kino~1");
+  ASSERT_EQ(shownfile, shownfolder + "\\01 Kino~1.mp3");
+  auto realof = [](const std::string& shown) {
+    plat__resolved r;
+    return plat__pathlookup(shown, r) == 0 && r.exists ? r.linux : std::string("<none>");
+  };
+  start("autoplay: 0\n");
+  app->nav->setfile(shownfile);
+  run({app->nav}, 200);
+  ASSERT_EQ(app->nav->selname(), shownfile);
+  setlist({});
+  std::string e;
+  ASSERT_TRUE(app->playlist->addfile(shownfile, e)) << e;
+  ASSERT_TRUE(app->playlist->addfile(shownfolder + "\\01 Kino.mp3", e)) << e;
+  tw__setapp(nullptr);
+  obj__freeandnil(app);  // saves settings and playlist
+  const std::string settings = tw__readall(settingsfile());
+  EXPECT_NE(settings.find("folder: " + folder.string() + "/\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("name: 01 " + cyr + ".mp3\n"), std::string::npos) << settings;
+
+  // Look-alikes of the folder and of the file (Latin letters with one Cyrillic "o") take the forms.
+  const std::string lo = "Kin\xD0\xBE";
+  fs::create_directories(music / lo);
+  writefile(folder / ("01 " + lo + ".mp3"), "look-alike");
+  ASSERT_NE(win(folder), shownfolder);
+  ASSERT_NE(realof(shownfile), (folder / ("01 " + cyr + ".mp3")).string());
+
+  gui__prgstore()->clear();
+  tstr8* t = str__newtext(settings);
+  gui__prgstore()->fromtext(t);
+  str__free(t);
+  start();
+  run({app->nav}, 200);
+  std::string navfolder = app->nav->folder();
+  if (!navfolder.empty() && navfolder.back() == '\\') navfolder.pop_back();
+  EXPECT_EQ(realof(navfolder), folder.string());
+  EXPECT_EQ(realof(app->nav->selname()), (folder / ("01 " + cyr + ".mp3")).string());
+  ASSERT_EQ(app->playlist->count(), 2);
+  int32_t length;
+  std::string title, name;
+  ASSERT_TRUE(app->playlist->entry(0, length, title, name));
+  EXPECT_EQ(realof(name), (folder / ("01 " + cyr + ".mp3")).string());
+  ASSERT_TRUE(app->playlist->entry(1, length, title, name));
+  EXPECT_EQ(realof(name), (folder / "01 Kino.mp3").string());
+}
+
 TEST_F(Player, AnUnreadablePlaylistIsNeverOverwritten) {
   fs::create_directories(fs::path(settingsfile()).parent_path());
   const std::string original = "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\n";
@@ -530,6 +588,51 @@ TEST_F(Player, AnUnreadablePlaylistIsNeverOverwritten) {
   tw__setapp(nullptr);
   obj__freeandnil(app);
   EXPECT_EQ(tw__readall(playlistfile()), original);
+}
+
+// An auto-saved playlist no list could be (a 1.5 GB file of zero bytes after its first line, sparse)
+// is set aside unread among the backups: the player starts at once with an empty list, says so once,
+// and saves a fresh list at the next change. Opening such a file says why and changes nothing.
+TEST_F(Player, ADamagedAutoSavedPlaylistIsSetAsideUnread) {
+  const fs::path file = playlistfile();
+  fs::create_directories(file.parent_path());
+  const int64_t huge = 1536LL << 20;
+  writefile(file, "#EXTM3U\r\n");
+  fs::resize_file(file, huge);
+  start("autoplay: 0\n");
+  EXPECT_FALSE(app->playlistlocked);
+  EXPECT_EQ(app->playlist->count(), 0);
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_EQ(app->pendingwarnings.size(), 1u);
+  EXPECT_NE(app->pendingwarnings[0].find("zero bytes"), std::string::npos) << app->pendingwarnings[0];
+  // Kept whole among the backups.
+  int kept = 0;
+  std::error_code ec;
+  const fs::path backups = file.parent_path().parent_path() / "backups";
+  for (auto it = fs::recursive_directory_iterator(backups, ec); it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file() && it->file_size() == (uintmax_t)huge) {
+      ++kept;
+      EXPECT_NE(app->pendingwarnings[0].find(it->path().filename().string()), std::string::npos);
+      fs::remove(it->path());
+    }
+  EXPECT_EQ(kept, 1);
+  ticks(200);
+  EXPECT_TRUE(messages().size() == 1 && messages()[0].find("zero bytes") != std::string::npos)
+      << (messages().empty() ? "" : messages()[0]);
+  // The next change saves a fresh list.
+  loadlist(2);
+  ticks(600);
+  EXPECT_LT(fs::file_size(file), 1000u);
+  // An Open of such a file says why, and the list stays.
+  const fs::path damaged = music / "damaged.m3u";
+  writefile(damaged, "#EXTM3U\r\n");
+  fs::resize_file(damaged, huge);
+  std::string error;
+  EXPECT_FALSE(app->playlist->loadfromfile(win(damaged), 0, false, true, error));
+  EXPECT_EQ(error.rfind("Damaged playlist: it holds zero bytes", 0), 0u) << error;
+  EXPECT_EQ(app->playlist->count(), 2);
+  EXPECT_EQ(fs::file_size(damaged), (uintmax_t)huge);
+  fs::remove(damaged);
 }
 
 TEST_F(Player, RefusedEntriesKeepTheFileAsABackup) {

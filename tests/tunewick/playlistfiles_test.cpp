@@ -3,19 +3,26 @@
 // mpc from an MPD with a null output (plain names relative to its music folder), one written by
 // python3-m3u8 (extended, absolute Linux names, titles and fractional lengths), their CR LF forms
 // from unix2dos and Windows-1252 forms from iconv. UTF-8 and 1252 forms give the same entries.
+// A list of names the listings show in another form is saved so that each entry keeps its file when
+// look-alikes join its folder, and python3-m3u8 finds every file of it.
 #include "tunewick/playlist.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/pathmap.h"
 #include "support/testutil.h"
 #include "wendio/files.h"
+#include "wendio/paths.h"
+#include "wendroot/str.h"
 #include "wendroot/obj.h"
 #include "wendwin/binder.h"
 
@@ -164,6 +171,181 @@ TEST_F(PlaylistFiles, SavedListsLoadBackHereAndInAnotherReader) {
             "(12.0, 'Artist, Tone A', '..\\\\music\\\\a.wav')\n"
             "(-1.0, 'b.wav', '..\\\\music\\\\sub\\\\b.wav')\n"
             "(3.0, 'Caf\\xe9', '..\\\\music\\\\caf\\xe9.wav')\n");
+}
+
+// ---- names the listings show in another form -------------------------------------------------------
+
+const std::string kkino = "01 \xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3";      // Cyrillic
+const std::string klookalike = "01 Kin\xD0\xBE.mp3";                       // Latin with one Cyrillic "o"
+
+// Short tones, one frequency each, so that a file's content tells which one it is.
+bool maketones(const std::string& dir, const std::vector<std::pair<std::string, int>>& files) {
+  for (const auto& [name, hz] : files) {
+    const std::string path = dir + "/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    const std::string cmd = "ffmpeg -v error -y -f lavfi -i sine=frequency=" + std::to_string(hz) +
+                            ":duration=0.3 -ac 1 -b:a 64k " + quoted + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+  }
+  return true;
+}
+
+std::string bytesof(const std::string& linuxpath) {
+  std::ifstream f(linuxpath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The content of the file a shown name opens, through the product's own reading.
+std::string contentof(const std::string& shown) {
+  tstr8* b = str__new();
+  std::string error, out;
+  if (io__readfile(shown, b, error)) out = b->text();
+  str__free(b);
+  return out;
+}
+
+// A folder far from the test folders (they share only the root), gone with the test.
+struct farfolder {
+  std::string path;
+  explicit farfolder(const char* stem) {
+    std::string t = std::string("/tmp/") + stem + "XXXXXX";
+    if (::mkdtemp(t.data())) path = t;
+  }
+  ~farfolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+class PlaylistNames : public ::testing::Test {
+ protected:
+  tplaylist* pl = nullptr;
+  std::string err;
+  void SetUp() override {
+    win__apistart();
+    pl = obj__make<tplaylist>();
+    pl->setaddmasks("*.wav;*.mp3;");
+  }
+  void TearDown() override { obj__freeandnil(pl); }
+  static std::string win(const std::string& linuxpath) { return plat__pathtowin(linuxpath); }
+  // The list's entries: the names as the listings show them, in order.
+  std::vector<std::string> names() {
+    std::vector<std::string> v;
+    int32_t length;
+    std::string title, name;
+    for (int32_t i = 0; i < pl->count(); ++i)
+      if (pl->entry(i, length, title, name)) v.push_back(name);
+    return v;
+  }
+};
+
+// Saved beside the files, in a folder beside theirs and far from them: after a look-alike joins the
+// folder (and takes the "~1" form the first name was listed under) every list still plays the
+// files it was saved with, as their content shows.
+TEST_F(PlaylistNames, ASavedEntryKeepsItsFileWhenALookAlikeJoinsItsFolder) {
+  const std::string dir = tw__testdir("playlist_lookalikes");
+  const std::string music = dir + "/music";
+  ASSERT_TRUE(maketones(music, {{kkino, 440}, {"01 Kino.mp3", 550}})) << "ffmpeg is needed";
+  ASSERT_EQ(plat__winnamein(music, kkino), "01 Kino~1.mp3");
+  const farfolder far("tw-lookalikes");
+  ASSERT_FALSE(far.path.empty());
+  const std::vector<std::string> lists = {music + "/here.m3u", dir + "/lists/beside.m3u", far.path + "/far.m3u"};
+  fs::create_directories(dir + "/lists");
+  const std::vector<std::string> files = {music + "/" + kkino, music + "/01 Kino.mp3"};
+  for (const std::string& f : files) ASSERT_TRUE(pl->addfile(win(f), err)) << err;
+  for (const std::string& l : lists) ASSERT_TRUE(pl->savetofile(win(l), false, err)) << l << ": " << err;
+  // The far list names the files from the root; the others relative to themselves.
+  EXPECT_NE(bytesof(lists[2]).find("\r\n" + music + "/" + kkino + "\r\n"), std::string::npos) << bytesof(lists[2]);
+  EXPECT_NE(bytesof(lists[1]).find("\r\n../music/" + kkino + "\r\n"), std::string::npos) << bytesof(lists[1]);
+  EXPECT_NE(bytesof(lists[0]).find("\r\n" + kkino + "\r\n"), std::string::npos) << bytesof(lists[0]);
+
+  ASSERT_TRUE(maketones(music, {{klookalike, 660}}));
+  ASSERT_NE(plat__winnamein(music, kkino), "01 Kino~1.mp3");  // the look-alike took that form
+  for (const std::string& l : lists) {
+    ASSERT_TRUE(pl->loadfromfile(win(l), 0, false, false, err)) << l << ": " << err;
+    const std::vector<std::string> got = names();
+    ASSERT_EQ(got.size(), files.size()) << l;
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(got[i], win(files[i])) << l;
+      EXPECT_EQ(contentof(got[i]), bytesof(files[i])) << l << ": entry " << i << " plays another file";
+      // A title that was only the file's name is the name the folder lists now, which tells the
+      // look-alikes apart ("01 Kino~2.mp3" beside "01 Kino.mp3").
+      int32_t length;
+      std::string title, name;
+      ASSERT_TRUE(pl->entry(static_cast<int32_t>(i), length, title, name));
+      EXPECT_EQ(title, io__filename(got[i])) << l;
+    }
+  }
+}
+
+// A list of awkward names: other scripts, look-alikes, characters Windows refuses, a name beyond the
+// basic plane, accents, folders in another script. Saved, it is UTF-8 without a byte order mark,
+// "/" separating; our reader gives back the same entries, and python3-m3u8 finds every file, in
+// order, the titles being the files' own names.
+TEST_F(PlaylistNames, AnAwkwardListResolvesInAnotherReader) {
+  const std::string dir = tw__testdir("playlist_awkward");
+  const std::string music = dir + "/music";
+  const std::vector<std::string> rel = {kkino,
+                                        "01 Kino.mp3",
+                                        "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.mp3",
+                                        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.mp3",
+                                        "\xF0\x9F\x8E\xB5 tune.mp3",
+                                        "Artist: Title?.mp3",
+                                        "a|b.mp3",
+                                        "caf\xC3\xA9.mp3",
+                                        "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE/\xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0 "
+                                        "\xD0\xBA\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB8/01.mp3",
+                                        "plain.mp3"};
+  std::vector<std::pair<std::string, int>> tones;
+  for (size_t i = 0; i < rel.size(); ++i) tones.emplace_back(rel[i], 300 + 50 * static_cast<int>(i));
+  ASSERT_TRUE(maketones(music, tones)) << "ffmpeg is needed";
+  for (const std::string& r : rel) ASSERT_TRUE(pl->addfile(win(music + "/" + r), err)) << r << ": " << err;
+  const std::vector<std::string> shown = names();
+  ASSERT_EQ(shown.size(), rel.size());
+  const farfolder far("tw-awkward");
+  ASSERT_FALSE(far.path.empty());
+  for (const std::string& list : {music + "/all.m3u", dir + "/lists/all.m3u", far.path + "/all.m3u"}) {
+    SCOPED_TRACE(list);
+    fs::create_directories(fs::path(list).parent_path());
+    ASSERT_TRUE(pl->savetofile(win(list), false, err)) << err;
+    const std::string text = bytesof(list);
+    EXPECT_EQ(text.rfind("#EXTM3U\r\n", 0), 0u);
+    EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+    EXPECT_EQ(tw__capture("iconv -f UTF-8 -t UTF-8 '" + list + "' >/dev/null 2>&1 && echo valid"), "valid\n");
+    // python3-m3u8, then a look at the disk: each entry's file, its title.
+    const std::string got = tw__capture(
+        "/usr/bin/python3 -c 'import m3u8, os, sys\n"
+        "p = sys.argv[1]\n"
+        "for s in m3u8.load(p).segments:\n"
+        "  f = os.path.join(os.path.dirname(p), s.uri)\n"
+        "  print(os.path.realpath(f) if os.path.isfile(f) else \"MISSING \" + s.uri, s.title, sep=\" | \")\n"
+        "' '" + list + "' 2>&1");
+    std::string want;
+    for (const std::string& r : rel)
+      want += fs::canonical(music + "/" + r).string() + " | " + fs::path(r).filename().string() + "\n";
+    EXPECT_EQ(got, want);
+    // Read back here: the same entries.
+    ASSERT_TRUE(pl->loadfromfile(win(list), 0, false, false, err)) << err;
+    EXPECT_EQ(names(), shown);
+    EXPECT_EQ(pl->lastrefused, 0);
+  }
+}
+
+// A list every name of which is its file's own name is saved as it always was: 1252, "\" separating,
+// byte for byte.
+TEST_F(PlaylistNames, AListOfOwnNamesIsSavedAsItWas) {
+  const std::string dir = tw__testdir("playlist_ownnames");
+  fs::create_directories(dir + "/music/sub");
+  for (const char* f : {"a.mp3", "sub/b.mp3", "caf\xC3\xA9.mp3"}) tw__writeall(dir + "/music/" + f, "x");
+  for (const char* f : {"a.mp3", "sub\\b.mp3", "caf\xE9.mp3"})
+    ASSERT_TRUE(pl->addfile(win(dir + "/music") + "\\" + f, err)) << err;
+  ASSERT_TRUE(pl->savetofile(win(dir + "/music/list.m3u"), false, err)) << err;
+  EXPECT_EQ(bytesof(dir + "/music/list.m3u"),
+            "#EXTM3U\r\n#EXTINF:-1,a.mp3\r\na.mp3\r\n\r\n#EXTINF:-1,b.mp3\r\nsub\\b.mp3\r\n\r\n"
+            "#EXTINF:-1,caf\xE9.mp3\r\ncaf\xE9.mp3\r\n\r\n");
 }
 
 }  // namespace

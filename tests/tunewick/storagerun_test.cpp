@@ -1,7 +1,7 @@
 // The program's storage as a packager meets it, with the real program: a storage folder beside the
 // program that another user made (read-only for the user who runs it) gives way to the per-user
-// folder; leftovers of killed saves are removed at the start; damaged, huge settings files are set
-// aside unread.
+// folder; leftovers of killed saves are removed at the start; damaged, huge settings files and a
+// damaged, huge auto-saved playlist are set aside unread.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -195,4 +195,49 @@ TEST(StorageRun, HugeSettingsFilesAreSetAsideUnread) {
   EXPECT_EQ(kept, 3);
   std::error_code ec;
   fs::remove_all(run.dir / "tunewick_storage" / "backups", ec);
+}
+
+// An auto-saved playlist of 1.5 GB (its first line, then zero bytes; sparse): set aside unread at the
+// start, kept whole among the backups, with the program's peak memory far below the file's size (the
+// warning it then shows waits for the user; the player's own test reads it). Asked to end, it ends
+// at once, writes a fresh list and leaves no copy of the damaged one beside it.
+TEST(StorageRun, AHugeDamagedPlaylistIsSetAsideUnread) {
+  tw__playerrun run("storagerun_hugelist");
+  const int64_t huge = 1536LL * 1024 * 1024;
+  const fs::path list = run.settings() / "playlist.m3u";
+  {
+    const int fd = ::open(list.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "#EXTM3U\r\n", 9, 0), 9);
+    ASSERT_EQ(::ftruncate(fd, huge), 0);
+    ::close(fd);
+  }
+  run.writesettings("autoplay: 0\nshow.list: 1\n");
+  const fs::path backups = run.dir / "tunewick_storage" / "backups";
+  auto keptwhole = [&] {
+    int kept = 0;
+    for (const std::string& f : filesbelow(backups)) {
+      std::error_code ec;
+      if (fs::file_size(backups / f, ec) == (uintmax_t)huge) ++kept;
+    }
+    return kept;
+  };
+  ASSERT_TRUE(run.start("dummy"));
+  int64_t peak = 0;
+  const bool setaside = tw__waitfor(
+      [&] {
+        peak = std::max(peak, peakmemory(run.pid));
+        return keptwhole() == 1 && !fs::exists(list);
+      },
+      120000);
+  peak = std::max(peak, peakmemory(run.pid));
+  EXPECT_TRUE(setaside) << tw__readall(run.output().string());
+  EXPECT_LT(peak, huge / 4);
+  EXPECT_EQ(run.stop(), 0);
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(run.settings() / "playlist.m3u.bak"));
+  EXPECT_LT(fs::file_size(list, ec), 1000u);
+  EXPECT_FALSE(ec) << "no fresh list was written";
+  EXPECT_EQ(keptwhole(), 1);
+  fs::remove_all(backups, ec);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "navtest.h"
+#include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
 #include "wendgui/clipboard.h"
 #include "wendgui/dialogs.h"
@@ -151,6 +152,37 @@ TEST_F(NavCmd, FavouritesNewestFirstUniquePortableAndAtMostAHundred) {
   // A folder ending in "/" keeps its one separator.
   nav->addfavourite("D:/Slashed/");
   EXPECT_EQ(nav->favourites->getitem(0), "D:/Slashed/");
+}
+
+// A favourite folder the listings show by a form that follows its folder's names ("Kino~1" for a
+// Cyrillic name beside "Kino") is kept by its own name and shown as the listings show it: after a
+// look-alike joins (and takes "Kino~1") it still opens the same folder. The editor shows and takes
+// the shown forms; an older file's lines read as they always did and are kept by their own names
+// from the next write on.
+TEST_F(NavCmd, FavouritesKeepTheirFoldersWhenLookAlikesJoin) {
+  nav->asfolderselectnopreview();
+  const std::string cyr = "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", lookalike = "Kin\xD0\xBE";
+  ::mkdir((music + "/Kino").c_str(), 0755);
+  ::mkdir((music + "/" + cyr).c_str(), 0755);
+  const std::string shown = musicwin + "Kino~1\\";
+  ASSERT_EQ(plat__pathtowin(music + "/" + cyr) + "\\", shown);
+  nav->addfavourite(shown);
+  EXPECT_EQ(favtext(), music + "/" + cyr + "/\r\n");
+  EXPECT_EQ(nav->favourites->getitem(0), shown);
+  ::mkdir((music + "/" + lookalike).c_str(), 0755);
+  nav->loadfavourites();
+  std::string f;
+  ASSERT_TRUE(nav->favouritefolder(0, f));
+  EXPECT_NE(f, shown);
+  EXPECT_EQ(f, plat__pathtowin(music + "/" + cyr) + "\\");
+  // An older file named the folder by the form it had then: read as given, kept by its own name
+  // at the next write.
+  tw__writeall(winfile(tbasicnav::favouritesfile()), "?" + musicwin.substr(1) + "Kino~2\\\r\n");
+  nav->loadfavourites();
+  EXPECT_EQ(nav->favourites->getitem(0), "?" + musicwin.substr(1) + "Kino~2\\");
+  g_asked().edit = [](std::string&) { return true; };
+  EXPECT_TRUE(nav->command("nav.favedit"));
+  EXPECT_EQ(favtext(), music + "/" + cyr + "/\r\n");
 }
 
 TEST_F(NavCmd, EditingTheFavouritesGoesThroughTheTextEditor) {

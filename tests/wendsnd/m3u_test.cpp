@@ -1,6 +1,9 @@
 // Playlist records: the 516-byte layout, count, get and add with their refusals, and the reader of
-// extended M3U text with its line ends, information lines and name resolution.
+// extended M3U text with its line ends, information lines and name resolution; the check that a
+// file can be a list the player holds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -407,6 +410,54 @@ TEST_F(M3u, Utf8NamesBecomeTheListedNamesOfTheirFiles) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(v[i].name, want[i]) << i;
   EXPECT_EQ(v[0].title, "K");
   EXPECT_EQ(v[1].title, "Why\xBF.mp3");
+}
+
+// A file no list the player holds could be is told without reading it whole: longer than any
+// list's text (a sparse file just past it), holding a zero byte, or naming more entries than a list
+// holds (comments and blank lines name none). Lists at the limits pass.
+TEST_F(M3u, FilesNoListCouldBeAreToldApart) {
+  EXPECT_EQ(m3u__maxentries, 4161789);
+  const std::string dir = tw__testdir("m3u_check");
+  auto lines = [](int64_t n, const std::string& line) {
+    std::string t;
+    t.reserve(static_cast<size_t>(n) * line.size());
+    for (int64_t i = 0; i < n; ++i) t += line;
+    return t;
+  };
+  struct row {
+    std::string file, text;
+    int64_t size;  // made sparse to this size when larger than the text
+    std::string why;  // the start of the error text; empty: a list
+  } rows[] = {
+      {"plain.m3u", "#EXTM3U\r\n#EXTINF:3,A\r\na.mp3\r\n", 0, ""},
+      {"most.m3u", lines(m3u__maxentries, "a\n"), 0, ""},
+      {"toomany.m3u", lines(m3u__maxentries + 1, "a\n"), 0, "Damaged playlist: it names more than 4,161,789"},
+      {"comments.m3u", "#EXTM3U\n \t\n" + lines(m3u__maxentries, "#EXTINF:1,x\n a\n") + "  \r\n#x\n", 0, ""},
+      {"blanks.m3u", lines(m3u__maxentries, "\ta\r\n") + " b", 0, "Damaged playlist: it names more"},
+      {"zeros.m3u", "#EXTM3U\r\n", 1536LL << 20, "Damaged playlist: it holds zero bytes"},
+      {"zero.m3u", std::string("#EXTM3U\r\na.mp3\r\n") + '\0' + "b.mp3\r\n", 0, "Damaged playlist: it holds zero"},
+      {"long.m3u", "#EXTM3U\r\n", m3u__maxtext + 1, "File too large"},
+      {"longest.m3u", "", m3u__maxtext, "Damaged playlist: it holds zero bytes"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    const std::string path = dir + "/" + r.file;
+    tw__writeall(path, r.text);
+    if (r.size > static_cast<int64_t>(r.text.size())) {
+      ASSERT_EQ(::truncate(path.c_str(), r.size), 0);
+    }
+    std::string error = "unset";
+    EXPECT_EQ(m3u__checkfile(plat__pathtowin(path), error), r.why.empty());
+    if (r.why.empty()) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(error.rfind(r.why, 0), 0u) << error;
+    }
+    std::filesystem::remove(path);
+  }
+  // A missing file is for the reading to tell of.
+  std::string error;
+  EXPECT_TRUE(m3u__checkfile(plat__pathtowin(dir + "/none.m3u"), error));
 }
 
 }  // namespace

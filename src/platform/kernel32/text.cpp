@@ -78,6 +78,16 @@ INT MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT
     const DWORD allowed = utf8 ? MB_ERR_INVALID_CHARS : MB_ERR_INVALID_CHARS | MB_PRECOMPOSED;
     if (dwFlags & ~allowed) return (plat__setlasterror(ERROR_INVALID_FLAGS), 0);
     const size_t n = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : (size_t)cbMultiByte;
+    if (!utf8) {
+      // One character per byte: sized and written in place.
+      if (n > 0x7FFFFFFF) return (plat__setlasterror(ERROR_INSUFFICIENT_BUFFER), 0);
+      if (cchWideChar != 0) {
+        if (n > (size_t)cchWideChar) return (plat__setlasterror(ERROR_INSUFFICIENT_BUFFER), 0);
+        for (size_t i = 0; i < n; ++i) lpWideCharStr[i] = (WCHAR)plat__1252tounicode((unsigned char)lpMultiByteStr[i]);
+      }
+      plat__setlasterror(ERROR_SUCCESS);
+      return (INT)n;
+    }
     const std::string in(lpMultiByteStr, n);
     std::u16string out;
     if (utf8) {
@@ -121,6 +131,17 @@ INT WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT
       ++n;
     } else {
       n = (size_t)cchWideChar;
+    }
+    // ASCII is the same bytes in both: written in place.
+    size_t ascii = 0;
+    while (ascii < n && lpWideCharStr[ascii] < 0x80) ++ascii;
+    if (ascii == n && n <= 0x7FFFFFFF) {
+      if (cbMultiByte != 0) {
+        if (n > (size_t)cbMultiByte) return (plat__setlasterror(ERROR_INSUFFICIENT_BUFFER), 0);
+        for (size_t i = 0; i < n; ++i) lpMultiByteStr[i] = (char)lpWideCharStr[i];
+      }
+      plat__setlasterror(ERROR_SUCCESS);
+      return (INT)n;
     }
     bool bad = false;
     const std::u32string codes = fromutf16(lpWideCharStr, n, bad);
