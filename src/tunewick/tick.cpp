@@ -161,7 +161,9 @@ void tapp::tick(tobjectex*) {
     }
     // 3. Buttons.
     if (reach >= buttonsdue) {
-      syncbuttons();  // the navigator's buttons are on the folder bar, which it keeps in step
+      // The navigator's buttons are on the folder bar, which it keeps in step. A button changed
+      // here is news for the window: the bars look again and show it, whenever this look comes.
+      if (syncbuttons()) tickacted = true;
       buttonsdue = now + 350;
     }
     // 4. Clipboard, saving and masks. The first save (it always writes, and waits for the disk)
