@@ -158,6 +158,7 @@ class TrackGap : public CtlTest {
   // first pass comes now.
   void start(const std::string& keys, const std::vector<std::string>& files) {
     tstr8* store = str__newtext("autoplay: 0\nshow.list: 1\nshowbars: 1\n" + keys);
+    gui__prgstore()->clear();
     gui__prgstore()->fromtext(store);
     str__free(store);
     app = new tapp();
@@ -172,6 +173,16 @@ class TrackGap : public CtlTest {
     app->list->setitemindex(0);
     loopuntil(clockms + 2500);
     t0 = clockms;
+  }
+  // Stops and frees the player, and empties the capture, for another start.
+  void finish() {
+    if (app) {
+      app->command(nullptr, "stop");
+      loopuntil(clockms + 500);
+      tw__setapp(nullptr);
+      obj__freeandnil(app);
+    }
+    capture.clear();
   }
   // One pass of the output at the fake clock's time for the frames taken so far.
   void pass() {
@@ -253,6 +264,100 @@ TEST_F(TrackGap, PlayAfterStopGoesOnFromWhereItStoppedAtOnce) {
          capture[2 * (onset + same) + 1] == ref[2 * (from + same) + 1])
     ++same;
   EXPECT_EQ(same, frames) << "the file from " << stoppedat << " ms on";
+}
+
+// What a mode plays, in the order heard: stretches of one tone, told apart where the silence
+// between them is 60 ms or more or where the tone changes (a track cut at the intro's end is
+// followed by the next without a silence), each with its length in seconds; a stretch starts at
+// the first rise through zero of its tone, so its edges are within a period of the truth. The
+// widest silence between two stretches, in seconds.
+struct stretch {
+  int32_t hz;
+  double seconds;
+};
+
+std::vector<stretch> stretchesin(const std::vector<float>& v, double& widestgap) {
+  std::vector<stretch> out;
+  widestgap = 0;
+  int64_t lastend = -1;  // frame after the last sound
+  int32_t lasthz = 0;
+  for (const sounded& run : soundsin(v)) {
+    const double gap = lastend < 0 ? 0 : (run.from - lastend) / (double)krate;
+    if (lastend >= 0) widestgap = std::max(widestgap, gap);
+    // The tone of each period: rises of the left side through zero, the tones being multiples of
+    // 110 Hz; a change counts when two periods in a row agree on the new tone.
+    std::vector<std::pair<int64_t, int32_t>> periods;  // start frame, tone
+    int64_t rise = -1;
+    for (int64_t f = run.from + 1; f < run.from + run.frames; ++f)
+      if (v[2 * (f - 1)] < 0 && v[2 * f] >= 0) {
+        if (rise >= 0) periods.push_back({rise, (int32_t)std::lround(krate / (double)(f - rise) / 110.0) * 110});
+        rise = f;
+      }
+    int64_t segfrom = run.from;
+    int32_t hz = periods.empty() ? 0 : periods[0].second;
+    auto close = [&](int64_t to) {
+      const double seconds = (to - segfrom) / (double)krate;
+      if (!out.empty() && hz == lasthz && (segfrom != run.from || gap < 0.06))
+        out.back().seconds += (segfrom == run.from ? gap : 0) + seconds;
+      else
+        out.push_back({hz, seconds});
+      lasthz = hz;
+    };
+    for (size_t i = 1; i + 1 < periods.size(); ++i)
+      if (periods[i].second != hz && periods[i + 1].second == periods[i].second) {
+        close(periods[i].first);
+        segfrom = periods[i].first;
+        hz = periods[i].second;
+      }
+    close(run.from + run.frames);
+    lastend = run.from + run.frames;
+  }
+  return out;
+}
+
+// Every playback mode and the intro limit on a list of three tones of 2.5 s, ten seconds of each:
+// the tones in the order the mode gives them, each whole (or cut at the intro's 2 s, the first
+// too), the silences between them under 60 ms, and the player stopped where the mode ends.
+TEST_F(TrackGap, EveryModeAndTheIntroPlayTheListInOrder) {
+  const std::vector<std::string> files = {make("a3.wav", "-r 44100 -c 2", "synth 2.5 sine 440 vol 0.5"),
+                                          make("b3.flac", "-r 48000 -c 2", "synth 2.5 sine 660 vol 0.5"),
+                                          make("c3.wav", "-r 22050 -c 2", "synth 2.5 sine 880 vol 0.5")};
+  const struct {
+    const char* keys;
+    std::vector<stretch> heard;  // the last one may be cut short by the end of the ten seconds
+    bool stops;
+  } modes[] = {
+      {"mode: 0\n", {{440, 2.5}}, true},
+      {"mode: 1\n", {{440, 9.5}}, false},
+      {"mode: 2\n", {{440, 2.5}, {660, 2.5}, {880, 2.5}, {440, 2.0}}, false},
+      {"mode: 3\n", {{440, 2.5}, {660, 2.5}, {880, 2.5}}, true},
+      {"mode: 2\nintro: 1\n", {{440, 2.0}, {660, 2.0}, {880, 2.0}, {440, 2.0}, {660, 1.5}}, false},
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.keys);
+    ASSERT_NO_FATAL_FAILURE(start(m.keys, files));
+    app->command(nullptr, "play");
+    while (capture.size() < (size_t)2 * krate * 10) pass();
+    EXPECT_EQ(app->playing, !m.stops);
+    double widest = 0;
+    const std::vector<stretch> heard = stretchesin(capture, widest);
+    std::string seen;
+    for (const stretch& h : heard) seen += std::to_string(h.hz) + " for " + std::to_string(h.seconds) + " s; ";
+    std::printf("%s\n", seen.c_str());
+    ASSERT_EQ(heard.size(), m.heard.size()) << seen;
+    for (size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_EQ(heard[i].hz, m.heard[i].hz) << seen;
+      if (i + 1 < heard.size() || m.stops) {
+        // Whole, or cut within two passes after the intro's end (give or take a period).
+        EXPECT_GE(heard[i].seconds, m.heard[i].seconds - 0.003) << seen;
+        EXPECT_LE(heard[i].seconds, m.heard[i].seconds + (m.heard[i].seconds < 2.5 ? 0.046 : 0.003)) << seen;
+      } else {
+        EXPECT_GE(heard[i].seconds, m.heard[i].seconds) << seen;  // the last, still playing
+      }
+    }
+    EXPECT_LE(widest, m.heard.size() > 1 ? 0.06 : 1e9) << seen;
+    finish();
+  }
 }
 
 }  // namespace
