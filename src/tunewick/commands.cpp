@@ -221,8 +221,9 @@ void tapp::command(tobjectex* sender, const std::string& rawcode) {
 
 // ---- buttons ------------------------------------------------------------------------------------------
 
-void tapp::syncbuttons() {
+bool tapp::syncbuttons() {
   syncminimum();
+  bool changed = false;
   try {
     // Everything the toolbar buttons show follows from these inputs; the buttons are looked up
     // and set only when one of them changed (the refresh runs several times a second). Nothing
@@ -279,6 +280,7 @@ void tapp::syncbuttons() {
     in.bits = bits;
     if (!(in == buttonsshown)) {
       buttonsshown = in;
+      changed = true;
       bit = 7;
       auto next = [&] { return ((bits >> bit++) & 1u) != 0; };
       if (h) {
@@ -341,6 +343,7 @@ void tapp::syncbuttons() {
     }
   } catch (...) {
   }
+  return changed;
 }
 
 // ---- the playlist command table -----------------------------------------------------------------------

@@ -145,7 +145,8 @@ class tapp : public tbasicapp {
   void onclick(tobjectex* sender);
   bool menucommand(tobjectex* sender, const std::string& name, int32_t value, const std::string& code, int32_t value2);
   void command(tobjectex* sender, const std::string& code);
-  void syncbuttons();
+  // True when a button's state changed.
+  bool syncbuttons();
   static bool listcmdinfo(const std::string& name, bool withdots, tplaylist* model, std::string& caption,
                           bool& enabled, int32_t& image, std::string& hint, std::string& code);
   void fillmenu(tobjectex* sender, const std::string& name, tstr8* data, int32_t& flag, std::string& key);

@@ -1,6 +1,7 @@
 // The player's tick: five timed tasks (playback step, information panel, buttons, saving and masks,
 // level bars) and the quit hold; the information panel's rows and the level columns' painting.
 #include <algorithm>
+#include <tuple>
 
 #include "tunewick/player.h"
 #include "tunewick/playlist.h"
@@ -103,8 +104,29 @@ void tapp::tick(tobjectex*) {
     if (settingsloaded && reach >= stepdue && !(beforeframe && now < stepdue + 1000)) {
       const bool wasplaying = playing, requests = playrequest || stoprequest;
       const std::string wasfile = currentfile_;
-      playbackstep();
+      // A step that meets the end of a track only asks for what comes next (the next file, a stop,
+      // the start again), which the next step carries out: that step comes at once, in this same
+      // turn, so the next file follows the last without a pause. So does one that turns a seek
+      // asked for while stopped into a start.
+      auto asked = [this] { return std::make_tuple(playrequest, stoprequest, pendingposition, pendingpercent); };
+      for (int32_t n = 0; n < 3; ++n) {
+        const auto was = asked();
+        playbackstep();
+        if (asked() == was || !(playrequest || stoprequest || pendingposition >= 0 || pendingpercent >= 0)) break;
+      }
       stepdue = now + (snd__isplaying() ? 100 : 300);
+      // The end of the track nearer than that: the step comes as the track ends (by the output's
+      // count of what it took, which runs ahead of what is heard), and again every 10 ms until it
+      // has; the loop keeps its turns on time meanwhile.
+      if (playing && snd__isplaying()) {
+        const int32_t limit = intromilliseconds();
+        const int32_t end = limit > 0 ? std::min(snd__length(), limit) : snd__length();
+        const int32_t left = end - snd__position();
+        if (left > 0 && left < 100) {
+          stepdue = now + std::max(left, 10);
+          app__keepbusy();
+        }
+      }
       // A file that plays on only moves the seek bar, which repaints itself: that is no news for the
       // other controls, so it does not keep every control's timer at the beat's pace.
       if (playing != wasplaying || requests || playrequest || stoprequest || currentfile_ != wasfile ||
@@ -139,7 +161,9 @@ void tapp::tick(tobjectex*) {
     }
     // 3. Buttons.
     if (reach >= buttonsdue) {
-      syncbuttons();  // the navigator's buttons are on the folder bar, which it keeps in step
+      // The navigator's buttons are on the folder bar, which it keeps in step. A button changed
+      // here is news for the window: the bars look again and show it, whenever this look comes.
+      if (syncbuttons()) tickacted = true;
       buttonsdue = now + 350;
     }
     // 4. Clipboard, saving and masks. The first save (it always writes, and waits for the disk)

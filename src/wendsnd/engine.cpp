@@ -59,8 +59,10 @@ bool tsndengine::open(const std::string& filename, std::string& error) {
     ok = false;
   }
   pendingseek = -1;
+  fresh = ok;
   if (!ok) close();
-  if (ok && (loop || closeatend)) waketimer();
+  // The timer's next turn sets the file going, or carries out the seek that followed the open.
+  if (ok) waketimer();
   return ok;
 }
 
@@ -73,6 +75,7 @@ bool tsndengine::close() {
   }
   len = 0;
   pendingseek = -1;
+  fresh = false;
   playing = false;
   state = closed;
   obj__callnotify(this, onclose);
@@ -83,6 +86,13 @@ bool tsndengine::close() {
 void tsndengine::tick(tobjectex*) {
   try {
     const bool on = active() && state == playingstate;
+    // The first turn after an open that no seek followed: the file plays from its start and need
+    // not wait longer for one (the platform holds a new file's sound back for a short while in
+    // case one comes).
+    if (fresh) {
+      fresh = false;
+      if (on && pendingseek < 0 && position() == 0) startsound();
+    }
     if (state == closed && pendingseek >= 0) pendingseek = -1;
     if (on && pendingseek >= len) pendingseek = std::max(len - 1, -1);
     if (on && len >= 0 && pendingseek >= 0) {

@@ -21,7 +21,8 @@ class tsndengine : public tobjectex {
   bool close();
   // Milliseconds played.
   virtual int32_t position() = 0;
-  // The 50 ms timer: carries out a pending seek, and the loop and close-at-end options.
+  // The 50 ms timer: sets a file just opened going when no seek followed the open, carries out a
+  // pending seek, and the loop and close-at-end options.
   void tick(tobjectex* sender);
 
   bool isopen() const { return state != closed; }
@@ -47,6 +48,8 @@ class tsndengine : public tobjectex {
   bool busy = false;
   bool closing = false;
   bool playing = false;
+  // Opened, and no timer turn since.
+  bool fresh = false;
   int32_t pendingseek = -1;
   int32_t len = 0;
 
@@ -65,4 +68,8 @@ class tsndengine : public tobjectex {
   virtual bool active() = 0;
   // Plays from `ms` (0..length) at once.
   virtual void seeknow(int32_t ms) = 0;
+  // A file just opened, nothing of it heard yet, plays from its start. The platform holds the
+  // sound of a new file back for the seek to a resume point that may follow the start (100 ms of
+  // output at most); this tells it none comes, so the sound begins at once. By default a seek to 0.
+  virtual void startsound() { seeknow(0); }
 };

@@ -162,6 +162,12 @@ void tmm::seeknow(int32_t ms) {
   snd__mcisend(device, MCI_PLAY, MCI_FROM, &seekparams);
 }
 
+// The device plays already: a play from the start, without a stop between, lets it sound.
+void tmm::startsound() {
+  seekparams.dwFrom = (DWORD)trackstart;
+  snd__mcisend(device, MCI_PLAY, MCI_FROM, &seekparams);
+}
+
 int32_t tmm::position() {
   if (!playing) return 0;
   MCI_STATUS_PARMS p;

@@ -37,6 +37,7 @@ class tmm : public tsndengine {
   void unload() override;
   bool active() override;
   void seeknow(int32_t ms) override;
+  void startsound() override;
 };
 
 // One MCI command; 0 is success.

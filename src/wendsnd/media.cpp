@@ -215,6 +215,9 @@ void tme::seeknow(int32_t ms) {
   engine->Play();
 }
 
+// The engine plays already: a move to where it stands lets it sound.
+void tme::startsound() { engine->SetCurrentTime(0.0); }
+
 int32_t tme::position() {
   if (!engine) return 0;
   try {

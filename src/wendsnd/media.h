@@ -72,6 +72,7 @@ class tme : public tsndengine {
   void unload() override;
   bool active() override;
   void seeknow(int32_t ms) override;
+  void startsound() override;
 };
 
 // Seconds to milliseconds: below 0 or not a number 0; beyond 2,147,483 s 2,147,483,000; else

@@ -4,8 +4,10 @@
 // files through the X drag-and-drop protocol undone in one step, and the level columns' pixels
 // while playing and after Stop.
 //
-// Runs alone: the programs play in real time; every wait is on what the capture or the settings
-// hold, with ceilings of minutes.
+// Runs alone: the programs play in real time; every wait is on what the capture, the screen or the
+// settings hold, with ceilings of minutes. What the machine's load can move (the silence of a
+// decoder held back, a step that comes late) is given room here; the exact lengths and silences
+// of every mode are held in the player's own process on the output's time (trackgap_test.cpp).
 #include <fcntl.h>
 #include <poll.h>
 
@@ -62,9 +64,10 @@ const tones& tonefiles() {
   return t;
 }
 
-// Tones long enough that the clicks of the test under X land inside them.
+// Tones long enough that the clicks of the test under X land inside them, however slowly a loaded
+// machine takes its screenshots between them.
 const tones& longtones() {
-  static tones t = maketones("playback_longtones", 8);
+  static tones t = maketones("playback_longtones", 20);
   return t;
 }
 
@@ -140,7 +143,9 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
     switch (i) {
       case 0:
         EXPECT_EQ(seq, "440 -");
-        EXPECT_NEAR(secondsof(h, "440"), 3.0, 0.3);
+        // The whole file and no more (a decoder held back by the load costs a window or two).
+        EXPECT_GE(secondsof(h, "440"), 2.0);
+        EXPECT_LE(secondsof(h, "440"), 3.3);
         break;
       case 1:
         EXPECT_EQ(seq.substr(0, 3), "440");
@@ -173,10 +178,11 @@ TEST(Playback, EveryModeAndTheIntroAreHeardInOrder) {
       }
       case 5:
         EXPECT_EQ(seq.rfind("440 660 880 440", 0), 0u);
-        // Every track stops at 2 s, the first too: no late seek restarts it once it is heard.
+        // Every track stops short of its 3 s, at the intro's 2 s and whatever a step that comes
+        // late on a loaded machine adds, the first too: no late seek restarts it once it is heard.
         for (size_t k = 0; k < h.size(); ++k) {
           if (h[k].label == "-" || h[k].seconds < 0.5) continue;
-          EXPECT_LT(h[k].seconds, 2.6) << h[k].label << " at " << h[k].start;
+          EXPECT_LT(h[k].seconds, 2.8) << h[k].label << " at " << h[k].start;
         }
         break;
     }
@@ -379,26 +385,34 @@ TEST_F(PlayerX, ClicksADropAndTheLevelColumnsAreHeardAndSeen) {
   std::printf("window %d,%d; play %d,%d next %d,%d stop %d,%d undo %d,%d\n", wx, wy, l.play.x, l.play.y, l.next.x,
               l.next.y, l.stop.x, l.stop.y, l.undo.x, l.undo.y);
   xrun(x, "import -window root " + (shots / "player_start.png").string());
-  // Play: A is heard; both level columns fill.
+  // Play: A is heard; both level columns fill (on a screen taken while the sound was not held
+  // back by the load).
   click(l.play.x, l.play.y);
   ASSERT_TRUE(tw__waitfor([&] { return secondsof(heardnow(), "440") >= 1.0; }, 60000)) << tw__describe(heardnow());
-  const std::string playing = screen();
-  xrun(x, "import -window " + win + " " + (shots / "player_playing.png").string());
-  const int64_t leftfill = levelpixels(playing, wx, wy, l.leftbars), rightfill = levelpixels(playing, wx, wy, l.rightbars);
   const int64_t columnpixels = (int64_t)(l.leftbars.right - l.leftbars.left - 11) * (l.leftbars.bottom - l.leftbars.top - 11);
-  EXPECT_GT(leftfill, columnpixels / 5) << "left column while playing";
-  EXPECT_GT(rightfill, columnpixels / 5) << "right column while playing";
+  int64_t leftfill = 0, rightfill = 0;
+  EXPECT_TRUE(tw__waitfor(
+      [&] {
+        const std::string playing = screen();
+        leftfill = levelpixels(playing, wx, wy, l.leftbars);
+        rightfill = levelpixels(playing, wx, wy, l.rightbars);
+        return leftfill > columnpixels / 5 && rightfill > columnpixels / 5;
+      },
+      20000))
+      << "level columns while playing: " << leftfill << " and " << rightfill << " of " << columnpixels;
+  xrun(x, "import -window " + win + " " + (shots / "player_playing.png").string());
   std::printf("level pixels %lld / %lld of %lld; columns %d..%d and %d..%d\n", (long long)leftfill, (long long)rightfill,
               (long long)columnpixels, l.leftbars.left, l.leftbars.right, l.rightbars.left, l.rightbars.right);
 
-  // Next: B, cutting A short.
+  // Next: B, cutting A short of its 20 s.
   click(l.next.x, l.next.y);
   ASSERT_TRUE(tw__waitfor([&] { return lasttone("660", 0.5); }, 60000)) << tw__describe(heardnow());
-  EXPECT_LT(secondsof(heardnow(), "440"), 7.0) << tw__describe(heardnow());
-  // The seek bar at 80 %: B jumps to 6.4 s, ends 1.6 s later, and C follows (repeat all).
+  EXPECT_LT(secondsof(heardnow(), "440"), 19.0) << tw__describe(heardnow());
+  // The seek bar at 80 %: B jumps to 16 s, ends 4 s later, and C follows (repeat all); B is not
+  // heard whole.
   click(l.jump.left + (l.jump.right - l.jump.left) * 8 / 10, (l.jump.top + l.jump.bottom) / 2);
   ASSERT_TRUE(tw__waitfor([&] { return lasttone("880", 0.5); }, 60000)) << tw__describe(heardnow());
-  EXPECT_LT(secondsof(heardnow(), "660"), 7.0) << tw__describe(heardnow());
+  EXPECT_LT(secondsof(heardnow(), "660"), 19.0) << tw__describe(heardnow());
   // The volume slider at a quarter: C goes quieter.
   const double loud = heardnow().back().rms;
   {

@@ -1267,6 +1267,32 @@ TEST_F(Player, APlayingChecksRowsItsSignatureLeavesOut) {
   ticks(700);
 }
 
+// A button the tick's own look changes is drawn so without further input: a drop that the player
+// takes while quiet (on a loaded machine its look at the buttons comes long after the drop's
+// input) enables Undo, and the list bar shows it enabled. The tick that changed it says so, and
+// the window's controls look again.
+TEST_F(Player, AButtonTheTickChangesIsDrawnWithoutFurtherInput) {
+  start("autoplay: 0\nshow.list: 1\nlist.showlinks: 1\n");
+  loadlist();
+  tbasicsystem* w = app->system;
+  showwindow(w);
+  runidle(3000);
+  ASSERT_FALSE(app->listbar->buttonenabled("list.undo"));
+  const tarea& r = app->listbar->items[app->listbar->findcode("list.undo")].itemrect;
+  const tarea undo{app->listbar->area.left + r.left, app->listbar->area.top + r.top, app->listbar->area.left + r.right,
+                   app->listbar->area.top + r.bottom};
+  std::vector<uint32_t> before, after;
+  int32_t sw = 0, sh = 0;
+  ASSERT_TRUE(plat__testwindowpixels(w->handle, before, sw, sh));
+  app->dropfiles(nullptr, "", win(music / "c.wav"), 0, 1);
+  // The look at the buttons comes a second after the drop.
+  app->buttonsdue = clockms + 1000;
+  runidle(2000);
+  EXPECT_TRUE(app->listbar->buttonenabled("list.undo"));
+  ASSERT_TRUE(plat__testwindowpixels(w->handle, after, sw, sh));
+  EXPECT_GT(differing(before, after, sw, undo), 0) << "Undo still drawn as it was";
+}
+
 // A start that plays opens its file (which loads the decoders and opens the output) after the
 // window's first frame, and a second late at most when no frame comes; the media engine starts
 // with the program, so that its decoders load in the meantime.

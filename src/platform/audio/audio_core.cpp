@@ -68,6 +68,7 @@ struct core {
   std::atomic<source*> slots[kslots] = {};
   std::atomic<float> target{1.0f};
   float gain = 1.0f;  // owned by the mixer
+  bool sounded = false;  // owned by the mixer: a stream played in the last pass of the open device
   int frames = kdeviceframes;  // the open device's buffer
   // Level peaks per mix period, each with the moment from which it shows (see mix).
   struct peak {
@@ -118,6 +119,7 @@ void keeperloop() {
     SDL_AudioDeviceID dev = k.device;
     k.device = 0;
     SDL_CloseAudioDevice(dev);  // waits for the device thread: no mix pass runs after it
+    k.sounded = false;
     {
       std::lock_guard<std::mutex> p(k.peaklock);
       for (auto& e : k.peakring) e = core::peak{};
@@ -408,8 +410,10 @@ void mix(float* out, int frames) {
   const float target = k.target.load(std::memory_order_relaxed);
   const float step = 1.0f / kvolumerampframes;
   // Over silence the volume moves at once, so a stream that starts right after a change does not
-  // begin with the old volume.
-  float g = playing ? k.gain : target;
+  // begin with the old volume: the gain ramps only from a pass in which a stream played (a device
+  // just opened has had none).
+  float g = playing && k.sounded ? k.gain : target;
+  k.sounded = playing > 0;
   int i = 0;
   for (; i < frames && g != target; ++i) {
     g = g < target ? std::min(g + step, target) : std::max(g - step, target);

@@ -85,7 +85,8 @@ void mix(float* out, int frames);
 bool startoffline(int rate);
 
 // Test seam for capture tests on a loaded machine: while on, a playing stream whose decoder has
-// fallen behind makes the mixer wait for it (up to 2 s) instead of playing a gap, so the capture
+// fallen behind, whose seek is under way, or that starts before its decoder queued the start's
+// cushion, makes the mixer wait for it (up to 2 s each) instead of playing a gap, so the capture
 // shows what the stream delivered, whatever the scheduler did. The product never turns it on.
 void testwaitforstreams(bool on);
 bool testwaitingforstreams();

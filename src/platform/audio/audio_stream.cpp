@@ -670,13 +670,18 @@ void stream::pause() {
 void stream::seek(double seconds) {
   if (!(seconds >= 0)) seconds = 0;  // NaN too
   if (seconds > duration_) seconds = duration_;
-  if (fresh() && !ended() && std::llround(seconds * outrate_) == (int64_t)played_.load(std::memory_order_acquire))
+  // A start's hold waits for this seek: it ends here, once the seek is under way (or, to the
+  // point where the start stands, at once).
+  if (fresh() && !ended() && std::llround(seconds * outrate_) == (int64_t)played_.load(std::memory_order_acquire)) {
+    hold_.store(0, std::memory_order_release);
     return;
+  }
   {
     std::lock_guard<std::mutex> g(lock_);
     seektarget_.store(seconds);
     seekgen_.fetch_add(1, std::memory_order_acq_rel);
   }
+  hold_.store(0, std::memory_order_release);
   wake_.notify_all();
   // A playing stream that had ended plays on from the new point: it needs the device again.
   if (playing_.load(std::memory_order_acquire)) opendevice();
@@ -708,6 +713,9 @@ bool stream::buffered() const {
 }
 
 bool stream::mixinto(float* out, int frames) {
+  // While the mixer waits for streams, a playing stream's seek under way is waited for too.
+  if (testwaitingforstreams() && playing_.load(std::memory_order_acquire))
+    for (int i = 0; i < 2000 && seeking(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // A flush from a finished or later seek drops what was queued before it.
   uint64_t fs = flushseq_.load(std::memory_order_acquire);
   if (fs != flushdone_.load(std::memory_order_relaxed)) {
@@ -727,20 +735,16 @@ bool stream::mixinto(float* out, int frames) {
   // Start (and restart after a seek) only with a cushion queued, so a decoder thread that is slow
   // to get going delays the start instead of tearing a gap into it (100 ms).
   if (!primed_) {
-    if (w - r < (uint64_t)outrate_ / 10 && !eof_.load(std::memory_order_acquire)) return true;
+    const uint64_t cushion = (uint64_t)outrate_ / 10;
+    if (w - r < cushion && testwaitingforstreams()) w = waitfor(r, cushion);
+    if (w - r < cushion && !eof_.load(std::memory_order_acquire)) return true;
     primed_ = true;
   }
   if (hold_.load(std::memory_order_relaxed) > 0) {
     hold_.fetch_sub(frames, std::memory_order_relaxed);
     return true;
   }
-  if (w - r < (uint64_t)frames && testwaitingforstreams()) {
-    wakedecoder();
-    for (int i = 0; i < 2000 && w - r < (uint64_t)frames && !eof_.load(std::memory_order_acquire); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      w = write_.load(std::memory_order_acquire);
-    }
-  }
+  if (w - r < (uint64_t)frames && testwaitingforstreams()) w = waitfor(r, (uint64_t)frames);
   uint64_t n = std::min<uint64_t>(w - r, (uint64_t)frames);
   // At most two runs: up to the ring's end, then from its start.
   for (uint64_t done = 0; done < n;) {
@@ -760,6 +764,18 @@ bool stream::mixinto(float* out, int frames) {
     wakedecoder();
   }
   return true;
+}
+
+// While the mixer waits for streams: wakes the decoder and waits (2 s at most) until the ring holds
+// `frames` past `r` or the end is queued; the write position then.
+uint64_t stream::waitfor(uint64_t r, uint64_t frames) {
+  wakedecoder();
+  uint64_t w = write_.load(std::memory_order_acquire);
+  for (int i = 0; i < 2000 && w - r < frames && !eof_.load(std::memory_order_acquire); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    w = write_.load(std::memory_order_acquire);
+  }
+  return w;
 }
 
 // The ring level below which the decoder tops the ring up again: 250 of its 500 ms. The decoder then

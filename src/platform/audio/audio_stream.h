@@ -58,7 +58,8 @@ class stream final : public source {
 
   // A start from a point where nothing has been heard yet (after opening or a seek) waits 100 ms
   // before sound comes out, so a seek that follows the start at once (callers often start, then
-  // move to a resume point) lands before any sound and nothing is heard twice. Opens the output
+  // move to a resume point) lands before any sound and nothing is heard twice. The seek ends the
+  // wait: one to the point where the start stands sets the sound going at once. Opens the output
   // device; false (and nothing starts) when no output can be opened.
   bool play();
   // Once pause returns the position holds: a mix pass already under way finishes first.
@@ -90,6 +91,7 @@ class stream final : public source {
   uint64_t ringroom(uint64_t w) const;
   uint64_t refillbelow() const;
   void wakedecoder();
+  uint64_t waitfor(uint64_t r, uint64_t frames);
 
   std::unique_ptr<decoder> dec_;
   double duration_ = 0;
