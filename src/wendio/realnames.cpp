@@ -41,9 +41,9 @@ bool realfromwide(const WCHAR* wide, INT n, UINT codepage, std::string& out) {
   return true;
 }
 
-// The name a folder lists for the entry a search finds; with wildcards in the name searched (a
-// name on disk may hold them) only when it finds one entry alone.
-bool reallisted(const std::string& query, bool wildcards, std::string& out) {
+}  // namespace
+
+bool io__listedname(const std::string& query, bool wildcards, std::string& out) {
   WIN32_FIND_DATAA fd;
   std::memset(&fd, 0, sizeof(fd));
   HANDLE h = win____FindFirstFileA(query.c_str(), &fd);
@@ -57,8 +57,6 @@ bool reallisted(const std::string& query, bool wildcards, std::string& out) {
   out.assign(fd.cFileName, strnlen(fd.cFileName, sizeof(fd.cFileName) - 1));
   return alone && !out.empty();
 }
-
-}  // namespace
 
 bool io__realname(const std::string& shown, std::string& utf8) {
   utf8.clear();
@@ -160,7 +158,7 @@ std::string io__shownpath(const std::string& stored) {
       ondisk += name;
       shown += '\\';
       const bool wildcards = name.find_first_of("*?") != std::string::npos;
-      if (found && name != ".." && reallisted(ondisk, wildcards, listed)) {
+      if (found && name != ".." && io__listedname(ondisk, wildcards, listed)) {
         shown += listed;
       } else {
         // Missing from here on: the names as written, in 1252 where they convert.
@@ -181,7 +179,7 @@ std::string io__shownname(const std::string& shownfolder, const std::string& nam
     std::string listed;
     if (name.empty() || name.find_first_of("\\/") != std::string::npos) return name;
     const std::string folder = shownfolder.empty() || realsep(shownfolder.back()) ? shownfolder : shownfolder + "\\";
-    return reallisted(folder + name, name.find_first_of("*?") != std::string::npos, listed) ? listed : name;
+    return io__listedname(folder + name, name.find_first_of("*?") != std::string::npos, listed) ? listed : name;
   } catch (...) {
     return name;
   }

@@ -12,6 +12,10 @@
 // exist, lies outside the file system's drive, or a name on it has no Unicode form.
 bool io__realname(const std::string& shown, std::string& utf8);
 
+// The name a folder lists for the entry a search (a "C:\..." query) finds; with wildcards in the
+// name searched (a name on disk may hold them) only when it finds one entry alone.
+bool io__listedname(const std::string& query, bool wildcards, std::string& out);
+
 // 1252 text as UTF-8 and back (false, and `out` empty, when the text is no UTF-8 or holds a
 // character 1252 lacks).
 std::string io__ansitoutf8(const std::string& text);

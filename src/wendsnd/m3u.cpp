@@ -14,6 +14,7 @@
 #include "wendgui/utils.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
+#include "wendio/realnames.h"
 #include "wendroot/lines.h"
 #include "wendroot/numtext.h"
 #include "wendroot/str.h"
@@ -381,23 +382,6 @@ bool plainname(std::string_view t) {
   return true;
 }
 
-// The name a folder lists for the entry a search finds (one entry only when the searched name
-// holds wildcards, which Windows names never do).
-bool listedname(const std::string& query, bool wildcards, std::string& out) {
-  WIN32_FIND_DATAA fd;
-  std::memset(&fd, 0, sizeof(fd));
-  HANDLE h = win____FindFirstFileA(query.c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
-  bool alone = true;
-  if (wildcards) {
-    WIN32_FIND_DATAA more;
-    alone = !win____FindNextFileA(h, &more);
-  }
-  win____FindClose(h);
-  out.assign(fd.cFileName, strnlen(fd.cFileName, sizeof(fd.cFileName) - 1));
-  return alone && !out.empty();
-}
-
 // Wildcards in the last name of a query ending in `t` (which holds no "/").
 bool haswildcards(std::string_view t) {
   if (const void* sep = t.empty() ? nullptr : memrchr(t.data(), '\\', t.size()))
@@ -522,7 +506,7 @@ class utf8names {
       auto known = last ? seen.end() : seen.find(query);
       if (known != seen.end()) {
         listed = known->second;
-      } else if (listedname(query, haswildcards(p.text), listed)) {
+      } else if (io__listedname(query, haswildcards(p.text), listed)) {
         if (!last) seen.emplace(query, listed);
       } else {
         return false;
