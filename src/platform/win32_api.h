@@ -72,6 +72,7 @@ typedef UINT PFN_GetDriveTypeA(LPCSTR lpRootPathName);
 typedef DWORD PFN_GetLogicalDrives();
 typedef DWORD PFN_GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
 typedef DWORD PFN_GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer);
+typedef DWORD PFN_GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);
 typedef UINT PFN_GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 typedef UINT PFN_GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
 typedef INT PFN_MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte, LPWSTR lpWideCharStr, INT cchWideChar);

@@ -44,6 +44,25 @@ bool realfromwide(const WCHAR* wide, INT n, UINT codepage, std::string& out) {
 }  // namespace
 
 bool io__listedname(const std::string& query, bool wildcards, std::string& out) {
+  if (!wildcards) {
+    // The path's long form ends in the name a search for it lists; it takes nothing else of the
+    // entry, so a folder the system already watches answers without a look at the disk.
+    thread_local std::string room;
+    if (room.size() < MAX_PATH) room.resize(MAX_PATH);
+    DWORD n = win____GetLongPathNameA(query.c_str(), room.data(), static_cast<DWORD>(room.size()));
+    if (n >= room.size()) {
+      room.resize(n);
+      n = win____GetLongPathNameA(query.c_str(), room.data(), static_cast<DWORD>(room.size()));
+    }
+    if (n > 0 && n < room.size()) {
+      const char* sep = static_cast<const char*>(memrchr(room.data(), '\\', n));
+      const char* name = sep ? sep + 1 : room.data();
+      out.assign(name, static_cast<size_t>(room.data() + n - name));
+      return !out.empty();
+    }
+    // Where the call is missing, the search below answers the same.
+    if (n != 0 || win____GetLastError() != ERROR_PROC_NOT_FOUND) return false;
+  }
   WIN32_FIND_DATAA fd;
   std::memset(&fd, 0, sizeof(fd));
   HANDLE h = win____FindFirstFileA(query.c_str(), &fd);

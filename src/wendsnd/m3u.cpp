@@ -150,6 +150,13 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// Whether a byte is in a text, and where its last one is (nullptr for none): one library search
+// each, where the search for any of a set of bytes asks of every byte in turn.
+bool hasbyte(std::string_view s, char c) { return !s.empty() && std::memchr(s.data(), c, s.size()) != nullptr; }
+const char* lastbyte(std::string_view s, char c) {
+  return s.empty() ? nullptr : static_cast<const char*>(memrchr(s.data(), c, s.size()));
+}
+
 // As m3u__isurl, on a part of the text.
 bool isurl(std::string_view s) { return s.size() > 3 && s.find("://") != std::string_view::npos; }
 
@@ -604,7 +611,7 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         length = num__texttoint(std::string(rest.substr(0, comma)));
         const std::string_view t = rest.substr(comma + 1);
         if (!utf8 || !from8(t, true, title)) title.assign(t);
-        filetitle = utf8 && t.find_first_of("\\/") == std::string_view::npos ? t : std::string_view();
+        filetitle = utf8 && !hasbyte(t, '\\') && !hasbyte(t, '/') ? t : std::string_view();
         continue;
       }
       // The format's own tags ("#EXTM3U" and the like) name no file.
@@ -621,8 +628,10 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       // A UTF-8 title that is only the file's own name stands for no title: the entry takes its
       // name as the folder lists it, which tells it from a look-alike that reads the same.
       if (!filetitle.empty()) {
-        const size_t sep = line.find_last_of(line[0] == '/' || line.find('/') != std::string_view::npos ? "/" : "\\/");
-        if (line.substr(sep == std::string_view::npos ? 0 : sep + 1) == filetitle) title.clear();
+        // The name after the last separator ("/" alone where the line holds one).
+        const char* sep = lastbyte(line, '/');
+        if (!sep && line[0] != '/') sep = lastbyte(line, '\\');
+        if (line.substr(sep ? static_cast<size_t>(sep - line.data()) + 1 : 0) == filetitle) title.clear();
       }
       bool ok = resolve(line, name);
       // Blanks around the line may be a name's own: when the trimmed line names no file, up to four

@@ -363,6 +363,7 @@ constexpr win__row kRows[win__tablesize] = {
     {6, 0, "MultiByteToWideChar", 'i'},  // 347
     {6, 0, "WideCharToMultiByte", 'i'},  // 348
     {6, 0, "GetLongPathNameW", 'i'},  // 349
+    {6, 0, "GetLongPathNameA", 'i'},  // 350
 };
 
 }  // namespace

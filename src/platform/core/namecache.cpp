@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,13 @@ namespace {
 
 constexpr size_t kmaxfolders = 256;  // folders held at once; the least recently used goes first
 constexpr uint32_t kwatchmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+// The watch of a folder on a trusted path (below), in a queue of its own: the folder itself moved,
+// removed or changed in its attributes (its permissions). Its children's attribute changes come
+// too (the kernel tells them with the folder's own) and are passed over.
+constexpr uint32_t kguardmask = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+// Added to the watch of the folder holding a name where a path could not be vouched for (missing, a
+// link, not a folder): names made, removed and moved there, after which the path is checked again.
+constexpr uint32_t knamesmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
 
 std::string foldascii(const std::string& s) {
   std::string r = s;
@@ -50,15 +58,27 @@ class nameset {
     at_.reserve(n);
   }
   bool contains(std::string_view n) const { return !slots_.empty() && slots_[probe(n, hashof(n))] > kdead; }
-  // True when the name is new.
-  bool insert(std::string_view n) {
+  // Whether the set holds a name, and then the type its folder's reading gave it (DT_UNKNOWN when
+  // it was made since).
+  bool find(std::string_view n, unsigned char& type) const {
+    if (slots_.empty()) return false;
+    const uint32_t s = slots_[probe(n, hashof(n))];
+    if (s <= kdead) return false;
+    type = at_[s - 2].type;
+    return true;
+  }
+  // True when the name is new; a name held already takes the type given.
+  bool insert(std::string_view n, unsigned char type = DT_UNKNOWN) {
     if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, live_ * 4));
     const uint32_t h = hashof(n);
     const size_t i = probe(n, h);
-    if (slots_[i] > kdead) return false;
+    if (slots_[i] > kdead) {
+      at_[slots_[i] - 2].type = type;
+      return false;
+    }
     const size_t j = firstfree(h);
     if (slots_[j] == kempty) ++used_;
-    at_.push_back(place{static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(n.size()), h});
+    at_.push_back(place{static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(n.size()), h, type});
     pool_.append(n);
     slots_[j] = static_cast<uint32_t>(at_.size()) + 1;
     ++live_;
@@ -89,6 +109,7 @@ class nameset {
   static constexpr uint32_t kempty = 0, kdead = 1, kgone = ~0u;
   struct place {
     uint32_t at, length, hash;
+    unsigned char type;
   };
   static uint32_t hashof(std::string_view n) { return static_cast<uint32_t>(std::hash<std::string_view>()(n)); }
   std::string_view nameat(uint32_t slot) const {
@@ -118,7 +139,7 @@ class nameset {
     at.reserve(live_);
     for (const place& p : at_)
       if (p.length != kgone) {
-        at.push_back(place{static_cast<uint32_t>(pool.size()), p.length, p.hash});
+        at.push_back(place{static_cast<uint32_t>(pool.size()), p.length, p.hash, p.type});
         pool.append(pool_, p.at, p.length);
       }
     pool_ = std::move(pool);
@@ -138,7 +159,15 @@ struct nameinfo {
   std::string win;   // the name this folder gives it; empty when that is the base
   plat__namekind kind = plat__namekind::same;
   ino_t ino = 0;  // its inode as the folder's reading listed it; 0 when made since (or not told)
+  unsigned char type = DT_UNKNOWN;  // its type as the reading listed it (DT_UNKNOWN when made since)
 };
+
+// Names by Linux name, looked up by any view of the text.
+struct namehash {
+  using is_transparent = void;
+  size_t operator()(std::string_view n) const { return std::hash<std::string_view>()(n); }
+};
+using nametable = std::unordered_map<std::string, nameinfo, namehash, std::equal_to<>>;
 
 struct foldernames {
   int wd = -1;  // notification watch; -1 when the time stamps decide
@@ -150,7 +179,7 @@ struct foldernames {
   bool pending = false;
   std::vector<std::pair<bool, std::string>> notes;  // (made, name)
   nameset plain;  // names that are their own Windows names
-  std::unordered_map<std::string, nameinfo> names;  // the other names, by Linux name
+  nametable names;  // the other names, by Linux name
   // Linux name with ASCII letters folded -> the names that fold to it; made on the first lookup that
   // needs it (a listing never does), then kept with the names.
   std::unordered_map<std::string, std::vector<std::string>> byfold;
@@ -164,11 +193,11 @@ struct foldernames {
   bool dirty = false;
 
   // Adds a name; `memo` may hold its form from an earlier reading (transliteration takes a while).
-  void add(std::string_view linuxname, const std::unordered_map<std::string, nameinfo>* memo = nullptr,
-           ino_t ino = 0) {
+  void add(std::string_view linuxname, const nametable* memo = nullptr,
+           ino_t ino = 0, unsigned char type = DT_UNKNOWN) {
     if (plat__nameplain(linuxname)) {
       // Its own form; it may take the name a changing one was given.
-      if (plain.insert(linuxname)) {
+      if (plain.insert(linuxname, type)) {
         if (folded) byfold[foldascii(std::string(linuxname))].emplace_back(linuxname);
         dirty = dirty || !changing.empty();
       }
@@ -177,6 +206,7 @@ struct foldernames {
     auto [at, made] = names.try_emplace(std::string(linuxname));
     nameinfo& ni = at->second;
     ni.ino = ino;  // when it was there: made anew over the name (a move onto it), another file now
+    ni.type = type;
     if (!made) return;
     const std::string& n = at->first;
     if (folded) byfold[foldascii(n)].push_back(n);
@@ -340,12 +370,39 @@ std::unordered_map<int, folderkey> g_bywatch;
 // plat__namecachewinname).
 std::unordered_map<std::string, folderkey> g_bypath;
 constexpr size_t kmaxpaths = 1024;
+
+// Folder paths that name their folder without a look at the file system: every folder on the way
+// below the root is watched (none of them a link, all on file systems whose changes the kernel
+// sees) for its own move, removal and attribute change, and the folder's names are kept by change
+// notes; a change of the mount table is noted too. Such a path answers a one-name question from the
+// folder's names alone; any such note forgets every path (a few checks make one again). The
+// root itself is never moved or removed.
+std::unordered_map<std::string, folderkey> g_trusted;
+uint64_t g_trustview = 0;  // the mount table's view the paths were checked in
+// The guards' queue and their watches, by folder path and by watch; kept while paths come and go
+// (the first watch of a busy folder costs the kernel a walk over its cached names).
+int g_guardfd = -1;
+bool g_guardtried = false;
+struct guardwatch {
+  int wd;
+  uint32_t mask;  // what it was asked to tell
+};
+std::unordered_map<std::string, guardwatch> g_guards;
+std::unordered_map<int, std::string> g_guardpaths;
+constexpr size_t kmaxguards = 1024;
+// Paths found not to be trustable (a link or another kind of file system on the way, a name missing,
+// a folder that may not be searched), answered by looking until a guard or the mount table notes a
+// change.
+std::unordered_set<std::string> g_untrusted;
+uint64_t g_trustgen = 0;  // counts the times every trusted path was forgotten
+constexpr size_t kmaxtrusted = 256;
 int g_fd = -1;            // notification queue; -1 when not open
 std::atomic<bool> g_forked{false};  // set in a forked child: the queue it holds is the parent's
 bool g_notify = true;     // may folders be watched
 bool g_tried = false;
 uint64_t g_clock = 0;
 long g_reads = 0;
+long g_listedanswers = 0;
 
 void forkedchild() { g_forked.store(true); }
 
@@ -358,6 +415,14 @@ bool usablequeue() {
     g_folders.clear();
     g_bywatch.clear();
     g_bypath.clear();
+    g_trusted.clear();
+    if (g_guardfd >= 0) ::close(g_guardfd);
+    g_guardfd = -1;
+    g_guardtried = false;
+    g_guards.clear();
+    g_guardpaths.clear();
+    g_untrusted.clear();
+    ++g_trustgen;
     g_tried = false;
   }
   if (g_fd >= 0) return true;
@@ -367,6 +432,68 @@ bool usablequeue() {
   (void)atfork;
   g_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   return g_fd >= 0;
+}
+
+// Forgets every trusted path (and what was found untrustable, which may be trusted now).
+void forgettrust() {
+  ++g_trustgen;
+  g_trusted.clear();
+  g_untrusted.clear();
+}
+
+// The guards' queue, opened on first use; false when there is none.
+bool guardqueue() {
+  if (g_guardfd >= 0) return true;
+  if (g_guardtried) return false;
+  g_guardtried = true;
+  g_guardfd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  return g_guardfd >= 0;
+}
+
+void dropguards() {
+  for (const auto& [wd, path] : g_guardpaths) ::inotify_rm_watch(g_guardfd, wd);
+  g_guards.clear();
+  g_guardpaths.clear();
+}
+
+void unguard(int wd, bool unwatch) {
+  auto p = g_guardpaths.find(wd);
+  if (p == g_guardpaths.end()) return;
+  if (unwatch) ::inotify_rm_watch(g_guardfd, wd);
+  g_guards.erase(p->second);
+  g_guardpaths.erase(p);
+}
+
+// Applies the guards' notes: a folder on a trusted path moved, removed or changed in its attributes
+// forgets every trusted path.
+void drainguards() {
+  if (g_guardfd < 0) return;
+  alignas(struct inotify_event) char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(g_guardfd, buf, sizeof buf);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+      if (ev->mask & IN_Q_OVERFLOW) {
+        // Notes were lost: no watch can be vouched for.
+        forgettrust();
+        dropguards();
+        continue;
+      }
+      if (ev->len != 0) {
+        // A name made or gone where a path could not be vouched for; else a child's attributes.
+        if (ev->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) g_untrusted.clear();
+        continue;
+      }
+      forgettrust();
+      // A watch of a folder moved or gone no longer watches what its path names.
+      if (ev->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) unguard(ev->wd, !(ev->mask & IN_IGNORED));
+    }
+  }
 }
 
 void dropfolder(std::map<folderkey, foldernames>::iterator it, bool unwatch) {
@@ -420,7 +547,7 @@ void drain() {
         if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) f->second.notes.emplace_back(made, name);
         continue;
       }
-      if (made) f->second.add(name);
+      if (made) f->second.add(name, nullptr, 0, static_cast<unsigned char>((ev->mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN));
       if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.remove(name);
     }
   }
@@ -475,7 +602,7 @@ bool localfs(const std::string& folder) {
 // others (network shares) the time stamps decide. `bytes` is the folder's size, which tells roughly
 // how many names it holds.
 void startreading(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes,
-                  std::unordered_map<std::string, nameinfo>& before) {
+                  nametable& before) {
   before = std::move(f.names);
   f.clear();
   f.pending = false;
@@ -507,7 +634,7 @@ void startreading(const std::string& folder, const folderkey& key, foldernames& 
 // Reads the folder afresh into `f`; false (with err) when it cannot be opened.
 bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes, int& err) {
   ++g_reads;
-  std::unordered_map<std::string, nameinfo> before;
+  nametable before;
   startreading(folder, key, f, bytes, before);
   DIR* d = ::opendir(folder.c_str());
   if (!d) {
@@ -517,7 +644,7 @@ bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    f.add(n, &before, e->d_ino);
+    f.add(n, &before, e->d_ino, e->d_type);
   }
   ::closedir(d);
   return true;
@@ -594,6 +721,69 @@ void answer(foldernames& f, const std::vector<std::string_view>& linuxnames, std
   }
 }
 
+// Watches a folder for the guards, `mask` added to what its watch tells already; false when the
+// kernel refuses.
+bool guard(const std::string& path, uint32_t mask) {
+  auto known = g_guards.find(path);
+  if (known != g_guards.end() && (known->second.mask & mask) == mask) return true;
+  const int wd = ::inotify_add_watch(g_guardfd, path.c_str(), mask);
+  if (wd < 0) return false;
+  known = g_guards.find(path);
+  if (known != g_guards.end() && known->second.wd == wd) {
+    known->second.mask |= mask;
+    return true;
+  }
+  if (known != g_guards.end()) unguard(known->second.wd, true);  // the path names another folder now
+  unguard(wd, false);                                             // the folder watched under another path
+  g_guards[path] = guardwatch{wd, mask};
+  g_guardpaths.emplace(wd, path);
+  return true;
+}
+
+// Makes `folder` (a Linux path: "/" and names, none empty, "." or "..") a trusted path: each folder
+// on the way is watched first, then found to be a folder (no link) on a file system whose changes
+// the kernel sees, the whole path one this process may search, and the folder's names held by change
+// notes. A change after a watch was set is noted; one before it is seen by the checks. 1 when
+// trusted, -1 when the path cannot be (a link, another kind of file system, a name missing, no
+// search permission), 0 when it cannot be now. The caller holds g_lock and applies the notes that
+// came meanwhile before it uses the path.
+int trust(const std::string& folder) {
+  if (!guardqueue()) return -1;
+  if (g_trusted.size() >= kmaxtrusted) forgettrust();
+  if (g_guards.size() >= kmaxguards) dropguards();
+  const uint64_t gen = g_trustgen;
+  struct stat st;
+  if (!localfs("/")) return -1;
+  dev_t dev = 0;
+  bool first = true;
+  std::string at;
+  for (size_t i = 1; i < folder.size();) {
+    size_t j = folder.find('/', i);
+    if (j == std::string::npos) j = folder.size();
+    const size_t parent = at.size();
+    at.append(folder, i - 1, j - i + 1);
+    if (!guard(at, kguardmask) || ::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      // Missing, a link or no folder: the folder holding it is watched for its names, so the path
+      // is checked again once one is made or gone there.
+      guard(parent == 0 ? std::string("/") : at.substr(0, parent), knamesmask);
+      return -1;
+    }
+    if (first || st.st_dev != dev) {
+      if (!localfs(at)) return -1;
+      dev = st.st_dev;
+      first = false;
+    }
+    i = j + 1;
+  }
+  if (at.empty() || ::faccessat(AT_FDCWD, at.c_str(), X_OK, AT_EACCESS) != 0) return -1;
+  int err = 0;
+  foldernames* f = current(folder, st, err);
+  if (!f || f->wd < 0) return -1;
+  if (gen != g_trustgen) return 0;
+  g_trusted[folder] = folderkey{st.st_dev, st.st_ino};
+  return 1;
+}
+
 bool statof(const std::string& folder, const struct stat* known, struct stat& st, int& err) {
   if (known) {
     st = *known;
@@ -645,7 +835,7 @@ bool plat__namecachelistbegin(const std::string& folder, const struct stat& st) 
   foldernames& f = it->second;
   f.mtim = st.st_mtim;
   f.ctim = st.st_ctim;
-  std::unordered_map<std::string, nameinfo> before;
+  nametable before;
   startreading(folder, it->first, f, st.st_size, before);
   f.names = std::move(before);  // kept for their forms until the listing's names come
   f.pending = true;
@@ -655,6 +845,7 @@ bool plat__namecachelistbegin(const std::string& folder, const struct stat& st) 
 
 bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
                               const std::vector<std::string_view>& allnames, const std::vector<ino_t>& inodes,
+                              const std::vector<unsigned char>& types,
                               const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins) {
   wins.clear();
   {
@@ -669,11 +860,12 @@ bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
         return true;
       }
       foldernames& f = it->second;
-      const std::unordered_map<std::string, nameinfo> before = std::move(f.names);
+      const nametable before = std::move(f.names);
       f.clear();
       f.plain.reserve(allnames.size());
       f.names.reserve(std::max(before.size(), linuxnames.size()));
-      for (size_t i = 0; i < allnames.size(); ++i) f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0);
+      for (size_t i = 0; i < allnames.size(); ++i)
+        f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0, i < types.size() ? types[i] : static_cast<unsigned char>(DT_UNKNOWN));
       // What changed since the watch was set, in order, on top of what the listing read.
       f.pending = false;
       for (const auto& [made, name] : f.notes) {
@@ -732,6 +924,85 @@ bool plat__namecachewinname(const std::string& folder, const std::string& linuxn
   return true;
 }
 
+bool plat__namecachelisted(const std::string& folder, std::string_view linuxname, std::string& win) {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (!usablequeue()) return false;
+  // The names' notes, the guards' notes and the mount table, in one look.
+  auto look = [](uint64_t& view) {
+    bool notes = true, guards = true;
+    view = plat__mountviewand(g_fd, notes, g_guardfd, guards);
+    if (guards) drainguards();
+    if (notes) drain();
+    return view != 0;  // else mount changes could not be told
+  };
+  uint64_t view = 0;
+  if (!look(view)) return false;
+  if (g_trustview != view) {
+    // The mounts changed: any folder on the way may lie under another now.
+    forgettrust();
+    g_trustview = view;
+  }
+  // The path asked last (a list's names come folder by folder), else the table.
+  static std::string lastpath;
+  static folderkey lastkey;
+  static uint64_t lastgen = ~0ull;
+  if (lastgen != g_trustgen || folder != lastpath) {
+    auto t = g_trusted.find(folder);
+    if (t == g_trusted.end()) {
+      if (g_untrusted.count(folder) != 0) return false;
+      const int made = trust(folder);
+      if (made < 0) {
+        if (g_untrusted.size() >= kmaxpaths) g_untrusted.clear();
+        g_untrusted.insert(folder);
+      }
+      if (made <= 0) return false;
+      // Changes noted while the watches were being set.
+      if (!look(view) || view != g_trustview) return false;
+      t = g_trusted.find(folder);
+      if (t == g_trusted.end()) return false;
+    }
+    lastpath = folder;
+    lastkey = t->second;
+    lastgen = g_trustgen;
+  }
+  auto it = g_folders.find(lastkey);
+  if (it == g_folders.end() || it->second.wd < 0) {
+    forgettrust();  // its names went (the cache was full): the next question reads them again
+    return false;
+  }
+  if (it->second.pending) return false;
+  foldernames& f = it->second;
+  // The entry's type as its folder's reading gave it; a name made since is looked at once (a note of
+  // a later change forgets what the look found). A link is left to the caller: a listing follows it.
+  auto learned = [&](unsigned char& type) {
+    if (type != DT_UNKNOWN) return true;
+    static std::string path;  // room kept between calls (g_lock held)
+    path.assign(folder).append(1, '/').append(linuxname);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    type = static_cast<unsigned char>(IFTODT(st.st_mode));
+    return true;
+  };
+  unsigned char type = DT_UNKNOWN;
+  if (plat__nameplain(linuxname)) {
+    if (!f.plain.find(linuxname, type)) return false;
+    if (type == DT_UNKNOWN) {
+      if (!learned(type)) return false;
+      f.plain.insert(linuxname, type);
+    }
+    if (type == DT_LNK) return false;
+    win.assign(linuxname);
+  } else {
+    auto n = f.names.find(linuxname);
+    if (n == f.names.end() || !learned(n->second.type) || n->second.type == DT_LNK) return false;
+    f.assign();
+    win = f.winof(n->first, n->second);
+  }
+  f.used = ++g_clock;
+  ++g_listedanswers;
+  return true;
+}
+
 void plat__namecacheclear() {
   std::lock_guard<std::mutex> g(g_lock);
   dropall();
@@ -751,4 +1022,9 @@ int plat__namecachefolders() {
 long plat__namecachereads() {
   std::lock_guard<std::mutex> g(g_lock);
   return g_reads;
+}
+
+long plat__namecachelistedanswers() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_listedanswers;
 }

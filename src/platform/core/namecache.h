@@ -44,11 +44,13 @@ bool plat__namecachewinnames(const std::string& folder, const std::vector<std::s
 // change made while the listing reads is applied after. False when the cache holds the folder's
 // names as they are now (plat__namecachewinnames answers then).
 bool plat__namecachelistbegin(const std::string& folder, const struct stat& st);
-// After such a reading: every name it read (`inodes` beside them, as the reading gave them) become
-// the folder's names, and `wins` the Windows names of `linuxnames` as plat__namecachewinnames gives
-// them. With no `linuxnames` (every name is its own Windows name) the folder's names are not kept.
+// After such a reading: every name it read (`inodes` and `types` beside them, as the reading gave
+// them) become the folder's names, and `wins` the Windows names of `linuxnames` as
+// plat__namecachewinnames gives them. With no `linuxnames` (every name is its own Windows name) the
+// folder's names are not kept.
 bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
                               const std::vector<std::string_view>& allnames, const std::vector<ino_t>& inodes,
+                              const std::vector<unsigned char>& types,
                               const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins);
 
 // The Windows name of the entry `linuxname` of `folder`, whose own status (links not followed) the
@@ -59,6 +61,14 @@ bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
 bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, const struct stat& entry,
                             std::string& win, uint64_t* mountview = nullptr);
 
+// The Windows name of the entry `linuxname` of `folder` (a Linux path: "/" and names, no "." or
+// ".."), when the cache can tell it without a look at the file system: the folder's names are kept
+// by change notes, every folder on the way is watched too (the path is then known to name that
+// folder until a note or a change of the mount table says otherwise), and the entry is among the
+// names as a file or folder (not a link, which a listing follows; a name made since the folder was
+// read is looked at once for that). False when it cannot tell so: the caller looks.
+bool plat__namecachelisted(const std::string& folder, std::string_view linuxname, std::string& win);
+
 // Forgets every folder (tests; also done when the notification queue overflows).
 void plat__namecacheclear();
 // Turns the change notification off (false) or back on for folders read from now on (tests of the
@@ -67,3 +77,5 @@ void plat__namecacheusenotify(bool on);
 // Folders held and folders read since the start (tests and diagnostics).
 int plat__namecachefolders();
 long plat__namecachereads();
+// Questions plat__namecachelisted answered without a look at the file system.
+long plat__namecachelistedanswers();

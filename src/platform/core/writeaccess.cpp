@@ -79,14 +79,14 @@ bool policymodules() {
 int openmounts() { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); }
 
 // The ring that tells without a system call whether the mount list (watch 0, through a descriptor
-// of its own, since each open list keeps its own mark of what it has reported) or the caller's other
-// descriptor (watch 1) may have news (core/changering.h). Only the thread that made it uses it; it
+// of its own, since each open list keeps its own mark of what it has reported) or the callers' other
+// descriptors (watches 1 and 2) may have news (core/changering.h). Only the thread that made it uses it; it
 // is made with the process, so that is the main thread, or again by the first thread that asks after
 // a fork or after tests turned it off and on. News a look finds is kept per watch until the caller
 // that wants it asks.
 plat__changering* g_ring = nullptr;
 int g_ringmounts = -1;
-int g_ringother = -1;
+int g_ringother[2] = {-1, -1};
 unsigned g_ringnews = 0;
 uint64_t g_ringserial = 0;  // which ring is the current one
 thread_local uint64_t t_ringserial = 0;
@@ -101,7 +101,7 @@ void dropring(bool forked) {
   }
   if (g_ringmounts >= 0) ::close(g_ringmounts);
   g_ringmounts = -1;
-  g_ringother = -1;
+  g_ringother[0] = g_ringother[1] = -1;
   g_ringnews = 0;
   g_ringtried = false;
 }
@@ -131,25 +131,27 @@ plat__changering* ringhere() {
   return g_ring;
 }
 
-// The view and the other descriptor's readiness from the ring; false when the ring cannot tell
-// (the caller polls).
-bool ringview(int other, bool& otherready) {
+// The view and the other descriptors' readiness from the ring (`other[k]` -1 for none); false when
+// the ring cannot tell (the caller polls).
+bool ringview(const int (&other)[2], bool (&ready)[2]) {
   plat__changering* r = ringhere();
   if (!r) return false;
-  if (other >= 0 && other != g_ringother) {
-    g_ringnews &= ~2u;
-    if (!r->watch(1, other, POLLIN)) return false;
-    g_ringother = other;
-  }
+  for (int k = 0; k < 2; ++k)
+    if (other[k] >= 0 && other[k] != g_ringother[k]) {
+      g_ringnews &= ~(2u << k);
+      if (!r->watch(1 + k, other[k], POLLIN)) return false;
+      g_ringother[k] = other[k];
+    }
   const int news = r->look();
   if (news < 0) return false;
   g_ringnews |= static_cast<unsigned>(news);
   if (g_ringnews & 1) g_view.fetch_add(1);
   g_ringnews &= ~1u;
-  if (other >= 0) {
-    otherready = (g_ringnews & 2) != 0;
-    g_ringnews &= ~2u;
-  }
+  for (int k = 0; k < 2; ++k)
+    if (other[k] >= 0) {
+      ready[k] = (g_ringnews & (2u << k)) != 0;
+      g_ringnews &= ~(2u << k);
+    }
   return true;
 }
 
@@ -228,7 +230,13 @@ uint64_t plat__mountview() {
 }
 
 uint64_t plat__mountviewand(int other, bool& otherready) {
-  otherready = other >= 0;  // unless the poll below tells otherwise
+  bool unused = false;
+  return plat__mountviewand(other, otherready, -1, unused);
+}
+
+uint64_t plat__mountviewand(int other, bool& otherready, int second, bool& secondready) {
+  otherready = other >= 0;  // unless the look below tells otherwise
+  secondready = second >= 0;
   if (g_enforcing) return 0;
   std::lock_guard<std::mutex> g(g_lock);
   if (g_forked.exchange(false)) {
@@ -241,13 +249,20 @@ uint64_t plat__mountviewand(int other, bool& otherready) {
     dropring(true);
   }
   if (g_fd < 0) return 0;
-  if (ringview(other, otherready)) return g_view.load();
-  struct pollfd p[2] = {{g_fd, POLLPRI, 0}, {other, POLLIN, 0}};
+  const int others[2] = {other, second};
+  bool ready[2] = {otherready, secondready};
+  if (ringview(others, ready)) {
+    otherready = ready[0];
+    secondready = ready[1];
+    return g_view.load();
+  }
+  struct pollfd p[3] = {{g_fd, POLLPRI, 0}, {other, POLLIN, 0}, {second, POLLIN, 0}};
   int r;
-  do r = ::poll(p, other >= 0 ? 2 : 1, 0);
+  do r = ::poll(p, 3, 0);
   while (r < 0 && errno == EINTR);
   if (r < 0 || (p[0].revents & POLLNVAL)) return 0;
   if (other >= 0) otherready = p[1].revents != 0;
+  if (second >= 0) secondready = p[2].revents != 0;
   if (r > 0 && (p[0].revents & (POLLPRI | POLLERR))) g_view.fetch_add(1);
   return g_view.load();
 }

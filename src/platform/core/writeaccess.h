@@ -36,6 +36,8 @@ uint64_t plat__mountview();
 // As plat__mountview, and in the same system call whether the descriptor `other` (-1: none) has
 // something to read: `otherready` is false only when the poll found it empty.
 uint64_t plat__mountviewand(int other, bool& otherready);
+// The same for two descriptors.
+uint64_t plat__mountviewand(int other, bool& otherready, int second, bool& secondready);
 // True when this thread's views are taken from the kernel's submission ring (core/changering.h),
 // with no system call while nothing has changed; false when they are taken by a poll (tests).
 bool plat__mountviewbyring();

@@ -1,6 +1,7 @@
-// Folder listings. A search reads the folder's names once (no descriptor stays open between calls)
-// and gives them in a stable order: "." and "..", then names ignoring case. Each entry's status is taken when it is handed out, so an entry
-// removed meanwhile is passed over, and so is a link that leads nowhere.
+// Folder listings, and the long form of a path (the names its folders list). A search reads the
+// folder's names once (no descriptor stays open between calls) and gives them in a stable order:
+// "." and "..", then names ignoring case. Each entry's status is taken when it is handed out, so an
+// entry removed meanwhile is passed over, and so is a link that leads nowhere.
 #include "platform/kernel32/kernel32_find.h"
 
 #include <dirent.h>
@@ -269,6 +270,75 @@ HANDLE failed(DWORD code) {
   return INVALID_HANDLE_VALUE;
 }
 
+// Does a text hold a byte refused anywhere in a plain path: a control character, a wildcard or a
+// character Windows refuses in names? Sixteen bytes a step.
+bool anyrefused(const char* p, size_t n) {
+  using bytes16 = unsigned char __attribute__((vector_size(16)));
+  using mask16 = signed char __attribute__((vector_size(16)));
+  auto refused = [](bytes16 c) {
+    return (c < 32) | (c == 127) | (c == '"') | (c == '*') | (c == ':') | (c == '<') | (c == '>') | (c == '?') |
+           (c == '|');
+  };
+  mask16 any = {};
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    bytes16 c;
+    std::memcpy(&c, p + i, 16);
+    any |= refused(c);
+  }
+  if (i < n) {
+    bytes16 c = {};  // zeros past the end would count: the tail is padded with a plain byte
+    for (size_t k = 0; k < 16; ++k) c[k] = 'a';
+    std::memcpy(&c, p + i, n - i);
+    any |= refused(c);
+  }
+  uint64_t half[2];
+  std::memcpy(half, &any, 16);
+  return (half[0] | half[1]) != 0;
+}
+
+// Does a text hold a control character?
+bool anycontrol(std::string_view t) {
+  bool any = false;
+  for (char ch : t) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    any |= (c < 32) | (c == 127);
+  }
+  return any;
+}
+
+// The longest "C:/..." text the long form reads by its Linux spelling without a look.
+constexpr size_t klinuxlongest = 4096;
+
+// A plain drive path's text as its Linux path ("/" separating) in `linux`, with the place of its
+// last "/" (0 for a name in the root); false when the text is no such path.
+bool plainlinux(const char* text, std::string& linux, size_t& lastsep) {
+  const size_t n = ::strnlen(text, MAX_PATH);
+  if (n < 4 || n >= MAX_PATH || (text[0] != 'C' && text[0] != 'c') || text[1] != ':' || text[2] != '\\') return false;
+  linux.assign(text + 2, n - 2);
+  char* const p = linux.data();
+  const size_t len = linux.size();
+  // Bytes refused anywhere (control characters, wildcards and those Windows refuses in names), and
+  // "\" made "/": passes the compiler does many bytes at a time. Then the separators alone.
+  if (anyrefused(p, len)) return false;
+  for (size_t i = 0; i < len; ++i) p[i] = p[i] == '\\' ? '/' : p[i];
+  // The names between separators must be names: not empty, "." or "..".
+  auto plainname = [p](size_t from, size_t to) {
+    const size_t l = to - from;
+    return l > 0 && !(p[from] == '.' && (l == 1 || (l == 2 && p[from + 1] == '.')));
+  };
+  p[0] = '/';
+  size_t start = 1;
+  lastsep = 0;
+  while (const void* f = start < len ? std::memchr(p + start, '/', len - start) : nullptr) {
+    const size_t i = static_cast<size_t>(static_cast<const char*>(f) - p);
+    if (!plainname(start, i)) return false;
+    start = i + 1;
+    lastsep = i;
+  }
+  return plainname(start, len);
+}
+
 // Room a thread keeps for searches by a plain path (below): they take no memory of their own but
 // their find object. A thread's room is destroyed with its other thread objects, before the exit
 // handlers of a program that ends by exit() run; a search made by such a handler (settings saved
@@ -286,39 +356,14 @@ struct plainroom {
 // path apart into names, finds that the whole Linux path exists as written, and lists the entry
 // under its folder's Windows name with the status its lookup took; this does the same straight from
 // the text. False when the text is not such a path or names nothing as spelt: the general reading
-// then decides. True with `out` the search's handle, or INVALID_HANDLE_VALUE with the last error set.
-bool plainonename(const char* text, WIN32_FIND_DATAA* data, HANDLE& out) {
-  const size_t n = ::strnlen(text, MAX_PATH);
-  if (n < 4 || n >= MAX_PATH || (text[0] != 'C' && text[0] != 'c') || text[1] != ':' || text[2] != '\\') return false;
+// then decides. True with `out` the search's handle, or INVALID_HANDLE_VALUE with the last error set;
+// `entrypath` (when given) then holds the entry's Linux path.
+bool plainonename(const char* text, WIN32_FIND_DATAA* data, HANDLE& out, std::string* entrypath) {
   if (g_plainroomgone) return false;
   thread_local plainroom room;
   std::string& linux = room.linux;
-  linux.assign(text + 2, n - 2);
-  // One pass: separators become "/", and the names between them are checked.
-  size_t start = 1, lastsep = 0;
-  auto plainname = [&linux](size_t from, size_t to) {
-    const size_t len = to - from;
-    return len > 0 && !(linux[from] == '.' && (len == 1 || (len == 2 && linux[from + 1] == '.')));
-  };
-  // What each byte is to the pass: 0 part of a name, 1 a separator, 2 refused here.
-  static constexpr auto kinds = [] {
-    std::array<unsigned char, 256> k{};
-    for (int c = 0; c < 256; ++c) k[c] = c < 32 || c == 127 || winrefused((unsigned char)c) ? 2 : 0;
-    k['\\'] = k['/'] = 1;
-    return k;
-  }();
-  char* const p = linux.data();
-  const size_t len = linux.size();
-  for (size_t i = 1; i < len; ++i) {
-    const unsigned char k = kinds[static_cast<unsigned char>(p[i])];
-    if (k == 0) continue;
-    if (k == 2 || !plainname(start, i)) return false;
-    p[i] = '/';
-    start = i + 1;
-    lastsep = i;
-  }
-  linux[0] = '/';
-  if (!plainname(start, linux.size())) return false;
+  size_t lastsep = 0;
+  if (!plainlinux(text, linux, lastsep)) return false;
   plat__resolved& found = room.found;
   if (!plat__pathstatus(linux.c_str(), found)) return false;
   if (lastsep == 0) room.parent.assign(1, '/');
@@ -340,6 +385,7 @@ bool plainonename(const char* text, WIN32_FIND_DATAA* data, HANDLE& out) {
     out = failed(ERROR_FILE_NOT_FOUND);
     return true;
   }
+  if (entrypath) *entrypath = linux;
   // Nothing more to hand out: the find object is empty.
   out = plat__tohandle<HANDLE>(plat__handleadd(std::make_shared<findobject>()));
   plat__setlasterror(ERROR_SUCCESS);
@@ -363,15 +409,15 @@ bool plat__wildmatch(std::string_view name, const std::string& pattern) {
   return false;
 }
 
-namespace kernel32 {
+namespace {
 
-HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+// FindFirstFileA's search; `entrypath`, when given, receives the Linux path of the entry a search
+// for one entry found ("" for a listing).
+HANDLE firstfile(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData, std::string* entrypath) {
   try {
-    if (!lpFileName || !lpFindFileData) return failed(ERROR_INVALID_PARAMETER);
-    DWORD inj = 0;
-    if (plat__filemustfail("FindFirstFileA", lpFileName, inj)) return failed(inj);
+    if (entrypath) entrypath->clear();
     HANDLE plain;
-    if (plainonename(lpFileName, lpFindFileData, plain)) return plain;
+    if (plainonename(lpFileName, lpFindFileData, plain, entrypath)) return plain;
     std::string pattern = lpFileName;
     // A Linux name spelled exactly, even with characters a Windows name cannot hold or wildcards,
     // is the entry itself, under the name its folder lists (no Windows name holds those, so no
@@ -392,6 +438,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       auto one = std::make_shared<findobject>();
       one->add(exactwin, exact.linux, kpath, nullptr);
       if (!advance(*one, lpFindFileData)) return failed(ERROR_FILE_NOT_FOUND);
+      if (entrypath) *entrypath = exact.linux;
       plat__setlasterror(ERROR_SUCCESS);
       return plat__tohandle<HANDLE>(plat__handleadd(one));
     };
@@ -465,18 +512,20 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
       const size_t length = longtext ? plat__pathtowin(at->parent).size() : folderlength;
       if (length + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
       obj->add(w, at->linux, kpath, direct ? &r : nullptr);
+      if (entrypath) *entrypath = at->linux;
     } else {
       // The folder name cache takes the names this reading finds when it does not hold them as they
       // are now, rather than reading the folder again itself.
       const bool give = plat__namecachelistbegin(folder.linux, folderst);
       std::string all;  // every name read, each ended by a zero byte, when the cache takes them
       std::vector<ino_t> inodes;
+      std::vector<unsigned char> types;
       std::vector<std::string_view> names;
       std::vector<std::string> wins;
       DIR* d = ::opendir(folder.linux.c_str());
       if (!d) {
         const int err = errno;
-        if (give) plat__namecachelistnames(folder.linux, folderst, names, inodes, names, wins);
+        if (give) plat__namecachelistnames(folder.linux, folderst, names, inodes, types, names, wins);
         return failed(err == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
       }
       std::string& base = obj->base;
@@ -500,6 +549,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         if (give) {
           all.append(ln).push_back('\0');
           inodes.push_back(de->d_ino);
+          types.push_back(de->d_type);
         }
         if (pinned && folder.linux == exact.parent && ln == std::string_view(exact.linux).substr(exact.parent.size() + (exact.parent.size() > 1)))
           continue;  // already first
@@ -524,7 +574,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
           allnames.emplace_back(all.data() + at, z - at);
           at = z + 1;
         }
-        named = plat__namecachelistnames(folder.linux, folderst, allnames, inodes, names, wins);
+        named = plat__namecachelistnames(folder.linux, folderst, allnames, inodes, types, names, wins);
       } else {
         named = names.empty() || plat__namecachewinnames(folder.linux, names, wins);
       }
@@ -557,6 +607,133 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
   }
 }
 
+// The long form of a path whose folder the name cache vouches for (plat__namecachelisted): a plain
+// drive path ("C:\folder\name", as plainonename takes it) or the exact Linux spelling "C:/..." (names
+// between single "/", "\" part of a name, as a search takes it), whose folders are their own Windows
+// names, and whose last name is an entry of that folder as spelt. The answer is then what a search
+// for the text lists, with the text's folders: the same entry, under the same name, the same
+// MAX_PATH rule. False when the cache cannot tell (the general reading answers).
+bool cachedlong(const char* text, std::string& out) {
+  // The text asked last up to its last separator, as given (a list's names come folder by folder),
+  // and what it gave: the folder's Linux path, whether the folders' names are their own Windows
+  // names, and the answer's part before the last name.
+  struct lastfolder {
+    std::string text, folder, prefix;
+    bool plain = false;
+    bool linuxform = false;  // "C:/..."
+  };
+  thread_local lastfolder last;
+  thread_local std::string linux, win;
+  std::string_view name;
+  const size_t known = last.text.size();
+  if (known != 0 && std::strncmp(text, last.text.data(), known) == 0) {
+    // The same folder: only the last name is read.
+    const size_t limit = last.linuxform ? klinuxlongest : MAX_PATH;
+    const size_t n = ::strnlen(text + known, limit - known);
+    if (known + n >= limit) return false;
+    name = std::string_view(text + known, n);
+    if (name.empty() || name == "." || name == ".." || std::memchr(name.data(), '/', n)) return false;
+    if (last.linuxform ? anycontrol(name) : std::memchr(name.data(), '\\', n) || anyrefused(name.data(), n))
+      return false;
+  } else {
+    size_t lastsep = 0;
+    if ((text[0] == 'C' || text[0] == 'c') && text[1] == ':' && text[2] == '/') {
+      // The Linux spelling: names between single "/", none "." or "..", no control characters.
+      const size_t n = ::strnlen(text, klinuxlongest);
+      if (n >= klinuxlongest) return false;
+      linux.assign(text + 2, n - 2);
+      if (anycontrol(linux)) return false;
+      size_t start = 1;
+      for (size_t i = 1; i <= linux.size(); ++i) {
+        if (i < linux.size() && linux[i] != '/') continue;
+        const std::string_view t = std::string_view(linux).substr(start, i - start);
+        if (t.empty() || t == "." || t == "..") return false;
+        if (i < linux.size()) lastsep = i;
+        start = i + 1;
+      }
+    } else if (!plainlinux(text, linux, lastsep)) {
+      return false;
+    }
+    if (lastsep == 0) return false;  // a name in the root: no folder above keeps watch over the root
+    last.text.assign(text, 2 + lastsep + 1);
+    last.linuxform = text[2] == '/';
+    last.folder.assign(linux, 0, lastsep);
+    last.plain = true;
+    for (size_t i = 1; i < lastsep && last.plain;) {
+      size_t j = last.folder.find('/', i);
+      if (j == std::string::npos) j = lastsep;
+      last.plain = plat__nameplain(std::string_view(last.folder).substr(i, j - i));
+      i = j + 1;
+    }
+    last.prefix.assign("C:").append(last.folder).push_back('\\');
+    for (char& c : last.prefix)
+      if (c == '/') c = '\\';
+    name = std::string_view(linux).substr(lastsep + 1);
+  }
+  // The folders' own names are their Windows names: the text's folder part is the answer's.
+  if (!last.plain) return false;
+  if (!plat__namecachelisted(last.folder, name, win)) return false;
+  if (last.prefix.size() + win.size() >= MAX_PATH) return false;
+  out.assign(last.prefix).append(win);
+  return true;
+}
+
+}  // namespace
+
+namespace kernel32 {
+
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+  if (!lpFileName || !lpFindFileData) return failed(ERROR_INVALID_PARAMETER);
+  DWORD inj = 0;
+  if (plat__filemustfail("FindFirstFileA", lpFileName, inj)) return failed(inj);
+  return firstfile(lpFileName, lpFindFileData, nullptr);
+}
+
+// The path with each name as its folder's listing shows it: the entry a search for the text finds
+// (as FindFirstFileA finds one entry), under the name it lists, in its folder's long form. A folder
+// asked for with its closing separator keeps it. Nothing else of the entry is taken, so a folder the
+// name cache vouches for answers without a look at the file system. The answer is the length without
+// the zero, or the size needed with it (nothing copied).
+DWORD GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer) {
+  try {
+    if (!lpszShortPath) return (plat__setlasterror(ERROR_INVALID_PARAMETER), 0);
+    DWORD inj = 0;
+    if (plat__filemustfail("GetLongPathNameA", lpszShortPath, inj)) return (plat__setlasterror(inj), 0);
+    thread_local std::string answer;
+    if (!cachedlong(lpszShortPath, answer)) {
+      std::string text = lpszShortPath;
+      // A folder given with its closing separator: the folder is searched for, the separator kept.
+      const bool closed = text.size() > 3 && (text.back() == '\\' || text.back() == '/');
+      while (text.size() > 3 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
+      plat__winpath wp;
+      if (plat__pathsplit(text, wp) == 0 && wp.parts.empty()) {
+        answer = "C:\\";  // the drive's root
+      } else {
+        WIN32_FIND_DATAA data;
+        std::string found;
+        HANDLE h = firstfile(text.c_str(), &data, &found);
+        if (h == INVALID_HANDLE_VALUE) return 0;  // the search's error
+        FindClose(h);
+        // A pattern lists entries; the long form is of one.
+        if (found.empty()) return (plat__setlasterror(ERROR_INVALID_NAME), 0);
+        const size_t slash = found.find_last_of('/');
+        answer = plat__pathtowin(slash == 0 ? std::string("/") : found.substr(0, slash));
+        if (answer.back() != '\\') answer.push_back('\\');
+        answer.append(data.cFileName, ::strnlen(data.cFileName, sizeof data.cFileName));
+        if (closed) answer.push_back('\\');
+      }
+    }
+    plat__setlasterror(ERROR_SUCCESS);
+    if (!lpszLongPath || cchBuffer <= answer.size()) return static_cast<DWORD>(answer.size()) + 1;
+    std::memmove(lpszLongPath, answer.data(), answer.size());
+    lpszLongPath[answer.size()] = '\0';
+    return static_cast<DWORD>(answer.size());
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
   auto f = plat__handleas<findobject>(hFindFile);
   if (!f) return (plat__setlasterror(ERROR_INVALID_HANDLE), FALSE);
@@ -578,4 +755,5 @@ static const int reg = (plat__registerexports("kernel32", {
   PLAT_EXPORT(kernel32, FindFirstFileA),
   PLAT_EXPORT(kernel32, FindNextFileA),
   PLAT_EXPORT(kernel32, FindClose),
+  PLAT_EXPORT(kernel32, GetLongPathNameA),
 }), 0);
