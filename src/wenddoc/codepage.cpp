@@ -1,6 +1,10 @@
 #include "wenddoc/codepage.h"
 
 #include <cstring>
+#include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "wendroot/str.h"
 
@@ -12,10 +16,10 @@ constexpr int32_t kUpper[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 
                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-inline bool undefinedbyte(int32_t b) { return b == 129 || b == 141 || b == 143 || b == 144 || b == 157; }
+constexpr bool undefinedbyte(int32_t b) { return b == 129 || b == 141 || b == 143 || b == 144 || b == 157; }
 
 // The byte of a code point above 255 that the code page holds (U+2011 as "-"); 0 when none.
-inline uint8_t upperbyte(int32_t code) {
+constexpr uint8_t upperbyte(int32_t code) {
   switch (code) {
     case 0x0152: return 140;
     case 0x0153: return 156;
@@ -51,7 +55,7 @@ inline uint8_t upperbyte(int32_t code) {
 
 // Result of mapping one code point to Windows-1252: 0 drop (undefined), 1 the byte, 2 "?" in place
 // of a character the code page lacks.
-inline int32_t map1252(int32_t code, uint8_t& byte) {
+constexpr int32_t map1252(int32_t code, uint8_t& byte) {
   if (code >= 0 && code <= 255) {
     if (undefinedbyte(code)) {
       byte = 63;
@@ -72,8 +76,8 @@ inline int32_t map1252(int32_t code, uint8_t& byte) {
 // The approximation table: 0..255 (bytes and the code points of the same value), 0 for "?" answers
 // of the undefined bytes, which also answer false.
 struct tasciitable {
-  uint8_t v[256];
-  tasciitable() {
+  uint8_t v[256] = {};
+  constexpr tasciitable() {
     for (int i = 0; i < 256; ++i) v[i] = i < 128 ? static_cast<uint8_t>(i) : '?';
     auto set = [this](std::initializer_list<int> keys, char c) {
       for (int k : keys) v[k] = static_cast<uint8_t>(c);
@@ -118,9 +122,9 @@ struct tasciitable {
     set({247}, '%');
   }
 };
-const tasciitable kAscii;
+constexpr tasciitable kAscii;
 
-inline uint8_t asciiupper(int32_t code) {
+constexpr uint8_t asciiupper(int32_t code) {
   switch (code) {
     case 0x2018:
     case 0x2019:
@@ -145,16 +149,64 @@ inline uint8_t asciiupper(int32_t code) {
   }
 }
 
-// UTF-8 bytes of every Windows-1252 byte: length (0 for the undefined bytes) and up to 3 bytes.
+// The 7-bit approximation of one code: false (63) for the undefined bytes.
+constexpr bool toascii1(int32_t code, uint8_t& out, bool& approximated) {
+  approximated = false;
+  out = 63;
+  if (code >= 0 && code <= 255) {
+    if (undefinedbyte(code)) return false;
+    out = kAscii.v[code];
+  } else {
+    out = asciiupper(code);
+  }
+  approximated = code < 0 || code > 127;
+  return true;
+}
+
+// What a code point read from UTF-8 becomes in a whole-text conversion, one entry per code: the
+// byte (low 8 bits), whether it is written at all (clear for the undefined positions) and whether
+// it counts (replaced by "?", or approximated). Every code from kMapLast up maps like kMapLast:
+// neither the code page nor the approximation holds anything above U+2122.
+constexpr int32_t kMapLast = 0x2123;
+constexpr uint16_t kMapKept = 0x100;
+constexpr int kMapCountShift = 9;
+struct tcodemap {
+  uint16_t e[kMapLast + 1] = {};
+  constexpr explicit tcodemap(bool ascii) {
+    for (int32_t c = 0; c <= kMapLast; ++c) {
+      uint8_t b = 63;
+      bool kept = false, counts = false;
+      if (ascii) {
+        kept = toascii1(c, b, counts);
+      } else {
+        const int32_t r = map1252(c, b);
+        kept = r != 0;
+        counts = r == 2;
+      }
+      e[c] = static_cast<uint16_t>(b | (kept ? kMapKept : 0) | (counts ? 1 << kMapCountShift : 0));
+    }
+  }
+  constexpr uint16_t at(uint32_t code) const { return e[code < uint32_t(kMapLast) ? code : uint32_t(kMapLast)]; }
+};
+constexpr tcodemap kMapTo1252(false);
+constexpr tcodemap kMapToAscii(true);
+
+// UTF-8 bytes of every Windows-1252 byte: length (0 for the undefined bytes, or 1 for "?" in
+// their place) and the bytes, padded to 4 so one character is one 4-byte copy.
 struct tutf8table {
-  uint8_t len[256];
-  uint8_t b[256][3];
-  tutf8table() {
+  uint8_t len[256] = {};
+  uint8_t b[256][4] = {};
+  constexpr explicit tutf8table(bool undefinedasquestion) {
     for (int i = 0; i < 256; ++i) {
       int32_t c = i;
       if (i >= 128 && i < 160) c = kUpper[i - 128];
-      len[i] = 0;
-      if (i >= 128 && i < 160 && c == 0) continue;
+      if (i >= 128 && i < 160 && c == 0) {
+        if (undefinedasquestion) {
+          len[i] = 1;
+          b[i][0] = '?';
+        }
+        continue;
+      }
       if (c < 0x80) {
         len[i] = 1;
         b[i][0] = static_cast<uint8_t>(c);
@@ -171,9 +223,10 @@ struct tutf8table {
     }
   }
 };
-const tutf8table kUtf8;
+constexpr tutf8table kUtf8(false);
+constexpr tutf8table kUtf8Question(true);
 
-inline int32_t utf8len(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+constexpr int32_t utf8len(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
 // The lenient decoder over memory: bytes at or past n read as 0.
 inline int32_t decodeat(const uint8_t* s, size_t n, size_t& i) {
@@ -208,85 +261,314 @@ inline int32_t decodeat(const uint8_t* s, size_t n, size_t& i) {
   return static_cast<int32_t>(l);
 }
 
-inline void addcount(int32_t& count) {
-  if (count < 2147483647) ++count;
+// By lead byte: the length of its sequence, and for a well-formed sequence the bits of the lead
+// and of the continuation bytes that carry the code point (bytes read first to last, highest
+// first) and the shift that drops the unused low 6-bit groups once they are packed.
+struct tdecodetables {
+  uint8_t len[256] = {};
+  uint32_t keep[256] = {};
+  uint8_t shift[256] = {};
+  constexpr tdecodetables() {
+    for (int l = 0; l < 256; ++l) {
+      len[l] = static_cast<uint8_t>(utf8len(static_cast<uint8_t>(l)));
+      keep[l] = len[l] == 2 ? 0x1F3F0000u : len[l] == 3 ? 0x0F3F3F00u : len[l] == 4 ? 0x0F3F3F3Fu : 0;
+      shift[l] = static_cast<uint8_t>(len[l] == 2 ? 12 : len[l] == 3 ? 6 : 0);
+    }
+  }
+};
+constexpr tdecodetables kDecode;
+
+// The lenient decoder where four bytes can be read, without a branch on the text. By length: the
+// top bits its continuation bytes need, and what the assembled bytes carry beyond the code point.
+constexpr uint32_t kDecodeNeed[5] = {0, 0, 0x8000, 0x808000, 0x80808000};
+constexpr uint32_t kDecodeOffset[5] = {0, 0, 0x3080, 0xE2080, 0x3C82080};
+
+inline uint32_t decode4(const uint8_t* p, size_t& i) {
+  const uint32_t l = p[0], b1 = p[1], b2 = p[2], b3 = p[3];
+  const uint32_t u = l | b1 << 8 | b2 << 16 | b3 << 24;
+  const uint32_t len = kDecode.len[l];
+  const uint32_t need = kDecodeNeed[len];
+  // A sequence that cannot be completed stands for its lead byte.
+  const uint32_t n = (u & need) == need ? len : 1;
+  const uint32_t m2 = 0u - (n >= 2), m3 = 0u - (n >= 3), m4 = 0u - (n >= 4);
+  uint32_t v = l;
+  v = (v << (6 & m2)) + (b1 & m2);
+  v = (v << (6 & m3)) + (b2 & m3);
+  v = (v << (6 & m4)) + (b3 & m4);
+  i += n;
+  return v - kDecodeOffset[n];
 }
 
-// Length of the run of bytes below 128 from i.
-inline size_t asciirun(const uint8_t* s, size_t n, size_t i) {
-  const size_t start = i;
-  while (i + 8 <= n) {
-    uint64_t w;
-    std::memcpy(&w, s + i, 8);
-    if (w & 0x8080808080808080ull) break;
-    i += 8;
+// The code point of a sequence known to be well-formed (its continuation bytes 0x80..0xBF, so
+// "minus 0x80" is "the low 6 bits"): four bytes read, the carrying bits kept and packed.
+inline uint32_t decodewellformed(const uint8_t* p) {
+  const uint32_t bytes = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  const uint32_t x = bytes & kDecode.keep[p[0]];
+  const uint32_t packed = (x & 0x3F) | ((x >> 2) & 0xFC0) | ((x >> 4) & 0x3F000) | ((x >> 6) & 0xFC0000);
+  return packed >> kDecode.shift[p[0]];
+}
+
+// The number of bytes below 128 at the start of the 16 from p (16 when all are).
+inline uint32_t asciiprefix16(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(v)) | 0x10000u));
+#else
+  uint32_t k = 0;
+  while (k < 16 && p[k] < 0x80) ++k;
+  return k;
+#endif
+}
+
+inline bool allascii16(const uint8_t* p) {
+#if defined(__SSE2__)
+  return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0;
+#else
+  uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  return ((a | b) & 0x8080808080808080ull) == 0;
+#endif
+}
+
+inline bool allascii64(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+  const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)));
+  return _mm_movemask_epi8(_mm_or_si128(a, b)) == 0;
+#else
+  return allascii16(p) && allascii16(p + 16) && allascii16(p + 32) && allascii16(p + 48);
+#endif
+}
+
+// Bit k set for a byte k from 0x80 in the 64 from p.
+inline uint64_t highmask64(const uint8_t* p) {
+#if defined(__SSE2__)
+  uint64_t h = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    h |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
   }
-  while (i < n && s[i] < 0x80) ++i;
-  return i - start;
+  return h;
+#else
+  uint64_t h = 0;
+  for (int k = 0; k < 64; ++k) h |= uint64_t(p[k] >> 7) << k;
+  return h;
+#endif
+}
+
+// Bit masks of a 64-byte window of text, bit k for byte k.
+struct twindow {
+  uint64_t high = 0;   // 0x80..0xFF
+  uint64_t lead = 0;   // 0xC0..0xFF: the lead of a sequence of 2 bytes or more
+  uint64_t lead3 = 0;  // 0xE0..0xFF: 3 or more
+  uint64_t lead4 = 0;  // 0xF0..0xFF: 4
+  uint64_t c2 = 0;     // 0xC2
+  uint64_t e0f0 = 0;   // 0xE0 and 0xF0
+};
+
+inline void windowmasks(const uint8_t* p, twindow& w) {
+#if defined(__SSE2__)
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    // Doubling each byte brings its next lower bit to the top, where the byte mask reads it.
+    const __m128i v1 = _mm_add_epi8(v, v), v2 = _mm_add_epi8(v1, v1), v3 = _mm_add_epi8(v2, v2);
+    const uint64_t b7 = static_cast<uint32_t>(_mm_movemask_epi8(v)), b6 = static_cast<uint32_t>(_mm_movemask_epi8(v1));
+    const uint64_t b5 = static_cast<uint32_t>(_mm_movemask_epi8(v2)), b4 = static_cast<uint32_t>(_mm_movemask_epi8(v3));
+    const uint64_t c2 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xC2)))));
+    const uint64_t e0f0 = static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xEF))), _mm_set1_epi8(char(0xE0)))));
+    const int at = 16 * k;
+    w.high |= b7 << at;
+    w.lead |= (b7 & b6) << at;
+    w.lead3 |= (b7 & b6 & b5) << at;
+    w.lead4 |= (b7 & b6 & b5 & b4) << at;
+    w.c2 |= c2 << at;
+    w.e0f0 |= e0f0 << at;
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    const uint64_t bit = uint64_t(1) << k;
+    const uint8_t b = p[k];
+    if (b >= 0x80) w.high |= bit;
+    if (b >= 0xC0) w.lead |= bit;
+    if (b >= 0xE0) w.lead3 |= bit;
+    if (b >= 0xF0) w.lead4 |= bit;
+    if (b == 0xC2) w.c2 |= bit;
+    if (b == 0xE0 || b == 0xF0) w.e0f0 |= bit;
+  }
+#endif
+}
+
+// For a window that starts where the reader stands: how many of its bytes are whole, well-formed
+// sequences (each lead followed by exactly the continuation bytes 0x80..0xBF its length asks for,
+// and no continuation byte elsewhere), up to a sequence that runs past the window; 0 when the
+// window holds anything else. Over such bytes the lenient reader starts a character at every
+// byte that is no continuation byte, and every sequence decodes as it would anywhere.
+inline uint32_t wellformed(const twindow& w) {
+  const uint64_t cont = w.high & ~w.lead;
+  const uint64_t needed = (w.lead << 1) | (w.lead3 << 2) | (w.lead4 << 3);
+  if (needed != cont) return 0;
+  const uint64_t across =
+      (w.lead & (uint64_t(1) << 63)) | (w.lead3 & (uint64_t(3) << 62)) | (w.lead4 & (uint64_t(7) << 61));
+  return across ? static_cast<uint32_t>(__builtin_ctzll(across)) : 64;
+}
+
+inline uint64_t lowbits(uint32_t m) { return m >= 64 ? ~uint64_t(0) : (uint64_t(1) << m) - 1; }
+
+inline uint32_t popcount64(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Copies the len bytes from src in 16-byte steps: dst and src have room for 16 more.
+inline void copyrun(uint8_t* dst, const uint8_t* src, size_t len) {
+  std::memcpy(dst, src, 16);
+  for (size_t k = 16; k < len; k += 16) std::memcpy(dst + k, src + k, 16);
 }
 
 inline size_t bomlen(const uint8_t* s, size_t n) {
   return n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF ? 3 : 0;
 }
 
-// UTF-8 to Windows-1252 (ascii false) or to the 7-bit approximation; out has room for n bytes.
-// Without out it only counts the bytes it would write.
-size_t fromutf8(const uint8_t* s, size_t n, uint8_t* out, int32_t& count, bool ascii) {
+// The room the loops below keep at the end of the source and of the output: a 64-byte window and
+// the 16-byte copies and 4-byte reads and writes that may run past its end.
+constexpr size_t kWindowRoom = 96;
+// The same for one character after up to 16 ASCII bytes.
+constexpr size_t kStepRoom = 32;
+
+// UTF-8 to Windows-1252 (kMapTo1252) or to the 7-bit approximation (kMapToAscii) into out, which
+// has room for cap bytes and for all of the output; count := characters counted by the map
+// (saturating). Without out (write false) it only counts the bytes it would write.
+template <bool write>
+size_t fromutf8(const uint8_t* s, size_t n, uint8_t* out, size_t cap, int32_t& count, const tcodemap& map) {
   size_t i = bomlen(s, n), o = 0;
-  while (i < n) {
-    const size_t run = asciirun(s, n, i);
-    if (run) {
-      if (out) std::memcpy(out + o, s + i, run);
-      o += run;
-      i += run;
-      if (i >= n) break;
+  uint64_t counted = 0;
+  // One character after the ASCII bytes of a 16-byte stretch, decoded and mapped without a branch
+  // on the text.
+  auto step = [&]() {
+    const uint32_t k = asciiprefix16(s + i);
+    if (write) std::memcpy(out + o, s + i, 16);
+    i += k;
+    o += k;
+    const uint16_t e = map.at(decode4(s + i, i));
+    if (write) out[o] = static_cast<uint8_t>(e);
+    o += (e & kMapKept) >> 8;
+    counted += e >> kMapCountShift;
+  };
+  // By windows of 64 bytes. In a well-formed one the characters start at the lead bytes the masks
+  // show, so no character waits for the length of the one before it.
+  while (i + kWindowRoom <= n && (!write || o + kWindowRoom <= cap)) {
+    const uint8_t* p = s + i;
+    if (allascii64(p)) {
+      if (write) copyrun(out + o, p, 64);
+      i += 64;
+      o += 64;
+      continue;
     }
-    const int32_t code = decodeat(s, n, i);
-    uint8_t b = 63;
-    if (ascii) {
-      bool approx = false;
-      if (!cp__toasciiflag(code, b, approx)) continue;
-      if (approx) addcount(count);
-    } else {
-      const int32_t r = map1252(code, b);
-      if (r == 0) continue;
-      if (r == 2) addcount(count);
+    twindow w;
+    windowmasks(p, w);
+    const uint32_t m = wellformed(w);
+    if (!m) {
+      const size_t end = i + 64;
+      while (i < end) step();
+      continue;
     }
-    if (out) out[o] = b;
-    ++o;
+    const uint64_t in = lowbits(m);
+    if (!write && !(w.e0f0 & in)) {
+      // The length alone: one byte per character, less those the map drops, which here can only
+      // be 0xC2 followed by one of the five undefined positions.
+      size_t bytes = m - popcount64(w.high & ~w.lead & in);
+      for (uint64_t c = w.c2 & in; c; c &= c - 1)
+        bytes -= !(map.e[0x80 + (p[__builtin_ctzll(c) + 1] & 0x3F)] & kMapKept);
+      o += bytes;
+      i += m;
+      continue;
+    }
+    size_t from = 0;
+    for (uint64_t l = w.lead & in; l; l &= l - 1) {
+      const size_t at = static_cast<size_t>(__builtin_ctzll(l));
+      if (write) copyrun(out + o, p + from, at - from);
+      o += at - from;
+      const uint8_t lead = p[at];
+      const uint16_t e = map.at(decodewellformed(p + at));
+      if (write) out[o] = static_cast<uint8_t>(e);
+      o += (e & kMapKept) >> 8;
+      counted += e >> kMapCountShift;
+      from = at + kDecode.len[lead];
+    }
+    if (write) copyrun(out + o, p + from, m - from);
+    o += m - from;
+    i += m;
   }
+  while (i + kStepRoom <= n && (!write || o + kStepRoom <= cap)) {
+    if (allascii16(s + i)) {
+      if (write) std::memcpy(out + o, s + i, 16);
+      i += 16;
+      o += 16;
+      continue;
+    }
+    step();
+  }
+  while (i < n) {
+    const uint16_t e = map.at(static_cast<uint32_t>(decodeat(s, n, i)));
+    if (e & kMapKept) {
+      if (write) out[o] = static_cast<uint8_t>(e);
+      ++o;
+    }
+    counted += e >> kMapCountShift;
+  }
+  count = counted < 2147483647u ? static_cast<int32_t>(counted) : 2147483647;
   return o;
 }
 
-// The UTF-8 length of Windows-1252 text whose undefined bytes are dropped.
-size_t utf8length(const uint8_t* s, size_t n) {
-  size_t total = 0;
-  for (size_t i = 0; i < n; ++i) total += kUtf8.len[s[i]];
-  return total;
-}
-
-// Windows-1252 to UTF-8; the undefined bytes are dropped, or given as "?" with the flag. out has
-// room for 3 n bytes.
-size_t toutf8(const uint8_t* s, size_t n, uint8_t* out, bool undefinedasquestion) {
-  size_t i = 0, o = 0;
-  while (i < n) {
-    const size_t run = asciirun(s, n, i);
-    if (run) {
-      std::memcpy(out + o, s + i, run);
-      o += run;
-      i += run;
-      if (i >= n) break;
-    }
-    const uint8_t c = s[i++];
-    const uint8_t len = kUtf8.len[c];
-    if (len == 0) {
-      if (undefinedasquestion) out[o++] = '?';
+// The UTF-8 length of Windows-1252 text by a table of lengths, all-ASCII 64-byte windows at once.
+size_t utf8length(const uint8_t* s, size_t n, const tutf8table& t) {
+  size_t a = 0, b = 0, i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const uint8_t* p = s + i;
+    if (allascii64(p)) {
+      a += 64;
       continue;
     }
-    out[o] = kUtf8.b[c][0];
-    out[o + 1] = kUtf8.b[c][1];
-    if (len == 3) out[o + 2] = kUtf8.b[c][2];
-    o += len;
+    for (size_t k = 0; k < 64; k += 2) {
+      a += t.len[p[k]];
+      b += t.len[p[k + 1]];
+    }
+  }
+  for (; i < n; ++i) a += t.len[s[i]];
+  return a + b;
+}
+
+// Windows-1252 to UTF-8 by a table (kUtf8 drops the undefined bytes, kUtf8Question gives "?");
+// out has room for cap bytes and for all of the output.
+size_t toutf8(const uint8_t* s, size_t n, uint8_t* out, size_t cap, const tutf8table& t) {
+  size_t i = 0, o = 0;
+  // By windows of 64 bytes: ASCII runs copied whole, each other byte one 4-byte copy from the table.
+  while (i + kWindowRoom <= n && o + 4 * kWindowRoom <= cap) {
+    const uint8_t* p = s + i;
+    size_t from = 0;
+    for (uint64_t h = highmask64(p); h; h &= h - 1) {
+      const size_t at = static_cast<size_t>(__builtin_ctzll(h));
+      copyrun(out + o, p + from, at - from);
+      o += at - from;
+      const uint8_t c = p[at];
+      std::memcpy(out + o, t.b[c], 4);
+      o += t.len[c];
+      from = at + 1;
+    }
+    copyrun(out + o, p + from, 64 - from);
+    o += 64 - from;
+    i += 64;
+  }
+  for (; i < n; ++i) {
+    const uint8_t c = s[i];
+    for (uint32_t k = 0; k < t.len[c]; ++k) out[o + k] = t.b[c][k];
+    o += t.len[c];
   }
   return o;
 }
@@ -308,9 +590,9 @@ struct tsourcebytes {
   }
 };
 
-// Converts through `conv` (source bytes, length, output memory) into the target, which is replaced.
-// `size` gives the exact output length, so a plain target reused for texts of one size keeps its
-// memory: no new block to fault in and clear for every call.
+// Converts through `conv` (source bytes, length, output memory, its room) into the target, which is
+// replaced. `size` gives the exact output length, so a plain target reused for texts of one size
+// keeps its memory: no new block to fault in and clear for every call.
 template <class S, class F>
 bool convertbuffers(tstrvar source, tstrvar target, size_t factor, size_t extra, const S& size, const F& conv) {
   if (!source.valid() || !target.valid() || source.str() == target.str()) return false;
@@ -323,10 +605,10 @@ bool convertbuffers(tstrvar source, tstrvar target, size_t factor, size_t extra,
       // Straight into the target's block; a source inside it was refused above.
       const size_t exact = size(src.p, src.n);
       if (exact > size_t(str__maxlen) || !t8->setlen(static_cast<int64_t>(exact))) return false;
-      return conv(src.p, src.n, t8->pbytes()) == exact;
+      return conv(src.p, src.n, t8->pbytes(), exact) == exact;
     }
     std::string out(src.n * factor + extra, '\0');
-    const size_t done = conv(src.p, src.n, reinterpret_cast<uint8_t*>(out.data()));
+    const size_t done = conv(src.p, src.n, reinterpret_cast<uint8_t*>(out.data()), out.size());
     if (t->len64() > 0 && !t->clear()) return false;
     return done == 0 || t->addbuf(out.data(), static_cast<int64_t>(done));
   } catch (...) {
@@ -338,8 +620,8 @@ template <class F>
 bool converttext(const std::string& text, std::string& out, size_t factor, size_t extra, const F& conv) {
   try {
     std::string r(text.size() * factor + extra, '\0');
-    const size_t done =
-        conv(reinterpret_cast<const uint8_t*>(text.data()), text.size(), reinterpret_cast<uint8_t*>(r.data()));
+    const size_t done = conv(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                             reinterpret_cast<uint8_t*>(r.data()), r.size());
     r.resize(done);
     out.swap(r);
     return true;
@@ -394,16 +676,7 @@ bool cp__asciionly(int32_t code, uint8_t& out) {
 }
 
 bool cp__toasciiflag(int32_t code, uint8_t& out, bool& approximated) {
-  approximated = false;
-  out = 63;
-  if (code >= 0 && code <= 255) {
-    if (undefinedbyte(code)) return false;
-    out = kAscii.v[code];
-  } else {
-    out = asciiupper(code);
-  }
-  approximated = code < 0 || code > 127;
-  return true;
+  return toascii1(code, out, approximated);
 }
 
 bool cp__toascii(int32_t code, uint8_t& out) {
@@ -520,33 +793,48 @@ bool cp__addbomtext(std::string& text) {
 
 namespace {
 
-// UTF-8 to Windows-1252 or (ascii) to 7-bit text, between byte strings and between texts.
-bool fromutf8buffers(tstrvar source, tstrvar target, int32_t& count, bool ascii) {
+// UTF-8 to Windows-1252 or to 7-bit text (by the map), between byte strings and between texts.
+bool fromutf8buffers(tstrvar source, tstrvar target, int32_t& count, const tcodemap& map) {
   count = 0;
   return convertbuffers(
       source, target, 1, 0,
-      [ascii](const uint8_t* s, size_t n) {
+      [&map](const uint8_t* s, size_t n) {
         int32_t unused = 0;
-        return fromutf8(s, n, nullptr, unused, ascii);
+        return fromutf8<false>(s, n, nullptr, 0, unused, map);
       },
-      [&count, ascii](const uint8_t* s, size_t n, uint8_t* o) { return fromutf8(s, n, o, count, ascii); });
+      [&count, &map](const uint8_t* s, size_t n, uint8_t* o, size_t cap) {
+        return fromutf8<true>(s, n, o, cap, count, map);
+      });
 }
 
-bool fromutf8text(const std::string& text, std::string& out, int32_t& count, bool ascii) {
+bool fromutf8text(const std::string& text, std::string& out, int32_t& count, const tcodemap& map) {
   count = 0;
-  return converttext(text, out, 1, 0, [&count, ascii](const uint8_t* s, size_t n, uint8_t* o) {
-    return fromutf8(s, n, o, count, ascii);
+  return converttext(text, out, 1, 0, [&count, &map](const uint8_t* s, size_t n, uint8_t* o, size_t cap) {
+    return fromutf8<true>(s, n, o, cap, count, map);
   });
+}
+
+// Windows-1252 to UTF-8 after an optional mark; nothing at all for an empty source.
+size_t toutf8marked(const uint8_t* s, size_t n, uint8_t* o, size_t cap, bool bom, const tutf8table& t) {
+  if (n == 0) return 0;
+  size_t at = 0;
+  if (bom) {
+    o[0] = 0xEF;
+    o[1] = 0xBB;
+    o[2] = 0xBF;
+    at = 3;
+  }
+  return at + toutf8(s, n, o + at, cap - at, t);
 }
 
 }  // namespace
 
 bool cp__utf8tocp1252(tstrvar source, tstrvar target, int32_t& count) {
-  return fromutf8buffers(source, target, count, false);
+  return fromutf8buffers(source, target, count, kMapTo1252);
 }
 
 bool cp__utf8tocp1252text(const std::string& text, std::string& out, int32_t& count) {
-  return fromutf8text(text, out, count, false);
+  return fromutf8text(text, out, count, kMapTo1252);
 }
 
 bool cp__utf8tocp1252text2(const std::string& text, std::string& out) {
@@ -557,18 +845,8 @@ bool cp__utf8tocp1252text2(const std::string& text, std::string& out) {
 bool cp__cp1252toutf8x(tstrvar source, tstrvar target, bool bom) {
   return convertbuffers(
       source, target, 3, 3,
-      [bom](const uint8_t* s, size_t n) -> size_t { return n == 0 ? 0 : (bom ? 3 : 0) + utf8length(s, n); },
-      [bom](const uint8_t* s, size_t n, uint8_t* o) -> size_t {
-    if (n == 0) return 0;
-    size_t at = 0;
-    if (bom) {
-      o[0] = 0xEF;
-      o[1] = 0xBB;
-      o[2] = 0xBF;
-      at = 3;
-    }
-    return at + toutf8(s, n, o + at, false);
-  });
+      [bom](const uint8_t* s, size_t n) -> size_t { return n == 0 ? 0 : (bom ? 3 : 0) + utf8length(s, n, kUtf8); },
+      [bom](const uint8_t* s, size_t n, uint8_t* o, size_t cap) { return toutf8marked(s, n, o, cap, bom, kUtf8); });
 }
 
 bool cp__cp1252toutf8(tstrvar source, tstrvar target) { return cp__cp1252toutf8x(source, target, false); }
@@ -576,15 +854,8 @@ bool cp__cp1252toutf8(tstrvar source, tstrvar target) { return cp__cp1252toutf8x
 bool cp__cp1252toutf8textx(const std::string& text, std::string& out, bool bom) {
   out.clear();
   if (text.empty()) return false;
-  return converttext(text, out, 3, 3, [bom](const uint8_t* s, size_t n, uint8_t* o) -> size_t {
-    size_t at = 0;
-    if (bom) {
-      o[0] = 0xEF;
-      o[1] = 0xBB;
-      o[2] = 0xBF;
-      at = 3;
-    }
-    return at + toutf8(s, n, o + at, true);
+  return converttext(text, out, 3, 3, [bom](const uint8_t* s, size_t n, uint8_t* o, size_t cap) {
+    return toutf8marked(s, n, o, cap, bom, kUtf8Question);
   });
 }
 
@@ -595,11 +866,11 @@ bool cp__cp1252toutf8textbom(const std::string& text, bool bom, std::string& out
 }
 
 bool cp__utf8toascii(tstrvar source, tstrvar target, int32_t& count) {
-  return fromutf8buffers(source, target, count, true);
+  return fromutf8buffers(source, target, count, kMapToAscii);
 }
 
 bool cp__utf8toasciitext(const std::string& text, std::string& out, int32_t& count) {
-  return fromutf8text(text, out, count, true);
+  return fromutf8text(text, out, count, kMapToAscii);
 }
 
 bool cp__utf8toasciitext2(const std::string& text, std::string& out) {

@@ -15,6 +15,7 @@
 #include "wendimg/bytes.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/ops.h"
+#include "wendimg/pngrows.h"
 #include "wendimg/saveoptions.h"
 #include "wendroot/b64.h"
 #include "wendroot/clock.h"
@@ -124,6 +125,8 @@ struct tpass {
   int64_t cols, rows, rowbytes;
 };
 
+// The Paeth predictor of the writer's filter: left, above or upper left, whichever is nearest to
+// left + above - upper left (ties in that order).
 int32_t paeth(int32_t a, int32_t b, int32_t c) {
   const int32_t p = a + b - c;
   const int32_t pa = p > a ? p - a : a - p;
@@ -132,34 +135,6 @@ int32_t paeth(int32_t a, int32_t b, int32_t c) {
   if (pa <= pb && pa <= pc) return a;
   if (pb <= pc) return b;
   return c;
-}
-
-// Undoes one row's filter in place; false for an unknown filter type.
-bool unfilter(int32_t type, uint8_t* row, const uint8_t* prev, int64_t count, int32_t bpp) {
-  switch (type) {
-    case 0: return true;
-    case 1:
-      for (int64_t i = bpp; i < count; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
-      return true;
-    case 2:
-      for (int64_t i = 0; i < count; ++i) row[i] = uint8_t(row[i] + prev[i]);
-      return true;
-    case 3: {
-      // The first pixel has no left neighbour (it counts as 0).
-      const int64_t lead = std::min<int64_t>(bpp, count);
-      for (int64_t i = 0; i < lead; ++i) row[i] = uint8_t(row[i] + (prev[i] >> 1));
-      for (int64_t i = lead; i < count; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
-      return true;
-    }
-    case 4: {
-      // Without left neighbours the predictor is the byte above.
-      const int64_t lead = std::min<int64_t>(bpp, count);
-      for (int64_t i = 0; i < lead; ++i) row[i] = uint8_t(row[i] + prev[i]);
-      for (int64_t i = lead; i < count; ++i) row[i] = uint8_t(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
-      return true;
-    }
-    default: return false;
-  }
 }
 
 struct trgba {
@@ -204,6 +179,19 @@ template <int N, int BITS>
 bool convertrow(const uint8_t* src, const tpass& ps, const treader& rd, uint8_t* dst) {
   bool transparent = false;
   const bool keyed = N == 3 && rd.keyr >= 0;
+  // Whole rows without a colour key go through the row routines (on vectors where they can).
+  if (ps.dx == 1 && !keyed) {
+    uint8_t* d = dst + ps.x0 * (BITS / 8);
+    if constexpr (N == 4 && BITS == 32) return png__rgbatobgra(src, d, ps.cols);
+    if constexpr (N == 3 && BITS == 32) {
+      png__rgbtobgra(src, d, ps.cols);
+      return false;
+    }
+    if constexpr (N == 3 && BITS == 24) {
+      png__rgbtobgr(src, d, ps.cols);
+      return false;
+    }
+  }
   uint8_t* d = dst + ps.x0 * (BITS / 8);
   const int64_t step = ps.dx * (BITS / 8);
   for (int64_t i = 0; i < ps.cols; ++i, src += N, d += step) {
@@ -219,7 +207,9 @@ bool convertrow(const uint8_t* src, const tpass& ps, const treader& rd, uint8_t*
 }
 
 // The image data of a file as the inflater reads it: the IDAT chunks in place, one after another,
-// as one zlib stream that must end exactly with the image's rows.
+// as one zlib stream that must end exactly with the image's rows. The stream's Adler-32 check is
+// taken here over the rows as they come (faster than the library's own), against the stream's last
+// four bytes, which are kept when the reading starts (a stepped reading frees what it has passed).
 struct tidat {
   std::vector<std::pair<const uint8_t*, size_t>> pieces;
   size_t total = 0;
@@ -227,6 +217,9 @@ struct tidat {
   z_stream z{};
   bool ready = false;
   bool ended = false;  // the stream's end was met
+  uint32_t check = 1;  // Adler-32 of the bytes inflated so far
+  uint32_t stated = 0;  // the check value the stream ends with
+  bool hasstated = false;
 
   ~tidat() {
     if (ready) inflateEnd(&z);
@@ -236,6 +229,13 @@ struct tidat {
     z.zalloc = zip__alloc;
     z.zfree = zip__free;
     ready = inflateInit(&z) == Z_OK;
+    if (ready && inflateValidate(&z, 0) != Z_OK) return false;
+    // The last four bytes of the image data, big-endian.
+    uint32_t shift = 0;
+    for (size_t i = pieces.size(); i-- > 0 && shift < 32;)
+      for (size_t j = pieces[i].second; j-- > 0 && shift < 32; shift += 8)
+        stated |= uint32_t(pieces[i].first[j]) << shift;
+    hasstated = shift == 32;
     return ready;
   }
   void feed() {
@@ -256,6 +256,7 @@ struct tidat {
       const uInt inbefore = z.avail_in;
       const int r = inflate(&z, Z_NO_FLUSH);
       const size_t got = take - z.avail_out;
+      check = zip__adler32(check, z.next_out - got, got);
       n -= got;
       if (r == Z_STREAM_END) {
         ended = true;
@@ -286,7 +287,8 @@ struct tidat {
     if (z.avail_in > 0) return false;
     for (size_t i = next; i < pieces.size(); ++i)
       if (pieces[i].second > 0) return false;
-    return true;
+    // The stream ends exactly where the image data does: its check value is the data's last bytes.
+    return hasstated && stated == check;
   }
 };
 
@@ -537,6 +539,10 @@ void pickcolumns(const uint8_t* row, uint8_t* out, int32_t count, int32_t k, int
   }
 }
 
+// The bytes of image data inflated at once by the whole-file reader: many rows of a picture, a few
+// times the inflater's window, well inside the processor's second-level cache.
+constexpr int64_t krunbytes = 128 << 10;
+
 bool readpng(tobjectex* image, tstrvar data, std::string& error) {
   error = "Task failed";
   int32_t ibits = 0, iw = 0, ih = 0;
@@ -592,31 +598,37 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
   }
 
   if (!rd.interlace) {
-    // One pass: each row is inflated into a row buffer, defiltered against the row before and
-    // converted into its image row. The stream must hold exactly the rows and end with them.
+    // One pass: the rows are inflated a run at a time into a buffer of runs (fewer calls into the
+    // inflater, which also copies the output of each call into its window), then each is defiltered
+    // in place against the row before it and converted into its image row. The stream must hold
+    // exactly the rows and end with them.
     const tpass& ps = passes[0];
-    const size_t rb = size_t(ps.rowbytes);
-    std::vector<uint8_t> rows(2 * (rb + 1), 0);
-    uint8_t* cur = rows.data();
-    uint8_t* prev = rows.data() + rb + 1;  // the row above, its filter byte first (all zero at the top)
-    int32_t badrow = -1;                    // first row with an unknown filter
-    for (int64_t j = 0; j < ps.rows; ++j) {
-      if (!idat.read(cur, rb + 1)) {
+    const size_t stride = size_t(ps.rowbytes) + 1;  // a row and its filter byte
+    const int64_t run = std::clamp<int64_t>(int64_t(krunbytes / stride), 1, ps.rows);
+    // Slot 0 holds the row above the run (all zero at the top), slots 1..run the run's rows.
+    std::vector<uint8_t> rows(size_t(run + 1) * stride, 0);
+    int32_t badrow = -1;  // first row with an unknown filter
+    for (int64_t j = 0; j < ps.rows;) {
+      const int64_t n = std::min(run, ps.rows - j);
+      if (j > 0) std::memcpy(rows.data(), rows.data() + size_t(run) * stride, stride);
+      if (!idat.read(rows.data() + stride, size_t(n) * stride)) {
         clearrows(0);
         error = "Data corrupt";
         return false;
       }
-      if (badrow >= 0) continue;  // the rest of the stream is still checked
-      const int32_t y = int32_t(j);
-      if (!unfilter(cur[0], cur + 1, prev + 1, ps.rowbytes, fbpp)) {
-        badrow = y;
-        continue;
+      for (int64_t k = 1; k <= n && badrow < 0; ++k) {  // past a bad row the rest of the stream is still checked
+        uint8_t* cur = rows.data() + size_t(k) * stride;
+        const int32_t y = int32_t(j + k - 1);
+        if (!png__unfilter(cur[0], cur + 1, cur + 1 - stride, ps.rowbytes, fbpp)) {
+          badrow = y;
+          break;
+        }
+        if (!convertany(rd, ps, cur + 1, y, image, ibits)) {
+          clearrows(y);
+          return false;
+        }
       }
-      if (!convertany(rd, ps, cur + 1, y, image, ibits)) {
-        clearrows(y);
-        return false;
-      }
-      std::swap(cur, prev);
+      j += n;
     }
     if (!idat.finish()) {
       clearrows(0);
@@ -653,7 +665,7 @@ bool readpng(tobjectex* image, tstrvar data, std::string& error) {
       for (int64_t j = 0; j < ps.rows; ++j) {
         const int32_t filter = raw[at];
         uint8_t* row = raw + at + 1;
-        if (!unfilter(filter, row, prev.data(), ps.rowbytes, fbpp)) {
+        if (!png__unfilter(filter, row, prev.data(), ps.rowbytes, fbpp)) {
           error = "Data corrupt";
           return false;
         }
@@ -1120,7 +1132,8 @@ int32_t tpngsteps::step(tobjectex* image, int64_t untilms, std::string& error) {
     out.rowbytes = (int64_t(outwidth) * s.bitspp + 7) / 8;
     int64_t read = 0;
     while (s.row < ps.rows) {
-      if (!s.idat.read(s.cur, size_t(ps.rowbytes) + 1) || !unfilter(s.cur[0], s.cur + 1, s.prev + 1, ps.rowbytes, s.fbpp))
+      if (!s.idat.read(s.cur, size_t(ps.rowbytes) + 1) ||
+          !png__unfilter(s.cur[0], s.cur + 1, s.prev + 1, ps.rowbytes, s.fbpp))
         return fail("Data corrupt");
       if (s.row % s.k == 0) {
         const uint8_t* src = s.cur + 1;

@@ -2,7 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "wendroot/mem.h"
 #include "wendroot/obj.h"
@@ -137,6 +142,55 @@ void zip__fill(void* block, uint8_t v, size_t count) {
 
 void zip__move(void* dest, const void* source, size_t count) {
   if (dest && source && count > 0) std::memmove(dest, source, count);
+}
+
+uint32_t zip__adler32(uint32_t adler, const void* data, size_t count) {
+  constexpr uint32_t kbase = 65521;
+  // The most bytes whose sums cannot pass 32 bits before they are reduced.
+  constexpr size_t kmost = 5552;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint32_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+  if (!p) return adler;
+#if defined(__x86_64__)
+  // Over k blocks of 16 bytes: s2 grows by 16 k s1, by 16 times the byte sums before each block,
+  // and by each block's bytes weighted 16 down to 1; s1 by the byte sums.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weightslo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i weightshi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (count >= 16) {
+    const size_t blocks = std::min(count, kmost) / 16;
+    __m128i sums = zero, before = zero, weighted = zero;
+    for (size_t k = 0; k < blocks; ++k, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      before = _mm_add_epi32(before, sums);
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+      weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightslo),
+                                                       _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightshi)));
+    }
+    count -= blocks * 16;
+    alignas(16) uint32_t l1[4], l0[4], lw[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l1), sums);
+    _mm_store_si128(reinterpret_cast<__m128i*>(l0), before);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lw), weighted);
+    const uint64_t bytesum = uint64_t(l1[0]) + l1[1] + l1[2] + l1[3];
+    const uint64_t beforesum = uint64_t(l0[0]) + l0[1] + l0[2] + l0[3];
+    const uint64_t weightsum = uint64_t(lw[0]) + lw[1] + lw[2] + lw[3];
+    s2 = uint32_t((s2 + 16 * uint64_t(blocks) * s1 + 16 * beforesum + weightsum) % kbase);
+    s1 = uint32_t((s1 + bytesum) % kbase);
+  }
+#endif
+  while (count > 0) {
+    const size_t n = std::min(count, kmost);
+    for (size_t i = 0; i < n; ++i) {
+      s1 += p[i];
+      s2 += s1;
+    }
+    p += n;
+    count -= n;
+    s1 %= kbase;
+    s2 %= kbase;
+  }
+  return (s2 << 16) | s1;
 }
 
 bool zip__inplacerun(tstrvar buffer, bool compress, bool fast, int64_t maxout) {

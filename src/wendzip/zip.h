@@ -32,5 +32,10 @@ void zip__free(void* opaque, void* block);
 void zip__fill(void* block, uint8_t v, size_t count);
 void zip__move(void* dest, const void* source, size_t count);
 
+// The Adler-32 check value of a zlib stream's contents, folded over count more bytes (a stream's
+// value starts at 1). For an inflater told not to check the stream itself, where the check on 16
+// bytes at a time costs less than the library's own.
+uint32_t zip__adler32(uint32_t adler, const void* data, size_t count);
+
 // The unit's information answer: "wendzip." followed by "ver", "date" or "name" (any case).
 void zip__unitinfo(const std::string& key, std::string& value);

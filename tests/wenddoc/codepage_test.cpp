@@ -3,6 +3,7 @@
 // routines.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,188 @@ TEST(CodePage, MalformedUtf8StaysInsideTheBuffer) {
           for (char ch : dst.text()) EXPECT_LT(uint8_t(ch), 128);
         }
       }
+}
+
+// Long texts go through the bulk paths in 64-byte windows: every byte of a damaged or unusual
+// sequence must come out as it does alone at the end of a short text, wherever the sequence
+// stands and whatever well-formed text surrounds it.
+TEST(CodePage, Utf8SequencesReadTheSameAnywhereInALongText) {
+  struct tcase {
+    std::string in, cp1252;
+    int32_t replaced;
+    std::string ascii;
+    int32_t approximated;
+  };
+  const tcase cases[] = {
+      {"\xC3\xA9", "\xE9", 0, "e", 1},
+      {"\xE9", "\xE9", 0, "e", 1},                          // a lead byte followed by ASCII stands for itself
+      {"\xE2\x82", "\xE2\x82", 0, "a'", 2},                 // a cut-off sequence: each byte for itself
+      {"\xF0\x9F\x98", "\xF0\x9F\x98", 0, "?Y~", 3},
+      {"\xF0\x80\x80", "\xF0\x80\x80", 0, "???", 3},
+      {"\x80\xBF", "\x80\xBF", 0, "??", 2},                 // stray continuation bytes
+      {"\xFF", "\xFF", 0, "y", 1},
+      {"\x81", "", 0, "", 0},                               // an undefined byte standing for itself is dropped
+      {"\xE2\x82\xAC\x81", "\x80", 0, "?", 1},
+      {"\xF8\x80\x80\x80", "?", 1, "?", 1},                 // a four-byte form beyond U+10FFFF
+      {"\xF4\x90\x80\x80", "?", 1, "?", 1},
+      {"\xC3\xC3", "?", 1, "?", 1},                         // only the top bit of a continuation byte counts
+      {"\xC2\x80", "\x80", 0, "?", 1},                      // U+0080 to byte 128
+      {"\xC2\x81", "", 0, "", 0},                           // the C1 code points of the undefined bytes are dropped
+      {"\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", "", 0, "", 0},
+      {"\xC2\xA0", "\xA0", 0, " ", 1},
+      {"\xC1\x81", "A", 0, "A", 0},                         // overlong forms decode to their value
+      {"\xC0\x80", std::string(1, '\0'), 0, std::string(1, '\0'), 0},
+      {"\xE0\x80\x80", std::string(1, '\0'), 0, std::string(1, '\0'), 0},
+      {"\xE0\x82\x80", "\x80", 0, "?", 1},
+      {"\xE0\x82\x81", "", 0, "", 0},
+      {"\xF0\x80\x82\x81", "", 0, "", 0},
+      {"\xF0\x80\x81\x81", "A", 0, "A", 0},
+      {"\xE2\x80\x9C", "\x93", 0, "\"", 1},
+      {"\xE2\x80\x91", "-", 0, "-", 1},                     // U+2011 as a plain hyphen
+      {"\xE2\x84\xA2", "\x99", 0, "?", 1},                  // U+2122, the last code point the code page holds
+      {"\xE2\x84\xA3", "?", 1, "?", 1},
+      {"\xC5\x92", "\x8C", 0, "?", 1},
+      {"\xE4\xB8\xAD", "?", 1, "?", 1},
+      {"\xED\xA0\x80", "?", 1, "?", 1},                     // a surrogate
+      {"\xF0\x9F\x98\x80", "?", 1, "?", 1},
+      {"\xEF\xBB\xBF", "?", 1, "?", 1},                     // a mark inside the text is a character
+  };
+  // Well-formed surroundings and what they become: ASCII, two- and three-byte characters.
+  struct tunit {
+    std::string in, cp1252, ascii;
+    int approximated;
+  };
+  const tunit units[] = {
+      {"a", "a", "a", 0}, {"\xC3\xA9", "\xE9", "e", 1}, {"\xE2\x82\xAC", "\x80", "?", 1}, {"xyz", "xyz", "xyz", 0}};
+  // Variant 0 is ASCII alone, so the case meets every offset of a window; the others mix units.
+  const auto surround = [&](int count, int variant, std::string& in, std::string& cp1252, std::string& ascii,
+                            int& approx) {
+    for (int k = 0; k < count; ++k) {
+      const tunit& u = variant == 0 ? units[0] : units[(k * 7 + variant) % 4 == 0 ? 0 : (k * 5 + variant) % 4];
+      in += u.in;
+      cp1252 += u.cp1252;
+      ascii += u.ascii;
+      approx += u.approximated;
+    }
+  };
+  for (const tcase& c : cases) {
+    for (int variant = 0; variant < 3; ++variant)
+      for (int before = 0; before < 130; ++before) {
+        if (before == 0 && c.in.rfind("\xEF\xBB\xBF", 0) == 0) continue;  // a leading mark is skipped
+        std::string in, cp1252, ascii;
+        int approx = 0;
+        surround(before, variant, in, cp1252, ascii, approx);
+        in += c.in;
+        cp1252 += c.cp1252;
+        ascii += c.ascii;
+        approx += c.approximated;
+        // What follows starts with ASCII, which ends a cut-off sequence as the end of the text does.
+        in += "q";
+        cp1252 += "q";
+        ascii += "q";
+        surround(90, variant + 1, in, cp1252, ascii, approx);
+        const std::string where = "case of " + std::to_string(c.in.size()) + " bytes after " + std::to_string(before) +
+                                  " units of variant " + std::to_string(variant);
+        int32_t count = -1;
+        ASSERT_EQ(utf8tocp1252(in, &count), cp1252) << where;
+        EXPECT_EQ(count, c.replaced) << where;
+        std::string text;
+        EXPECT_TRUE(cp__utf8tocp1252text(in, text, count));
+        EXPECT_EQ(text, cp1252) << where;
+        tbuf src(in), dst;
+        EXPECT_TRUE(cp__utf8toascii(src.s, dst.s, count));
+        ASSERT_EQ(dst.text(), ascii) << where;
+        EXPECT_EQ(count, approx) << where;
+        EXPECT_TRUE(cp__utf8toasciitext(in, text, count));
+        EXPECT_EQ(text, ascii) << where;
+      }
+  }
+}
+
+// Long mixed texts against iconv in both directions: ASCII runs of every length up to a few
+// windows between the bytes from 0x80, the undefined ones included.
+TEST(CodePage, LongTextsEqualIconv) {
+  const std::string dir = tw__testdir("codepage_long");
+  std::mt19937 g(1252);
+  std::string text, defined;
+  while (text.size() < 40000) {
+    const size_t run = g() % 4 == 0 ? g() % 200 : g() % 12;
+    for (size_t k = 0; k < run; ++k) text.push_back(static_cast<char>(32 + g() % 95));
+    const size_t others = 1 + g() % 3;
+    for (size_t k = 0; k < others; ++k) text.push_back(static_cast<char>(128 + g() % 128));
+  }
+  std::string question = text;
+  for (char c : text)
+    if (!undefinedbyte(uint8_t(c))) defined.push_back(c);
+  for (char& c : question)
+    if (undefinedbyte(uint8_t(c))) c = '?';
+  tw__writeall(dir + "/text.bin", text);
+  tw__writeall(dir + "/question.bin", question);
+  const std::string utf8 = tw__capture("iconv -c -f CP1252 -t UTF-8 " + dir + "/text.bin");
+  const std::string utf8question = tw__capture("iconv -f CP1252 -t UTF-8 " + dir + "/question.bin");
+  ASSERT_GT(utf8.size(), text.size());
+  for (size_t start : {size_t(0), size_t(1), size_t(37)}) {
+    // The same text from other starting points, so each byte meets the windows at other offsets.
+    const std::string part = text.substr(start);
+    std::string partdefined, partquestion;
+    for (char c : part) {
+      if (!undefinedbyte(uint8_t(c))) partdefined.push_back(c);
+      partquestion.push_back(undefinedbyte(uint8_t(c)) ? '?' : c);
+    }
+    const std::string ours = cp1252toutf8(part);
+    std::string back;
+    int32_t count = -1;
+    EXPECT_TRUE(cp__utf8tocp1252text(ours, back, count));
+    EXPECT_EQ(back, partdefined) << start;
+    EXPECT_EQ(count, 0);
+    std::string ourstext;
+    EXPECT_TRUE(cp__cp1252toutf8text(part, ourstext));
+    std::string backquestion;
+    EXPECT_TRUE(cp__utf8tocp1252text(ourstext, backquestion, count));
+    EXPECT_EQ(backquestion, partquestion) << start;
+    if (start == 0) {
+      EXPECT_EQ(ours, utf8);
+      EXPECT_EQ(ourstext, utf8question);
+      EXPECT_EQ(cp1252toutf8(part, true), "\xEF\xBB\xBF" + utf8);
+      EXPECT_EQ(utf8tocp1252("\xEF\xBB\xBF" + utf8), defined);
+    }
+  }
+}
+
+// Long UTF-8 texts with characters the code page lacks against Python's encoder with "replace".
+TEST(CodePage, LongUtf8TextsEqualPythonReplace) {
+  const std::string dir = tw__testdir("codepage_longpython");
+  const std::string script = dir + "/make.py";
+  // C1 code points and U+2011 are left out: they are the two places where this system and the
+  // codec part ways on purpose (checked one by one elsewhere).
+  tw__writeall(script,
+               "import random, sys\n"
+               "r = random.Random(1252)\n"
+               "pools = [range(0x20, 0x7F), range(0xA0, 0x100),\n"
+               "         [0x152, 0x153, 0x160, 0x161, 0x178, 0x17D, 0x17E, 0x192, 0x2C6, 0x2DC, 0x2013, 0x2014,\n"
+               "          0x2018, 0x2019, 0x201A, 0x201C, 0x201D, 0x201E, 0x2020, 0x2021, 0x2022, 0x2026, 0x2030,\n"
+               "          0x2039, 0x203A, 0x20AC, 0x2122],\n"
+               "         range(0x100, 0x800), range(0x800, 0xD800), range(0xE000, 0x10000), range(0x10000, 0x110000)]\n"
+               "chars = []\n"
+               "while len(chars) < 30000:\n"
+               "    chars += [chr(r.choice(pools[0])) for _ in range(r.choice([0, 1, 3, 9, 20, 70]))]\n"
+               "    chars.append(chr(r.choice(pools[r.choice([1, 1, 2, 2, 3, 4, 5, 6])])))\n"
+               "text = ''.join(chars)\n"
+               "open(sys.argv[1] + '/in.txt', 'wb').write(text.encode('utf-8'))\n"
+               "out = text.encode('cp1252', 'replace')\n"
+               "open(sys.argv[1] + '/out.bin', 'wb').write(out)\n"
+               "print(sum(1 for c in text if c != '?' and c.encode('cp1252', 'replace') == b'?'))\n");
+  const int32_t replaced = std::stoi(tw__capture("/usr/bin/python3 " + script + " " + dir));
+  const std::string in = tw__readall(dir + "/in.txt"), want = tw__readall(dir + "/out.bin");
+  ASSERT_GT(in.size(), 30000u);
+  ASSERT_GT(replaced, 500);
+  int32_t count = -1;
+  EXPECT_EQ(utf8tocp1252(in, &count), want);
+  EXPECT_EQ(count, replaced);
+  std::string text;
+  EXPECT_TRUE(cp__utf8tocp1252text(in, text, count));
+  EXPECT_EQ(text, want);
+  EXPECT_EQ(count, replaced);
 }
 
 TEST(CodePage, DecodeOneCharacter) {

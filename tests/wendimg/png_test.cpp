@@ -2,6 +2,7 @@
 // time with netpbm's pnmtopng and compared pixel for pixel with ImageMagick's own decode; our output
 // is decoded back by both tools.
 #include "wendimg/png.h"
+#include "wendimg/pngrows.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -21,6 +23,8 @@
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 #include "wendzip/zip.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -35,15 +39,17 @@ std::string dir() {
 
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
-// A netpbm file of random samples: magic P5 (grey) or P6 (RGB).
+// A netpbm file of random samples: magic P5 (grey) or P6 (RGB). An alpha file has one sample of 0, at
+// `clearonly` (none when it is negative), the others from 1 up.
 void makepnm(const std::string& path, const char* magic, int w, int h, int maxval, int channels, unsigned seed,
-             int levels = 0) {
+             int levels = 0, bool alpha = false, int clearonly = -1) {
   std::mt19937 rng(seed);
   std::string out = std::string(magic) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
                     std::to_string(maxval) + "\n";
   for (int i = 0; i < w * h * channels; ++i) {
     int v = int(rng() % uint32_t(maxval + 1));
     if (levels > 0) v = (v % levels) * (maxval / std::max(1, levels - 1));
+    if (alpha) v = i == clearonly ? 0 : 1 + int(rng() % uint32_t(maxval));
     if (maxval > 255) out.push_back(char(v >> 8));
     out.push_back(char(v & 255));
   }
@@ -223,6 +229,133 @@ TEST_F(pngfiles, everytypedepthandinterlacematchesthetool) {
     EXPECT_EQ(small->ai.cellwidth, 10u);
     obj__freeandnil(small);
   }
+}
+
+// Our decode into an image of the given depth as its rows' bytes (B, G, R or B, G, R, A), and the
+// transparent flag; "" when the read failed.
+std::string rowsof(const std::string& bytes, int32_t bits, bool* transparent = nullptr) {
+  tbasicimage* img = img__new(bits, 1, 1);
+  tstr8* s = str__newtext(bytes);
+  std::string error, out;
+  if (png__read(img, s, error))
+    for (int32_t y = 0; y < img__height(img); ++y)
+      out.append(reinterpret_cast<const char*>(img->rows8[y]), size_t(img__width(img)) * size_t(bits / 8));
+  if (transparent) *transparent = img->ai.transparent != 0;
+  obj__freeandnil(s);
+  obj__freeandnil(img);
+  return out;
+}
+
+// The filter byte of every row of a file that is not interlaced, from its concatenated image data.
+std::string filterbytes(const std::string& bytes, size_t rowbytes, size_t rows) {
+  std::string z;
+  for (size_t pos = 8; pos + 12 <= bytes.size();) {
+    const size_t length = (size_t(uint8_t(bytes[pos])) << 24) | (size_t(uint8_t(bytes[pos + 1])) << 16) |
+                          (size_t(uint8_t(bytes[pos + 2])) << 8) | uint8_t(bytes[pos + 3]);
+    if (bytes.compare(pos + 4, 4, "IDAT") == 0) z += bytes.substr(pos + 8, length);
+    pos += 12 + length;
+  }
+  tstr8* s = str__newtext(z);
+  std::string out;
+  if (zip__decompress(s, 1 << 20) && s->text().size() == (rowbytes + 1) * rows)
+    for (size_t r = 0; r < rows; ++r) out.push_back(s->text()[r * (rowbytes + 1)]);
+  obj__freeandnil(s);
+  return out;
+}
+
+// Every row filter, forced on every row by pnmtopng, at every size of pixel (below a byte, and 1, 2,
+// 3, 4, 6 and 8 bytes) and at widths of two pixels (the tool filters no row of one), of a few and of
+// many (whole and partial blocks of bytes), interlaced too: each reads to exactly the pixels of the
+// unfiltered file, on vectors and on the plain loops alike, whole and in steps, into 32- and 24-bit
+// images; and those match the tool's own decode of the file.
+TEST_F(pngfiles, everyfilterateverypixelsizeandwidth) {
+  const std::string d = dir();
+  const struct {
+    const char* name;
+    const char* magic;
+    int maxval, alphamax, depth, colourtype;
+  } layouts[] = {
+      {"g1", "P5", 1, 0, 1, 0},           {"g4", "P5", 15, 0, 4, 0},
+      {"g8", "P5", 255, 0, 8, 0},         {"g16", "P5", 65535, 0, 16, 0},
+      {"ga8", "P5", 255, 255, 8, 4},      {"c8", "P6", 255, 0, 8, 2},
+      {"ca8", "P6", 255, 255, 8, 6},      {"ga16", "P5", 65535, 65535, 16, 4},
+      {"c16", "P6", 65535, 0, 16, 2},     {"ca16", "P6", 65535, 65535, 16, 6},
+  };
+  const char* const filters[] = {"-nofilter", "-sub", "-up", "-avg", "-paeth"};
+  constexpr int h = 9;
+  unsigned seed = 100;
+  for (const auto& l : layouts)
+    for (int w : {2, 6, 37}) {
+      const std::string name = std::string(l.name) + "_" + std::to_string(w);
+      SCOPED_TRACE(name);
+      const int channels = l.magic[1] == '6' ? 3 : 1;
+      makepnm(d + "/" + name + ".pnm", l.magic, w, h, l.maxval, channels, ++seed);
+      std::string alpha;
+      if (l.alphamax > 0) {
+        // One clear pixel (within the first four, or in the fifth row), or none at all.
+        const int clear = w == 2 ? -1 : w == 6 ? 1 : 4 * w + 5;
+        makepnm(d + "/" + name + "_a.pnm", "P5", w, h, l.alphamax, 1, ++seed, 0, true, clear);
+        alpha = " -alpha=" + name + "_a.pnm";
+      }
+      const size_t rowbytes = (size_t(w) * size_t((channels + (l.alphamax > 0)) * l.depth) + 7) / 8;
+      std::string base, want;
+      bool anyclear = false;
+      for (int interlace = 0; interlace < (w == 37 ? 2 : 1); ++interlace)
+        for (int f = 0; f < 5; ++f) {
+          SCOPED_TRACE(std::string(filters[f]) + (interlace ? " interlaced" : ""));
+          const std::string path = d + "/" + name + "_" + std::to_string(f) + (interlace ? "i" : "") + ".png";
+          ASSERT_EQ(run("cd '" + d + "' && pnmtopng -force " + filters[f] + (interlace ? " -interlace" : "") + alpha +
+                        " " + name + ".pnm > '" + path + "' 2>/dev/null"),
+                    0);
+          const std::string bytes = tw__readall(path);
+          ASSERT_GT(bytes.size(), 33u);
+          ASSERT_EQ(uint8_t(bytes[24]), l.depth);
+          ASSERT_EQ(uint8_t(bytes[25]), l.colourtype);
+          ASSERT_EQ(uint8_t(bytes[28]), interlace);
+          if (!interlace) {
+            ASSERT_EQ(filterbytes(bytes, rowbytes, h), std::string(h, char(f)));
+          }
+          bool clear = false;
+          const std::string got = rowsof(bytes, 32, &clear);
+          ASSERT_EQ(got.size(), size_t(w) * h * 4);
+          if (base.empty()) {
+            // The unfiltered file against the tool (16-bit samples may round the other way by one).
+            base = got;
+            want = tooldecode(path);
+            ASSERT_EQ(want.size(), base.size());
+            std::string ours = base;
+            for (size_t i = 0; i < ours.size(); i += 4) std::swap(ours[i], ours[i + 2]);
+            EXPECT_LE(maxdiff(ours, want), l.depth == 16 ? 1 : 0);
+            for (size_t i = 3; i < want.size(); i += 4) anyclear = anyclear || want[i] == 0;
+            EXPECT_EQ(anyclear, l.alphamax > 0 && w != 2);
+          }
+          EXPECT_EQ(got, base);
+          EXPECT_EQ(clear, anyclear);
+          std::string rgb;
+          for (size_t i = 0; i < base.size(); i += 4) rgb += base.substr(i, 3);
+          EXPECT_EQ(rowsof(bytes, 24), rgb);
+          png__vectorrows = false;
+          EXPECT_EQ(rowsof(bytes, 32), base);
+          EXPECT_EQ(rowsof(bytes, 24), rgb);
+          png__vectorrows = true;
+          if (interlace) continue;
+          // In steps at full size, three rows a step (with no time limit).
+          tpngsteps steps;
+          steps.slicebytes = int64_t(3 * (rowbytes + 1));
+          std::string error;
+          ASSERT_TRUE(steps.open(bytes, 100, error)) << error;
+          tbasicimage* img = img__new32(1, 1);
+          int32_t r = 0, runs = 0;
+          while ((r = steps.step(img, std::numeric_limits<int64_t>::max(), error)) == 0) ++runs;
+          EXPECT_EQ(r, 1) << error;
+          EXPECT_EQ(runs, 2);
+          std::string stepped;
+          for (int32_t y = 0; y < img__height(img); ++y)
+            stepped.append(reinterpret_cast<const char*>(img->rows8[y]), size_t(img__width(img)) * 4);
+          EXPECT_EQ(stepped, base);
+          obj__freeandnil(img);
+        }
+    }
 }
 
 // A file read a slice at a time is handed to the reader in blocks of any size (here from one byte,
@@ -482,6 +615,78 @@ TEST(png, streamacrosschunksandwhatfailuresleave) {
   EXPECT_EQ(error, "Data corrupt");
   EXPECT_EQ(bad.second.substr(0, 2 * w * 3), whole.second.substr(0, 2 * w * 3));
   EXPECT_EQ(bad.second.substr(2 * w * 3), std::string(2 * w * 3, '\0'));
+}
+
+// Damage inside stored (uncompressed) blocks inflates without fault: only the stream's check value
+// finds it. A changed pixel byte or a changed check value fails, whole and in steps, wherever the
+// chunks or the blocks a file comes in split the stream's last bytes.
+TEST(png, thestreamcheckvaluefindsdamage) {
+  const uint32_t w = 5, h = 3;
+  std::string raw;
+  for (uint32_t y = 0; y < h; ++y) {
+    raw.push_back(char(y));  // none, sub, up
+    for (uint32_t x = 0; x < w * 4; ++x) raw.push_back(char(7 * y + 3 * x + 1));
+  }
+  uLongf n = compressBound(uLong(raw.size()));
+  std::string stored(n, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(stored.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
+                      uLong(raw.size()), 0),
+            Z_OK);
+  stored.resize(n);
+  ASSERT_EQ(stored.size(), 2 + 5 + raw.size() + 4);  // header, one stored block, check value
+  // The file with the stream cut into IDAT chunks of the given sizes (the rest in the last).
+  auto file = [&](const std::string& zs, std::vector<size_t> sizes) {
+    std::string o = handmade(w, h, 8, 6, 0, std::string(), false).substr(0, 8 + 25);
+    auto chunk = [&](const char* type, const std::string& data) {
+      for (int sh = 24; sh >= 0; sh -= 8) o.push_back(char((data.size() >> sh) & 255));
+      o.append(type, 4);
+      o.append(data);
+      o.append(4, '\0');
+    };
+    size_t at = 0;
+    for (size_t k : sizes) {
+      chunk("IDAT", zs.substr(at, k));
+      at += std::min(k, zs.size() - at);
+    }
+    chunk("IDAT", zs.substr(at));
+    chunk("IEND", "");
+    return o;
+  };
+  // Whole, then in steps from one-byte blocks, a row a step: the error text, "" for success.
+  auto read = [&](const std::string& bytes) {
+    std::string error;
+    tbasicimage* img = img__new32(1, 1);
+    tstr8* s = str__newtext(bytes);
+    const bool ok = png__read(img, s, error);
+    obj__freeandnil(s);
+    std::vector<std::string> blocks;
+    for (char c : bytes) blocks.emplace_back(1, c);
+    tpngsteps steps;
+    steps.slicebytes = w * 4 + 1;
+    std::string stepserror;
+    int32_t r = -1;
+    if (steps.open(std::move(blocks), 100, stepserror))
+      while ((r = steps.step(img, 0, stepserror)) == 0) {
+      }
+    obj__freeandnil(img);
+    EXPECT_EQ(ok, r == 1);
+    EXPECT_EQ(ok ? "" : error, r == 1 ? "" : stepserror);
+    return ok ? std::string() : error;
+  };
+  const size_t z = stored.size();
+  for (const std::vector<size_t>& sizes :
+       {std::vector<size_t>{}, {z - 2}, {z - 3, 1, 1}, {z - 4}, {z - 5, 0, 3}, {1, z - 4, 2}}) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    EXPECT_EQ(read(file(stored, sizes)), "");
+    std::string pixel = stored;
+    pixel[7 + 3] = char(pixel[7 + 3] ^ 0x10);
+    EXPECT_EQ(read(file(pixel, sizes)), "Data corrupt");
+    for (size_t i = z - 4; i < z; ++i) {
+      std::string check = stored;
+      check[i] = char(check[i] ^ 1);
+      EXPECT_EQ(read(file(check, sizes)), "Data corrupt") << i;
+    }
+  }
 }
 
 TEST(png, base64textreadslikethefile) {

@@ -267,4 +267,37 @@ TEST(ZipInfo, UnitInfoAndCrcAgreeWithZlib) {
   }
 }
 
+// The Adler-32 of a stream's contents equals zlib's: lengths around the 16-byte steps and the
+// 5,552-byte reductions, all-0xFF bytes (the largest sums), any start address, and a value carried on
+// across pieces split anywhere.
+TEST(ZipInfo, AdlerAgreesWithZlib) {
+  auto want = [](uint32_t start, const std::string& d, size_t at, size_t n) {
+    const Bytef* p = reinterpret_cast<const Bytef*>(d.data() + at);
+    return static_cast<uint32_t>(adler32(start, p, static_cast<uInt>(n)));
+  };
+  const std::string noise = randombytes(200000, 5);
+  const std::string full(200000, '\xFF');
+  const size_t lengths[] = {0, 1, 15, 16, 17, 31, 33, 5551, 5552, 5553, 5552 * 2 + 7, 65536, 199990};
+  for (const std::string* d : {&noise, &full})
+    for (size_t n : lengths)
+      for (size_t at : {size_t(0), size_t(1), size_t(9)}) {
+        SCOPED_TRACE(std::to_string(n) + " at " + std::to_string(at));
+        EXPECT_EQ(zip__adler32(1, d->data() + at, n), want(1, *d, at, n));
+        // From a running value with both halves near their largest.
+        EXPECT_EQ(zip__adler32(0xFFF0FFF0u, d->data() + at, n), want(0xFFF0FFF0u, *d, at, n));
+      }
+  std::mt19937 g(3);
+  for (int i = 0; i < 20; ++i) {
+    const std::string& d = i % 2 ? full : noise;
+    uint32_t v = 1;
+    size_t at = 0;
+    while (at < 150000) {
+      const size_t n = g() % 20000;
+      v = zip__adler32(v, d.data() + at, n);
+      at += n;
+    }
+    EXPECT_EQ(v, want(1, d, 0, at)) << i;
+  }
+}
+
 }  // namespace
