@@ -125,18 +125,6 @@ struct tpass {
   int64_t cols, rows, rowbytes;
 };
 
-// The Paeth predictor of the writer's filter: left, above or upper left, whichever is nearest to
-// left + above - upper left (ties in that order).
-int32_t paeth(int32_t a, int32_t b, int32_t c) {
-  const int32_t p = a + b - c;
-  const int32_t pa = p > a ? p - a : a - p;
-  const int32_t pb = p > b ? p - b : b - p;
-  const int32_t pc = p > c ? p - c : c - p;
-  if (pa <= pb && pa <= pc) return a;
-  if (pb <= pc) return b;
-  return c;
-}
-
 struct trgba {
   uint8_t r, g, b, a;
 };
@@ -756,7 +744,7 @@ void filterrow(const uint8_t* raw, const uint8_t* prev, int64_t rowbytes, int32_
     c1[i] = uint8_t(v - left);
     c2[i] = uint8_t(v - up);
     c3[i] = uint8_t(v - ((left + up) >> 1));
-    c4[i] = uint8_t(v - paeth(left, up, upleft));
+    c4[i] = uint8_t(v - png__paeth(left, up, upleft));
   }
 }
 

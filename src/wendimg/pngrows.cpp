@@ -11,16 +11,6 @@
 
 namespace {
 
-int32_t prpaeth(int32_t a, int32_t b, int32_t c) {
-  const int32_t p = a + b - c;
-  const int32_t pa = p > a ? p - a : a - p;
-  const int32_t pb = p > b ? p - b : b - p;
-  const int32_t pc = p > c ? p - c : c - p;
-  if (pa <= pb && pa <= pc) return a;
-  if (pb <= pc) return b;
-  return c;
-}
-
 // The plain loops, from byte `from` of the row on (the bytes before it are done). Bytes left of the
 // first pixel count as 0.
 void prsubplain(uint8_t* row, int64_t from, int64_t count, int32_t bpp) {
@@ -41,7 +31,7 @@ void prpaethplain(uint8_t* row, const uint8_t* prev, int64_t count, int32_t bpp)
   // Without left neighbours the predictor is the byte above.
   const int64_t lead = std::min<int64_t>(bpp, count);
   for (int64_t i = 0; i < lead; ++i) row[i] = uint8_t(row[i] + prev[i]);
-  for (int64_t i = lead; i < count; ++i) row[i] = uint8_t(row[i] + prpaeth(row[i - bpp], prev[i], prev[i - bpp]));
+  for (int64_t i = lead; i < count; ++i) row[i] = uint8_t(row[i] + png__paeth(row[i - bpp], prev[i], prev[i - bpp]));
 }
 
 #if defined(__x86_64__)

@@ -4,6 +4,18 @@
 #pragma once
 #include <cstdint>
 
+// The Paeth predictor: left, above or upper left, whichever is nearest to left + above - upper left
+// (ties in that order). The writer's filter and the reader's undoing share it.
+inline int32_t png__paeth(int32_t a, int32_t b, int32_t c) {
+  const int32_t p = a + b - c;
+  const int32_t pa = p > a ? p - a : a - p;
+  const int32_t pb = p > b ? p - b : b - p;
+  const int32_t pc = p > c ? p - c : c - p;
+  if (pa <= pb && pa <= pc) return a;
+  if (pb <= pc) return b;
+  return c;
+}
+
 // Off, every row runs the plain loops even where vectors are there (tests check both on one machine).
 inline bool png__vectorrows = true;
 

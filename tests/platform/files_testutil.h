@@ -2,6 +2,8 @@
 #pragma once
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -39,4 +41,28 @@ inline bool tw__exists(const std::string& p) {
 inline std::string tw__readfile(const std::string& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// What `body` returns when run in a forked child (one that changes its user or its mounts), passed
+// back through a pipe; "skip: ..." when the child could not set itself up (or there is no pipe).
+template <class F>
+std::string tw__childtext(F body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "skip: no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string out = body();
+    if (::write(fds[1], out.data(), out.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
 }

@@ -56,28 +56,6 @@ std::string lastname(const std::string& longpath) {
   return longpath.substr(longpath.find_last_of('\\') + 1);
 }
 
-// The result of `body` run in a forked child, written back through a pipe.
-std::string inchild(const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "skip: no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string out = body();
-    if (::write(fds[1], out.data(), out.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return out;
-}
-
 TEST(LongPath, GivesTheNamesTheListingsShowAndTheWin32Answers) {
   const std::string top = tw__testdir("longpath_forms");
   const std::string topwin = plat__pathtowin(top);
@@ -251,7 +229,7 @@ TEST(LongPath, AFolderThatMayNotBeSearchedIsNotVouchedFor) {
   for (const std::string& p : {mid, box, file}) ASSERT_EQ(::chown(p.c_str(), other, other), 0);
   ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
   const std::string text = plat__pathtowin(top) + "\\Mid\\Box\\" + kutf;
-  const std::string out = inchild([&]() -> std::string {
+  const std::string out = tw__childtext([&]() -> std::string {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(other, other, other) != 0 || ::setresuid(other, other, other) != 0)
       return "skip: cannot become another user";
     std::string r;
@@ -287,7 +265,7 @@ TEST(LongPath, AMountOverAFolderOnTheWayIsFollowed) {
   ASSERT_EQ(::mkdir(box.c_str(), 0755), 0);
   tw__writefile(box + "/" + kutf, "x");
   const std::string text = plat__pathtowin(top) + "\\Mid\\Box\\" + kutf;
-  const std::string out = inchild([&]() -> std::string {
+  const std::string out = tw__childtext([&]() -> std::string {
     std::string r;
     auto ask = [&](const char* when) { r += std::string(when) + ": " + lastname(longform(text)) + " / " + searched(text) + "\n"; };
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)

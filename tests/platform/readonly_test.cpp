@@ -90,30 +90,6 @@ std::string report(const std::string& dir, const std::vector<std::string>& names
   return out;
 }
 
-// Runs `body` in a forked child and gives what it returned; "skip: ..." when the child could not
-// set itself up.
-template <class F>
-std::string inchild(F body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "skip: no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string out = body();
-    if (::write(fds[1], out.data(), out.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return out;
-}
-
 // Checks each report line: the three answers of the layer equal the kernel's, and the kernel's
 // equals what the case expects.
 void expectlines(const std::string& out, const std::map<std::string, bool>& want) {
@@ -205,7 +181,7 @@ TEST(ReadOnly, OtherUsersAclsAndOwnership) {
     want["acl"] = false;       // an entry of its own grants the write
     want["aclmasked"] = true;  // the mask takes it away again
   }
-  const std::string out = inchild([&]() -> std::string {
+  const std::string out = tw__childtext([&]() -> std::string {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(other, other, other) != 0 || ::setresuid(other, other, other) != 0)
       return "skip: cannot become another user";
     return report(d, names);
@@ -220,7 +196,7 @@ void mountsonce() {
   const std::string fs = d + "/fs", view = d + "/view";
   ::mkdir(fs.c_str(), 0755);
   ::mkdir(view.c_str(), 0755);
-  const std::string out = inchild([&]() -> std::string {
+  const std::string out = tw__childtext([&]() -> std::string {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       return "skip: no mount namespace";
     if (::mount("tw", fs.c_str(), "tmpfs", 0, "size=64k") != 0) return "skip: cannot mount";

@@ -464,13 +464,13 @@ void unguard(int wd, bool unwatch) {
   g_guardpaths.erase(p);
 }
 
-// Applies the guards' notes: a folder on a trusted path moved, removed or changed in its attributes
-// forgets every trusted path.
-void drainguards() {
-  if (g_guardfd < 0) return;
+// Hands each note waiting in a notification queue (-1: none) to `apply`, until the queue is empty.
+template <class F>
+void eachnote(int fd, F&& apply) {
+  if (fd < 0) return;
   alignas(struct inotify_event) char buf[16384];
   for (;;) {
-    const ssize_t n = ::read(g_guardfd, buf, sizeof buf);
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
       return;
@@ -478,22 +478,30 @@ void drainguards() {
     for (ssize_t at = 0; at < n;) {
       const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
-      if (ev->mask & IN_Q_OVERFLOW) {
-        // Notes were lost: no watch can be vouched for.
-        forgettrust();
-        dropguards();
-        continue;
-      }
-      if (ev->len != 0) {
-        // A name made or gone where a path could not be vouched for; else a child's attributes.
-        if (ev->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) g_untrusted.clear();
-        continue;
-      }
-      forgettrust();
-      // A watch of a folder moved or gone no longer watches what its path names.
-      if (ev->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) unguard(ev->wd, !(ev->mask & IN_IGNORED));
+      apply(ev);
     }
   }
+}
+
+// Applies the guards' notes: a folder on a trusted path moved, removed or changed in its attributes
+// forgets every trusted path.
+void drainguards() {
+  eachnote(g_guardfd, [](const struct inotify_event* ev) {
+    if (ev->mask & IN_Q_OVERFLOW) {
+      // Notes were lost: no watch can be vouched for.
+      forgettrust();
+      dropguards();
+      return;
+    }
+    if (ev->len != 0) {
+      // A name made or gone where a path could not be vouched for; else a child's attributes.
+      if (ev->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) g_untrusted.clear();
+      return;
+    }
+    forgettrust();
+    // A watch of a folder moved or gone no longer watches what its path names.
+    if (ev->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) unguard(ev->wd, !(ev->mask & IN_IGNORED));
+  });
 }
 
 void dropfolder(std::map<folderkey, foldernames>::iterator it, bool unwatch) {
@@ -515,42 +523,31 @@ void dropall() {
 
 // Applies every note waiting in the queue to the folders it concerns.
 void drain() {
-  if (g_fd < 0) return;
-  alignas(struct inotify_event) char buf[16384];
-  for (;;) {
-    const ssize_t n = ::read(g_fd, buf, sizeof buf);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
+  eachnote(g_fd, [](const struct inotify_event* ev) {
+    if (ev->mask & IN_Q_OVERFLOW) {
+      // Notes were lost: nothing held can be trusted.
+      dropall();
       return;
     }
-    for (ssize_t at = 0; at < n;) {
-      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
-      if (ev->mask & IN_Q_OVERFLOW) {
-        // Notes were lost: nothing held can be trusted.
-        dropall();
-        continue;
-      }
-      auto w = g_bywatch.find(ev->wd);
-      if (w == g_bywatch.end()) continue;
-      auto f = g_folders.find(w->second);
-      if (f == g_folders.end()) continue;
-      if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
-        dropfolder(f, !(ev->mask & IN_IGNORED));
-        continue;
-      }
-      if (ev->len == 0) continue;
-      const std::string name(ev->name);
-      if (name == "." || name == "..") continue;
-      const bool made = ev->mask & (IN_CREATE | IN_MOVED_TO);
-      if (f->second.pending) {
-        if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) f->second.notes.emplace_back(made, name);
-        continue;
-      }
-      if (made) f->second.add(name, nullptr, 0, static_cast<unsigned char>((ev->mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN));
-      if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.remove(name);
+    auto w = g_bywatch.find(ev->wd);
+    if (w == g_bywatch.end()) return;
+    auto f = g_folders.find(w->second);
+    if (f == g_folders.end()) return;
+    if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+      dropfolder(f, !(ev->mask & IN_IGNORED));
+      return;
     }
-  }
+    if (ev->len == 0) return;
+    const std::string name(ev->name);
+    if (name == "." || name == "..") return;
+    const bool made = ev->mask & (IN_CREATE | IN_MOVED_TO);
+    if (f->second.pending) {
+      if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) f->second.notes.emplace_back(made, name);
+      return;
+    }
+    if (made) f->second.add(name, nullptr, 0, static_cast<unsigned char>((ev->mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN));
+    if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.remove(name);
+  });
 }
 
 bool sametime(const struct timespec& a, const struct timespec& b) {
