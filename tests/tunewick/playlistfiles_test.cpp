@@ -207,11 +207,13 @@ std::string contentof(const std::string& shown) {
   return out;
 }
 
-// A folder far from the test folders (they share only the root), gone with the test.
+// A folder far from `near` (they share only the root, wherever the tree was checked out), gone with
+// the test.
 struct farfolder {
   std::string path;
-  explicit farfolder(const char* stem) {
-    std::string t = std::string("/tmp/") + stem + "XXXXXX";
+  farfolder(const std::string& near, const char* stem) {
+    const std::string top = near.substr(0, near.find('/', 1) + 1);
+    std::string t = std::string(top == "/tmp/" ? "/var/tmp/" : "/tmp/") + stem + "XXXXXX";
     if (::mkdtemp(t.data())) path = t;
   }
   ~farfolder() {
@@ -250,7 +252,7 @@ TEST_F(PlaylistNames, ASavedEntryKeepsItsFileWhenALookAlikeJoinsItsFolder) {
   const std::string music = dir + "/music";
   ASSERT_TRUE(maketones(music, {{kkino, 440}, {"01 Kino.mp3", 550}})) << "ffmpeg is needed";
   ASSERT_EQ(plat__winnamein(music, kkino), "01 Kino~1.mp3");
-  const farfolder far("tw-lookalikes");
+  const farfolder far(dir, "tw-lookalikes");
   ASSERT_FALSE(far.path.empty());
   const std::vector<std::string> lists = {music + "/here.m3u", dir + "/lists/beside.m3u", far.path + "/far.m3u"};
   fs::create_directories(dir + "/lists");
@@ -305,7 +307,7 @@ TEST_F(PlaylistNames, AnAwkwardListResolvesInAnotherReader) {
   for (const std::string& r : rel) ASSERT_TRUE(pl->addfile(win(music + "/" + r), err)) << r << ": " << err;
   const std::vector<std::string> shown = names();
   ASSERT_EQ(shown.size(), rel.size());
-  const farfolder far("tw-awkward");
+  const farfolder far(dir, "tw-awkward");
   ASSERT_FALSE(far.path.empty());
   for (const std::string& list : {music + "/all.m3u", dir + "/lists/all.m3u", far.path + "/all.m3u"}) {
     SCOPED_TRACE(list);
