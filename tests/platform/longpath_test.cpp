@@ -220,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Looks, LongPathFolder, ::testing::Values(true, false),
 // does, and answers again once the folder may be searched. Run as another user in a child (the
 // superuser may search any folder).
 TEST(LongPath, AFolderThatMayNotBeSearchedIsNotVouchedFor) {
-  const std::string top = tw__testdir("longpath_search");
+  // Under /tmp, which every user may search, wherever the tree was checked out (a checkout in a
+  // private folder, one mktemp -d made, is out of the other user's reach).
+  std::string top = "/tmp/tw-longpath-XXXXXX";
+  ASSERT_NE(::mkdtemp(top.data()), nullptr);
+  ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
   const uid_t other = 4243;
   const std::string mid = top + "/Mid", box = mid + "/Box", file = box + "/" + kutf;
   ASSERT_EQ(::mkdir(mid.c_str(), 0755), 0);
@@ -232,6 +236,8 @@ TEST(LongPath, AFolderThatMayNotBeSearchedIsNotVouchedFor) {
   const std::string out = tw__childtext([&]() -> std::string {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(other, other, other) != 0 || ::setresuid(other, other, other) != 0)
       return "skip: cannot become another user";
+    // A checkout in a private folder (made by mktemp -d, say) is out of the other user's reach.
+    if (::access(top.c_str(), X_OK) != 0) return "skip: the test folder is out of another user's reach";
     std::string r;
     auto ask = [&](const char* when) {
       const long before = plat__namecachelistedanswers();
@@ -249,6 +255,7 @@ TEST(LongPath, AFolderThatMayNotBeSearchedIsNotVouchedFor) {
     ::chmod(box.c_str(), 0755);
     return r;
   });
+  tw__capture("rm -rf '" + top + "'");
   if (out.rfind("skip:", 0) == 0) GTEST_SKIP() << out;
   EXPECT_EQ(out, "searchable: " + klatin + " / " + klatin + " vouched\n" +
                      "the folder above not searchable: (none) / (none)\n" +
