@@ -10,11 +10,11 @@
 
 void plat__showicon(SDL_Window* win, HICON icon) {
   if (!win || !icon) return;
-  const std::vector<uint32_t> cardinals = plat__iconcardinals(icon);
-  if (cardinals.empty()) return;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+  const std::vector<uint32_t> cardinals = plat__iconcardinals(icon);
+  if (cardinals.empty()) return;
   Display* d = info.info.x11.display;
   // Format 32 property data goes to Xlib as longs, one value each.
   std::vector<long> data(cardinals.begin(), cardinals.end());
