@@ -2,6 +2,7 @@
 #include "tunewick/playlist.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "wendctl/menu.h"
@@ -54,7 +55,6 @@ void tplaylist::create() {
   tobjectex::create();
   undocopy = str__new();
   entries = str__new();
-  view = str__new();
   openname = playlist__defaultname();
   savename = openname;
   if (classis("tplaylist")) track__add(track__playlist, 1);
@@ -67,7 +67,6 @@ void tplaylist::destroy() {
   }
   str__free(undocopy);
   str__free(entries);
-  str__free(view);
   if (classis("tplaylist")) track__add(track__playlist, -1);
   tobjectex::destroy();
 }
@@ -91,7 +90,7 @@ bool tplaylist::iteminfo(tobjectex* sender, int32_t n, tlistitem& item) {
   if (!list || sender != list) return false;
   int32_t length = -1;
   std::string title, name;
-  if (!m3u__get("", view, n, length, title, name)) return false;
+  if (!viewentry(n, length, title, name)) return false;
   item.caption = title;
   item.value = name;
   item.image = teps__iconforfileex(name, 96);
@@ -123,14 +122,14 @@ void tplaylist::selectindex(int32_t index) {
 // ---- entries and view ------------------------------------------------------------------------------
 
 int32_t tplaylist::count() const { return m3u__count(obj__selfref(entries)); }
-int32_t tplaylist::viewcount() const { return m3u__count(obj__selfref(view)); }
+int32_t tplaylist::viewcount() const { return static_cast<int32_t>(viewmap_.size()); }
 
 bool tplaylist::entry(int32_t index, int32_t& length, std::string& title, std::string& name) const {
   return m3u__get("", obj__selfref(entries), index, length, title, name);
 }
 
 bool tplaylist::viewentry(int32_t index, int32_t& length, std::string& title, std::string& name) const {
-  return m3u__get("", obj__selfref(view), index, length, title, name);
+  return m3u__get("", obj__selfref(entries), entryofview(index), length, title, name);
 }
 
 int32_t tplaylist::entryofview(int32_t index) const {
@@ -144,21 +143,23 @@ void tplaylist::setfilter(const std::string& masks) {
 }
 
 void tplaylist::rebuildview() {
-  tstr8* fresh = str__new();
+  // The entries the record store would take with the view filter, read in place.
   std::vector<int32_t> map;
-  if (fresh) {
+  try {
     const int32_t n = count();
     map.reserve(static_cast<size_t>(n));
-    int32_t length = -1;
-    std::string title, name;
+    const char* records = entries->pchars();
+    std::string name;
     for (int32_t i = 0; i < n; ++i) {
-      if (!entry(i, length, title, name)) continue;
-      if (m3u__add("", fresh, length, title, name, viewfilter)) map.push_back(i);
+      const char* field = records + static_cast<int64_t>(i) * m3u__recordsize + m3u__nameoffset;
+      const void* zero = std::memchr(field, 0, m3u__fieldsize);
+      name.assign(field, zero ? static_cast<size_t>(static_cast<const char*>(zero) - field) : m3u__fieldsize);
+      if (m3u__accepts(name, viewfilter)) map.push_back(i);
     }
-    str__free(view);
-    view = fresh;
-    viewmap_.swap(map);
+  } catch (...) {
+    map.clear();  // no room for the view: it shows nothing rather than rows of another list
   }
+  viewmap_.swap(map);
   changecounter = changecounter == INT32_MAX ? 0 : changecounter + 1;
   synclist();
 }
@@ -166,12 +167,79 @@ void tplaylist::rebuildview() {
 void tplaylist::checkpoint() {
   checkpointexists = true;
   savedposition = currentindex();
-  str__settext(undocopy, "");
-  str__add(undocopy, entries);
+  str__clear(undocopy);
+  undorecord_.clear();
+  undoform_ = undoform::prefix;
+  undocount_ = count();
+}
+
+void tplaylist::holdundoapart() {
+  if (undoform_ == undoform::apart) return;
+  const int64_t n = entries->len64();
+  const int64_t at = static_cast<int64_t>(undoindex_) * m3u__recordsize;
+  str__clear(undocopy);
+  switch (undoform_) {
+    case undoform::prefix:
+      undocopy->resize(false, static_cast<int64_t>(undocount_) * m3u__recordsize);
+      undocopy->addpart(entries, 0, static_cast<int64_t>(undocount_) * m3u__recordsize);
+      break;
+    case undoform::withrecord:
+      undocopy->resize(false, n + m3u__recordsize);
+      undocopy->addpart(entries, 0, at);
+      undocopy->addtext(undorecord_);
+      undocopy->addpart(entries, at, n - at);
+      break;
+    case undoform::withoutrecord:
+      undocopy->resize(false, n - m3u__recordsize);
+      undocopy->addpart(entries, 0, at);
+      undocopy->addpart(entries, at + m3u__recordsize, n - at - m3u__recordsize);
+      break;
+    case undoform::apart:
+      break;
+  }
+  undorecord_ = std::string();
+  undoform_ = undoform::apart;
+}
+
+void tplaylist::beforeappend() {
+  if (undoform_ == undoform::withrecord || undoform_ == undoform::withoutrecord) holdundoapart();
 }
 
 bool tplaylist::swapundo() {
-  std::swap(entries, undocopy);
+  const int64_t at = static_cast<int64_t>(undoindex_) * m3u__recordsize;
+  switch (undoform_) {
+    case undoform::apart:
+      std::swap(entries, undocopy);
+      break;
+    case undoform::prefix:
+      // The entries since the checkpoint become the undo copy, held apart; its first records come
+      // back as the entries (nothing to do when none were added).
+      if (undocount_ < count()) {
+        tstr8* back = str__new();
+        if (!back) break;
+        const int64_t n = static_cast<int64_t>(undocount_) * m3u__recordsize;
+        back->resize(false, n);
+        if (!back->addpart(entries, 0, n)) {
+          str__free(back);
+          break;
+        }
+        str__free(undocopy);
+        undocopy = entries;
+        entries = back;
+        undoform_ = undoform::apart;
+      }
+      break;
+    case undoform::withrecord:
+      if (entries->insbufrange(undorecord_.data(), m3u__recordsize, at, 0, m3u__recordsize - 1)) {
+        undorecord_ = std::string();
+        undoform_ = undoform::withoutrecord;
+      }
+      break;
+    case undoform::withoutrecord:
+      undorecord_ = entries->gettext(at, m3u__recordsize);
+      if (entries->del(at, m3u__recordsize)) undoform_ = undoform::withrecord;
+      break;
+  }
   const int32_t old = savedposition;
   savedposition = currentindex();
   rebuildview();
@@ -179,12 +247,32 @@ bool tplaylist::swapundo() {
   return true;
 }
 
-void tplaylist::clearentries() { str__clear(entries); }
+void tplaylist::clearentries() {
+  if (undoform_ == undoform::prefix && undocount_ == count()) {
+    // The entries are the undo copy: they move aside whole, nothing is copied.
+    std::swap(entries, undocopy);
+    str__clear(entries);
+    undoform_ = undoform::apart;
+    return;
+  }
+  holdundoapart();
+  str__clear(entries);
+}
 
 bool tplaylist::removeentry(int32_t index) {
   if (index < 0 || index >= count()) return false;
   const int64_t at = static_cast<int64_t>(index) * m3u__recordsize;
-  return entries->del(at, m3u__recordsize);
+  const bool fresh = undoform_ == undoform::prefix && undocount_ == count();
+  if (fresh) {
+    undorecord_ = entries->gettext(at, m3u__recordsize);
+    undoindex_ = index;
+    undoform_ = undoform::withrecord;
+  } else {
+    holdundoapart();
+  }
+  if (entries->del(at, m3u__recordsize)) return true;
+  if (fresh) undoform_ = undoform::prefix;
+  return false;
 }
 
 // ---- commands --------------------------------------------------------------------------------------
@@ -350,13 +438,13 @@ bool tplaylist::copytoclipboard(bool all, bool cut, std::string& error) {
   error = kfailed;
   try {
     const bool whole = all || !list;
-    tstr8* source = all || !list ? entries : view;
-    const int32_t n = m3u__count(obj__selfref(source));
+    const int32_t n = whole ? count() : viewcount();
     if (n < 1) return true;
     const int32_t current = std::clamp(currentindex(), 0, n - 1);
-    const int32_t first = whole ? 0 : current, last = whole ? n - 1 : current;
+    // The view's rows are entries: its current row is copied as the entry it shows.
+    const int32_t first = whole ? 0 : entryofview(current), last = whole ? n - 1 : first;
     tscratch text;
-    if (!m3utext(source, first, last, "", text.s) || !clip__setbuffer(text.s)) return false;
+    if (!m3utext(entries, first, last, "", text.s) || !clip__setbuffer(text.s)) return false;
     if (cut) {
       const int32_t index = currentindex();
       checkpoint();
@@ -414,6 +502,7 @@ bool tplaylist::adddropped(int32_t length, const std::string& title, const std::
       if (!m3u__checkfile(name, e) || !io__readfile(name, text.s, e) || str__len(text.s) < 1) return false;
       return loadm3u(text.s, index, name, false);
     }
+    beforeappend();
     return m3u__add("", entries, length, title, name, addmasks);
   } catch (...) {
     return false;
@@ -423,6 +512,7 @@ bool tplaylist::adddropped(int32_t length, const std::string& title, const std::
 bool tplaylist::loadm3u(tstr8* text, int32_t index, const std::string& basename, bool replace) {
   try {
     if (replace) clearentries();
+    beforeappend();
     int32_t refused = 0;
     const bool ok = m3u__importex("", basename, entries, text, addmasks, refused);
     lastrefused = refused;

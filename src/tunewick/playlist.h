@@ -1,7 +1,9 @@
 // The player's playlist: its entries, the view of them that the playlist list shows (the entries
 // whose names match the view filter), a one-step undo that swaps, the playlist commands by name
 // with their can-queries, and playlists exchanged with files and the clipboard as extended M3U
-// text. Entries are playlist records (wendsnd/m3u.h) with absolute file names.
+// text. Entries are playlist records (wendsnd/m3u.h) with absolute file names. A list costs its
+// records and little more: the view holds entry numbers, not records, and the undo copy is told
+// from the entries until an edit needs it apart (see undoform).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,9 +21,8 @@ constexpr int32_t track__playlist = 84;
 
 class tplaylist : public tobjectex {
  public:
-  tstr8* undocopy = nullptr;  // the entries as they were at the last checkpoint
+  tstr8* undocopy = nullptr;  // the entries as they were at the last checkpoint, when held apart
   tstr8* entries = nullptr;   // the playlist, in order
-  tstr8* view = nullptr;      // the entries that pass the view filter; rebuilt, never edited
   bool checkpointexists = false;
   std::string openname;       // last name used by "open"
   std::string savename;       // last name used by "save"
@@ -30,7 +31,8 @@ class tplaylist : public tobjectex {
   tbasicmenu* list = nullptr;
   int32_t openformatindex = 0;
   int32_t savedposition = 0;  // the list's current index at the last checkpoint
-  int32_t changecounter = 0;  // raised at every view rebuild
+  int32_t changecounter = 0;  // raised at every view rebuild (the view: the entries that pass the
+                              // view filter, rebuilt, never edited)
   int32_t lastrefused = 0;    // entry lines the last load could not add
 
   const char* classname() const override { return "tplaylist"; }
@@ -108,8 +110,22 @@ class tplaylist : public tobjectex {
   tbasicsystem* gui() const;
 
  private:
-  std::vector<int32_t> viewmap_;  // entry index of each view row
+  // How the undo copy is held. A checkpoint takes no copy: until an edit needs one, the undo copy
+  // is told from the entries, as their first `undocount_` records (what a checkpoint leaves, and
+  // appends keep), or as the entries with `undorecord_` put back at `undoindex_` (after a cut), or
+  // without their record `undoindex_` (after undoing a cut). So an Add, a paste or a cut, and their
+  // undo, cost a record instead of a second list, and a clear or a load moves the list aside.
+  enum class undoform { apart, prefix, withrecord, withoutrecord };
+  undoform undoform_ = undoform::apart;
+  int32_t undocount_ = 0, undoindex_ = 0;
+  std::string undorecord_;
+
+  std::vector<int32_t> viewmap_;  // the view: the entry index of each of its rows
   realnamecache realnames_;       // the files' own names, for saves
+  // Makes `undocopy` hold the undo copy itself, before an edit the form in use would not survive.
+  void holdundoapart();
+  // Before records are appended to the entries.
+  void beforeappend();
   void clearentries();
   // Offers `file` to the open or save prompt: 1 when a name was chosen (now in `file`), 0 when
   // there is nothing to do (no window system, or the user cancelled), -1 when no prompt exists.
