@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "wendctl/menu.h"
@@ -376,25 +378,21 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
   int32_t length = -1;
   std::string title, name, written, chunk;
   if (!basename.empty() && first <= last) {
-    // The files' own names, and whether each shown name is its file's own name.
-    std::vector<std::string> reals;
-    reals.reserve(static_cast<size_t>(last - first + 1));
+    // The files' own names (asked once, then read from the cache), and whether each shown name is
+    // its file's own name.
+    realnamecache asked;
+    if (!realnames) realnames = &asked;
     bool allown = true;
     // Names of entries gone since stay in the cache until it holds twice the list.
-    if (realnames && realnames->size() > 2 * static_cast<size_t>(last - first + 1) + 1024) realnames->clear();
+    if (realnames->size() > 2 * static_cast<size_t>(last - first + 1) + 1024) realnames->clear();
+    std::string real;  // empty: none known, written as shown
     for (int32_t i = first; i <= last; ++i) {
-      std::string real;  // empty: none known, written as shown
-      if (m3u__get("", obj__selfref(source), i, length, title, name)) {
-        auto known = realnames ? realnames->find(name) : realnamecache::iterator();
-        if (realnames && known != realnames->end()) {
-          real = known->second;
-        } else {
-          if (!io__realname(name, real)) real.clear();
-          if (realnames) realnames->emplace(name, real);
-        }
-        if (!real.empty() && !io__isownname(name, real)) allown = false;
+      if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
+      if (!realnames->find(name, real)) {
+        if (!io__realname(name, real)) real.clear();
+        realnames->add(name, real);
       }
-      reals.push_back(std::move(real));
+      if (!real.empty() && !io__isownname(name, real)) allown = false;
     }
     if (!allown) {
       // UTF-8: titles and the names with no other form converted, the rest by their own names.
@@ -403,7 +401,7 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
       if (!io__realname(folder, realfolder)) realfolder = io__ansitoutf8(folder);
       for (int32_t i = first; i <= last; ++i) {
         if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
-        const std::string& real = reals[static_cast<size_t>(i - first)];
+        if (!realnames->find(name, real)) real.clear();
         if (real.empty()) {
           gui__relativepath(name, basename, written);
           written = io__ansitoutf8(written);
@@ -432,6 +430,67 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
     if (!out->addtext(chunk)) return false;
   }
   return true;
+}
+
+// ---- the own names kept for saves -------------------------------------------------------------------
+
+namespace {
+
+// The mark kept for an own name that has the shown name's bytes (no name holds a byte below 32).
+constexpr char kasshown = '\x01';
+
+}  // namespace
+
+std::string_view tplaylist::realnamecache::shownat(uint32_t at) const {
+  const char* p = names_.data() + at;
+  return std::string_view(p, std::strlen(p));
+}
+
+size_t tplaylist::realnamecache::slotof(std::string_view shown) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = std::hash<std::string_view>{}(shown) & mask;; i = (i + 1) & mask)
+    if (slots_[i] == 0 || shownat(slots_[i] - 1) == shown) return i;
+}
+
+bool tplaylist::realnamecache::find(std::string_view shown, std::string& real) const {
+  if (slots_.empty()) return false;
+  const uint32_t at = slots_[slotof(shown)];
+  if (at == 0) return false;
+  const char* own = names_.data() + (at - 1) + shown.size() + 1;
+  if (own[0] == kasshown && own[1] == 0)
+    real.assign(shown);
+  else
+    real.assign(own);
+  return true;
+}
+
+void tplaylist::realnamecache::add(std::string_view shown, std::string_view real) {
+  // The places stay at most half taken; a name whose bytes would pass what a place can tell is not
+  // kept (it is asked again).
+  if (names_.size() + shown.size() + real.size() + 2 >= UINT32_MAX) return;
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<uint32_t> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, 2 * old.size()), 0);
+    for (uint32_t at : old)
+      if (at) slots_[slotof(shownat(at - 1))] = at;
+  }
+  const size_t i = slotof(shown);
+  if (slots_[i]) return;
+  slots_[i] = static_cast<uint32_t>(names_.size() + 1);
+  names_.append(shown).append(1, '\0');
+  if (real == shown)
+    names_.append(1, kasshown);
+  else
+    names_.append(real);
+  names_.append(1, '\0');
+  ++count_;
+}
+
+void tplaylist::realnamecache::clear() {
+  std::string().swap(names_);
+  std::vector<uint32_t>().swap(slots_);
+  count_ = 0;
 }
 
 bool tplaylist::copytoclipboard(bool all, bool cut, std::string& error) {

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "wendroot/obj.h"
@@ -102,7 +102,26 @@ class tplaylist : public tobjectex {
   // `realnames`, when given, keeps each file's own name from the first time it was asked for (an
   // empty name: none), so a list is asked once per run (each name is a look at the disk) and keeps
   // naming the file its entry named then.
-  using realnamecache = std::unordered_map<std::string, std::string>;
+  // Shown names and the own names kept for them, packed in one run of bytes with a table of
+  // places: a name costs its bytes and a few more, not a string and a node of its own each (an own
+  // name with the shown name's bytes is kept as a mark), so the names of a long list stay a small
+  // part of what its records take.
+  class realnamecache {
+   public:
+    // The own name kept for a shown name (empty: it has none): false when none is kept.
+    bool find(std::string_view shown, std::string& real) const;
+    // Keeps the own name of a shown name not kept yet.
+    void add(std::string_view shown, std::string_view real);
+    size_t size() const { return count_; }
+    void clear();
+
+   private:
+    size_t slotof(std::string_view shown) const;  // its place in the table, or the empty one it takes
+    std::string_view shownat(uint32_t at) const;
+    std::string names_;            // per name: the shown name, a zero byte, the own name, a zero byte
+    std::vector<uint32_t> slots_;  // where each name begins in names_, plus one (0: an empty place)
+    size_t count_ = 0;
+  };
   static bool m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out,
                       realnamecache* realnames = nullptr);
 

@@ -429,6 +429,39 @@ TEST_F(Playlist, EditsAndUndoKeepTheEntriesAndTheViewAsWholeCopiesWould) {
   }
 }
 
+// The own names kept for saves come back exactly as they were kept, however many: the same bytes
+// as the shown name, another case, another script, none at all; a name not kept is not found.
+TEST(PlaylistNames, TheCacheGivesBackEachOwnNameAsKept) {
+  tplaylist::realnamecache cache;
+  std::string real;
+  EXPECT_FALSE(cache.find("C:\\m\\a.mp3", real));
+  const std::vector<std::pair<std::string, std::string>> kept = {
+      {"C:\\m\\a.mp3", "C:\\m\\a.mp3"},                          // its own name
+      {"C:\\m\\B.mp3", "C:\\m\\b.mp3"},                          // found in another case
+      {"C:\\m\\Kino.mp3", "C:\\m\\\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"},  // another script
+      {"C:\\m\\gone.mp3", ""},                                    // no file: none
+      {"", ""},
+  };
+  for (const auto& [shown, own] : kept) cache.add(shown, own);
+  cache.add("C:\\m\\a.mp3", "C:\\other.mp3");  // the first answer stays
+  for (int i = 0; i < 5000; ++i) cache.add("C:\\many\\" + std::to_string(i) + ".mp3", "C:\\own\\" + std::to_string(i));
+  EXPECT_EQ(cache.size(), kept.size() + 5000);
+  for (const auto& [shown, own] : kept) {
+    real = "stale";
+    ASSERT_TRUE(cache.find(shown, real)) << shown;
+    EXPECT_EQ(real, own) << shown;
+  }
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_TRUE(cache.find("C:\\many\\" + std::to_string(i) + ".mp3", real));
+    EXPECT_EQ(real, "C:\\own\\" + std::to_string(i));
+  }
+  EXPECT_FALSE(cache.find("C:\\many\\5000.mp3", real));
+  EXPECT_FALSE(cache.find("C:\\m\\a.mp", real));
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_FALSE(cache.find("C:\\m\\a.mp3", real));
+}
+
 TEST_F(Playlist, CountsItselfAndStartsWithAWritableUntitledName) {
   const int32_t before = track__count(track__playlist);
   tplaylist* other = obj__make<tplaylist>();
