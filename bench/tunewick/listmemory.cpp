@@ -2,9 +2,10 @@
 // TW_BENCH_LIST4M=1) read from its file as the player reads its auto-saved list, against the size
 // of its records alone, made in the same run. Each row runs in a child process of its own, so its
 // figures are its own: what stays resident once the list is read (the file's text freed), and the
-// peak while it is read. The peer row appends the same records to a byte string and nothing more.
-// Goals: resident at most 1.2 times the records; the peak at most 1.25 times the records plus the
-// file's size. The ratios are printed after the table, as memory over the records' size.
+// peak while it is read; then what it holds once saved as the player saves it (the files' own names
+// kept for later saves). The peer row appends the same records to a byte string and nothing more.
+// Goals: resident at most 1.2 times the records, also once saved; the peak at most 1.25 times the
+// records plus the file's size. The ratios are printed after the table, as memory over the records' size.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -89,6 +90,7 @@ int64_t status(const char* key) {
 struct figures {
   int64_t resident = -1, peak = -1;  // beyond what the process held before the work
   int64_t bytes = -1;                // what the work made: the file's size, or the records'
+  int64_t base = 0;                  // resident when the work began
 };
 
 // Runs `work` in a child process: what it leaves resident and its peak, over what the child
@@ -108,6 +110,7 @@ figures inchild(F work) {
     }
     const int64_t base = status("VmRSS");
     figures c;
+    c.base = base;
     c.bytes = work();
     c.resident = status("VmRSS") - base;
     c.peak = status("VmHWM") - base;
@@ -168,6 +171,51 @@ void BM_ListMemory_load(benchmark::State& state) {
     report(state, "BM_ListMemory_load", f);
 }
 
+// The list read as above, then saved as the player saves it (each file's own name asked for, the
+// text built whole and written): what the save leaves resident beyond the list, and its peak.
+void BM_ListMemory_save(benchmark::State& state) {
+  (void)started;
+  const int64_t n = state.range(0);
+  if (makelist(n) < 0) {
+    state.SkipWithError("no list file");
+    return;
+  }
+  figures f;
+  for (auto _ : state) {
+    f = inchild([&]() -> int64_t {
+      tplaylist* pl = obj__make<tplaylist>();
+      pl->setaddmasks(masks());
+      pl->setfilter(masks());
+      std::string error, file = "C:" + listfile(n);
+      for (char& c : file)
+        if (c == '/') c = '\\';
+      if (!pl->loadfromfile(file, 0, false, false, error) || pl->count() != n) return -1;
+      // The peak and the resident figures start again after the read.
+      const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+      if (fd >= 0) {
+        (void)!::write(fd, "5", 1);
+        ::close(fd);
+      }
+      const int64_t before = status("VmRSS");
+      if (!pl->savetofile(file + ".saved.m3u", false, error)) return -1;
+      std::remove((listfile(n) + ".saved.m3u").c_str());
+      return before;
+    });
+  }
+  if (f.bytes < 0) {
+    state.SkipWithError("the list was not read and saved");
+    return;
+  }
+  // Over what the read list held (`bytes`: resident then).
+  figures kept;
+  kept.resident = f.base + f.resident - f.bytes;
+  kept.peak = f.base + f.peak - f.bytes;
+  kept.bytes = f.bytes - f.base;  // the read list
+  results()["BM_ListMemory_save/" + std::to_string(n)] = kept;
+  state.counters["save_resident_MiB"] = static_cast<double>(kept.resident) / (1 << 20);
+  state.counters["save_peak_MiB"] = static_cast<double>(kept.peak) / (1 << 20);
+}
+
 // The peer: the same records appended to a byte string, the least the record layout holds.
 void BM_ListMemory_records(benchmark::State& state) {
   (void)started;
@@ -205,6 +253,7 @@ void registerall() {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ListMemory_load", BM_ListMemory_load)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ListMemory_save", BM_ListMemory_save)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
   }
 }
 
@@ -226,6 +275,12 @@ void printratios() {
     // The peak less the file's text, which a read of the whole file holds for its time.
     std::printf("  %-44s vs %-36s %8.2fx   (goal at most %.2fx)\n", (name + " peak less file").c_str(),
                 peer.c_str(), static_cast<double>(f.peak - f.bytes) / records, 1.25);
+    // The list once saved: its records, its view and the own names kept for later saves.
+    auto saved = results().find("BM_ListMemory_save/" + n);
+    if (saved != results().end())
+      std::printf("  %-44s vs %-36s %8.2fx   (goal at most %.2fx)\n",
+                  ("BM_ListMemory_save/" + n + " resident").c_str(), peer.c_str(),
+                  static_cast<double>(saved->second.bytes + saved->second.resident) / records, 1.2);
   }
   std::fflush(stdout);
 }
