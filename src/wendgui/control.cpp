@@ -168,6 +168,7 @@ bool tbasiccontrol::setbounds(const tarea& in) {
     if (r == area) return false;
     area = r;
     boundschanged();
+    forgetclip();
     return true;
   } catch (...) {
     return false;
@@ -488,6 +489,19 @@ void tbasiccontrol::markactive() { lastactive = time__ms64cached(); }
 void tbasiccontrol::keepbusy() { app__keepbusy(); }
 void tbasiccontrol::childadded() { childcount_ = std::max(childcount_ + 1, 0); }
 void tbasiccontrol::boundschanged() { boundscount = std::max(boundscount + 1, 0); }
+
+// The visible part a paint found is good only where the control was then: a move of it, or of any
+// control it lies in, leaves nothing for a hit test or a drop to find until the next paint finds
+// the part again.
+void tbasiccontrol::forgetclip() {
+  cliparea = emptyarea();
+  if (!system) return;
+  system->checkchildlist(children);
+  for (int32_t i = 0; i < children.count; ++i) {
+    tbasiccontrol* c = nullptr;
+    if (system->childat(children, i, c) && c && !c->gone()) c->forgetclip();
+  }
+}
 
 // ---- geometry ---------------------------------------------------------------------------------------
 
