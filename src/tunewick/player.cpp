@@ -102,7 +102,9 @@ tapp* tapp::createwith() {
 // a few rows of the file list, the information panel's first row, the playback modes side by side
 // and the settings with the volume. Smaller, the file list had no room and the modes' captions ran
 // into each other. Set at the GUI's scale (a change of scale is taken on the buttons' refresh); the
-// window system keeps the window at least this large, a user's resize included.
+// window system keeps the window at least this large, a user's resize included, where its monitor's
+// work area has the room (at large scales on small screens it has not: the window then takes the
+// work area, and the layout makes do with less).
 constexpr int32_t kminimumwidth = 800, kminimumheight = 600;
 
 void tapp::syncminimum() {
@@ -113,8 +115,13 @@ void tapp::syncminimum() {
   if (main->minwidth == w && main->minheight == h) return;
   main->minwidth = w;
   main->minheight = h;
-  // A window below the new minimum grows to it; a maximised or full-screen one keeps its place.
-  if (system->showstate() == 'n') system->setbounds(system->left(), system->top(), system->getbound('w'), system->getbound('h'));
+  // A window below the new minimum grows to it, within its room, before it is first shown too (the
+  // window manager would grow it in place); a maximised or full-screen one keeps its place.
+  if (const char c = system->showstate(); c == 'n' || c == 'h') {
+    int32_t w0 = 0, h0 = 0;
+    system->wantedsize(w0, h0);
+    system->setbounds(system->left(), system->top(), w0, h0);
+  }
 }
 
 void tapp::buildwindow() {

@@ -727,6 +727,9 @@ bool tbasicnav::opentypedfolder() {
     if (text.empty() || text.find('*') != std::string::npos) return false;
     std::string dir, name;
     if (!typedpath(text, dir, name)) return false;
+    // Trailing blanks and dots are no part of a name, as the system drops them: "lists\   " and
+    // "lists . " name the folder "lists".
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
     const std::string target = name.empty() ? dir : dir + name;
     if (target.empty() || !io__folderexists(target)) return false;
     setfolder(target);
@@ -767,7 +770,10 @@ void tbasicnav::openprompt() {
     if (opentypedfolder() || !typedfolderfound()) return;
     const std::string n = selname();
     if (!io__fileexists(n)) {
-      if (system) system->showinformation("", "File not found \"" + io__filename(n) + "\"");
+      // The name looked for, else what was typed: never an empty pair of quotes.
+      std::string shown = io__filename(n);
+      if (shown.empty() && namebox_) shown = namebox_->text;
+      if (system) system->showinformation("", "File not found \"" + shown + "\"");
       return;
     }
     endprompt(system, "open");

@@ -501,7 +501,10 @@ int32_t tbasicscroll::arrange(bool place, int32_t measurewidth) {
         w = std::min(w, W2);
         if (doplace) {
           int32_t hh = h;
-          if ((fit || !scroll) && k == n - 1 && c->autoheight()) hh = std::max(pagetop + area.top + V - y, h);
+          // A panel that does not scroll ends the last auto-height child at the page area's foot: it
+          // takes the room left, more or less than it wants (a list then scrolls its rows), so that
+          // it never runs under the docks below when the window is short.
+          if ((fit || !scroll) && k == n - 1 && c->autoheight()) hh = std::max(pagetop + area.top + V - y, 0);
           int32_t left = area.left + B + x;
           int32_t right = std::min(left + w - 1, barleft - 1);
           c->setbounds(tarea{left, y, right, y + hh - 1});

@@ -259,6 +259,19 @@ void tbasicsystem::keepwindowinside(tbasiccontrol* window) {
 void tbasicsystem::keeponscreen() {
   try {
     if (buttondown) return;
+    // Moved onto another monitor, or its monitor's room changed, grown past it, or below its least
+    // size (a new frame): the window fits its room again.
+    if (visible()) {
+      tarea r, room;
+      windowrect(r);
+      roomfor(r, room);
+      int32_t lw = 0, lh = 0;
+      leastsize(room, lw, lh);
+      const int32_t w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+      if (!(room == lastroom) || w > room.right - room.left + 1 || h > room.bottom - room.top + 1 ||
+          (showstatecode == 'n' && (w < lw || h < lh)))
+        keepinroom();
+    }
     if (gui__syssettingbool("safearea") || gui__syssettingbool("retainpos")) {
       tarea a;
       mon__allworkarea(a);

@@ -161,13 +161,20 @@ bool tbasiccontrol::setbounds(const tarea& in) {
       r.bottom = std::max(r.bottom, r.top - 1);
     }
     if (windowkind >= 1) {
-      int32_t b = borderwidth();
-      r.right = std::max<int64_t>(r.right, (int64_t)r.left + std::max({minwidth, 2 * b, 32}));
-      r.bottom = std::max<int64_t>(r.bottom, (int64_t)r.top + std::max({minheight, 2 * b, 32}));
+      int32_t b = borderwidth(), mw = minwidth, mh = minheight;
+      // The main window's least size is the native window's; where the screen has less room it
+      // fills the client area it has and its layout makes do, rather than running off the window.
+      if (windowkind == 1 && !parent && system) {
+        mw = std::min(mw, system->clientwidth - 1);
+        mh = std::min(mh, system->clientheight - 1);
+      }
+      r.right = std::max<int64_t>(r.right, (int64_t)r.left + std::max({mw, 2 * b, 32}));
+      r.bottom = std::max<int64_t>(r.bottom, (int64_t)r.top + std::max({mh, 2 * b, 32}));
     }
     if (r == area) return false;
     area = r;
     boundschanged();
+    forgetclip();
     return true;
   } catch (...) {
     return false;
@@ -488,6 +495,19 @@ void tbasiccontrol::markactive() { lastactive = time__ms64cached(); }
 void tbasiccontrol::keepbusy() { app__keepbusy(); }
 void tbasiccontrol::childadded() { childcount_ = std::max(childcount_ + 1, 0); }
 void tbasiccontrol::boundschanged() { boundscount = std::max(boundscount + 1, 0); }
+
+// The visible part a paint found is good only where the control was then: a move of it, or of any
+// control it lies in, leaves nothing for a hit test or a drop to find until the next paint finds
+// the part again.
+void tbasiccontrol::forgetclip() {
+  cliparea = emptyarea();
+  if (!system) return;
+  system->checkchildlist(children);
+  for (int32_t i = 0; i < children.count; ++i) {
+    tbasiccontrol* c = nullptr;
+    if (system->childat(children, i, c) && c && !c->gone()) c->forgetclip();
+  }
+}
 
 // ---- geometry ---------------------------------------------------------------------------------------
 

@@ -315,6 +315,8 @@ class tbasiccontrol : public tobjectex {
   void keepbusy();
   void childadded();
   void boundschanged();
+  // Empties the clip area of this control and of every control inside it (they moved with it).
+  void forgetclip();
 
   // ---- geometry
   int32_t width() const { return area.right - area.left + 1; }

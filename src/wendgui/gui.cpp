@@ -484,7 +484,7 @@ void gui__installhooks(app__hooktable& t) {
   t.guisyssettings = [] { return gui__sysstore(); };
   t.guiscale = [] { return gui__scale(); };
   t.guisetbounds = [](void* s, int32_t l, int32_t tp, int32_t w, int32_t h) {
-    if (s) static_cast<tbasicsystem*>(s)->setbounds(l, tp, w, h);
+    if (s) static_cast<tbasicsystem*>(s)->setplacement(l, tp, w, h);  // a kept place may no longer be on screen
   };
   t.guisetshowstate = [](void* s, char code) {
     if (s) static_cast<tbasicsystem*>(s)->setshowstate(code);

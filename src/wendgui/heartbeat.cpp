@@ -220,9 +220,18 @@ void tbasicsystem::heartbeatbody() {
 }
 
 void tbasicsystem::rescale(double newscale, double oldscale) {
-  if (newscale <= 0 || oldscale <= 0 || newscale == oldscale || showstate() != 'n') return;
+  if (newscale <= 0 || oldscale <= 0 || newscale == oldscale) return;
   const double f = newscale / oldscale;
-  setboundsex(left(), top(), rounde(f * clientwidth), rounde(f * clientheight), false);
+  // The main window's least size is one at the GUI's scale: it follows the scale now, before the
+  // window is sized by it (its owner may set it again later, at its leisure).
+  if (mainwindow_) {
+    if (mainwindow_->minwidth > 0) mainwindow_->minwidth = rounde(f * mainwindow_->minwidth);
+    if (mainwindow_->minheight > 0) mainwindow_->minheight = rounde(f * mainwindow_->minheight);
+  }
+  if (showstate() != 'n') return;
+  int32_t w = 0, h = 0;
+  wantedsize(w, h);
+  setboundsex(left(), top(), rounde(f * w), rounde(f * h), false);
 }
 
 void tbasicsystem::showsplash() {

@@ -90,8 +90,7 @@ tbasicsystem* tbasicsystem::create(int32_t wantedwidth, int32_t wantedheight) {
   int32_t ww = work.right - work.left + 1, wh = work.bottom - work.top + 1;
   int32_t w = rounde(std::min(ww, 1920) * (double)wantedwidth / 1920.0 * d / 96.0);
   int32_t h = rounde(std::min(wh, 1080) * (double)wantedheight / 1080.0 * d / 96.0);
-  setbound('w', std::min(w, ww));
-  setbound('h', std::min(h, wh));
+  setboundsex(work.left, work.top, std::min(w, ww), std::min(h, wh), false);
   centreonmonitor(m);
   gui__timeradd(this, 50, heartbeatof(this));
   lifestate = 0;
@@ -236,6 +235,13 @@ void tbasicsystem::setshowstate(char code) {
   if (code == '+' || code == 'f' || code == 'n') fullscreen = code == 'f';
   if (code == showstate()) return;
   if (!handle) return;
+  // A window about to come on screen for the first time takes its least size as it is now (the
+  // frame follows the settings), within its room, before the window manager is told it.
+  if (code == 'n' && !win____IsIconic(handle) && !win____IsWindowVisible(handle)) {
+    int32_t w = 0, h = 0;
+    wantedsize(w, h);
+    setbounds(left(), top(), w, h);
+  }
   if (code == '+' || code == 'f')
     win____SendMessageA(handle, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   else if (code == '-' || code == 'h')
@@ -297,12 +303,73 @@ void tbasicsystem::setbound(char letter, int32_t value) {
 void tbasicsystem::setbounds(int32_t l, int32_t t, int32_t w, int32_t h) { setboundsex(l, t, w, h, false); }
 
 void tbasicsystem::setboundsex(int32_t l, int32_t t, int32_t w, int32_t h, bool force) {
-  int32_t b = frameborder();
-  w = std::min(std::max(w, 2 * b + minwidth()), std::max(mon__desktopwidth(), 1));
-  h = std::min(std::max(h, 2 * b + minheight()), std::max(mon__desktopheight(), 1));
-  bool differs = w != getbound('w') || h != getbound('h');
+  placewithin(l, t, w, h, force, false);
+}
+
+void tbasicsystem::setplacement(int32_t l, int32_t t, int32_t w, int32_t h) { placewithin(l, t, w, h, false, true); }
+
+void tbasicsystem::roomfor(const tarea& r, tarea& out) {
+  const int32_t m = mon__bestfor(r);
+  if (fullscreen)
+    mon__areaat(m, out);
+  else
+    mon__workareaat(m, out);
+  if (out.right < out.left || out.bottom < out.top) out = tarea{r.left, r.top, r.left + 31, r.top + 31};
+}
+
+// The window never gets larger than its room, nor does its least size: where the room is smaller
+// than the main window's minimum, the window takes the room and the layout makes do with it. A
+// window whose size changes (a new scale, a new minimum) is moved as far as it must to stay in
+// its room, so no edge of it ends up off the screen.
+void tbasicsystem::placewithin(int32_t l, int32_t t, int32_t w, int32_t h, bool force, bool whole) {
+  const int32_t aw = w, ah = h;
+  tarea room;
+  roomfor(tarea{l, t, l + std::max(w, 1) - 1, t + std::max(h, 1) - 1}, room);
+  int32_t lw = 0, lh = 0;
+  leastsize(room, lw, lh);
+  w = std::min(std::max(w, lw), room.right - room.left + 1);
+  h = std::min(std::max(h, lh), room.bottom - room.top + 1);
+  const bool differs = w != getbound('w') || h != getbound('h');
+  if (whole || differs) {
+    l = std::clamp(l, room.left, room.right + 1 - w);
+    t = std::clamp(t, room.top, room.bottom + 1 - h);
+  }
+  askedwidth = aw;
+  askedheight = ah;
+  givenwidth = w;
+  givenheight = h;
+  lastroom = room;
   if (handle) gui__movewindow(handle, l, t, w, h, force || differs);
   syncsize();
+}
+
+void tbasicsystem::wantedsize(int32_t& w, int32_t& h) {
+  const bool given = clientwidth == givenwidth && clientheight == givenheight;
+  w = given ? askedwidth : clientwidth;
+  h = given ? askedheight : clientheight;
+}
+
+void tbasicsystem::leastsize(const tarea& room, int32_t& w, int32_t& h) {
+  const int32_t b = frameborder();
+  w = std::min(2 * b + minwidth(), room.right - room.left + 1);
+  h = std::min(2 * b + minheight(), room.bottom - room.top + 1);
+}
+
+void tbasicsystem::keepinroom() {
+  const char c = showstate();
+  tarea a;
+  if (c == '+' || c == 'f') {
+    windowrect(a);
+    if (c == 'f')
+      mon__areaat(mon__bestfor(a), a);
+    else
+      mon__workareaat(mon__bestfor(a), a);
+    setbounds(a.left, a.top, a.right - a.left + 1, a.bottom - a.top + 1);
+  } else if (c == 'n') {
+    int32_t w = 0, h = 0;
+    wantedsize(w, h);
+    setplacement(left(), top(), w, h);
+  }
 }
 
 int32_t tbasicsystem::frameborder() { return mainwindow_ ? mainwindow_->borderwidth() : 0; }
@@ -527,8 +594,10 @@ LRESULT CALLBACK tbasicsystem::wndproc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
       default: {
-        if (msg == WM_SETTINGCHANGE || msg == WM_DISPLAYCHANGE) mon__scan();
+        const bool display = msg == WM_SETTINGCHANGE || msg == WM_DISPLAYCHANGE;
+        if (display) mon__scan();
         LRESULT r = win____DefWindowProcA(h, msg, wp, lp);
+        if (display && s && s->lifestate == 0) s->keepinroom();
         if (msg == WM_WINDOWPOSCHANGED && s && lp && (((WINDOWPOS*)lp)->flags & 0x8000u)) s->repaintall();
         return r;
       }
@@ -606,13 +675,18 @@ void tbasicsystem::wmsizing(LPARAM lp) {
 }
 
 // A main window with a minimum size of its own (its minwidth and minheight, as setboundsex keeps
-// them) tells the window manager, so that a user's resize stops there too.
+// them, within the room of its monitor) tells the window manager, so that a user's resize stops
+// there too.
 void tbasicsystem::wmgetminmaxinfo(LPARAM lp) {
   auto* m = (MINMAXINFO*)lp;
   if (!m || !mainwindow_ || (mainwindow_->minwidth <= 0 && mainwindow_->minheight <= 0)) return;
-  const int32_t b = frameborder();
-  m->ptMinTrackSize.x = std::max<LONG>(m->ptMinTrackSize.x, std::min(2 * b + minwidth(), std::max(mon__desktopwidth(), 1)));
-  m->ptMinTrackSize.y = std::max<LONG>(m->ptMinTrackSize.y, std::min(2 * b + minheight(), std::max(mon__desktopheight(), 1)));
+  tarea r, room;
+  windowrect(r);
+  roomfor(r, room);
+  int32_t w = 0, h = 0;
+  leastsize(room, w, h);
+  m->ptMinTrackSize.x = std::max<LONG>(m->ptMinTrackSize.x, w);
+  m->ptMinTrackSize.y = std::max<LONG>(m->ptMinTrackSize.y, h);
 }
 
 LRESULT tbasicsystem::setcursorhit(LPARAM lp) {

@@ -162,6 +162,29 @@ class tbasicsystem : public tobjectex {
   void setheight(int32_t v) { setbound('h', v); }
   void setbounds(int32_t left, int32_t top, int32_t width, int32_t height);
   void setboundsex(int32_t left, int32_t top, int32_t width, int32_t height, bool force);
+  // As setbounds, and the whole window is brought onto the room its monitor has (a placement kept
+  // from another run, another monitor or another work area).
+  void setplacement(int32_t left, int32_t top, int32_t width, int32_t height);
+  // The room a window at the rectangle may take: the work area of the monitor that holds most of
+  // it (all monitors' work areas together when windows may span them), in full screen that
+  // monitor's whole area.
+  void roomfor(const tarea& r, tarea& out);
+  // After a change of monitor, work area or display: a maximised or full-screen window takes its
+  // monitor's new room; a normal one is brought within it, growing back toward the size last
+  // asked of it.
+  void keepinroom();
+  // The size last asked of the window by the program, and the size that gave within the room it
+  // had: while the window keeps the size it was given, a change of scale or room starts from
+  // what was asked, so that a window held small by the room grows back when the room allows.
+  int32_t askedwidth = 0, askedheight = 0, givenwidth = -1, givenheight = -1;
+  tarea lastroom{0, 0, -1, -1};  // the room the window was last placed in
+  void wantedsize(int32_t& width, int32_t& height);
+  // The least size of the window in a room: two frame borders and the main window's minimum, at
+  // most the room.
+  void leastsize(const tarea& room, int32_t& width, int32_t& height);
+  // setboundsex's work: `whole` brings the whole window onto its room; otherwise it is brought
+  // there only when its size changes (a move alone keeps where it was asked to go).
+  void placewithin(int32_t left, int32_t top, int32_t width, int32_t height, bool force, bool whole);
   int32_t frameborder();
   int32_t minwidth();
   int32_t minheight();
@@ -408,7 +431,9 @@ class tbasicsystem : public tobjectex {
   // `now` (now or earlier: it may not). `controlsdue` is the controls' earliest timed work.
   int64_t idleuntil(int64_t now, int64_t controlsdue);
   void refreshall() { repaintlevel = relayoutlevel = 2; }
-  // A normal window keeps its left and top edges and grows or shrinks by newscale / oldscale.
+  // A normal window keeps its left and top edges and grows or shrinks by newscale / oldscale (from
+  // the size last asked of it while it keeps the size that gave), as far as its room allows; the
+  // main window's least size follows the scale too.
   void rescale(double newscale, double oldscale);
   // One step of the opacity fade toward the focused or unfocused opacity.
   void opacitystep();

@@ -636,6 +636,11 @@ TEST_F(NavPrompt, TypedPathsNameTheirFileOrOpenTheirFolder) {
       {"parent", false, "..", "", basewin, ""},
       {"folder by root form", true, base, "", basewin, ""},
       {"drive alone", false, "C:", "", "C:\\", ""},
+      // Trailing blanks and dots are dropped from a typed name, as the system drops them.
+      {"folder path with trailing blanks", false, musicwin + "Rock\\   ", "", musicwin + "Rock\\", ""},
+      {"folder with trailing dots and blanks", false, "Rock . ", "", musicwin + "Rock\\", ""},
+      {"saving to a folder path with trailing blanks", true, music + "/Rock/ ", "", musicwin + "Rock\\", ""},
+      {"file with trailing blanks", false, "Rock/one.mp3  ", musicwin + "Rock\\one.mp3", musicwin, ""},
       {"missing file", false, "Rock/none", "", musicwin, "File not found \"none.mp3\""},
       {"missing folder", false, music + "/Jazz/one", "", musicwin, "Path not found \"" + musicwin + "Jazz\\\""},
       {"save into a folder", true, music + "/Rock/new", musicwin + "Rock\\new.mp3", musicwin, ""},

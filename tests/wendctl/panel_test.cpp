@@ -102,6 +102,24 @@ TEST_F(Panel, FlowPlacesFullWidthAndFlowingChildren) {
   EXPECT_EQ(p->wantedheight(600), 40 + 30 + 35 + 10);
 }
 
+// In a panel that does not scroll, the last auto-height child ends at the page area's foot: a short
+// panel gives it the room left, less than it wants, rather than letting it run past the panel
+// (under the docks, out of the window); a roomy one stretches it.
+TEST_F(Panel, TheLastAutoHeightChildEndsAtThePageFootWhenThePanelDoesNotScroll) {
+  p->setfit(true);
+  child(p, 250);
+  tbasiccontrol* last = child(p, 200);
+  last->minheight = 200;  // it wants 200 however it was placed
+  last->autoheight_ = true;
+  layout();
+  EXPECT_EQ(last->area.top, p->area.top + 250);
+  EXPECT_EQ(last->area.bottom, p->area.bottom);  // 150 high
+  p->setbounds(tarea{10, 10, 609, 709});          // 700 high: stretched to 450
+  layout();
+  EXPECT_EQ(last->area.bottom, p->area.bottom);
+  EXPECT_EQ(last->height(), 450);
+}
+
 TEST_F(Panel, ScrollsTallContentUnlessFitted) {
   p->setfit(false);
   p->setscrollbar(true);

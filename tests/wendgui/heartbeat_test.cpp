@@ -136,6 +136,85 @@ TEST_F(Beat, ScaleChangeAppliesTheSettingsOnceAndRescalesANormalWindow) {
   EXPECT_TRUE(gui__scalechangerequested());
 }
 
+// The window at every scale on small and large screens, with and without panels: a main window
+// whose least size is 800 x 600 at the GUI's scale (as the player's), made at the program's design
+// size, then taken from Normal to each scale and back. At each scale the window lies within the
+// work area, its least size (as the window manager is told it) never exceeds the work area, it is
+// at least that size wherever the work area has the room, the main panel never runs past the
+// window, and back at Normal the window has the size it had before.
+TEST_F(Beat, AtEveryScaleTheWindowAndItsLeastSizeKeepToTheWorkArea) {
+  obj__freeandnil(sys);  // each screen's window is the one window system, as the player's is
+  struct screen {
+    int32_t w, h;
+  };
+  const screen screens[] = {{1920, 1080}, {1366, 768}, {1280, 720}};
+  for (const screen& sc : screens)
+    for (const bool panels : {false, true}) {
+      // Panels: a 27-pixel bar at the top and a 48-pixel task bar at the bottom.
+      const RECT work = panels ? RECT{0, 27, sc.w, sc.h - 48} : RECT{0, 0, sc.w, sc.h};
+      const std::string where = std::to_string(sc.w) + "x" + std::to_string(sc.h) + (panels ? " with panels" : "");
+      SCOPED_TRACE(where);
+      plat__testsetmonitors({{{0, 0, sc.w, sc.h}, work, 96}});
+      mon__scan();
+      settings()["scalemode"] = "3";
+      gui__requestscalechange();
+      beatfor(200);
+      tbasicsystem* s = sys = obj__make<tbasicsystem>(1500, 980);
+      keyrec* m = window(s);
+      s->mainwindow_ = m;
+      // The owner's part, as the player does it on its refresh: the least size at the scale in force.
+      const auto syncminimum = [&] {
+        m->minwidth = gui__scaled(800);
+        m->minheight = gui__scaled(600);
+        int32_t w = 0, h = 0;
+        s->wantedsize(w, h);
+        s->setbounds(s->left(), s->top(), w, h);
+      };
+      syncminimum();
+      s->setshowstate('n');
+      beatfor(200);
+      const int32_t w0 = s->clientwidth, h0 = s->clientheight;
+      const auto fits = [&](const char* when) {
+        SCOPED_TRACE(when);
+        tarea r;
+        s->windowrect(r);
+        EXPECT_GE(r.left, work.left);
+        EXPECT_GE(r.top, work.top);
+        EXPECT_LE(r.right, work.right - 1);
+        EXPECT_LE(r.bottom, work.bottom - 1);
+        MINMAXINFO mm{};
+        win____SendMessageA(s->handle, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+        EXPECT_LE(mm.ptMinTrackSize.x, work.right - work.left);
+        EXPECT_LE(mm.ptMinTrackSize.y, work.bottom - work.top);
+        const int32_t b = s->frameborder();
+        EXPECT_GE(s->clientwidth, std::min<int32_t>(2 * b + m->minwidth, work.right - work.left));
+        EXPECT_GE(s->clientheight, std::min<int32_t>(2 * b + m->minheight, work.bottom - work.top));
+        m->layouttree();
+        EXPECT_LE(m->area.right, s->clientwidth - 1);
+        EXPECT_LE(m->area.bottom, s->clientheight - 1);
+      };
+      fits("at Normal");
+      for (const char* mode : {"4", "5", "6", "7"}) {
+        SCOPED_TRACE(std::string("scale mode ") + mode);
+        settings()["scalemode"] = mode;
+        gui__requestscalechange();
+        beatfor(200);
+        fits("as the scale changed");
+        syncminimum();
+        fits("with the owner's least size");
+        settings()["scalemode"] = "3";
+        gui__requestscalechange();
+        beatfor(200);
+        syncminimum();
+        fits("back at Normal");
+        EXPECT_EQ(s->clientwidth, w0);
+        EXPECT_EQ(s->clientheight, h0);
+      }
+      s->mainwindow_ = nullptr;
+      obj__freeandnil(sys);
+    }
+}
+
 TEST_F(Beat, ARequestAnApplyHasAnsweredAppliesAgainOnlyForALaterRequestOrAMovedScale) {
   // The start loads the settings (a request) and applies them twice before its first beat.
   struct step {

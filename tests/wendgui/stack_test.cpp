@@ -79,6 +79,42 @@ TEST_F(Stack, DropsGoToTheControlThatTakesThemElseToItsWindow) {
   EXPECT_EQ(found, w);
 }
 
+// A move ends what the last paint found of a control, and of every control inside it: until the
+// next paint nothing takes a drop at the old place, whether the target itself moved, its window
+// moved off the screen, or a control between them moved.
+TEST_F(Stack, AMovedDropTargetTakesNoDropsAtItsOldPlace) {
+  struct dropper : probe {
+    bool ondrop(tobjectex*, const std::string&, const std::string&, int32_t, int32_t) { return true; }
+  };
+  window("main", 1, {0, 0, 799, 599});
+  const struct {
+    const char* name;
+    int32_t moved;  // 0 the target, 1 its window, 2 the panel between them
+    tarea to;
+  } cases[] = {{"the target", 0, {320, 320, 399, 399}},
+               {"its window, off the screen", 1, {-2000, -2000, -1701, -1701}},
+               {"the panel it lies in", 2, {300, 300, 390, 390}}};
+  for (const auto& c : cases) {
+    probe* w = window("w", 2, {100, 100, 399, 399});
+    probe* panel = gui__newprobe(w, "panel");
+    panel->setbounds({200, 200, 310, 310});
+    panel->cliparea = panel->area;
+    auto* taker = new dropper();
+    taker->create(panel);
+    taker->setbounds({220, 220, 299, 299});
+    taker->cliparea = taker->area;  // as the last paint left them
+    taker->ondropfile = tdropfileevent::bind<&dropper::ondrop>(taker);
+    tbasiccontrol* found = nullptr;
+    ASSERT_TRUE(sys->controlat(250, 250, found)) << c.name;
+    ASSERT_EQ(found, taker) << c.name;
+    tbasiccontrol* moved = c.moved == 0 ? (tbasiccontrol*)taker : c.moved == 1 ? (tbasiccontrol*)w : panel;
+    moved->setbounds(c.to);
+    found = nullptr;
+    EXPECT_FALSE(sys->controlat(250, 250, found) && found == taker) << c.name;
+    obj__freeandnil(w);
+  }
+}
+
 // A hidden window keeps the clip area of its last paint: a drop there goes to what is shown below
 // it, whatever kind the hidden window is, and a hidden modal window hides nothing.
 TEST_F(Stack, HiddenWindowsNeitherTakeDropsNorHideTheWindowsBelow) {

@@ -4,6 +4,7 @@
 #include "platform/user32/user32_window.h"
 #include "wendgui/guitest.h"
 #include "wendroot/vars8.h"
+#include "wendshell/hooks.h"
 #include "wendshell/monitors.h"
 
 namespace {
@@ -117,7 +118,10 @@ TEST_F(System, EdgeZonesReadTheRawPointer) {
   obj__freeandnil(s);
 }
 
-TEST_F(System, BoundsStayBetweenTheMinimumAndTheDesktop) {
+// The bounds stay between the minimum and the work area (1920 x 1040 here, below a task bar); a
+// window whose size changes is moved as far as it must to stay on the work area, while a move
+// alone goes where it was asked.
+TEST_F(System, BoundsStayBetweenTheMinimumAndTheWorkArea) {
   mon__scan();
   auto* s = obj__make<tbasicsystem>(400, 300);
   s->setbounds(10, 10, 5, 5);
@@ -125,7 +129,13 @@ TEST_F(System, BoundsStayBetweenTheMinimumAndTheDesktop) {
   EXPECT_EQ(s->clientheight, 32);
   s->setbounds(0, 0, 5000, 5000);
   EXPECT_EQ(s->clientwidth, 1920);
-  EXPECT_EQ(s->clientheight, 1080);
+  EXPECT_EQ(s->clientheight, 1040);
+  s->setbounds(1500, 900, 800, 600);
+  EXPECT_EQ(s->left(), 1120);
+  EXPECT_EQ(s->top(), 440);
+  s->setbounds(1800, 1000, 800, 600);  // the same size: only moved
+  EXPECT_EQ(s->left(), 1800);
+  EXPECT_EQ(s->top(), 1000);
   RECT sizing{100, 100, 110, 105};
   win____SendMessageA(s->handle, WM_SIZING, 0, (LPARAM)&sizing);
   EXPECT_EQ(sizing.right, 131);
@@ -152,7 +162,10 @@ TEST_F(System, AMainWindowsMinimumSizeHoldsForBoundsMovesAndTheWindowManager) {
   const int32_t b = s->frameborder();
   const struct {
     int32_t minwidth, minheight, wantwidth, wantheight;
-  } rows[] = {{700, 500, 2 * b + 700, 2 * b + 500}, {5000, 300, 1920, 2 * b + 300}, {0, 400, 2 * b + 32, 2 * b + 400}};
+  } rows[] = {{700, 500, 2 * b + 700, 2 * b + 500},
+              {5000, 300, 1920, 2 * b + 300},
+              {0, 400, 2 * b + 32, 2 * b + 400},
+              {700, 1200, 2 * b + 700, 1040}};
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.minwidth) + " x " + std::to_string(r.minheight));
     m->minwidth = r.minwidth;
@@ -167,8 +180,93 @@ TEST_F(System, AMainWindowsMinimumSizeHoldsForBoundsMovesAndTheWindowManager) {
     win____GetWindowRect(s->handle, &w);
     EXPECT_EQ(w.right - w.left, r.wantwidth);
     EXPECT_EQ(w.bottom - w.top, r.wantheight);
+    // Where the work area is smaller than the least size, the main window fills the window and
+    // no more.
+    m->layouttree();
+    EXPECT_LE(m->area.right, s->clientwidth - 1);
+    EXPECT_LE(m->area.bottom, s->clientheight - 1);
   }
   s->mainwindow_ = nullptr;
+  obj__freeandnil(s);
+}
+
+// A placement kept from another run is brought onto the work area wherever it no longer fits
+// (another screen, another panel), and kept as it was where it does.
+TEST_F(System, AKeptPlacementThatNoLongerFitsIsBroughtOntoTheWorkArea) {
+  plat__testsetmonitors({{{0, 0, 1366, 768}, {0, 27, 1366, 720}, 96}});
+  mon__scan();
+  // The shell restores a kept placement through the GUI's hook.
+  const app__hooktable before = app__gethooks();
+  app__hooktable hooks = before;
+  gui__installhooks(hooks);
+  app__sethooks(hooks);
+  auto* s = obj__make<tbasicsystem>(800, 600);
+  s->setshowstate('n');
+  const struct {
+    int32_t l, t, w, h;    // kept
+    int32_t wl, wt, ww, wh;  // given
+  } rows[] = {{100, 80, 900, 600, 100, 80, 900, 600},    {1200, 700, 900, 600, 466, 120, 900, 600},
+              {-900, -300, 900, 600, 0, 27, 900, 600},   {210, 50, 1500, 980, 0, 27, 1366, 693},
+              {5000, 5000, 400, 300, 966, 420, 400, 300}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.l) + "," + std::to_string(r.t) + " " + std::to_string(r.w) + "x" + std::to_string(r.h));
+    app__hooks().guisetbounds(s, r.l, r.t, r.w, r.h);
+    EXPECT_EQ(s->left(), r.wl);
+    EXPECT_EQ(s->top(), r.wt);
+    EXPECT_EQ(s->clientwidth, r.ww);
+    EXPECT_EQ(s->clientheight, r.wh);
+  }
+  obj__freeandnil(s);
+  app__sethooks(before);
+}
+
+// A panel that comes, grows or goes (the layer's WM_SETTINGCHANGE) and a move onto another monitor:
+// the window fits the room it has now, and grows back to the size it had when the room allows; a
+// maximised window takes the new work area.
+TEST_F(System, TheWindowFollowsItsWorkAreaAndItsMonitor) {
+  mon__scan();
+  auto* s = obj__make<tbasicsystem>(1500, 980);
+  s->setshowstate('n');
+  const int32_t w0 = s->clientwidth, h0 = s->clientheight, l0 = s->left();
+  ASSERT_EQ(h0, 944);
+  auto expectin = [&](const RECT& work) {
+    tarea r;
+    s->windowrect(r);
+    EXPECT_GE(r.left, work.left);
+    EXPECT_GE(r.top, work.top);
+    EXPECT_LE(r.right, work.right - 1);
+    EXPECT_LE(r.bottom, work.bottom - 1);
+  };
+  // A tall panel at the bottom.
+  plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 700}, 96}});
+  win____SendMessageA(s->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  expectin(RECT{0, 0, 1920, 700});
+  EXPECT_EQ(s->clientheight, 700);
+  EXPECT_EQ(s->clientwidth, w0);
+  // It goes: the window has its size back, where it was.
+  plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 96}});
+  win____SendMessageA(s->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  EXPECT_EQ(s->clientwidth, w0);
+  EXPECT_EQ(s->clientheight, h0);
+  EXPECT_EQ(s->left(), l0);
+  // Maximised, it takes the work area a new panel leaves.
+  s->setshowstate('+');
+  plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 30, 1920, 1080}, 96}});
+  win____SendMessageA(s->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  EXPECT_EQ(s->top(), 30);
+  EXPECT_EQ(s->clientheight, 1050);
+  s->setshowstate('n');
+  // A second, smaller monitor to the right; the window is dragged onto it: within a second it
+  // fits that monitor's work area.
+  plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96}, {{1920, 0, 3200, 720}, {1920, 0, 3200, 690}, 96}});
+  mon__scan();
+  s->keeponscreen();
+  win____MoveWindow(s->handle, 2000, 100, s->clientwidth, s->clientheight, TRUE);
+  s->syncsize();
+  s->keeponscreen();
+  expectin(RECT{1920, 0, 3200, 690});
+  EXPECT_EQ(s->clientwidth, 1280);
+  EXPECT_EQ(s->clientheight, 690);
   obj__freeandnil(s);
 }
 

@@ -2,7 +2,8 @@
 // serve requests of other programs (TARGETS, TIMESTAMP, MULTIPLE and every data target, large
 // data by INCR) and read what other programs own, with time-outs. XFIXES tells when the owner
 // changes; its targets are then fetched in the background, so asking whether a format is there
-// never waits. At exit, owned content goes to the clipboard manager when one runs.
+// never waits. At exit, owned content goes to the clipboard manager when one runs. The same
+// connection hears the root window's work-area properties change (user32_monitor.h).
 #include "platform/user32/clipboard_x11.h"
 
 #include <SDL.h>
@@ -30,6 +31,7 @@
 #include "platform/user32/clipboard_convert.h"
 #include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_message.h"
+#include "platform/user32/user32_monitor.h"
 #include "platform/user32/xflush.h"
 
 namespace {
@@ -93,6 +95,7 @@ struct xstate {
   int fixesbase = 0;
   Atom CLIPBOARD = 0, TARGETS = 0, TIMESTAMP = 0, MULTIPLE = 0, INCR = 0, ATOM_PAIR = 0, UTF8_STRING = 0,
        CLIPBOARD_MANAGER = 0, SAVE_TARGETS = 0, propdata = 0, proptargets = 0, proptime = 0, propsave = 0;
+  Atom WORKAREA = 0, CURRENTDESKTOP = 0;  // the root window's properties the monitors follow
   std::map<std::string, Atom> atoms;
 
   // What this process owns.
@@ -427,6 +430,10 @@ void handle(XEvent& e) {
     }
     case PropertyNotify: {
       auto& p = e.xproperty;
+      if (p.window == DefaultRootWindow(s.dpy)) {
+        if (p.atom == s.WORKAREA || p.atom == s.CURRENTDESKTOP) plat__workareachanged();
+        break;
+      }
       if (p.window == s.win) {
         if (p.atom == s.proptime && p.state == PropertyNewValue) {
           s.gottime = true;
@@ -609,7 +616,8 @@ bool start() {
                         CWEventMask, &a);
   std::vector<const char*> names = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR", "ATOM_PAIR",
                                     "UTF8_STRING", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "WENDARYL_CLIP_DATA",
-                                    "WENDARYL_CLIP_TARGETS", "WENDARYL_CLIP_TIME", "WENDARYL_CLIP_SAVE"};
+                                    "WENDARYL_CLIP_TARGETS", "WENDARYL_CLIP_TIME", "WENDARYL_CLIP_SAVE",
+                                    "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
   for (auto& f : formatmaps()) names.insert(names.end(), f.targets.begin(), f.targets.end());
   internall(names);
   s.CLIPBOARD = atom("CLIPBOARD");
@@ -635,6 +643,13 @@ bool start() {
                              XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                  XFixesSelectionClientCloseNotifyMask);
   ownerchanged(XGetSelectionOwner(d, s.CLIPBOARD), CurrentTime);  // its targets arrive through the pump
+  // The connection also hears the window manager publish a new work area on the root window, so
+  // that windows follow a panel that comes, goes or changes size.
+  s.WORKAREA = atom("_NET_WORKAREA");
+  s.CURRENTDESKTOP = atom("_NET_CURRENT_DESKTOP");
+  XWindowAttributes ra{};
+  const long rootmask = XGetWindowAttributes(d, DefaultRootWindow(d), &ra) ? ra.your_event_mask : 0;
+  XSelectInput(d, DefaultRootWindow(d), rootmask | PropertyChangeMask);
   // Objects the exit handler uses must exist before it is registered (they are destroyed after it).
   plat__wakepump();
   plat__cliplocalformats();

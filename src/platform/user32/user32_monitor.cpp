@@ -12,6 +12,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
 #include "platform/core/testing_user.h"
+#include "platform/user32/user32_message.h"
 #include "platform/user32/user32_system.h"
 #include "platform/user32/user32_window.h"
 
@@ -80,6 +81,8 @@ std::vector<plat__monitor> plat__monitors() {
 }
 
 void plat__setopacityapplier(plat__opacityapplier fn) { g_opacity = fn; }
+
+void plat__workareachanged() { plat__broadcast(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0); }
 
 namespace user32 {
 

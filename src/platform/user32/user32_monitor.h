@@ -23,6 +23,10 @@ std::vector<plat__monitor> plat__monitorsoverride();
 // The monitor holding most of a rectangle (its centre), else the primary: an index into the set.
 size_t plat__monitorfor(const RECT& r);
 
+// The window manager published another work area (a panel came, went or changed size): every
+// top-level window hears WM_SETTINGCHANGE with SPI_SETWORKAREA, as on Windows.
+void plat__workareachanged();
+
 // Applies a window's opacity to its display surface; installed by the windowing part of the layer.
 typedef bool (*plat__opacityapplier)(HWND hwnd, BYTE alpha);
 void plat__setopacityapplier(plat__opacityapplier fn);
