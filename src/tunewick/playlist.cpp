@@ -259,20 +259,19 @@ bool tplaylist::command(const std::string& name, std::string& error) {
 
 namespace {
 
-// A real name (UTF-8, "\" separating) relative to a real folder (ending at its separator), names
-// compared byte for byte as the file system does: the part below the folder, or one "../" for each
-// folder up to the common one, "/" separating. False on another drive or when only the drive is in
-// common (a rooted name says more there).
+// A path on disk relative to a folder on disk (ending at its "/"), names compared byte for byte as
+// the file system does: the part below the folder, or one "../" for each folder up to the common
+// one. False when only the root is in common (a rooted name says more there).
 bool realrelative(const std::string& real, const std::string& folder, std::string& out) {
-  if (folder.size() < 3 || real.size() < 3 || real.compare(0, 3, folder, 0, 3) != 0) return false;
-  size_t common = 3;  // just past the last separator both share
-  for (size_t i = 3; i < folder.size() && i < real.size() && real[i] == folder[i]; ++i)
-    if (folder[i] == '\\') common = i + 1;
-  if (common == 3) return false;
+  if (folder.size() < 2 || real.size() < 2 || folder[0] != '/' || real[0] != '/') return false;
+  size_t common = 1;  // just past the last separator both share
+  for (size_t i = 1; i < folder.size() && i < real.size() && real[i] == folder[i]; ++i)
+    if (folder[i] == '/') common = i + 1;
+  if (common == 1) return false;
   out.clear();
   for (size_t i = common; i < folder.size(); ++i)
-    if (folder[i] == '\\') out += "../";
-  for (size_t i = common; i < real.size(); ++i) out += real[i] == '\\' ? '/' : real[i];
+    if (folder[i] == '/') out += "../";
+  out.append(real, common, std::string::npos);
   return true;
 }
 
@@ -310,23 +309,34 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
     }
     if (!allown) {
       // UTF-8: titles and the names with no other form converted, the rest by their own names.
+      // Each file by its path on disk: relative to the list's folder where it lies below or beside it,
+      // rooted otherwise, and as a file URI where the line would not be UTF-8 without a "\\" (a name
+      // that is no UTF-8, or that holds a "\\").
       const std::string folder = io__folderpart(basename);
       std::string realfolder;
-      if (!io__realname(folder, realfolder)) realfolder = io__ansitoutf8(folder);
+      if (!io__realname(folder, realfolder)) realfolder.clear();
+      if (!realfolder.empty() && realfolder.back() != '/') realfolder += '/';
       for (int32_t i = first; i <= last; ++i) {
         if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
         const std::string& real = reals[static_cast<size_t>(i - first)];
+        bool clean = true;
         if (real.empty()) {
           gui__relativepath(name, basename, written);
           written = io__ansitoutf8(written);
-        } else if (!realrelative(real, realfolder, written)) {
-          written = io__rootedpath(real);
+        } else if (io__storedform(real) != real) {
+          written = io__fileuri(real);
+          clean = false;
+        } else if (realfolder.empty() || !realrelative(real, realfolder, written)) {
+          written = real;
+        } else if (written[0] == ' ' || written[0] == '\t' || written[0] == '#') {
+          written = io__fileuri(real);  // a blank would be trimmed, a "#" read as a comment
+          clean = false;
         }
         // A title that is only the file's name (as shown, or as its own name reads in 1252) becomes
-        // the file's own name.
-        const std::string realfile = real.substr(real.find_last_of('\\') + 1);
-        const bool nametitle =
-            !real.empty() && (title == m3u__defaulttitle(name) || title == io__utf8toreadable(realfile));
+        // the file's own name where that is UTF-8.
+        const std::string realfile = real.substr(real.find_last_of('/') + 1);
+        const bool nametitle = clean && !real.empty() &&
+                               (title == m3u__defaulttitle(name) || title == io__utf8toreadable(realfile));
         const std::string t = nametitle ? realfile : io__ansitoutf8(title);
         chunk = "#EXTINF:" + num__inttotext(length) + "," + t + "\r\n" + written + "\r\n\r\n";
         if (!out->addtext(chunk)) return false;

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,103 @@ TEST_F(PlaylistNames, AnAwkwardListResolvesInAnotherReader) {
     ASSERT_TRUE(pl->loadfromfile(win(list), 0, false, false, err)) << err;
     EXPECT_EQ(names(), shown);
     EXPECT_EQ(pl->lastrefused, 0);
+  }
+}
+
+// A table of awkward names on disk (a "\" inside a name, Latin-1 bytes, a case twin typed in
+// another case, "?" and "*", NFC and NFD, a literal "Kino~1", trailing dots and blanks) in one list,
+// saved beside the files, beside their folder and far from them. Then names that look the same join
+// the folder, and some files go. Read back, every entry plays the bytes it was saved with, or is
+// missing: never a look-alike. python3-m3u8, with urllib for the file URIs, finds every file of
+// each list as the same file.
+TEST_F(PlaylistNames, ATableOfNamesKeepsItsBytesWhateverJoinsTheFolder) {
+  const std::string dir = tw__testdir("playlist_table");
+  const std::string music = dir + "/music";
+  fs::create_directories(music + "/sub");
+  const struct {
+    std::string name, typed;
+    std::vector<std::string> joiners;
+    bool removed = false;
+  } rows[] = {
+      {"Back\\slash.mp3", "", {"Back/slash.mp3", "Back`slash.mp3"}},
+      {"Caf\xE9 latin1.mp3", "", {"Caf\xC3\xA9 latin1.mp3"}},
+      {"song.mp3", "SONG.MP3", {"SONG.MP3"}},
+      {"wild?.mp3", "", {"wildX.mp3"}, true},
+      {"star*.mp3", "", {"starX.mp3"}, true},
+      {"caf\xC3\xA9 nfc.mp3", "", {"cafe\xCC\x81 nfc.mp3"}},
+      {"cafe\xCC\x81 nfd.mp3", "", {"caf\xC3\xA9 nfd.mp3"}},
+      {"Kino~1.mp3", "", {"Kino.mp3", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"}},
+      {"dots.mp3...", "", {"dots.mp3", "dots.mp3."}},
+      {"space .mp3 ", "", {"space .mp3"}},
+      {"sub/Caf\xE9 \\ both.mp3", "", {"sub/Caf\xC3\xA9 ` both.mp3"}},
+      {"#hash.mp3", "", {"hash.mp3"}},
+  };
+  std::vector<std::string> files;
+  for (const auto& r : rows) {
+    const std::string f = music + "/" + r.name;
+    tw__writeall(f, "tone of " + r.name);
+    const std::string folder = f.substr(0, f.find_last_of('/'));
+    const std::string shown = win(folder) + "\\" + (r.typed.empty() ? plat__winnamein(folder, f.substr(folder.size() + 1)) : r.typed);
+    ASSERT_TRUE(pl->addfile(shown, err)) << r.name << ": " << err;
+    files.push_back(f);
+  }
+  ASSERT_EQ(pl->count(), static_cast<int32_t>(files.size()));
+  const farfolder far(dir, "tw-table");
+  ASSERT_FALSE(far.path.empty());
+  const std::vector<std::string> lists = {music + "/here.m3u", dir + "/lists/beside.m3u", far.path + "/far.m3u"};
+  fs::create_directories(dir + "/lists");
+  for (const std::string& l : lists) ASSERT_TRUE(pl->savetofile(win(l), false, err)) << l << ": " << err;
+  // The inode of each file, for the other reader.
+  std::string inodes;
+  for (size_t i = 0; i < files.size(); ++i) {
+    struct stat st;
+    ASSERT_EQ(::stat(files[i].c_str(), &st), 0);
+    inodes += std::to_string(st.st_ino) + "\n";
+  }
+
+  for (const auto& r : rows) {
+    for (const std::string& j : r.joiners) {
+      fs::create_directories(fs::path(music + "/" + j).parent_path());
+      tw__writeall(music + "/" + j, "look-alike " + j);
+    }
+  }
+  // The other reader first, while every file is there: python3-m3u8 for the lines, urllib for
+  // the file URIs, each entry's file by its inode.
+  for (const std::string& l : lists) {
+    SCOPED_TRACE(l);
+    const std::string text = bytesof(l);
+    EXPECT_EQ(tw__capture("iconv -f UTF-8 -t UTF-8 '" + l + "' >/dev/null 2>&1 && echo valid"), "valid\n") << text;
+    const std::string got = tw__capture(
+        "/usr/bin/python3 -c 'import m3u8, os, sys, urllib.parse\n"
+        "p = sys.argv[1]\n"
+        "for s in m3u8.load(p).segments:\n"
+        "  u = s.uri\n"
+        "  f = os.fsdecode(urllib.parse.unquote_to_bytes(u[7:])) if u.startswith(\"file://\") else os.path.join(os.path.dirname(p), u)\n"
+        "  print(os.stat(f).st_ino if os.path.isfile(f) else \"MISSING \" + u)\n"
+        "' '" + l + "' 2>&1");
+    EXPECT_EQ(got, inodes) << text;
+  }
+  for (const auto& r : rows) {
+    if (r.removed) {
+      ASSERT_EQ(::unlink((music + "/" + r.name).c_str()), 0);
+    }
+  }
+  for (const std::string& l : lists) {
+    SCOPED_TRACE(l);
+    ASSERT_TRUE(pl->loadfromfile(win(l), 0, false, false, err)) << err;
+    std::map<std::string, std::string> played;  // by the content each entry plays
+    for (int32_t i = 0; i < pl->count(); ++i) {
+      int32_t length;
+      std::string title, name;
+      ASSERT_TRUE(pl->entry(i, length, title, name));
+      if (io__fileexists(name)) played[contentof(name)] = name;
+    }
+    for (const auto& r : rows) {
+      const bool there = played.count("tone of " + r.name) > 0;
+      EXPECT_EQ(there, !r.removed) << r.name;
+    }
+    for (const auto& [content, name] : played)
+      EXPECT_EQ(content.rfind("tone of ", 0), 0u) << name << " plays a look-alike: " << content;
   }
 }
 
