@@ -28,6 +28,14 @@ constexpr const char* kfailed = "Task failed";
 constexpr int32_t kfolder_music = 13;    // the shell's music folder
 constexpr int32_t kfolder_profile = 40;  // the user's home folder
 
+// What a paste or an add says of files whose names are longer than an entry holds (they still play
+// from the folder page, which lists paths up to 259 characters).
+std::string toolongtext(int32_t n) {
+  return (n == 1 ? std::string("1 file was") : std::to_string(n) + " files were") +
+         " not added: a playlist entry holds a name of at most 256 characters. Such a file plays from the "
+         "folder page.";
+}
+
 // A private byte string for one routine's work, freed when the scope ends.
 struct tscratch {
   tstr8* s = str__new();
@@ -390,7 +398,25 @@ bool tplaylist::pastefromclipboard(bool replace, std::string& error) {
     tscratch text;
     if (!clip__gettextbuffer(text.s)) return false;
     checkpoint();
-    return loadm3u(text.s, replace ? 0 : index, "", replace);
+    if (!loadm3u(text.s, replace ? 0 : index, "", replace)) return false;
+    // Names longer than a playlist entry holds are not added: the paste says so.
+    int32_t toolong = 0;
+    const std::string t = text.s->text();
+    size_t at = 0;
+    while (at < t.size()) {
+      size_t end = t.find_first_of("\r\n", at);
+      if (end == std::string::npos) end = t.size();
+      size_t a = at, b = end;
+      while (a < b && (t[a] == ' ' || t[a] == '\t')) ++a;
+      while (b > a && (t[b - 1] == ' ' || t[b - 1] == '\t')) --b;
+      if (b - a > static_cast<size_t>(m3u__fieldsize) && t[a] != '#') ++toolong;
+      at = end + 1;
+    }
+    if (toolong > 0) {
+      error = toolongtext(toolong);
+      return false;
+    }
+    return true;
   } catch (...) {
     return false;
   }
@@ -403,6 +429,10 @@ bool tplaylist::addfile(const std::string& name, std::string& error) {
   try {
     if (!io__fileexists(name)) {
       error = io__notfoundtext(name);
+      return false;
+    }
+    if (name.size() > static_cast<size_t>(m3u__fieldsize)) {
+      error = toolongtext(1);
       return false;
     }
     const int32_t index = currentindex();

@@ -192,6 +192,21 @@ TEST_F(Playlist, PasteAddsOnlyLocalFilesAtTheEndAndReplaceStartsOver) {
   EXPECT_EQ(pl->count(), 5);
 }
 
+// A name of 257 to 259 characters is a path the folder page lists and plays, but longer than a
+// playlist entry holds (256): a paste adds the rest and says so, where it said nothing before.
+TEST_F(Playlist, APasteSaysWhichNamesAreTooLongForAnEntry) {
+  const std::string fits = "C:\\m\\" + std::string(256 - 9, 'f') + ".mp3";
+  const std::string over = "C:\\m\\" + std::string(259 - 9, 'o') + ".mp3";
+  ASSERT_EQ(fits.size(), 256u);
+  ASSERT_EQ(over.size(), 259u);
+  ASSERT_TRUE(clip__settext("#EXTM3U\r\n" + fits + "\r\n" + over + "\r\nC:\\m\\short.mp3\r\n"));
+  err.clear();
+  EXPECT_FALSE(pl->command("paste", err));
+  EXPECT_NE(err.find("1 file was not added"), std::string::npos) << err;
+  EXPECT_NE(err.find("256"), std::string::npos) << err;
+  EXPECT_EQ(names(), (names_t{fits, "C:\\m\\short.mp3"}));
+}
+
 TEST_F(Playlist, NewAsksFirstAndCancelChangesNothing) {
   load("C:\\m\\a.mp3\r\n");
   ASSERT_TRUE(pl->command("new", err));  // no window system: nothing to ask with

@@ -953,8 +953,9 @@ TEST_F(Files, OnlyAFileNamedExactlyAsALeftoverIsRemoved) {
   for (const std::string& n : mine) put(dir + "/" + n, "a user's file");
   const std::string exact = ".~save-" + pid + "-4.tmp";
   put(dir + "/" + exact, "half");
-  // Each of them is listed in the leftover form.
-  EXPECT_EQ(plat__winnamein(dir, mine[0]), ".~save-" + pid + "-2.tmp");
+  // One of the first two is listed in the leftover form (the other gets a "~1").
+  const std::string form = ".~save-" + pid + "-2.tmp";
+  EXPECT_TRUE(plat__winnamein(dir, mine[0]) == form || plat__winnamein(dir, mine[1]) == form);
   std::string e;
   ASSERT_TRUE(save(wdir + "f.txt", "new", &e)) << e;
   names want = mine;
