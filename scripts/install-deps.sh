@@ -11,7 +11,7 @@ pkgs=(
   fonts-liberation2 fonts-dejavu-core
   ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle giflib-tools icoutils
   libpixman-1-dev libpng-dev libgif-dev
-  xvfb xclip xdotool x11-xkb-utils
+  xvfb xclip xdotool x11-xkb-utils x11-utils
   fig2dev pstoedit libwmf-bin
   acl e2fsprogs
   desktop-file-utils

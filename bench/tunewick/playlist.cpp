@@ -1,8 +1,8 @@
 // Loading an extended M3U text of 10,000 and 100,000 entries into the playlist: the import into
 // records, with every name checked against the masks of the 25 playable types, and the view built
 // through the same masks. The peer splits the same text into lines and keeps them as strings, the
-// least any reader must do; a second peer takes and fills fresh memory for the two record buffers,
-// the floor under the record layout itself. Goals: 10,000 entries under 0.2 s and 100,000 under
+// least any reader must do; a second peer takes and fills fresh memory for the records, the floor
+// under the record layout itself. Goals: 10,000 entries under 0.2 s and 100,000 under
 // 1.9 s.
 //
 // A 10,000-entry list in UTF-8, as Linux programs write it ("Titre 1 – 0001 – Chanson d'été à
@@ -89,17 +89,15 @@ void BM_Playlist_linesplit(benchmark::State& state) {
   }
 }
 
-// The floor under any loader that keeps the list and its view as 516-byte records: taking fresh
-// memory for both and writing every byte once. On a machine where a fresh page is costly this
-// alone can take longer than the line split.
+// The floor under any loader that keeps the list as 516-byte records: taking fresh memory for
+// them and writing every byte once (the view holds entry numbers, not records). On a machine
+// where a fresh page is costly this alone can take longer than the line split.
 void BM_Playlist_recordmemory(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0)) * m3u__recordsize;
   for (auto _ : state) {
-    std::unique_ptr<char[]> entries(new char[bytes]), view(new char[bytes]);
+    std::unique_ptr<char[]> entries(new char[bytes]);
     std::memset(entries.get(), 1, bytes);
-    std::memset(view.get(), 1, bytes);
     benchmark::DoNotOptimize(entries.get());
-    benchmark::DoNotOptimize(view.get());
     benchmark::ClobberMemory();
   }
 }

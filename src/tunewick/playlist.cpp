@@ -2,6 +2,9 @@
 #include "tunewick/playlist.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "wendctl/menu.h"
@@ -62,7 +65,6 @@ void tplaylist::create() {
   tobjectex::create();
   undocopy = str__new();
   entries = str__new();
-  view = str__new();
   openname = playlist__defaultname();
   savename = openname;
   if (classis("tplaylist")) track__add(track__playlist, 1);
@@ -75,7 +77,6 @@ void tplaylist::destroy() {
   }
   str__free(undocopy);
   str__free(entries);
-  str__free(view);
   if (classis("tplaylist")) track__add(track__playlist, -1);
   tobjectex::destroy();
 }
@@ -99,7 +100,7 @@ bool tplaylist::iteminfo(tobjectex* sender, int32_t n, tlistitem& item) {
   if (!list || sender != list) return false;
   int32_t length = -1;
   std::string title, name;
-  if (!m3u__get("", view, n, length, title, name)) return false;
+  if (!viewentry(n, length, title, name)) return false;
   item.caption = title;
   item.value = name;
   item.image = teps__iconforfileex(name, 96);
@@ -131,14 +132,14 @@ void tplaylist::selectindex(int32_t index) {
 // ---- entries and view ------------------------------------------------------------------------------
 
 int32_t tplaylist::count() const { return m3u__count(obj__selfref(entries)); }
-int32_t tplaylist::viewcount() const { return m3u__count(obj__selfref(view)); }
+int32_t tplaylist::viewcount() const { return static_cast<int32_t>(viewmap_.size()); }
 
 bool tplaylist::entry(int32_t index, int32_t& length, std::string& title, std::string& name) const {
   return m3u__get("", obj__selfref(entries), index, length, title, name);
 }
 
 bool tplaylist::viewentry(int32_t index, int32_t& length, std::string& title, std::string& name) const {
-  return m3u__get("", obj__selfref(view), index, length, title, name);
+  return m3u__get("", obj__selfref(entries), entryofview(index), length, title, name);
 }
 
 int32_t tplaylist::entryofview(int32_t index) const {
@@ -152,21 +153,23 @@ void tplaylist::setfilter(const std::string& masks) {
 }
 
 void tplaylist::rebuildview() {
-  tstr8* fresh = str__new();
+  // The entries the record store would take with the view filter, read in place.
   std::vector<int32_t> map;
-  if (fresh) {
+  try {
     const int32_t n = count();
     map.reserve(static_cast<size_t>(n));
-    int32_t length = -1;
-    std::string title, name;
+    const char* records = entries->pchars();
+    std::string name;
     for (int32_t i = 0; i < n; ++i) {
-      if (!entry(i, length, title, name)) continue;
-      if (m3u__add("", fresh, length, title, name, viewfilter)) map.push_back(i);
+      const char* field = records + static_cast<int64_t>(i) * m3u__recordsize + m3u__nameoffset;
+      const void* zero = std::memchr(field, 0, m3u__fieldsize);
+      name.assign(field, zero ? static_cast<size_t>(static_cast<const char*>(zero) - field) : m3u__fieldsize);
+      if (m3u__accepts(name, viewfilter)) map.push_back(i);
     }
-    str__free(view);
-    view = fresh;
-    viewmap_.swap(map);
+  } catch (...) {
+    map.clear();  // no room for the view: it shows nothing rather than rows of another list
   }
+  viewmap_.swap(map);
   changecounter = changecounter == INT32_MAX ? 0 : changecounter + 1;
   synclist();
 }
@@ -174,12 +177,79 @@ void tplaylist::rebuildview() {
 void tplaylist::checkpoint() {
   checkpointexists = true;
   savedposition = currentindex();
-  str__settext(undocopy, "");
-  str__add(undocopy, entries);
+  str__clear(undocopy);
+  undorecord_.clear();
+  undoform_ = undoform::prefix;
+  undocount_ = count();
+}
+
+void tplaylist::holdundoapart() {
+  if (undoform_ == undoform::apart) return;
+  const int64_t n = entries->len64();
+  const int64_t at = static_cast<int64_t>(undoindex_) * m3u__recordsize;
+  str__clear(undocopy);
+  switch (undoform_) {
+    case undoform::prefix:
+      undocopy->resize(false, static_cast<int64_t>(undocount_) * m3u__recordsize);
+      undocopy->addpart(entries, 0, static_cast<int64_t>(undocount_) * m3u__recordsize);
+      break;
+    case undoform::withrecord:
+      undocopy->resize(false, n + m3u__recordsize);
+      undocopy->addpart(entries, 0, at);
+      undocopy->addtext(undorecord_);
+      undocopy->addpart(entries, at, n - at);
+      break;
+    case undoform::withoutrecord:
+      undocopy->resize(false, n - m3u__recordsize);
+      undocopy->addpart(entries, 0, at);
+      undocopy->addpart(entries, at + m3u__recordsize, n - at - m3u__recordsize);
+      break;
+    case undoform::apart:
+      break;
+  }
+  undorecord_ = std::string();
+  undoform_ = undoform::apart;
+}
+
+void tplaylist::beforeappend() {
+  if (undoform_ == undoform::withrecord || undoform_ == undoform::withoutrecord) holdundoapart();
 }
 
 bool tplaylist::swapundo() {
-  std::swap(entries, undocopy);
+  const int64_t at = static_cast<int64_t>(undoindex_) * m3u__recordsize;
+  switch (undoform_) {
+    case undoform::apart:
+      std::swap(entries, undocopy);
+      break;
+    case undoform::prefix:
+      // The entries since the checkpoint become the undo copy, held apart; its first records come
+      // back as the entries (nothing to do when none were added).
+      if (undocount_ < count()) {
+        tstr8* back = str__new();
+        if (!back) break;
+        const int64_t n = static_cast<int64_t>(undocount_) * m3u__recordsize;
+        back->resize(false, n);
+        if (!back->addpart(entries, 0, n)) {
+          str__free(back);
+          break;
+        }
+        str__free(undocopy);
+        undocopy = entries;
+        entries = back;
+        undoform_ = undoform::apart;
+      }
+      break;
+    case undoform::withrecord:
+      if (entries->insbufrange(undorecord_.data(), m3u__recordsize, at, 0, m3u__recordsize - 1)) {
+        undorecord_ = std::string();
+        undoform_ = undoform::withoutrecord;
+      }
+      break;
+    case undoform::withoutrecord:
+      undorecord_ = entries->gettext(at, m3u__recordsize);
+      if (entries->del(at, m3u__recordsize)) undoform_ = undoform::withrecord;
+      break;
+  }
   const int32_t old = savedposition;
   savedposition = currentindex();
   rebuildview();
@@ -187,12 +257,32 @@ bool tplaylist::swapundo() {
   return true;
 }
 
-void tplaylist::clearentries() { str__clear(entries); }
+void tplaylist::clearentries() {
+  if (undoform_ == undoform::prefix && undocount_ == count()) {
+    // The entries are the undo copy: they move aside whole, nothing is copied.
+    std::swap(entries, undocopy);
+    str__clear(entries);
+    undoform_ = undoform::apart;
+    return;
+  }
+  holdundoapart();
+  str__clear(entries);
+}
 
 bool tplaylist::removeentry(int32_t index) {
   if (index < 0 || index >= count()) return false;
   const int64_t at = static_cast<int64_t>(index) * m3u__recordsize;
-  return entries->del(at, m3u__recordsize);
+  const bool fresh = undoform_ == undoform::prefix && undocount_ == count();
+  if (fresh) {
+    undorecord_ = entries->gettext(at, m3u__recordsize);
+    undoindex_ = index;
+    undoform_ = undoform::withrecord;
+  } else {
+    holdundoapart();
+  }
+  if (entries->del(at, m3u__recordsize)) return true;
+  if (fresh) undoform_ = undoform::prefix;
+  return false;
 }
 
 // ---- commands --------------------------------------------------------------------------------------
@@ -295,25 +385,21 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
   int32_t length = -1;
   std::string title, name, written, chunk;
   if (!basename.empty() && first <= last) {
-    // The files' own names, and whether each shown name is its file's own name.
-    std::vector<std::string> reals;
-    reals.reserve(static_cast<size_t>(last - first + 1));
+    // The files' own names (asked once, then read from the cache), and whether each shown name is
+    // its file's own name.
+    realnamecache asked;
+    if (!realnames) realnames = &asked;
     bool allown = true;
     // Names of entries gone since stay in the cache until it holds twice the list.
-    if (realnames && realnames->size() > 2 * static_cast<size_t>(last - first + 1) + 1024) realnames->clear();
+    if (realnames->size() > 2 * static_cast<size_t>(last - first + 1) + 1024) realnames->clear();
+    std::string real;  // empty: none known, written as shown
     for (int32_t i = first; i <= last; ++i) {
-      std::string real;  // empty: none known, written as shown
-      if (m3u__get("", obj__selfref(source), i, length, title, name)) {
-        auto known = realnames ? realnames->find(name) : realnamecache::iterator();
-        if (realnames && known != realnames->end()) {
-          real = known->second;
-        } else {
-          if (!io__realname(name, real)) real.clear();
-          if (realnames) realnames->emplace(name, real);
-        }
-        if (!real.empty() && !io__isownname(name, real)) allown = false;
+      if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
+      if (!realnames->find(name, real)) {
+        if (!io__realname(name, real)) real.clear();
+        realnames->add(name, real);
       }
-      reals.push_back(std::move(real));
+      if (!real.empty() && !io__isownname(name, real)) allown = false;
     }
     if (!allown) {
       // UTF-8: titles and the names with no other form converted, the rest by their own names.
@@ -326,7 +412,8 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
       if (!realfolder.empty() && realfolder.back() != '/') realfolder += '/';
       for (int32_t i = first; i <= last; ++i) {
         if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
-        const std::string& real = reals[static_cast<size_t>(i - first)];
+        // A name the cache could not keep is asked again.
+        if (!realnames->find(name, real) && !io__realname(name, real)) real.clear();
         bool clean = true;
         if (real.empty()) {
           gui__relativepath(name, basename, written);
@@ -364,17 +451,90 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
   return true;
 }
 
+// ---- the own names kept for saves -------------------------------------------------------------------
+
+namespace {
+
+// The mark kept for an own name that is the shown name's bytes as a path on disk: the drive left
+// out and "/" for each "\" (an own name begins with "/", so no own name is the mark itself).
+constexpr char kasshown = '\x01';
+
+// Whether `real` is the shown name's bytes as a path on disk.
+bool ownisshown(std::string_view shown, std::string_view real) {
+  if (shown.size() < 3 || shown[1] != ':' || real.size() != shown.size() - 2) return false;
+  for (size_t i = 2; i < shown.size(); ++i)
+    if ((shown[i] == '\\' ? '/' : shown[i]) != real[i - 2]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string_view tplaylist::realnamecache::shownat(uint32_t at) const {
+  const char* p = names_.data() + at;
+  return std::string_view(p, std::strlen(p));
+}
+
+size_t tplaylist::realnamecache::slotof(std::string_view shown) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = std::hash<std::string_view>{}(shown) & mask;; i = (i + 1) & mask)
+    if (slots_[i] == 0 || shownat(slots_[i] - 1) == shown) return i;
+}
+
+bool tplaylist::realnamecache::find(std::string_view shown, std::string& real) const {
+  if (slots_.empty()) return false;
+  const uint32_t at = slots_[slotof(shown)];
+  if (at == 0) return false;
+  const char* own = names_.data() + (at - 1) + shown.size() + 1;
+  if (own[0] == kasshown && own[1] == 0) {
+    real.assign(shown.substr(2));
+    for (char& c : real)
+      if (c == '\\') c = '/';
+  } else {
+    real.assign(own);
+  }
+  return true;
+}
+
+void tplaylist::realnamecache::add(std::string_view shown, std::string_view real) {
+  // The places stay at most half taken; a name whose bytes would pass what a place can tell is not
+  // kept (it is asked again).
+  if (names_.size() + shown.size() + real.size() + 2 >= UINT32_MAX) return;
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<uint32_t> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, 2 * old.size()), 0);
+    for (uint32_t at : old)
+      if (at) slots_[slotof(shownat(at - 1))] = at;
+  }
+  const size_t i = slotof(shown);
+  if (slots_[i]) return;
+  slots_[i] = static_cast<uint32_t>(names_.size() + 1);
+  names_.append(shown).append(1, '\0');
+  if (ownisshown(shown, real))
+    names_.append(1, kasshown);
+  else
+    names_.append(real);
+  names_.append(1, '\0');
+  ++count_;
+}
+
+void tplaylist::realnamecache::clear() {
+  std::string().swap(names_);
+  std::vector<uint32_t>().swap(slots_);
+  count_ = 0;
+}
+
 bool tplaylist::copytoclipboard(bool all, bool cut, std::string& error) {
   error = kfailed;
   try {
     const bool whole = all || !list;
-    tstr8* source = all || !list ? entries : view;
-    const int32_t n = m3u__count(obj__selfref(source));
+    const int32_t n = whole ? count() : viewcount();
     if (n < 1) return true;
     const int32_t current = std::clamp(currentindex(), 0, n - 1);
-    const int32_t first = whole ? 0 : current, last = whole ? n - 1 : current;
+    // The view's rows are entries: its current row is copied as the entry it shows.
+    const int32_t first = whole ? 0 : entryofview(current), last = whole ? n - 1 : first;
     tscratch text;
-    if (!m3utext(source, first, last, "", text.s) || !clip__setbuffer(text.s)) return false;
+    if (!m3utext(entries, first, last, "", text.s) || !clip__setbuffer(text.s)) return false;
     if (cut) {
       const int32_t index = currentindex();
       checkpoint();
@@ -454,6 +614,7 @@ bool tplaylist::adddropped(int32_t length, const std::string& title, const std::
       if (!m3u__checkfile(name, e) || !io__readfile(name, text.s, e) || str__len(text.s) < 1) return false;
       return loadm3u(text.s, index, name, false);
     }
+    beforeappend();
     return m3u__add("", entries, length, title, name, addmasks);
   } catch (...) {
     return false;
@@ -463,6 +624,7 @@ bool tplaylist::adddropped(int32_t length, const std::string& title, const std::
 bool tplaylist::loadm3u(tstr8* text, int32_t index, const std::string& basename, bool replace) {
   try {
     if (replace) clearentries();
+    beforeappend();
     int32_t refused = 0;
     const bool ok = m3u__importex("", basename, entries, text, addmasks, refused);
     lastrefused = refused;

@@ -1,11 +1,13 @@
 // The player's playlist: its entries, the view of them that the playlist list shows (the entries
 // whose names match the view filter), a one-step undo that swaps, the playlist commands by name
 // with their can-queries, and playlists exchanged with files and the clipboard as extended M3U
-// text. Entries are playlist records (wendsnd/m3u.h) with absolute file names.
+// text. Entries are playlist records (wendsnd/m3u.h) with absolute file names. A list costs its
+// records and little more: the view holds entry numbers, not records, and the undo copy is told
+// from the entries until an edit needs it apart (see undoform).
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "wendroot/obj.h"
@@ -19,9 +21,8 @@ constexpr int32_t track__playlist = 84;
 
 class tplaylist : public tobjectex {
  public:
-  tstr8* undocopy = nullptr;  // the entries as they were at the last checkpoint
+  tstr8* undocopy = nullptr;  // the entries as they were at the last checkpoint, when held apart
   tstr8* entries = nullptr;   // the playlist, in order
-  tstr8* view = nullptr;      // the entries that pass the view filter; rebuilt, never edited
   bool checkpointexists = false;
   std::string openname;       // last name used by "open"
   std::string savename;       // last name used by "save"
@@ -30,7 +31,8 @@ class tplaylist : public tobjectex {
   tbasicmenu* list = nullptr;
   int32_t openformatindex = 0;
   int32_t savedposition = 0;  // the list's current index at the last checkpoint
-  int32_t changecounter = 0;  // raised at every view rebuild
+  int32_t changecounter = 0;  // raised at every view rebuild (the view: the entries that pass the
+                              // view filter, rebuilt, never edited)
   int32_t lastrefused = 0;    // entry lines the last load could not add
 
   const char* classname() const override { return "tplaylist"; }
@@ -95,12 +97,32 @@ class tplaylist : public tobjectex {
   // Extended M3U text of records first..last of a record buffer; names relative to the folder of
   // `basename` when it is given, else as stored. A file names each entry so that it finds the same
   // file later: when every name is the file's own name, the text is 1252 as the names are kept;
-  // otherwise it is UTF-8 (no byte order mark) naming each file by its own name, relative with "/"
-  // where the file lies below the list's folder or beside it, else rooted ("/...").
+  // otherwise it is UTF-8 (no byte order mark) naming each file by its path on disk, relative with
+  // "/" where the file lies below the list's folder or beside it, else rooted ("/..."), and as a
+  // file URI where that path is no UTF-8 or holds a "\", a control character or a closing blank.
   // `realnames`, when given, keeps each file's own name from the first time it was asked for (an
   // empty name: none), so a list is asked once per run (each name is a look at the disk) and keeps
   // naming the file its entry named then.
-  using realnamecache = std::unordered_map<std::string, std::string>;
+  // Shown names and the own names kept for them, packed in one run of bytes with a table of
+  // places: a name costs its bytes and a few more, not a string and a node of its own each (an own
+  // name that is the shown name's bytes as a path on disk, "C:\a\b.mp3" as "/a/b.mp3", is kept as
+  // a mark), so the names of a long list stay a small part of what its records take.
+  class realnamecache {
+   public:
+    // The own name kept for a shown name (empty: it has none): false when none is kept.
+    bool find(std::string_view shown, std::string& real) const;
+    // Keeps the own name of a shown name not kept yet.
+    void add(std::string_view shown, std::string_view real);
+    size_t size() const { return count_; }
+    void clear();
+
+   private:
+    size_t slotof(std::string_view shown) const;  // its place in the table, or the empty one it takes
+    std::string_view shownat(uint32_t at) const;
+    std::string names_;            // per name: the shown name, a zero byte, the own name, a zero byte
+    std::vector<uint32_t> slots_;  // where each name begins in names_, plus one (0: an empty place)
+    size_t count_ = 0;
+  };
   static bool m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out,
                       realnamecache* realnames = nullptr);
 
@@ -108,8 +130,22 @@ class tplaylist : public tobjectex {
   tbasicsystem* gui() const;
 
  private:
-  std::vector<int32_t> viewmap_;  // entry index of each view row
+  // How the undo copy is held. A checkpoint takes no copy: until an edit needs one, the undo copy
+  // is told from the entries, as their first `undocount_` records (what a checkpoint leaves, and
+  // appends keep), or as the entries with `undorecord_` put back at `undoindex_` (after a cut), or
+  // without their record `undoindex_` (after undoing a cut). So an Add, a paste or a cut, and their
+  // undo, cost a record instead of a second list, and a clear or a load moves the list aside.
+  enum class undoform { apart, prefix, withrecord, withoutrecord };
+  undoform undoform_ = undoform::apart;
+  int32_t undocount_ = 0, undoindex_ = 0;
+  std::string undorecord_;
+
+  std::vector<int32_t> viewmap_;  // the view: the entry index of each of its rows
   realnamecache realnames_;       // the files' own names, for saves
+  // Makes `undocopy` hold the undo copy itself, before an edit the form in use would not survive.
+  void holdundoapart();
+  // Before records are appended to the entries.
+  void beforeappend();
   void clearentries();
   // Offers `file` to the open or save prompt: 1 when a name was chosen (now in `file`), 0 when
   // there is nothing to do (no window system, or the user cancelled), -1 when no prompt exists.

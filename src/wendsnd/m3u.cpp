@@ -111,15 +111,18 @@ bool m3u__get(const std::string& basefolder, tstrvar buffer, int32_t index, int3
   }
 }
 
+bool m3u__accepts(const std::string& name, const std::string& masks) {
+  if (name.empty() || name.size() > static_cast<size_t>(m3u__fieldsize) || m3u__isurl(name) || m3u__isforeign(name))
+    return false;
+  return masks.empty() || txt__matchmasks(name, masks);
+}
+
 bool m3u__add(const std::string& basefolder, tstrvar buffer, int32_t length, const std::string& title,
               const std::string& name, const std::string& masks) {
   tstrhold hold(buffer);
   if (!hold.held()) return false;
   try {
-    if (name.empty() || name.size() > static_cast<size_t>(m3u__fieldsize) || m3u__isurl(name) ||
-        m3u__isforeign(name))
-      return false;
-    if (!masks.empty() && !txt__matchmasks(name, masks)) return false;
+    if (!m3u__accepts(name, masks)) return false;
     std::string stored = name;
     if (!basefolder.empty()) gui__relativepath(name, basefolder, stored);
     // The title field ends at a zero byte: what would read back empty takes the default too.
@@ -232,6 +235,21 @@ class lineends {
   std::string_view text;
   size_t cr, lf;
 };
+
+// The lines of a text that may each add a record (not empty and not one of the format's own
+// "#EXT" tags, blanks around a line aside): what the records may take at most.
+int64_t entrylines(std::string_view all) {
+  int64_t n = 0;
+  lineends ends(all);
+  size_t pos = 0;
+  while (pos < all.size()) {
+    const size_t end = ends.from(pos);
+    const std::string_view line = trimmed(all.substr(pos, end - pos));
+    pos = end + 1;
+    if (!line.empty() && !startsnocase(line, "#EXT")) ++n;
+  }
+  return n;
+}
 
 // plat__nextutf8 for the sequence at p[i] (a byte of 0x80 or more), the two- and three-byte forms
 // worked here: a list's text outside ASCII is nearly all of them.
@@ -641,6 +659,12 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
     // in 1252 (best fit), names as the files' Windows names.
     const bool bom = all.size() >= 3 && all.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (bom) all.remove_prefix(3);
+    // The room the records may take, asked for once: growing a step at a time moves the records
+    // again at every step (room the refused lines leave unused is never touched, so never held).
+    if (tstr8* b = buffer.s8()) {
+      const int64_t room = b->len64() + entrylines(all) * m3u__recordsize;
+      if (b->capacity64() < room) b->resize(false, std::min<int64_t>(room, str__maxlen));
+    }
     int64_t utf8lines = 0, otherlines = 0;
     countkinds(all, utf8lines, otherlines);
     // A list written in UTF-8: lines holding UTF-8 beyond ASCII, and more of them than lines that

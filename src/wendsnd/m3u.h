@@ -45,10 +45,12 @@ bool m3u__get(const std::string& basefolder, tstrvar buffer, int32_t index, int3
               std::string& name);
 // Appends one record (over a partial record at the end). Refuses an empty name, one longer than
 // 256 bytes, a web address, a network, device or protocol name, and, when masks are given, a name
-// that matches none of them. An empty title becomes the name without its folder. With a base
-// folder the name is stored relative to it.
+// that matches none of them (m3u__accepts). An empty title becomes the name without its folder.
+// With a base folder the name is stored relative to it.
 bool m3u__add(const std::string& basefolder, tstrvar buffer, int32_t length, const std::string& title,
               const std::string& name, const std::string& masks);
+// Whether m3u__add takes a name with these masks (empty: any name the store takes).
+bool m3u__accepts(const std::string& name, const std::string& masks);
 // Appends a record for every path line of the text. Names are made absolute against the playlist
 // folder (the playlist file's own name may be given). True when the text was read to its end;
 // `refused` counts the entry lines that were not added (comment lines aside).

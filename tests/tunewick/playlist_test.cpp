@@ -3,6 +3,7 @@
 // text it writes, and the file prompts it asks for.
 #include "tunewick/playlist.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -343,6 +344,140 @@ TEST_F(Playlist, PromptsOpenAndSaveThroughTheFileDialog) {
   EXPECT_EQ(names(), (names_t{"C:\\m\\a.mp3"}));
   ASSERT_TRUE(pl->command("undo", err));  // opening took a checkpoint
   EXPECT_EQ(pl->count(), 0);
+}
+
+// Every edit and undo, in the orders a user can take them, against a model that keeps whole
+// copies: the entries, the rows the list shows and what undo brings back must be the model's,
+// whichever edits came before (a checkpoint followed by appends, a cut, a clear, a load without a
+// checkpoint, an undo of each, and each undone twice).
+TEST_F(Playlist, EditsAndUndoKeepTheEntriesAndTheViewAsWholeCopiesWould) {
+  struct step {
+    const char* op;   // load, append (no checkpoint); paste, replace, drop, cut, clear; undo; filter
+    const char* arg;  // names (one letter each, "o" for an .ogg), a view row, or the filter
+  };
+  struct sequence {
+    const char* name;
+    std::vector<step> steps;
+  };
+  const std::vector<sequence> table = {
+      {"paste, undone, redone", {{"load", "abc"}, {"paste", "de"}, {"undo", ""}, {"undo", ""}, {"undo", ""}}},
+      {"an empty paste", {{"load", "abc"}, {"paste", ""}, {"undo", ""}, {"paste", "d"}, {"undo", ""}}},
+      {"cut in a filtered view",
+       {{"load", "aobc"}, {"filter", "*.mp3;"}, {"cut", "1"}, {"undo", ""}, {"undo", ""}, {"filter", ""},
+        {"undo", ""}}},
+      {"cut of the first and of the last", {{"load", "abc"}, {"cut", "0"}, {"undo", ""}, {"cut", "2"}, {"undo", ""}}},
+      {"a load without checkpoint after a cut", {{"load", "abc"}, {"cut", "1"}, {"load", "xy"}, {"undo", ""}, {"undo", ""}}},
+      {"a load without checkpoint after an undone cut",
+       {{"load", "abc"}, {"cut", "1"}, {"undo", ""}, {"load", "xy"}, {"undo", ""}, {"undo", ""}}},
+      {"appends without checkpoint after a cut", {{"load", "abc"}, {"cut", "0"}, {"append", "de"}, {"undo", ""}, {"undo", ""}}},
+      {"appends without checkpoint after an undone cut",
+       {{"load", "abc"}, {"cut", "1"}, {"undo", ""}, {"append", "de"}, {"undo", ""}, {"undo", ""}}},
+      {"a cut after a paste", {{"load", "abc"}, {"paste", "de"}, {"cut", "3"}, {"undo", ""}, {"undo", ""}}},
+      {"clear and replace",
+       {{"load", "abc"}, {"clear", ""}, {"undo", ""}, {"undo", ""}, {"paste", "d"}, {"replace", "xy"}, {"undo", ""},
+        {"undo", ""}}},
+      {"a clear after appends", {{"load", "ab"}, {"paste", "c"}, {"load", ""}, {"undo", ""}, {"undo", ""}}},
+      {"a drop batch", {{"load", "ab"}, {"drop", "cd"}, {"undo", ""}, {"drop", "e"}, {"undo", ""}, {"undo", ""}}},
+  };
+  auto text = [](const std::string& letters) {
+    std::string t = "#EXTM3U\r\n";
+    for (char c : letters) t += std::string("#EXTINF:7,Title ") + c + "\r\nC:\\m\\" + c + (c == 'o' ? ".ogg" : ".mp3") + "\r\n";
+    return t;
+  };
+  auto name = [](char c) { return std::string("C:\\m\\") + c + (c == 'o' ? ".ogg" : ".mp3"); };
+  for (const sequence& seq : table) {
+    SCOPED_TRACE(seq.name);
+    std::vector<std::string> model, undone;  // whole copies
+    std::string filter;
+    pl->setfilter("");
+    for (const step& st : seq.steps) {
+      SCOPED_TRACE(std::string(st.op) + " " + st.arg);
+      const std::string op = st.op, arg = st.arg;
+      std::vector<std::string> added;
+      for (char c : arg) added.push_back(name(c));
+      if (op == "load") {
+        load(text(arg));
+        model = added;
+      } else if (op == "paste" || op == "replace") {
+        ASSERT_TRUE(clip__settext(text(arg)));
+        ASSERT_TRUE(pl->command(op, err));
+        undone = model;
+        if (op == "replace") model.clear();
+        model.insert(model.end(), added.begin(), added.end());
+      } else if (op == "drop" || op == "append") {
+        // A batch of dropped files as the player takes it (a checkpoint first); appended alone,
+        // the undo is still the last edit's.
+        if (op == "drop") {
+          pl->checkpoint();
+          undone = model;
+        }
+        for (const std::string& n : added) ASSERT_TRUE(pl->adddropped(7, "Title " + n.substr(5, 1), n));
+        pl->rebuildview();
+        model.insert(model.end(), added.begin(), added.end());
+      } else if (op == "cut") {
+        list->setitemindex(std::stoi(arg));
+        const std::string gone = list->itemvalue(std::stoi(arg));
+        ASSERT_TRUE(pl->command("cut", err));
+        undone = model;
+        model.erase(std::find(model.begin(), model.end(), gone));
+      } else if (op == "clear") {
+        ASSERT_TRUE(pl->command("clear", err));
+        undone = model;
+        model.clear();
+      } else if (op == "undo") {
+        ASSERT_TRUE(pl->command("undo", err));
+        std::swap(model, undone);
+      } else if (op == "filter") {
+        filter = arg;
+        pl->setfilter(filter);
+      }
+      ASSERT_EQ(names(), model);
+      std::vector<std::string> shown;
+      for (const std::string& n : model)
+        if (filter.empty() || n.substr(n.size() - 4) == ".mp3") shown.push_back(n);
+      EXPECT_EQ(names(true), shown);
+      ASSERT_EQ(list->count, static_cast<int32_t>(shown.size()));
+      for (int32_t i = 0; i < list->count; ++i) EXPECT_EQ(list->itemvalue(i), shown[static_cast<size_t>(i)]);
+      // Every entry keeps its length and title, whatever moved it.
+      for (const item& e : items()) EXPECT_EQ(e.title, "Title " + e.name.substr(5, 1));
+    }
+  }
+}
+
+// The own names kept for saves come back exactly as they were kept, however many: the shown name's
+// bytes as a path on disk (kept as a mark), another case, another script, bytes of no UTF-8, a "\"
+// inside a name where the shown name has a separator, none at all; a name not kept is not found.
+TEST(PlaylistNames, TheCacheGivesBackEachOwnNameAsKept) {
+  tplaylist::realnamecache cache;
+  std::string real;
+  EXPECT_FALSE(cache.find("C:\\m\\a.mp3", real));
+  const std::vector<std::pair<std::string, std::string>> kept = {
+      {"C:\\m\\a.mp3", "/m/a.mp3"},                                   // its own name
+      {"C:\\m\\B.mp3", "/m/b.mp3"},                                   // found in another case
+      {"C:\\m\\Kino.mp3", "/m/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"},  // another script
+      {"C:\\m\\caf\xE9.mp3", "/m/caf\xE9.mp3"},                         // the same bytes, no UTF-8
+      {"C:\\m\\x\\y.mp3", "/m/x\\y.mp3"},                               // one name holding a "\"
+      {"C:\\m\\gone.mp3", ""},                                        // no file: none
+      {"", ""},
+  };
+  for (const auto& [shown, own] : kept) cache.add(shown, own);
+  cache.add("C:\\m\\a.mp3", "/other.mp3");  // the first answer stays
+  for (int i = 0; i < 5000; ++i) cache.add("C:\\many\\" + std::to_string(i) + ".mp3", "/own/" + std::to_string(i));
+  EXPECT_EQ(cache.size(), kept.size() + 5000);
+  for (const auto& [shown, own] : kept) {
+    real = "stale";
+    ASSERT_TRUE(cache.find(shown, real)) << shown;
+    EXPECT_EQ(real, own) << shown;
+  }
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_TRUE(cache.find("C:\\many\\" + std::to_string(i) + ".mp3", real));
+    EXPECT_EQ(real, "/own/" + std::to_string(i));
+  }
+  EXPECT_FALSE(cache.find("C:\\many\\5000.mp3", real));
+  EXPECT_FALSE(cache.find("C:\\m\\a.mp", real));
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_FALSE(cache.find("C:\\m\\a.mp3", real));
 }
 
 TEST_F(Playlist, CountsItselfAndStartsWithAWritableUntitledName) {

@@ -157,7 +157,7 @@ TEST(CodePage, MalformedUtf8StaysInsideTheBuffer) {
       {"A\x81", "A"},                       // 0x81 falls back to code 129, which is dropped
       {"\xEF\xBB\xBF", ""},                 // only a mark
       {"\xEF\xBB\xBFx", "x"},
-      {"\xC2\x80", "\x80"},                 // U+0080 to byte 128, as specified
+      {"\xC2\x80", "\x80"},                 // U+0080, a control 1252 has no letter for, keeps its byte 128
       {"\xC1\x81", "A"},                    // overlong forms decode to their value (0x41)
       {"\xC3\xC3", "?"},                    // a continuation byte is only tested for its top bit: U+0103
       {"", ""},

@@ -88,7 +88,7 @@ TEST_F(fill, opaque_fill_over_rows_that_follow_one_another) {
   }
 }
 
-TEST(blockspan, splits_as_specified) {
+TEST(blockspan, splits_into_head_whole_blocks_and_tail) {
   fdblockmode = true;
   struct {
     int32_t bits, x1, x2;

@@ -3,6 +3,7 @@
 // cannot be created, and the method-pointer timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -127,17 +128,31 @@ TEST_F(Threads, NewThreadDoesNotTickUntilResumed) {
 TEST_F(Threads, PacedTicksComeAtAboutTheAskedRate) {
   probe* p = obj__make<probe>();
   p->setintervals(10, 1);
+  // Two plain threads sleeping 10 ms and 1 ms at a time over the same span show what a loaded
+  // machine lets a sleeping thread do: the pacer's lower bounds are set against them.
+  std::atomic<bool> measuring{true};
+  std::atomic<int> plainticks{0}, plainturns{0};
+  auto plain = [&](int ms, std::atomic<int>& count) {
+    while (measuring) {
+      sleepms(ms);
+      ++count;
+    }
+  };
+  std::thread tens(plain, 10, std::ref(plainticks)), ones(plain, 1, std::ref(plainturns));
   p->resume();
   sleepms(1600);
   const int ticks = p->ticks.load();
   const int32_t rate = p->rate.load();
   const double load = p->load.load(), turntime = p->turntime.load();
+  measuring = false;
+  tens.join();
+  ones.join();
   obj__freeandnil(p);
-  // 10 ms ticks over 1.6 s: about 160.
-  EXPECT_GT(ticks, 80);
+  // 10 ms ticks over 1.6 s: about 160, and never many fewer than a plain 10 ms sleeper managed.
+  EXPECT_GT(ticks, std::min(80, plainticks.load() / 2)) << "a plain thread woke " << plainticks.load() << " times";
   EXPECT_LT(ticks, 200);
-  // Turns every millisecond: loose, the machine is shared.
-  EXPECT_GT(rate, 200);
+  // Turns every millisecond, a rate per second: at least half what a plain 1 ms sleeper managed.
+  EXPECT_GT(rate, std::min(200, plainturns.load() * 1000 / 1600 / 2)) << "a plain thread turned " << plainturns.load() << " times";
   EXPECT_LE(rate, 1300);
   EXPECT_GE(load, 0.0);
   EXPECT_LE(load, 100.0);

@@ -148,7 +148,7 @@ TEST_F(Binder, AbsentFunctionsAnswerAFailureOfTheirKindNeverSuccess) {
   EXPECT_EQ(win____closesocket(0), SOCKET_ERROR);
   EXPECT_EQ(win____WSACleanup(), SOCKET_ERROR);
   plat__setlasterror(0);
-  EXPECT_EQ(win____LoadIconA(nullptr, nullptr), nullptr);
+  EXPECT_EQ(win____SetEnhMetaFileBits(0, nullptr), nullptr);
   EXPECT_EQ(win____GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
   // Functions whose zero is success, hidden one by one.
   plat__testhideexport("ole32", "CoInitializeEx", true);

@@ -1,6 +1,8 @@
 // Process heap and global memory of the layer.
 #include "platform/kernel32/kernel32_memory.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,7 +32,14 @@ struct heapstate {
   std::unordered_map<const void*, SIZE_T> sizes;  // live blocks and their requested sizes
 };
 heapstate& heap() {
-  static heapstate* h = new heapstate;  // outlives every static destructor
+  static heapstate* h = [] {
+    // Blocks of 4 MiB and more always get mappings of their own, so freeing one gives its memory
+    // back at once. Left to itself the allocator raises that bound to the size of each such block
+    // freed (up to 32 MiB) and keeps later large blocks in its heap, where one freed below another
+    // still in use stays held: a long list's save left about a fifth of the list's size held.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    return new heapstate;  // outlives every static destructor
+  }();
   return *h;
 }
 

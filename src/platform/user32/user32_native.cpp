@@ -15,6 +15,7 @@
 #include "platform/core/testing_user.h"
 #include "platform/gdi32/gdi32_objects.h"
 #include "platform/user32/user32_cursorfile.h"
+#include "platform/user32/user32_icon.h"
 #include "platform/user32/user32_input.h"
 #include "platform/user32/user32_message.h"
 #include "platform/user32/user32_monitor.h"
@@ -157,6 +158,7 @@ SDL_Window* ensurenative(const std::shared_ptr<plat__window>& w) {
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
   if (!s) return nullptr;
   hintminimum(s, least);
+  plat__showicon(s, w->classicon);
   SDL_SetWindowHitTest(s, &hittest, (void*)w->hwnd);
   std::lock_guard<std::recursive_mutex> g(g_lock);
   w->native = s;

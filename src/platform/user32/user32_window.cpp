@@ -22,6 +22,7 @@ struct wndclass {
   WNDPROC proc = nullptr;
   int32_t wndextra = 0;
   HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
 };
 
 struct state {
@@ -47,7 +48,7 @@ std::string lower(const char* p) {
 const int32_t kMaxExtra = 40000;  // Windows refuses more class or window extra bytes
 
 ATOM registerclass(UINT style, WNDPROC proc, int32_t clsextra, int32_t wndextra, HINSTANCE inst,
-                   LPCSTR name) {
+                   LPCSTR name, HICON icon) {
   if (!proc || !name || clsextra < 0 || wndextra < 0 || clsextra > kMaxExtra || wndextra > kMaxExtra) {
     plat__setlasterror(ERROR_INVALID_PARAMETER);
     return 0;
@@ -78,6 +79,7 @@ ATOM registerclass(UINT style, WNDPROC proc, int32_t clsextra, int32_t wndextra,
   c.proc = proc;
   c.wndextra = wndextra;
   c.instance = inst;
+  c.icon = icon;
   s.classes.emplace(key, c);
   return c.atom;
 }
@@ -221,7 +223,7 @@ ATOM RegisterClassA(const WNDCLASSA* c) {
     return 0;
   }
   return registerclass(c->style, c->lpfnWndProc, c->cbClsExtra, c->cbWndExtra, c->hInstance,
-                       c->lpszClassName);
+                       c->lpszClassName, c->hIcon);
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* c) {
@@ -229,8 +231,9 @@ ATOM RegisterClassExA(const WNDCLASSEXA* c) {
     plat__setlasterror(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  // A class with only a small icon shows that one wherever an icon is shown.
   return registerclass(c->style, c->lpfnWndProc, c->cbClsExtra, c->cbWndExtra, c->hInstance,
-                       c->lpszClassName);
+                       c->lpszClassName, c->hIcon ? c->hIcon : c->hIconSm);
 }
 
 HWND CreateWindowExA(DWORD exstyle, LPCSTR classname, LPCSTR windowname, DWORD style, INT x, INT y,
@@ -254,6 +257,7 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR classname, LPCSTR windowname, DWORD s
     w->classname = c.name;
     w->atom = c.atom;
     w->classstyle = c.style;
+    w->classicon = c.icon;
     w->instance = instance;
     w->parent = messageonly ? nullptr : parent;
     if (messageonly) style &= ~WS_CHILD;  // a message-only window is never anyone's child

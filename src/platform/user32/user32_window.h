@@ -17,6 +17,7 @@ struct plat__window : plat__object {
   std::string classname;  // as registered
   ATOM atom = 0;
   UINT classstyle = 0;
+  HICON classicon = nullptr;  // the class's icon, which the window shows in the task bar and lists
   HINSTANCE instance = nullptr;
   HWND parent = nullptr;  // 0 for top-level and message-only windows
   HMENU menu = nullptr;   // or the child id
