@@ -546,7 +546,8 @@ TEST_F(Player, TheNavigatorsPlaceAndTheAutoSavedListKeepTheirFilesWhenLookAlikes
   obj__freeandnil(app);  // saves settings and playlist
   const std::string settings = tw__readall(settingsfile());
   EXPECT_NE(settings.find("folder: " + folder.string() + "/\n"), std::string::npos) << settings;
-  EXPECT_NE(settings.find("name: 01 " + cyr + ".mp3\n"), std::string::npos) << settings;
+  // The file by its whole path on disk: a bare name could not tell bytes of no UTF-8 from 1252.
+  EXPECT_NE(settings.find("name: " + (folder / ("01 " + cyr + ".mp3")).string() + "\n"), std::string::npos) << settings;
 
   // Look-alikes of the folder and of the file (Latin letters with one Cyrillic "o") take the forms.
   const std::string lo = "Kin\xD0\xBE";
