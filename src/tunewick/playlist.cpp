@@ -373,6 +373,27 @@ bool realrelative(const std::string& real, const std::string& folder, std::strin
   return true;
 }
 
+// The line a 1252 list names a shown path by, read by Windows rules: relative to the list (named
+// `basename`) where that reads back as exactly this path (the relative form takes a folder in
+// either case as the list's own, and Linux keeps case twins apart), else the path itself. False
+// when no line names it so: a byte beyond ASCII (its meaning in 1252 is another name than in UTF-8
+// and on disk, where a twin of those bytes may join), a control character, a closing blank (trimmed).
+bool ansiline(const std::string& name, const std::string& basename, std::string& written) {
+  gui__relativepath(name, basename, written);
+  if (written != name) {
+    std::string back;
+    gui__absolutepath(written, basename, back);
+    const bool same = back.size() == name.size() && !name.empty() &&
+                      (back[0] | 0x20) == (name[0] | 0x20) && back.compare(1, std::string::npos, name, 1) == 0;
+    // A line beginning with "#" is a comment, a blank would be trimmed: such a name goes whole.
+    if (!same || written.empty() || written[0] == '#' || written[0] == ' ' || written[0] == '\t') written = name;
+  }
+  if (written.empty() || written.back() == ' ' || written.back() == '\t') return false;
+  for (char c : written)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
+
 }  // namespace
 
 bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out,
@@ -385,11 +406,12 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
   int32_t length = -1;
   std::string title, name, written, chunk;
   if (!basename.empty() && first <= last) {
-    // The files' own names (asked once, then read from the cache), and whether each shown name is
-    // its file's own name.
+    // The files' own names (asked once, then read from the cache). The text is 1252 as the names
+    // are kept while each line is plain ASCII naming its file's own name exactly (those bytes mean
+    // the same in 1252, in UTF-8 and on disk); the first entry that is not makes it UTF-8.
     realnamecache asked;
     if (!realnames) realnames = &asked;
-    bool allown = true;
+    bool ansi = true;
     // Names of entries gone since stay in the cache until it holds twice the list.
     if (realnames->size() > 2 * static_cast<size_t>(last - first + 1) + 1024) realnames->clear();
     std::string real;  // empty: none known, written as shown
@@ -399,53 +421,56 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
         if (!io__realname(name, real)) real.clear();
         realnames->add(name, real);
       }
-      if (!real.empty() && !io__isownname(name, real)) allown = false;
-    }
-    if (!allown) {
-      // UTF-8: titles and the names with no other form converted, the rest by their own names.
-      // Each file by its path on disk: relative to the list's folder where it lies below or beside it,
-      // rooted otherwise, and as a file URI where the line would not be UTF-8 without a "\\" (a name
-      // that is no UTF-8, or that holds a "\\").
-      const std::string folder = io__folderpart(basename);
-      std::string realfolder;
-      if (!io__realname(folder, realfolder)) realfolder.clear();
-      if (!realfolder.empty() && realfolder.back() != '/') realfolder += '/';
-      for (int32_t i = first; i <= last; ++i) {
-        if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
-        // A name the cache could not keep is asked again.
-        if (!realnames->find(name, real) && !io__realname(name, real)) real.clear();
-        bool clean = true;
-        if (real.empty()) {
-          gui__relativepath(name, basename, written);
-          written = io__ansitoutf8(written);
-        } else if (io__storedform(real) != real) {
-          written = io__fileuri(real);
-          clean = false;
-        } else if (realfolder.empty() || !realrelative(real, realfolder, written)) {
-          written = real;
-        } else if (written[0] == ' ' || written[0] == '\t' || written[0] == '#') {
-          written = io__fileuri(real);  // a blank would be trimmed, a "#" read as a comment
-          clean = false;
-        }
-        // A title that is only the file's name (as shown, or as its own name reads in 1252) becomes
-        // the file's own name where that is UTF-8.
-        const std::string realfile = real.substr(real.find_last_of('/') + 1);
-        const bool nametitle = clean && !real.empty() &&
-                               (title == m3u__defaulttitle(name) || title == io__utf8toreadable(realfile));
-        const std::string t = nametitle ? realfile : io__ansitoutf8(title);
-        chunk = "#EXTINF:" + num__inttotext(length) + "," + t + "\r\n" + written + "\r\n\r\n";
-        if (!out->addtext(chunk)) return false;
+      if (!ansi) continue;
+      if ((!real.empty() && !io__isownname(name, real)) || !ansiline(name, basename, written)) {
+        ansi = false;
+        str__settext(out, "#EXTM3U\r\n");
+        continue;
       }
-      return true;
+      chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + written + "\r\n\r\n";
+      if (!out->addtext(chunk)) return false;
     }
+    if (ansi) return true;
+    // UTF-8: titles and the names with no other form converted, the rest by their own names.
+    // Each file by its path on disk: relative to the list's folder where it lies below or beside it,
+    // rooted otherwise, and as a file URI where the line would not be UTF-8 without a "\" (a name
+    // that is no UTF-8, or that holds a "\").
+    const std::string folder = io__folderpart(basename);
+    std::string realfolder;
+    if (!io__realname(folder, realfolder)) realfolder.clear();
+    if (!realfolder.empty() && realfolder.back() != '/') realfolder += '/';
+    for (int32_t i = first; i <= last; ++i) {
+      if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
+      // A name the cache could not keep is asked again.
+      if (!realnames->find(name, real) && !io__realname(name, real)) real.clear();
+      bool clean = true;
+      if (real.empty()) {
+        gui__relativepath(name, basename, written);
+        written = io__ansitoutf8(written);
+      } else if (io__storedform(real) != real) {
+        written = io__fileuri(real);
+        clean = false;
+      } else if (realfolder.empty() || !realrelative(real, realfolder, written)) {
+        written = real;
+      } else if (written[0] == ' ' || written[0] == '\t' || written[0] == '#') {
+        written = io__fileuri(real);  // a blank would be trimmed, a "#" read as a comment
+        clean = false;
+      }
+      // A title that is only the file's name (as shown, or as its own name reads in 1252) becomes
+      // the file's own name where that is UTF-8.
+      const std::string realfile = real.substr(real.find_last_of('/') + 1);
+      const bool nametitle = clean && !real.empty() &&
+                             (title == m3u__defaulttitle(name) || title == io__utf8toreadable(realfile));
+      const std::string t = nametitle ? realfile : io__ansitoutf8(title);
+      chunk = "#EXTINF:" + num__inttotext(length) + "," + t + "\r\n" + written + "\r\n\r\n";
+      if (!out->addtext(chunk)) return false;
+    }
+    return true;
   }
+  // No file: the names as stored (the clipboard's text).
   for (int32_t i = first; i <= last; ++i) {
     if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
-    if (!basename.empty())
-      gui__relativepath(name, basename, written);
-    else
-      written = name;
-    chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + written + "\r\n\r\n";
+    chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + name + "\r\n\r\n";
     if (!out->addtext(chunk)) return false;
   }
   return true;

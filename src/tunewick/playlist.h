@@ -96,7 +96,8 @@ class tplaylist : public tobjectex {
   bool saveprompt(std::string& error);
   // Extended M3U text of records first..last of a record buffer; names relative to the folder of
   // `basename` when it is given, else as stored. A file names each entry so that it finds the same
-  // file later: when every name is the file's own name, the text is 1252 as the names are kept;
+  // file later: when every line is plain ASCII naming its file's own name exactly (relative where
+  // that reads back as the same path, else whole), the text is 1252 as the names are kept;
   // otherwise it is UTF-8 (no byte order mark) naming each file by its path on disk, relative with
   // "/" where the file lies below the list's folder or beside it, else rooted ("/..."), and as a
   // file URI where that path is no UTF-8 or holds a "\", a control character or a closing blank.

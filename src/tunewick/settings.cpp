@@ -174,11 +174,17 @@ void tapp::storesettings(bool saveplaylist) {
     const std::string folder = nav ? nav->folder() : std::string();
     const std::string storedfolder = io__storedpath(folder);
     t->settext("folder", io__toportablepath(storedfolder));
-    // The file likewise: its shown name when that is its own, else its whole path on disk.
+    // The file likewise: its shown name where that is its own in plain ASCII (read back as that file
+    // by any rule), else its whole path on disk. A shown name beyond ASCII is 1252 bytes that can
+    // read as another name on disk (the shown "\xC3\xA9" is one letter in UTF-8), which may join
+    // the folder.
     std::string name, real;
     if (nav && nav->selkind() == nav__file) {
       name = io__filename(nav->selname());
-      if (io__realname(nav->selname(), real) && !io__isownname(nav->selname(), real)) name = io__storedform(real);
+      bool ascii = true;
+      for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      if (io__realname(nav->selname(), real) && (!ascii || !io__isownname(nav->selname(), real)))
+        name = io__storedform(real);
     }
     t->settext("name", name);
     t->setbool("showbars", showbars);

@@ -575,6 +575,37 @@ TEST_F(Player, TheNavigatorsPlaceAndTheAutoSavedListKeepTheirFilesWhenLookAlikes
   EXPECT_EQ(realof(name), (folder / "01 Kino.mp3").string());
 }
 
+// The navigator's file is kept by its bare shown name only where that is plain ASCII: a UTF-8 name
+// whose shown 1252 bytes are UTF-8 too ("\xC3\x83\xC2\xA9.mp3" shows as the bytes of "\xC3\xA9.mp3")
+// would be read back as that other name, and a file of that name may join the folder.
+TEST_F(Player, TheNavigatorsFileWhoseShownBytesReadAsAnotherNameKeepsItsFile) {
+  const fs::path folder = music / "shown";
+  fs::create_directories(folder);
+  const fs::path file = folder / "\xC3\x83\xC2\xA9.mp3";
+  writefile(file, "first");
+  const std::string shownfile = win(file);
+  ASSERT_EQ(shownfile, win(folder) + "\\\xC3\xA9.mp3");
+  start("autoplay: 0\n");
+  app->nav->setfile(shownfile);
+  run({app->nav}, 200);
+  ASSERT_EQ(app->nav->selname(), shownfile);
+  tw__setapp(nullptr);
+  obj__freeandnil(app);  // saves settings
+  const std::string settings = tw__readall(settingsfile());
+  EXPECT_NE(settings.find("name: " + file.string() + "\n"), std::string::npos) << settings;
+
+  writefile(folder / "\xC3\xA9.mp3", "look-alike");
+  gui__prgstore()->clear();
+  tstr8* t = str__newtext(settings);
+  gui__prgstore()->fromtext(t);
+  str__free(t);
+  start();
+  run({app->nav}, 200);
+  plat__resolved r;
+  ASSERT_EQ(plat__pathlookup(app->nav->selname(), r), 0u) << app->nav->selname();
+  EXPECT_EQ(r.linux, file.string());
+}
+
 TEST_F(Player, AnUnreadablePlaylistIsNeverOverwritten) {
   fs::create_directories(fs::path(settingsfile()).parent_path());
   const std::string original = "#EXTM3U\r\n" + win(music / "a.mp3") + "\r\n";

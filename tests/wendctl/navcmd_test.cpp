@@ -190,6 +190,19 @@ TEST_F(NavCmd, FavouritesKeepTheirFoldersWhenLookAlikesJoin) {
   g_asked().edit = [](std::string&) { return true; };
   EXPECT_TRUE(nav->command("nav.favedit"));
   EXPECT_EQ(favtext(), music + "/" + cyr + "/\r\n");
+  // A folder whose shown 1252 name reads as its own ("caf\xE9" for the UTF-8 "caf\xC3\xA9") is kept
+  // by its path on disk as well: in 1252 it would be the byte E9, the exact name of a Latin-1 twin,
+  // which then joins.
+  const std::string cafe = music + "/caf\xC3\xA9";
+  ::mkdir(cafe.c_str(), 0755);
+  nav->addfavourite(musicwin + "caf\xE9\\");
+  EXPECT_EQ(favtext(), cafe + "/\r\n" + music + "/" + cyr + "/\r\n");
+  ::mkdir((music + "/caf\xE9").c_str(), 0755);
+  nav->loadfavourites();
+  ASSERT_TRUE(nav->favouritefolder(0, f));
+  plat__resolved r;
+  ASSERT_EQ(plat__pathlookup(f, r), 0u) << f;
+  EXPECT_EQ(r.linux, cafe);
 }
 
 TEST_F(NavCmd, EditingTheFavouritesGoesThroughTheTextEditor) {
