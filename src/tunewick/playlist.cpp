@@ -31,6 +31,14 @@ constexpr const char* kfailed = "Task failed";
 constexpr int32_t kfolder_music = 13;    // the shell's music folder
 constexpr int32_t kfolder_profile = 40;  // the user's home folder
 
+// What a paste or an add says of files whose names are longer than an entry holds (they still play
+// from the folder page, which lists paths up to 259 characters).
+std::string toolongtext(int32_t n) {
+  return (n == 1 ? std::string("1 file was") : std::to_string(n) + " files were") +
+         " not added: a playlist entry holds a name of at most 256 characters. Such a file plays from the "
+         "folder page.";
+}
+
 // A private byte string for one routine's work, freed when the scope ends.
 struct tscratch {
   tstr8* s = str__new();
@@ -349,20 +357,40 @@ bool tplaylist::command(const std::string& name, std::string& error) {
 
 namespace {
 
-// A real name (UTF-8, "\" separating) relative to a real folder (ending at its separator), names
-// compared byte for byte as the file system does: the part below the folder, or one "../" for each
-// folder up to the common one, "/" separating. False on another drive or when only the drive is in
-// common (a rooted name says more there).
+// A path on disk relative to a folder on disk (ending at its "/"), names compared byte for byte as
+// the file system does: the part below the folder, or one "../" for each folder up to the common
+// one. False when only the root is in common (a rooted name says more there).
 bool realrelative(const std::string& real, const std::string& folder, std::string& out) {
-  if (folder.size() < 3 || real.size() < 3 || real.compare(0, 3, folder, 0, 3) != 0) return false;
-  size_t common = 3;  // just past the last separator both share
-  for (size_t i = 3; i < folder.size() && i < real.size() && real[i] == folder[i]; ++i)
-    if (folder[i] == '\\') common = i + 1;
-  if (common == 3) return false;
+  if (folder.size() < 2 || real.size() < 2 || folder[0] != '/' || real[0] != '/') return false;
+  size_t common = 1;  // just past the last separator both share
+  for (size_t i = 1; i < folder.size() && i < real.size() && real[i] == folder[i]; ++i)
+    if (folder[i] == '/') common = i + 1;
+  if (common == 1) return false;
   out.clear();
   for (size_t i = common; i < folder.size(); ++i)
-    if (folder[i] == '\\') out += "../";
-  for (size_t i = common; i < real.size(); ++i) out += real[i] == '\\' ? '/' : real[i];
+    if (folder[i] == '/') out += "../";
+  out.append(real, common, std::string::npos);
+  return true;
+}
+
+// The line a 1252 list names a shown path by, read by Windows rules: relative to the list (named
+// `basename`) where that reads back as exactly this path (the relative form takes a folder in
+// either case as the list's own, and Linux keeps case twins apart), else the path itself. False
+// when no line names it so: a byte beyond ASCII (its meaning in 1252 is another name than in UTF-8
+// and on disk, where a twin of those bytes may join), a control character, a closing blank (trimmed).
+bool ansiline(const std::string& name, const std::string& basename, std::string& written) {
+  gui__relativepath(name, basename, written);
+  if (written != name) {
+    std::string back;
+    gui__absolutepath(written, basename, back);
+    const bool same = back.size() == name.size() && !name.empty() &&
+                      (back[0] | 0x20) == (name[0] | 0x20) && back.compare(1, std::string::npos, name, 1) == 0;
+    // A line beginning with "#" is a comment, a blank would be trimmed: such a name goes whole.
+    if (!same || written.empty() || written[0] == '#' || written[0] == ' ' || written[0] == '\t') written = name;
+  }
+  if (written.empty() || written.back() == ' ' || written.back() == '\t') return false;
+  for (char c : written)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
   return true;
 }
 
@@ -378,11 +406,12 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
   int32_t length = -1;
   std::string title, name, written, chunk;
   if (!basename.empty() && first <= last) {
-    // The files' own names (asked once, then read from the cache), and whether each shown name is
-    // its file's own name.
+    // The files' own names (asked once, then read from the cache). The text is 1252 as the names
+    // are kept while each line is plain ASCII naming its file's own name exactly (those bytes mean
+    // the same in 1252, in UTF-8 and on disk); the first entry that is not makes it UTF-8.
     realnamecache asked;
     if (!realnames) realnames = &asked;
-    bool allown = true;
+    bool ansi = true;
     // Names of entries gone since stay in the cache until it holds twice the list.
     if (realnames->size() > 2 * static_cast<size_t>(last - first + 1) + 1024) realnames->clear();
     std::string real;  // empty: none known, written as shown
@@ -392,41 +421,56 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
         if (!io__realname(name, real)) real.clear();
         realnames->add(name, real);
       }
-      if (!real.empty() && !io__isownname(name, real)) allown = false;
-    }
-    if (!allown) {
-      // UTF-8: titles and the names with no other form converted, the rest by their own names.
-      const std::string folder = io__folderpart(basename);
-      std::string realfolder;
-      if (!io__realname(folder, realfolder)) realfolder = io__ansitoutf8(folder);
-      for (int32_t i = first; i <= last; ++i) {
-        if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
-        if (!realnames->find(name, real)) real.clear();
-        if (real.empty()) {
-          gui__relativepath(name, basename, written);
-          written = io__ansitoutf8(written);
-        } else if (!realrelative(real, realfolder, written)) {
-          written = io__rootedpath(real);
-        }
-        // A title that is only the file's name (as shown, or as its own name reads in 1252) becomes
-        // the file's own name.
-        const std::string realfile = real.substr(real.find_last_of('\\') + 1);
-        const bool nametitle =
-            !real.empty() && (title == m3u__defaulttitle(name) || title == io__utf8toreadable(realfile));
-        const std::string t = nametitle ? realfile : io__ansitoutf8(title);
-        chunk = "#EXTINF:" + num__inttotext(length) + "," + t + "\r\n" + written + "\r\n\r\n";
-        if (!out->addtext(chunk)) return false;
+      if (!ansi) continue;
+      if ((!real.empty() && !io__isownname(name, real)) || !ansiline(name, basename, written)) {
+        ansi = false;
+        str__settext(out, "#EXTM3U\r\n");
+        continue;
       }
-      return true;
+      chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + written + "\r\n\r\n";
+      if (!out->addtext(chunk)) return false;
     }
+    if (ansi) return true;
+    // UTF-8: titles and the names with no other form converted, the rest by their own names.
+    // Each file by its path on disk: relative to the list's folder where it lies below or beside it,
+    // rooted otherwise, and as a file URI where the line would not be UTF-8 without a "\" (a name
+    // that is no UTF-8, or that holds a "\").
+    const std::string folder = io__folderpart(basename);
+    std::string realfolder;
+    if (!io__realname(folder, realfolder)) realfolder.clear();
+    if (!realfolder.empty() && realfolder.back() != '/') realfolder += '/';
+    for (int32_t i = first; i <= last; ++i) {
+      if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
+      // A name the cache could not keep is asked again.
+      if (!realnames->find(name, real) && !io__realname(name, real)) real.clear();
+      bool clean = true;
+      if (real.empty()) {
+        gui__relativepath(name, basename, written);
+        written = io__ansitoutf8(written);
+      } else if (io__storedform(real) != real) {
+        written = io__fileuri(real);
+        clean = false;
+      } else if (realfolder.empty() || !realrelative(real, realfolder, written)) {
+        written = real;
+      } else if (written[0] == ' ' || written[0] == '\t' || written[0] == '#') {
+        written = io__fileuri(real);  // a blank would be trimmed, a "#" read as a comment
+        clean = false;
+      }
+      // A title that is only the file's name (as shown, or as its own name reads in 1252) becomes
+      // the file's own name where that is UTF-8.
+      const std::string realfile = real.substr(real.find_last_of('/') + 1);
+      const bool nametitle = clean && !real.empty() &&
+                             (title == m3u__defaulttitle(name) || title == io__utf8toreadable(realfile));
+      const std::string t = nametitle ? realfile : io__ansitoutf8(title);
+      chunk = "#EXTINF:" + num__inttotext(length) + "," + t + "\r\n" + written + "\r\n\r\n";
+      if (!out->addtext(chunk)) return false;
+    }
+    return true;
   }
+  // No file: the names as stored (the clipboard's text).
   for (int32_t i = first; i <= last; ++i) {
     if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
-    if (!basename.empty())
-      gui__relativepath(name, basename, written);
-    else
-      written = name;
-    chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + written + "\r\n\r\n";
+    chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + name + "\r\n\r\n";
     if (!out->addtext(chunk)) return false;
   }
   return true;
@@ -436,8 +480,17 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
 
 namespace {
 
-// The mark kept for an own name that has the shown name's bytes (no name holds a byte below 32).
+// The mark kept for an own name that is the shown name's bytes as a path on disk: the drive left
+// out and "/" for each "\" (an own name begins with "/", so no own name is the mark itself).
 constexpr char kasshown = '\x01';
+
+// Whether `real` is the shown name's bytes as a path on disk.
+bool ownisshown(std::string_view shown, std::string_view real) {
+  if (shown.size() < 3 || shown[1] != ':' || real.size() != shown.size() - 2) return false;
+  for (size_t i = 2; i < shown.size(); ++i)
+    if ((shown[i] == '\\' ? '/' : shown[i]) != real[i - 2]) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -457,10 +510,13 @@ bool tplaylist::realnamecache::find(std::string_view shown, std::string& real) c
   const uint32_t at = slots_[slotof(shown)];
   if (at == 0) return false;
   const char* own = names_.data() + (at - 1) + shown.size() + 1;
-  if (own[0] == kasshown && own[1] == 0)
-    real.assign(shown);
-  else
+  if (own[0] == kasshown && own[1] == 0) {
+    real.assign(shown.substr(2));
+    for (char& c : real)
+      if (c == '\\') c = '/';
+  } else {
     real.assign(own);
+  }
   return true;
 }
 
@@ -479,7 +535,7 @@ void tplaylist::realnamecache::add(std::string_view shown, std::string_view real
   if (slots_[i]) return;
   slots_[i] = static_cast<uint32_t>(names_.size() + 1);
   names_.append(shown).append(1, '\0');
-  if (real == shown)
+  if (ownisshown(shown, real))
     names_.append(1, kasshown);
   else
     names_.append(real);
@@ -527,7 +583,25 @@ bool tplaylist::pastefromclipboard(bool replace, std::string& error) {
     tscratch text;
     if (!clip__gettextbuffer(text.s)) return false;
     checkpoint();
-    return loadm3u(text.s, replace ? 0 : index, "", replace);
+    if (!loadm3u(text.s, replace ? 0 : index, "", replace)) return false;
+    // Names longer than a playlist entry holds are not added: the paste says so.
+    int32_t toolong = 0;
+    const std::string t = text.s->text();
+    size_t at = 0;
+    while (at < t.size()) {
+      size_t end = t.find_first_of("\r\n", at);
+      if (end == std::string::npos) end = t.size();
+      size_t a = at, b = end;
+      while (a < b && (t[a] == ' ' || t[a] == '\t')) ++a;
+      while (b > a && (t[b - 1] == ' ' || t[b - 1] == '\t')) --b;
+      if (b - a > static_cast<size_t>(m3u__fieldsize) && t[a] != '#') ++toolong;
+      at = end + 1;
+    }
+    if (toolong > 0) {
+      error = toolongtext(toolong);
+      return false;
+    }
+    return true;
   } catch (...) {
     return false;
   }
@@ -540,6 +614,10 @@ bool tplaylist::addfile(const std::string& name, std::string& error) {
   try {
     if (!io__fileexists(name)) {
       error = io__notfoundtext(name);
+      return false;
+    }
+    if (name.size() > static_cast<size_t>(m3u__fieldsize)) {
+      error = toolongtext(1);
       return false;
     }
     const int32_t index = currentindex();

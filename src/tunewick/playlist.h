@@ -96,16 +96,18 @@ class tplaylist : public tobjectex {
   bool saveprompt(std::string& error);
   // Extended M3U text of records first..last of a record buffer; names relative to the folder of
   // `basename` when it is given, else as stored. A file names each entry so that it finds the same
-  // file later: when every name is the file's own name, the text is 1252 as the names are kept;
-  // otherwise it is UTF-8 (no byte order mark) naming each file by its own name, relative with "/"
-  // where the file lies below the list's folder or beside it, else rooted ("/...").
+  // file later: when every line is plain ASCII naming its file's own name exactly (relative where
+  // that reads back as the same path, else whole), the text is 1252 as the names are kept;
+  // otherwise it is UTF-8 (no byte order mark) naming each file by its path on disk, relative with
+  // "/" where the file lies below the list's folder or beside it, else rooted ("/..."), and as a
+  // file URI where that path is no UTF-8 or holds a "\", a control character or a closing blank.
   // `realnames`, when given, keeps each file's own name from the first time it was asked for (an
   // empty name: none), so a list is asked once per run (each name is a look at the disk) and keeps
   // naming the file its entry named then.
   // Shown names and the own names kept for them, packed in one run of bytes with a table of
   // places: a name costs its bytes and a few more, not a string and a node of its own each (an own
-  // name with the shown name's bytes is kept as a mark), so the names of a long list stay a small
-  // part of what its records take.
+  // name that is the shown name's bytes as a path on disk, "C:\a\b.mp3" as "/a/b.mp3", is kept as
+  // a mark), so the names of a long list stay a small part of what its records take.
   class realnamecache {
    public:
     // The own name kept for a shown name (empty: it has none): false when none is kept.

@@ -95,8 +95,14 @@ void tapp::loadsettings() {
       std::string folder = io__shownpath(t->gettext("folder"));
       if (!folder.empty()) folder = io__asfolder(folder);
       folder = io__fromportablepath(folder);
-      const std::string name = io__shownname(folder, t->gettext("name"));
-      if (!name.empty())
+      // A file kept by its path on disk comes back as the listings show exactly that file.
+      const std::string kept = t->gettext("name");
+      const bool bypath = !kept.empty() && (kept[0] == '/' || kept.rfind("file:", 0) == 0);
+      const std::string shownfile = bypath ? io__shownpath(kept) : std::string();
+      const std::string name = bypath ? std::string() : io__shownname(folder, kept);
+      if (bypath && io__fileexists(shownfile))
+        nav->setfile(shownfile);
+      else if (!name.empty())
         nav->setfile(folder + name);
       else
         nav->setfolder(folder);
@@ -167,12 +173,18 @@ void tapp::storesettings(bool saveplaylist) {
     // whatever joins or leaves its folder.
     const std::string folder = nav ? nav->folder() : std::string();
     const std::string storedfolder = io__storedpath(folder);
-    t->settext("folder", storedfolder == folder ? io__toportablepath(folder) : storedfolder);
+    t->settext("folder", io__toportablepath(storedfolder));
+    // The file likewise: its shown name where that is its own in plain ASCII (read back as that file
+    // by any rule), else its whole path on disk. A shown name beyond ASCII is 1252 bytes that can
+    // read as another name on disk (the shown "\xC3\xA9" is one letter in UTF-8), which may join
+    // the folder.
     std::string name, real;
     if (nav && nav->selkind() == nav__file) {
       name = io__filename(nav->selname());
-      if (io__realname(nav->selname(), real) && !io__isownname(nav->selname(), real))
-        name = real.substr(real.find_last_of('\\') + 1);
+      bool ascii = true;
+      for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      if (io__realname(nav->selname(), real) && (!ascii || !io__isownname(nav->selname(), real)))
+        name = io__storedform(real);
     }
     t->settext("name", name);
     t->setbool("showbars", showbars);

@@ -463,11 +463,14 @@ std::string favouritelines(const std::string& text, bool stored) {
     std::string line = text.substr(at, end - at);
     at = end + 1;
     if (line.empty()) continue;
-    const std::string shown = io__shownpath(line);
+    // Kept lines by a path on disk come back as shown; a line already shown (edited in the list, or
+    // a folder's own name) stays as it is.
+    const bool kept = line[0] == '/' || line.rfind("file:", 0) == 0;
+    const std::string shown = kept || !stored ? io__shownpath(line) : line;
     if (stored) {
       const std::string full = io__fromportablepath(shown);
       const std::string kept = io__storedpath(full);
-      line = kept == full ? io__toportablepath(full) : kept;
+      line = io__toportablepath(kept);
     } else {
       line = shown;
     }

@@ -10,6 +10,7 @@
 #include "wendio/filecache.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
+#include "wendio/realnames.h"
 #include "wendroot/numtext.h"
 #include "wendwin/wrappers_kernel32.h"
 
@@ -270,13 +271,23 @@ int32_t sweep(const std::string& folder, bool& read) {
     } while (found.size() < 100000 && win____FindNextFileA(h, &fd));
     win____FindClose(h);
     const uint32_t self = win____GetCurrentProcessId();
+    // A listed name is the leftover form only where the name on disk is exactly that: a user's file
+    // whose name merely reads so in 1252 (a non-breaking hyphen, fullwidth digits) is not one. The
+    // leftover is removed by its exact path, so a look-alike is never taken for it.
+    std::string realdir;
+    if (!io__realname(dir, realdir)) return 0;
+    if (realdir.empty() || realdir.back() != '/') realdir += '/';
     for (const std::string& name : found) {
       uint32_t pid = 0;
       if (!io__savetempof(name, pid)) continue;
       // This process's own names are its own to judge: one it is not writing now is a leftover of
       // an ended process that had the same id.
       if (pid == self ? inuse(name) : !processended(pid)) continue;
-      if (io__deletediskfile(dir + name)) ++removed;
+      std::string shown;
+      if (!io__shownofreal(realdir + name, shown) || io__filename(shown) != name) continue;
+      io__closebyname(shown);
+      win____SetFileAttributesA(shown.c_str(), 0);
+      if (io__deleteexact(realdir + name)) ++removed;
     }
   } catch (...) {
   }

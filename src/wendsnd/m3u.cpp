@@ -407,13 +407,6 @@ bool plainname(std::string_view t) {
   return true;
 }
 
-// Wildcards in the last name of a query ending in `t` (which holds no "/").
-bool haswildcards(std::string_view t) {
-  if (const void* sep = t.empty() ? nullptr : memrchr(t.data(), '\\', t.size()))
-    t.remove_prefix(static_cast<size_t>(static_cast<const char*>(sep) - t.data()) + 1);
-  return std::memchr(t.data(), '*', t.size()) != nullptr || std::memchr(t.data(), '?', t.size()) != nullptr;
-}
-
 // A path line of a UTF-8 list as the Windows name of the file it names, each name taken from its
 // folder's listing (the Linux bytes are looked up as they are). A line rooted at "/" is a Linux
 // path ("\" is part of a name there); other lines separate at "\" too, or only at "/" when they
@@ -424,17 +417,69 @@ class utf8names {
  public:
   explicit utf8names(const std::string& playlistfolder) : folder(io__folderpart(playlistfolder)) {}
 
+  // The shown name of exactly the path on disk `real` ("." and ".." taken as written): the listings'
+  // name of those bytes, or, where they are missing, a name of nothing (io__shownpath). False when
+  // ".." goes above the root.
+  static bool exact(std::string_view real, std::string& out) {
+    std::string path = "/";
+    size_t i = 0;
+    while (i <= real.size()) {
+      size_t j = real.find('/', i);
+      if (j == std::string_view::npos) j = real.size();
+      const std::string_view t = real.substr(i, j - i);
+      if (t == "..") {
+        if (path.size() == 1) return false;
+        path.erase(path.find_last_of('/', path.size() - 2) + 1);
+      } else if (!t.empty() && t != ".") {
+        path.append(t).append(1, '/');
+      }
+      i = j + 1;
+    }
+    if (path.size() > 1 && (real.empty() || real.back() != '/')) path.pop_back();
+    out = io__shownpath(path);
+    return true;
+  }
+
+  // A line that names a file on disk by its bytes: a file URI (as this program writes names that
+  // are no UTF-8 or hold a "\"), or a Linux path from the root. Its shown name into `out`; false
+  // when the line is no such name (`handled` false) or is refused.
+  static bool exactline(std::string_view line, bool& handled, std::string& out) {
+    handled = false;
+    std::string real;
+    if (line.size() > 5 && startsnocase(line, "file:")) {
+      if (!io__fromfileuri(std::string(line), real)) return false;
+      // A Windows program's URI ("file:///C:/Music/a.mp3") names a Windows path.
+      if (real.size() >= 4 && real[2] == ':' && issep(real[3])) return false;
+      handled = true;
+      return exact(real, out);
+    }
+    if (line[0] == '/' && !(line.size() > 1 && line[1] == '/')) {
+      handled = true;
+      return exact(line, out);
+    }
+    return false;
+  }
+
   // `line` must stay as it is while the name is made (its names are read in place).
   bool name(std::string_view line, std::string& out) {
     out.clear();
     reading& r = current;
-    // A relative line with "\" and no "/" from a Linux program names one file with "\" in its
-    // name; from a Windows program, "\" separates. The first reading that finds a file counts.
-    const bool onename = !issep(line[0]) && !isdrivepath(line) && line.find('/') == std::string_view::npos &&
-                         line.find('\\') != std::string_view::npos;
-    if (onename) {
-      if (!read(line, true, r)) return false;
-      if (r.relative && walk(r, out)) return true;
+    bool handled = false;
+    if (exactline(line, handled, out) || handled) return handled && !out.empty();
+    // A relative line in Linux form (a "/" separating, or no separator at all) names its file by
+    // its bytes below the list's own folder on disk.
+    const bool relative = !issep(line[0]) && !isdrivepath(line);
+    const bool linuxform =
+        relative && (line.find('/') != std::string_view::npos || line.find('\\') == std::string_view::npos);
+    if (relative && realfolder()) {
+      if (linuxform) return exact(ondisk + std::string(line), out);
+      // A relative line with "\" and no "/" from a Linux program names one file with "\" in its
+      // name; from a Windows program, "\" separates. The first reading that finds a file counts.
+      std::string one;
+      if (exact(ondisk + std::string(line), one) && io__fileexists(one)) {
+        out.swap(one);
+        return true;
+      }
     }
     if (!read(line, false, r)) return false;
     if (!r.relative && !r.rooted) {
@@ -531,7 +576,7 @@ class utf8names {
       auto known = last ? seen.end() : seen.find(query);
       if (known != seen.end()) {
         listed = known->second;
-      } else if (io__listedname(query, haswildcards(p.text), listed)) {
+      } else if (io__listedname(query, listed)) {
         if (!last) seen.emplace(query, listed);
       } else {
         return false;
@@ -569,7 +614,23 @@ class utf8names {
     return true;
   }
 
+  // The list's folder on disk ("/..." ending in "/") into `ondisk`, found once; false when the
+  // list has no folder there.
+  bool realfolder() {
+    if (!ondiskknown) {
+      ondiskknown = true;
+      if (isdrivepath(folder) && io__realname(folder, ondisk) && !ondisk.empty()) {
+        if (ondisk.back() != '/') ondisk += '/';
+      } else {
+        ondisk.clear();
+      }
+    }
+    return !ondisk.empty();
+  }
+
   std::string folder;
+  std::string ondisk;  // the list's folder on disk, once looked for
+  bool ondiskknown = false;
   std::unordered_map<std::string, std::string> seen;  // folders already looked up, by their query
   reading current;                                    // the line being read
   std::string walkwin, walkraw, query, listed;        // room for walk's paths and look-ups
@@ -643,6 +704,11 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
       // A line as a name: false when it is refused (".." above the drive).
       auto resolve = [&](std::string_view l, std::string& out) {
         const bool network = l.size() >= 2 && issep(l[0]) && issep(l[1]);
+        if (startsnocase(l, "file:")) {
+          // A file URI names bytes on disk in a list of any code page (it is ASCII).
+          bool handled = false;
+          if (utf8names::exactline(l, handled, out) || handled) return handled && !out.empty();
+        }
         if (utf8 && l[0] != '#' && !network && !isurl(l)) return names->name(l, out);
         const std::string resolved = m3u__resolvename(std::string(l), playlistfolder);
         if (!m3u__isurl(resolved)) return dotsresolved(resolved, out);

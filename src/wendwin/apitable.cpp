@@ -364,6 +364,8 @@ constexpr win__row kRows[win__tablesize] = {
     {6, 0, "WideCharToMultiByte", 'i'},  // 348
     {6, 0, "GetLongPathNameW", 'i'},  // 349
     {6, 0, "GetLongPathNameA", 'i'},  // 350
+    {6, 0, "GetShortPathNameW", 'i'},  // 351
+    {6, 0, "DeleteFileW", 'b'},  // 352
 };
 
 }  // namespace

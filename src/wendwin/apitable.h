@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-constexpr int32_t win__tablesize = 351;
+constexpr int32_t win__tablesize = 353;
 
 // Stores one row's three values in the outputs.
 void win__apidescribe(int32_t dll, int32_t resultwhenmissing, const char* name, int32_t& outdll,
                       int32_t& outresultwhenmissing, std::string& outname);
-// Clears the outputs, then fills them from row `number`; outside 0..350 DLL 0 and an empty name.
+// Clears the outputs, then fills them from row `number`; outside 0..352 DLL 0 and an empty name.
 // The spare text is never filled.
 void win__apientry(int32_t number, int32_t& dll, int32_t& resultwhenmissing, std::string& name,
                    std::string& spare);

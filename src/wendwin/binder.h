@@ -51,7 +51,7 @@ inline void win__calldone() {}
 void win__missingcall();
 
 // Diagnostics.
-int32_t win__apicount();  // rows in the function table (351)
+int32_t win__apicount();  // rows in the function table (353)
 int32_t win__procsfound();
 int32_t win__dllsloaded();
 int64_t win__totalcalls();

@@ -65,6 +65,9 @@ WIN_WRAP(int, 349, DWORD, GetLongPathNameW, (LPCWSTR lpszShortPath, LPWSTR lpszL
          (lpszShortPath, lpszLongPath, cchBuffer))
 WIN_WRAP(int, 350, DWORD, GetLongPathNameA, (LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer),
          (lpszShortPath, lpszLongPath, cchBuffer))
+WIN_WRAP(int, 351, DWORD, GetShortPathNameW, (LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer),
+         (lpszLongPath, lpszShortPath, cchBuffer))
+WIN_WRAP(bool, 352, BOOL, DeleteFileW, (LPCWSTR lpFileName), (lpFileName))
 WIN_WRAP(int, 227, DWORD, GetTempPathA, (DWORD nBufferLength, LPSTR lpBuffer), (nBufferLength, lpBuffer))
 WIN_WRAP(bool, 228, BOOL, FlushFileBuffers, (HANDLE hFile), (hFile))
 WIN_WRAPF(handle, 229, HANDLE, CreateFileA, (LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile), (lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile), INVALID_HANDLE_VALUE)

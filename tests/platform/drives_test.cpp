@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/codepage.h"
 #include "platform/core/lasterror.h"
 #include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
@@ -196,15 +197,57 @@ TEST(Paths, LongNamesAreTheNamesOnDisk) {
   EXPECT_EQ(GetLongPathNameW((LPCWSTR)k.c_str(), exact.data(), need), need - 1);
   EXPECT_EQ(exact[need - 1], 0);
 
-  // Failures: a missing file or folder, a name on disk with no wide form, text that is no UTF-16.
+  // A name on disk that is no UTF-8, or holds a "\\": those bytes as U+DC00 + byte, exactly.
   ::close(::open((dir + "/bytes\xE9.mp3").c_str(), O_CREAT | O_WRONLY, 0644));
+  ::close(::open((dir + "/Back\\slash.mp3").c_str(), O_CREAT | O_WRONLY, 0644));
+  ::close(::open((dir + "/caf\xC3\xA9\xE9.mp3").c_str(), O_CREAT | O_WRONLY, 0644));
+  auto widelong = [](const std::u16string& path) {
+    WCHAR buf[1024];
+    const DWORD n = GetLongPathNameW((LPCWSTR)path.c_str(), buf, 1024);
+    return n == 0 || n >= 1024 ? std::u16string() : std::u16string((const char16_t*)buf, n);
+  };
+  const std::u16string wl = wide(l, CP_UTF8);
+  EXPECT_EQ(widelong(wide(w + "\\bytes\xE9.mp3", CP_ACP)), wl + u"\\bytes\xDCE9.mp3");
+  EXPECT_EQ(widelong(wide(w + "\\" + plat__winnamein(dir, "Back\\slash.mp3"), CP_ACP)), wl + u"\\Back\xDC5Cslash.mp3");
+  EXPECT_EQ(widelong(wide(w + "\\" + plat__winnamein(dir, "caf\xC3\xA9\xE9.mp3"), CP_ACP)), wl + u"\\caf\u00E9\xDCE9.mp3");
+  // The exact form asked again names the same bytes; its short form is the name the folder lists.
+  for (const std::string& n : {std::string("bytes\xE9.mp3"), std::string("Back\\slash.mp3"), std::string("caf\xC3\xA9\xE9.mp3")}) {
+    const std::u16string exact = plat__wideofpath(dir + "/" + n);
+    EXPECT_EQ(widelong(exact), exact);
+    WCHAR buf[1024];
+    const DWORD k = GetShortPathNameW((LPCWSTR)exact.c_str(), buf, 1024);
+    std::string shown;
+    for (DWORD i = 0; i < k; ++i) {
+      unsigned char b = 0;
+      EXPECT_TRUE(plat__unicodeto1252(buf[i], b));
+      shown += (char)b;
+    }
+    EXPECT_EQ(shown, w + "\\" + plat__winnamein(dir, n));
+  }
+  // Short forms are of exact paths only: not by another case, a listed name or a pattern.
+  for (const std::string& n : {std::string("01 KINO.mp3"), std::string("01 Kino~1.mp3"), std::string("01 Kin?.mp3"),
+                               std::string("bytes\xC3\xA9.mp3")}) {
+    WCHAR buf[1024];
+    const std::u16string p = plat__wideofpath(dir + "/" + n);
+    EXPECT_EQ(GetShortPathNameW((LPCWSTR)p.c_str(), buf, 1024), 0u) << n;
+    EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_FILE_NOT_FOUND) << n;
+  }
+  // A file removed by its exact wide form: that one, never a case twin or a look-alike.
+  tw__writefile(dir + "/Twin.mp3", "t");
+  const std::u16string twin = plat__wideofpath(dir + "/twin.mp3");
+  EXPECT_FALSE(DeleteFileW((LPCWSTR)twin.c_str()));
+  EXPECT_EQ(plat__lasterror(), (DWORD)ERROR_FILE_NOT_FOUND);
+  const std::u16string back = plat__wideofpath(dir + "/Back\\slash.mp3");
+  EXPECT_TRUE(DeleteFileW((LPCWSTR)back.c_str()));
+  EXPECT_NE(::access((dir + "/Twin.mp3").c_str(), F_OK), -1);
+  EXPECT_EQ(::access((dir + "/Back\\slash.mp3").c_str(), F_OK), -1);
+
+  // Failures: a missing file or folder, text that is no UTF-16.
   DWORD e = 0;
   EXPECT_EQ(longname(wide(w + "\\none.mp3", CP_ACP), &e), "");
   EXPECT_EQ(e, (DWORD)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(longname(wide(w + "\\none\\a.mp3", CP_ACP), &e), "");
   EXPECT_EQ(e, (DWORD)ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(longname(wide(w + "\\bytes\xE9.mp3", CP_ACP), &e), "");
-  EXPECT_EQ(e, (DWORD)ERROR_NO_UNICODE_TRANSLATION);
   std::u16string lone = wide(w + "\\x", CP_ACP);
   lone.back() = 0xD800;
   EXPECT_EQ(longname(lone, &e), "");

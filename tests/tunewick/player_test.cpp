@@ -546,7 +546,8 @@ TEST_F(Player, TheNavigatorsPlaceAndTheAutoSavedListKeepTheirFilesWhenLookAlikes
   obj__freeandnil(app);  // saves settings and playlist
   const std::string settings = tw__readall(settingsfile());
   EXPECT_NE(settings.find("folder: " + folder.string() + "/\n"), std::string::npos) << settings;
-  EXPECT_NE(settings.find("name: 01 " + cyr + ".mp3\n"), std::string::npos) << settings;
+  // The file by its whole path on disk: a bare name could not tell bytes of no UTF-8 from 1252.
+  EXPECT_NE(settings.find("name: " + (folder / ("01 " + cyr + ".mp3")).string() + "\n"), std::string::npos) << settings;
 
   // Look-alikes of the folder and of the file (Latin letters with one Cyrillic "o") take the forms.
   const std::string lo = "Kin\xD0\xBE";
@@ -572,6 +573,37 @@ TEST_F(Player, TheNavigatorsPlaceAndTheAutoSavedListKeepTheirFilesWhenLookAlikes
   EXPECT_EQ(realof(name), (folder / ("01 " + cyr + ".mp3")).string());
   ASSERT_TRUE(app->playlist->entry(1, length, title, name));
   EXPECT_EQ(realof(name), (folder / "01 Kino.mp3").string());
+}
+
+// The navigator's file is kept by its bare shown name only where that is plain ASCII: a UTF-8 name
+// whose shown 1252 bytes are UTF-8 too ("\xC3\x83\xC2\xA9.mp3" shows as the bytes of "\xC3\xA9.mp3")
+// would be read back as that other name, and a file of that name may join the folder.
+TEST_F(Player, TheNavigatorsFileWhoseShownBytesReadAsAnotherNameKeepsItsFile) {
+  const fs::path folder = music / "shown";
+  fs::create_directories(folder);
+  const fs::path file = folder / "\xC3\x83\xC2\xA9.mp3";
+  writefile(file, "first");
+  const std::string shownfile = win(file);
+  ASSERT_EQ(shownfile, win(folder) + "\\\xC3\xA9.mp3");
+  start("autoplay: 0\n");
+  app->nav->setfile(shownfile);
+  run({app->nav}, 200);
+  ASSERT_EQ(app->nav->selname(), shownfile);
+  tw__setapp(nullptr);
+  obj__freeandnil(app);  // saves settings
+  const std::string settings = tw__readall(settingsfile());
+  EXPECT_NE(settings.find("name: " + file.string() + "\n"), std::string::npos) << settings;
+
+  writefile(folder / "\xC3\xA9.mp3", "look-alike");
+  gui__prgstore()->clear();
+  tstr8* t = str__newtext(settings);
+  gui__prgstore()->fromtext(t);
+  str__free(t);
+  start();
+  run({app->nav}, 200);
+  plat__resolved r;
+  ASSERT_EQ(plat__pathlookup(app->nav->selname(), r), 0u) << app->nav->selname();
+  EXPECT_EQ(r.linux, file.string());
 }
 
 TEST_F(Player, AnUnreadablePlaylistIsNeverOverwritten) {

@@ -193,6 +193,21 @@ TEST_F(Playlist, PasteAddsOnlyLocalFilesAtTheEndAndReplaceStartsOver) {
   EXPECT_EQ(pl->count(), 5);
 }
 
+// A name of 257 to 259 characters is a path the folder page lists and plays, but longer than a
+// playlist entry holds (256): a paste adds the rest and says so, where it said nothing before.
+TEST_F(Playlist, APasteSaysWhichNamesAreTooLongForAnEntry) {
+  const std::string fits = "C:\\m\\" + std::string(256 - 9, 'f') + ".mp3";
+  const std::string over = "C:\\m\\" + std::string(259 - 9, 'o') + ".mp3";
+  ASSERT_EQ(fits.size(), 256u);
+  ASSERT_EQ(over.size(), 259u);
+  ASSERT_TRUE(clip__settext("#EXTM3U\r\n" + fits + "\r\n" + over + "\r\nC:\\m\\short.mp3\r\n"));
+  err.clear();
+  EXPECT_FALSE(pl->command("paste", err));
+  EXPECT_NE(err.find("1 file was not added"), std::string::npos) << err;
+  EXPECT_NE(err.find("256"), std::string::npos) << err;
+  EXPECT_EQ(names(), (names_t{fits, "C:\\m\\short.mp3"}));
+}
+
 TEST_F(Playlist, NewAsksFirstAndCancelChangesNothing) {
   load("C:\\m\\a.mp3\r\n");
   ASSERT_TRUE(pl->command("new", err));  // no window system: nothing to ask with
@@ -429,22 +444,25 @@ TEST_F(Playlist, EditsAndUndoKeepTheEntriesAndTheViewAsWholeCopiesWould) {
   }
 }
 
-// The own names kept for saves come back exactly as they were kept, however many: the same bytes
-// as the shown name, another case, another script, none at all; a name not kept is not found.
+// The own names kept for saves come back exactly as they were kept, however many: the shown name's
+// bytes as a path on disk (kept as a mark), another case, another script, bytes of no UTF-8, a "\"
+// inside a name where the shown name has a separator, none at all; a name not kept is not found.
 TEST(PlaylistNames, TheCacheGivesBackEachOwnNameAsKept) {
   tplaylist::realnamecache cache;
   std::string real;
   EXPECT_FALSE(cache.find("C:\\m\\a.mp3", real));
   const std::vector<std::pair<std::string, std::string>> kept = {
-      {"C:\\m\\a.mp3", "C:\\m\\a.mp3"},                          // its own name
-      {"C:\\m\\B.mp3", "C:\\m\\b.mp3"},                          // found in another case
-      {"C:\\m\\Kino.mp3", "C:\\m\\\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"},  // another script
-      {"C:\\m\\gone.mp3", ""},                                    // no file: none
+      {"C:\\m\\a.mp3", "/m/a.mp3"},                                   // its own name
+      {"C:\\m\\B.mp3", "/m/b.mp3"},                                   // found in another case
+      {"C:\\m\\Kino.mp3", "/m/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"},  // another script
+      {"C:\\m\\caf\xE9.mp3", "/m/caf\xE9.mp3"},                         // the same bytes, no UTF-8
+      {"C:\\m\\x\\y.mp3", "/m/x\\y.mp3"},                               // one name holding a "\"
+      {"C:\\m\\gone.mp3", ""},                                        // no file: none
       {"", ""},
   };
   for (const auto& [shown, own] : kept) cache.add(shown, own);
-  cache.add("C:\\m\\a.mp3", "C:\\other.mp3");  // the first answer stays
-  for (int i = 0; i < 5000; ++i) cache.add("C:\\many\\" + std::to_string(i) + ".mp3", "C:\\own\\" + std::to_string(i));
+  cache.add("C:\\m\\a.mp3", "/other.mp3");  // the first answer stays
+  for (int i = 0; i < 5000; ++i) cache.add("C:\\many\\" + std::to_string(i) + ".mp3", "/own/" + std::to_string(i));
   EXPECT_EQ(cache.size(), kept.size() + 5000);
   for (const auto& [shown, own] : kept) {
     real = "stale";
@@ -453,7 +471,7 @@ TEST(PlaylistNames, TheCacheGivesBackEachOwnNameAsKept) {
   }
   for (int i = 0; i < 5000; ++i) {
     ASSERT_TRUE(cache.find("C:\\many\\" + std::to_string(i) + ".mp3", real));
-    EXPECT_EQ(real, "C:\\own\\" + std::to_string(i));
+    EXPECT_EQ(real, "/own/" + std::to_string(i));
   }
   EXPECT_FALSE(cache.find("C:\\many\\5000.mp3", real));
   EXPECT_FALSE(cache.find("C:\\m\\a.mp", real));

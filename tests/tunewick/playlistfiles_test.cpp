@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -162,15 +163,15 @@ TEST_F(PlaylistFiles, SavedListsLoadBackHereAndInAnotherReader) {
   }
   EXPECT_EQ(again, first);
   // python3-m3u8 reads the same entries: its titles, lengths and names relative to the list (saved
-  // in 1252, so the text is decoded as such first).
+  // in UTF-8, as a list holding a name beyond ASCII is).
   const std::string out = tw__capture("/usr/bin/python3 -c 'import m3u8,sys; "
-                                      "p=m3u8.loads(open(sys.argv[1], encoding=\"cp1252\").read()); "
+                                      "p=m3u8.loads(open(sys.argv[1], encoding=\"utf-8\").read()); "
                                       "[print(ascii((s.duration, s.title, s.uri))) for s in p.segments]' '" +
                                       saved + "' 2>&1");
   EXPECT_EQ(out,
-            "(12.0, 'Artist, Tone A', '..\\\\music\\\\a.wav')\n"
-            "(-1.0, 'b.wav', '..\\\\music\\\\sub\\\\b.wav')\n"
-            "(3.0, 'Caf\\xe9', '..\\\\music\\\\caf\\xe9.wav')\n");
+            "(12.0, 'Artist, Tone A', '../music/a.wav')\n"
+            "(-1.0, 'b.wav', '../music/sub/b.wav')\n"
+            "(3.0, 'Caf\\xe9', '../music/caf\\xe9.wav')\n");
 }
 
 // ---- names the listings show in another form -------------------------------------------------------
@@ -336,18 +337,175 @@ TEST_F(PlaylistNames, AnAwkwardListResolvesInAnotherReader) {
   }
 }
 
-// A list every name of which is its file's own name is saved as it always was: 1252, "\" separating,
-// byte for byte.
+// A table of awkward names on disk (a "\" inside a name, Latin-1 bytes, a case twin typed in
+// another case, "?" and "*", NFC and NFD, a literal "Kino~1", trailing dots and blanks, a UTF-8 name
+// whose Latin-1 twin joins later) in one list, and the names that are their own shown names in a
+// list of their own, saved beside the files, beside their folder and far from them. Then names that
+// look the same join the folder, and some files go. Read back, every entry plays the bytes it was
+// saved with, or is missing: never a look-alike. python3-m3u8, with urllib for the file URIs, finds
+// every file of each list as the same file.
+TEST_F(PlaylistNames, ATableOfNamesKeepsItsBytesWhateverJoinsTheFolder) {
+  const std::string dir = tw__testdir("playlist_table");
+  const std::string music = dir + "/music";
+  fs::create_directories(music + "/sub");
+  const struct {
+    std::string name, typed;
+    std::vector<std::string> joiners;
+    bool removed = false;
+  } rows[] = {
+      {"Back\\slash.mp3", "", {"Back/slash.mp3", "Back`slash.mp3"}},
+      {"Caf\xE9 latin1.mp3", "", {"Caf\xC3\xA9 latin1.mp3"}},
+      {"song.mp3", "SONG.MP3", {"SONG.MP3"}},
+      {"wild?.mp3", "", {"wildX.mp3"}, true},
+      {"star*.mp3", "", {"starX.mp3"}, true},
+      {"caf\xC3\xA9 nfc.mp3", "", {"cafe\xCC\x81 nfc.mp3"}},
+      {"cafe\xCC\x81 nfd.mp3", "", {"caf\xC3\xA9 nfd.mp3"}},
+      {"Kino~1.mp3", "", {"Kino.mp3", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"}},
+      {"dots.mp3...", "", {"dots.mp3", "dots.mp3."}},
+      {"space .mp3 ", "", {"space .mp3"}},
+      {"sub/Caf\xE9 \\ both.mp3", "", {"sub/Caf\xC3\xA9 ` both.mp3"}},
+      {"#hash.mp3", "", {"hash.mp3"}},
+      {"caf\xC3\xA9 twin.mp3", "", {"caf\xE9 twin.mp3"}},
+  };
+  // The rows whose shown name is their own name (its 1252 bytes read as UTF-8, or plain ASCII): a
+  // list of them alone was written in 1252 as shown, and the Latin-1 twin that joins has those bytes.
+  const std::vector<std::string> ownrows = {"caf\xC3\xA9 twin.mp3", "caf\xC3\xA9 nfc.mp3", "Kino~1.mp3", "#hash.mp3"};
+  std::vector<std::string> files;
+  for (const auto& r : rows) {
+    const std::string f = music + "/" + r.name;
+    tw__writeall(f, "tone of " + r.name);
+    const std::string folder = f.substr(0, f.find_last_of('/'));
+    const std::string shown = win(folder) + "\\" + (r.typed.empty() ? plat__winnamein(folder, f.substr(folder.size() + 1)) : r.typed);
+    ASSERT_TRUE(pl->addfile(shown, err)) << r.name << ": " << err;
+    files.push_back(f);
+  }
+  ASSERT_EQ(pl->count(), static_cast<int32_t>(files.size()));
+  const farfolder far(dir, "tw-table");
+  ASSERT_FALSE(far.path.empty());
+  std::vector<std::string> lists = {music + "/here.m3u", dir + "/lists/beside.m3u", far.path + "/far.m3u"};
+  fs::create_directories(dir + "/lists");
+  for (const std::string& l : lists) ASSERT_TRUE(pl->savetofile(win(l), false, err)) << l << ": " << err;
+  // The own names alone, in lists of their own.
+  tplaylist* own = obj__make<tplaylist>();
+  own->setaddmasks("*.mp3;");
+  for (const std::string& n : ownrows) {
+    const bool added = own->addfile(win(music) + "\\" + plat__winnamein(music, n), err);
+    EXPECT_TRUE(added) << n << ": " << err;
+  }
+  const std::vector<std::string> ownlists = {music + "/here-own.m3u", dir + "/lists/beside-own.m3u",
+                                             far.path + "/far-own.m3u"};
+  for (const std::string& l : ownlists) EXPECT_TRUE(own->savetofile(win(l), false, err)) << l << ": " << err;
+  obj__freeandnil(own);
+  // The inode of each file, for the other reader.
+  std::string inodes, owninodes;
+  for (size_t i = 0; i < files.size(); ++i) {
+    struct stat st;
+    ASSERT_EQ(::stat(files[i].c_str(), &st), 0);
+    inodes += std::to_string(st.st_ino) + "\n";
+  }
+  for (const std::string& n : ownrows) {
+    struct stat st;
+    ASSERT_EQ(::stat((music + "/" + n).c_str(), &st), 0);
+    owninodes += std::to_string(st.st_ino) + "\n";
+  }
+
+  for (const auto& r : rows) {
+    for (const std::string& j : r.joiners) {
+      fs::create_directories(fs::path(music + "/" + j).parent_path());
+      tw__writeall(music + "/" + j, "look-alike " + j);
+    }
+  }
+  // The other reader first, while every file is there: python3-m3u8 for the lines, urllib for
+  // the file URIs, each entry's file by its inode.
+  for (const std::string& l : ownlists) lists.push_back(l);
+  for (const std::string& l : lists) {
+    SCOPED_TRACE(l);
+    const bool ownlist = l.find("-own.m3u") != std::string::npos;
+    const std::string text = bytesof(l);
+    EXPECT_EQ(tw__capture("iconv -f UTF-8 -t UTF-8 '" + l + "' >/dev/null 2>&1 && echo valid"), "valid\n") << text;
+    const std::string got = tw__capture(
+        "/usr/bin/python3 -c 'import m3u8, os, sys, urllib.parse\n"
+        "p = sys.argv[1]\n"
+        "for s in m3u8.load(p).segments:\n"
+        "  u = s.uri\n"
+        "  f = os.fsdecode(urllib.parse.unquote_to_bytes(u[7:])) if u.startswith(\"file://\") else os.path.join(os.path.dirname(p), u)\n"
+        "  print(os.stat(f).st_ino if os.path.isfile(f) else \"MISSING \" + u)\n"
+        "' '" + l + "' 2>&1");
+    EXPECT_EQ(got, ownlist ? owninodes : inodes) << text;
+  }
+  for (const auto& r : rows) {
+    if (r.removed) {
+      ASSERT_EQ(::unlink((music + "/" + r.name).c_str()), 0);
+    }
+  }
+  for (const std::string& l : lists) {
+    SCOPED_TRACE(l);
+    const bool ownlist = l.find("-own.m3u") != std::string::npos;
+    ASSERT_TRUE(pl->loadfromfile(win(l), 0, false, false, err)) << err;
+    std::map<std::string, std::string> played;  // by the content each entry plays
+    for (int32_t i = 0; i < pl->count(); ++i) {
+      int32_t length;
+      std::string title, name;
+      ASSERT_TRUE(pl->entry(i, length, title, name));
+      if (io__fileexists(name)) played[contentof(name)] = name;
+    }
+    for (const auto& r : rows) {
+      if (ownlist && std::find(ownrows.begin(), ownrows.end(), r.name) == ownrows.end()) continue;
+      const bool there = played.count("tone of " + r.name) > 0;
+      EXPECT_EQ(there, !r.removed) << r.name;
+    }
+    for (const auto& [content, name] : played)
+      EXPECT_EQ(content.rfind("tone of ", 0), 0u) << name << " plays a look-alike: " << content;
+  }
+}
+
+// A list every name of which it writes is plain ASCII and its file's own name is saved as it always
+// was: 1252, "\" separating, byte for byte (those bytes mean the same in 1252, in UTF-8 and on
+// disk). One name beyond ASCII, even one whose 1252 form reads as its own name ("caf\xE9.mp3" for
+// the UTF-8 "caf\xC3\xA9.mp3"), makes it UTF-8: in 1252 it would be the byte E9, the exact name of a
+// Latin-1 twin that may join the folder.
 TEST_F(PlaylistNames, AListOfOwnNamesIsSavedAsItWas) {
   const std::string dir = tw__testdir("playlist_ownnames");
   fs::create_directories(dir + "/music/sub");
   for (const char* f : {"a.mp3", "sub/b.mp3", "caf\xC3\xA9.mp3"}) tw__writeall(dir + "/music/" + f, "x");
-  for (const char* f : {"a.mp3", "sub\\b.mp3", "caf\xE9.mp3"})
-    ASSERT_TRUE(pl->addfile(win(dir + "/music") + "\\" + f, err)) << err;
+  for (const char* f : {"a.mp3", "sub\\b.mp3"}) ASSERT_TRUE(pl->addfile(win(dir + "/music") + "\\" + f, err)) << err;
   ASSERT_TRUE(pl->savetofile(win(dir + "/music/list.m3u"), false, err)) << err;
   EXPECT_EQ(bytesof(dir + "/music/list.m3u"),
-            "#EXTM3U\r\n#EXTINF:-1,a.mp3\r\na.mp3\r\n\r\n#EXTINF:-1,b.mp3\r\nsub\\b.mp3\r\n\r\n"
-            "#EXTINF:-1,caf\xE9.mp3\r\ncaf\xE9.mp3\r\n\r\n");
+            "#EXTM3U\r\n#EXTINF:-1,a.mp3\r\na.mp3\r\n\r\n#EXTINF:-1,b.mp3\r\nsub\\b.mp3\r\n\r\n");
+  ASSERT_TRUE(pl->addfile(win(dir + "/music") + "\\caf\xE9.mp3", err)) << err;
+  ASSERT_TRUE(pl->savetofile(win(dir + "/music/list.m3u"), false, err)) << err;
+  EXPECT_EQ(bytesof(dir + "/music/list.m3u"),
+            "#EXTM3U\r\n#EXTINF:-1,a.mp3\r\na.mp3\r\n\r\n#EXTINF:-1,b.mp3\r\nsub/b.mp3\r\n\r\n"
+            "#EXTINF:-1,caf\xC3\xA9.mp3\r\ncaf\xC3\xA9.mp3\r\n\r\n");
+}
+
+// A list of plain ASCII own names is 1252 text read by Windows rules, and a line names a file only as
+// read there: a name that would begin a line with "#" (a comment) or a blank (trimmed), and a file
+// in a case twin of the list's folder (a relative name would be read in the list's own folder), are
+// written by their whole names. Read back, each entry plays its own file.
+TEST_F(PlaylistNames, AnAsciiListNamesEachFileAsItIsRead) {
+  const std::string dir = tw__testdir("playlist_asciilines");
+  const std::vector<std::string> files = {"music/#hash.mp3", "music/ lead.mp3", "MUSIC/a.mp3", "music/b.mp3"};
+  fs::create_directories(dir + "/music");
+  fs::create_directories(dir + "/MUSIC");
+  for (const std::string& f : files) tw__writeall(dir + "/" + f, "tone of " + f);
+  tw__writeall(dir + "/music/a.mp3", "the case twin's file");
+  tw__writeall(dir + "/music/hash.mp3", "not the hash");
+  tw__writeall(dir + "/music/lead.mp3", "not the lead");
+  for (const std::string& f : files) {
+    const std::string folder = dir + "/" + f.substr(0, f.find('/'));
+    ASSERT_EQ(plat__winnamein(folder, f.substr(f.find('/') + 1)), f.substr(f.find('/') + 1)) << f;
+    ASSERT_TRUE(pl->addfile(win(folder) + "\\" + f.substr(f.find('/') + 1), err)) << f << ": " << err;
+  }
+  const std::string list = dir + "/music/list.m3u";
+  ASSERT_TRUE(pl->savetofile(win(list), false, err)) << err;
+  const std::string text = bytesof(list);
+  EXPECT_NE(text.find("\r\nb.mp3\r\n"), std::string::npos) << text;  // still relative where it reads so
+  ASSERT_TRUE(pl->loadfromfile(win(list), 0, false, false, err)) << err;
+  const std::vector<std::string> got = names();
+  ASSERT_EQ(got.size(), files.size()) << text;
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(contentof(got[i]), "tone of " + files[i]) << got[i] << "\n" << text;
 }
 
 }  // namespace

@@ -117,14 +117,21 @@ TEST_F(NavCmd, FavouritesNewestFirstUniquePortableAndAtMostAHundred) {
   nav->addfavourite("C:\\Other\\");
   nav->addfavourite("D:\\Third\\Song.mp3");  // a file: its folder
   EXPECT_EQ(favtext(), "D:\\Third\\\r\n?:\\Other\\\r\n" + portable + "\r\n");
-  // Again: it moves to the top and is not repeated. In another case it is another folder (Linux
-  // keeps both), so it is kept as well.
+  // Again: it moves to the top and is not repeated. Typed in another case it names the same folder,
+  // kept in the spelling on disk: it moves to the top again.
   nav->addfavourite(portable);
   EXPECT_EQ(favtext(), portable + "\r\nD:\\Third\\\r\n?:\\Other\\\r\n");
+  nav->addfavourite("D:\\Third\\");
   std::string upper = portable;
   for (char& c : upper) c = (char)std::toupper((unsigned char)c);
   nav->addfavourite(upper);
-  EXPECT_EQ(favtext(), upper + "\r\n" + portable + "\r\nD:\\Third\\\r\n?:\\Other\\\r\n");
+  EXPECT_EQ(favtext(), portable + "\r\nD:\\Third\\\r\n?:\\Other\\\r\n");
+  // A folder Linux keeps beside it in that other case is another folder, kept as well.
+  const std::string uppermusic = base + "/MUSIC";
+  ASSERT_EQ(::mkdir(uppermusic.c_str(), 0755), 0);
+  nav->addfavourite(plat__pathtowin(uppermusic) + "\\");
+  EXPECT_EQ(favtext(), "?" + plat__pathtowin(uppermusic).substr(1) + "\\\r\n" + portable +
+                           "\r\nD:\\Third\\\r\n?:\\Other\\\r\n");
   // The list shows them, their folders come back in the normal form.
   ASSERT_EQ(nav->favlist_->count, 4);
   EXPECT_EQ(nav->favlist_->itemvalue(2), "Third");
@@ -183,6 +190,19 @@ TEST_F(NavCmd, FavouritesKeepTheirFoldersWhenLookAlikesJoin) {
   g_asked().edit = [](std::string&) { return true; };
   EXPECT_TRUE(nav->command("nav.favedit"));
   EXPECT_EQ(favtext(), music + "/" + cyr + "/\r\n");
+  // A folder whose shown 1252 name reads as its own ("caf\xE9" for the UTF-8 "caf\xC3\xA9") is kept
+  // by its path on disk as well: in 1252 it would be the byte E9, the exact name of a Latin-1 twin,
+  // which then joins.
+  const std::string cafe = music + "/caf\xC3\xA9";
+  ::mkdir(cafe.c_str(), 0755);
+  nav->addfavourite(musicwin + "caf\xE9\\");
+  EXPECT_EQ(favtext(), cafe + "/\r\n" + music + "/" + cyr + "/\r\n");
+  ::mkdir((music + "/caf\xE9").c_str(), 0755);
+  nav->loadfavourites();
+  ASSERT_TRUE(nav->favouritefolder(0, f));
+  plat__resolved r;
+  ASSERT_EQ(plat__pathlookup(f, r), 0u) << f;
+  EXPECT_EQ(r.linux, cafe);
 }
 
 TEST_F(NavCmd, EditingTheFavouritesGoesThroughTheTextEditor) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/testing_clock.h"
+#include "platform/core/pathmap.h"
 #include "platform/core/testing_files.h"
 #include "support/testutil.h"
 #include "wendio/filecache.h"
@@ -940,6 +941,27 @@ TEST_F(Files, TheNextSaveRemovesWhatAKilledSaveLeft) {
   EXPECT_EQ(listing(dir), sorted({alive, "one.txt", "playlist.m3u", "two.txt"}));
 }
 
+
+// A user's files whose names only read as a leftover's in 1252 (a non-breaking hyphen, fullwidth
+// digits) stay; a leftover is removed by its exact name, and its look-alike beside it stays too.
+TEST_F(Files, OnlyAFileNamedExactlyAsALeftoverIsRemoved) {
+  const std::string pid = std::to_string(deadpid());
+  std::string fullwidth;  // the pid in fullwidth digits
+  for (char c : pid) fullwidth += std::string("\xEF\xBC") + static_cast<char>(0x90 + (c - '0'));
+  const names mine = {".~save\xE2\x80\x91" + pid + "\xE2\x80\x91" + "2.tmp", ".~save-" + fullwidth + "-2.tmp",
+                      ".~save-" + pid + "-\xEF\xBC\x93.tmp", ".~save\xE2\x80\x91" + pid + "-4.tmp"};
+  for (const std::string& n : mine) put(dir + "/" + n, "a user's file");
+  const std::string exact = ".~save-" + pid + "-4.tmp";
+  put(dir + "/" + exact, "half");
+  // One of the first two is listed in the leftover form (the other gets a "~1").
+  const std::string form = ".~save-" + pid + "-2.tmp";
+  EXPECT_TRUE(plat__winnamein(dir, mine[0]) == form || plat__winnamein(dir, mine[1]) == form);
+  std::string e;
+  ASSERT_TRUE(save(wdir + "f.txt", "new", &e)) << e;
+  names want = mine;
+  want.push_back("f.txt");
+  EXPECT_EQ(listing(dir), sorted(want));
+}
 
 // A save or a copy through a symbolic link whose file is missing writes the file the link leads to,
 // as through a live link, and the link stays. Where that file cannot be made (its folder is

@@ -45,18 +45,19 @@ TEST(RealNames, StoredFormsAndTheirWayBack) {
   ASSERT_EQ(kinoshown, w + "\\01 Kino~1.mp3");
 
   struct row {
-    std::string shown, stored;
+    std::string shown, stored, back = "";  // back: the shown form read again, when not `shown`
   } rows[] = {
       // Own names stay as they are, 1252 ones too.
       {w + "\\plain.mp3", w + "\\plain.mp3"},
       {w + "\\01 Kino.mp3", w + "\\01 Kino.mp3"},
-      {w + "\\caf\xE9.mp3", w + "\\caf\xE9.mp3"},
+      // A shown name beyond ASCII is not the bytes on disk: kept by those bytes.
+      {w + "\\caf\xE9.mp3", dir + "/caf\xC3\xA9.mp3"},
       // Others are kept by their own names, rooted, "/" separating; a folder keeps its separator.
       {kinoshown, dir + "/" + kkino},
       {foldershown + "\\", dir + "/" + kfolder + "/"},
       {emojishown, dir + "/" + kfolder + "/" + kemoji},
-      // A name typed in another case is kept as typed.
-      {w + "\\PLAIN.mp3", w + "\\PLAIN.mp3"},
+      // A name typed in another case is kept with the spelling on disk.
+      {w + "\\PLAIN.mp3", w + "\\plain.mp3"},
       // Nothing better is known of a missing file, or of a name outside the file system's drive.
       {w + "\\gone~1.mp3", w + "\\gone~1.mp3"},
       {"!:\\ram.mp3", "!:\\ram.mp3"},
@@ -66,7 +67,7 @@ TEST(RealNames, StoredFormsAndTheirWayBack) {
     EXPECT_EQ(io__storedpath(r.shown), r.stored);
     if (r.stored[0] == '/') {
       // Back as the listings show it.
-      EXPECT_EQ(io__shownpath(r.stored), r.shown);
+      EXPECT_EQ(io__shownpath(r.stored), r.back.empty() ? r.shown : r.back);
     } else {
       EXPECT_EQ(io__shownpath(r.stored), r.stored);
     }
@@ -104,11 +105,102 @@ TEST(RealNames, TextBetweenCodePages) {
   EXPECT_EQ(out, "caf\xE9 \x80");
   EXPECT_FALSE(io__utf8toansi(kkino, out));
   EXPECT_FALSE(io__utf8toansi("caf\xE9", out));
-  EXPECT_TRUE(io__isownname("C:\\caf\xE9.mp3", "C:\\caf\xC3\xA9.mp3"));
-  EXPECT_FALSE(io__isownname("C:\\Kino.mp3", "C:\\" + kkino));
-  EXPECT_TRUE(io__isownname("C:\\MUSIC\\Caf\xC9.mp3", "C:\\Music\\Caf\xC3\x89.mp3"));
-  EXPECT_FALSE(io__isownname("C:\\Music\\caf\xE9.mp3", "C:\\Music\\Caf\xC3\x89.mp3"));
-  EXPECT_EQ(io__rootedpath("C:\\home\\a b\\" + kkino), "/home/a b/" + kkino);
+  // A shown path is its file's own name only letter for letter: not in another case, not for a
+  // name on disk that is no UTF-8 or holds a "\\".
+  EXPECT_TRUE(io__isownname("C:\\caf\xE9.mp3", "/caf\xC3\xA9.mp3"));
+  EXPECT_FALSE(io__isownname("C:\\Kino.mp3", "/" + kkino));
+  EXPECT_FALSE(io__isownname("C:\\MUSIC\\Caf\xC9.mp3", "/Music/Caf\xC3\x89.mp3"));
+  EXPECT_FALSE(io__isownname("C:\\Music\\caf\xE9.mp3", "/Music/Caf\xC3\x89.mp3"));
+  EXPECT_FALSE(io__isownname("C:\\caf\xE9.mp3", "/caf\xE9.mp3"));
+  EXPECT_FALSE(io__isownname("C:\\Back`slash.mp3", "/Back\\slash.mp3"));
+  EXPECT_TRUE(io__isownname("C:\\Music\\a.mp3", "/Music/a.mp3"));
+}
+
+// The stored form of a path on disk: itself where it is UTF-8 a line reader keeps whole, else a
+// file URI naming the same bytes; URIs of this machine read back, others do not.
+TEST(RealNames, StoredFormsAndFileUris) {
+  const struct {
+    std::string real, stored;
+  } rows[] = {
+      {"/home/a b/" + kkino, "/home/a b/" + kkino},
+      {"/m/Odd/Back\\slash.mp3", "file:///m/Odd/Back%5Cslash.mp3"},
+      {"/m/Bytes/Caf\xE9 latin1.mp3", "file:///m/Bytes/Caf%E9%20latin1.mp3"},
+      {"/m/space .mp3 ", "file:///m/space%20.mp3%20"},
+      {"/m/tab\there.mp3", "file:///m/tab%09here.mp3"},
+      {"/m/wild?*.mp3", "/m/wild?*.mp3"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(io__storedform(r.real), r.stored) << r.real;
+    std::string back;
+    EXPECT_TRUE(io__fromfileuri(io__fileuri(r.real), back)) << r.real;
+    EXPECT_EQ(back, r.real);
+  }
+  EXPECT_EQ(io__fileuri("/a-b_c.~d/%#?"), "file:///a-b_c.~d/%25%23%3F");
+  std::string real;
+  EXPECT_TRUE(io__fromfileuri("file://localhost/x/a%20b", real));
+  EXPECT_EQ(real, "/x/a b");
+  EXPECT_TRUE(io__fromfileuri("FILE:/x/%c3%a9", real));
+  EXPECT_EQ(real, "/x/\xC3\xA9");
+  for (const char* no : {"file://host/x", "file://x", "file:x", "file:///x%00y", "http:///x", "/x"})
+    EXPECT_FALSE(io__fromfileuri(no, real)) << no;
 }
 
 }  // namespace
+
+namespace {
+
+// The entry of the folder that a shown path reaches through the layer: its Linux name, or "".
+std::string reachedname(const std::string& shown) {
+  plat__resolved r;
+  if (plat__pathlookup(shown, r) != 0 || !r.exists) return "";
+  return r.linux.substr(r.linux.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+// A table of awkward names on disk. Each is stored as a favourite or setting keeps it (from the
+// shown name the listing gives, or one typed in another case); then names that look the same join
+// the folder (and for some the file itself goes). Read back, the stored form names the same bytes,
+// or, once they are gone, nothing: never a look-alike.
+TEST(RealNames, StoredNamesKeepTheirBytesWhateverJoinsTheFolder) {
+  const struct {
+    std::string name;                 // on disk
+    std::string typed;                // the shown name used, when not the listed one
+    std::vector<std::string> joiners; // made after the save
+    bool removed = false;             // the file goes after the save
+  } rows[] = {
+      {"Back\\slash.mp3", "", {"Back/slash.mp3", "Back`slash.mp3"}},
+      {"Caf\xE9 latin1.mp3", "", {"Caf\xC3\xA9 latin1.mp3"}},
+      {"Caf\xC3\xA9 utf8.mp3", "", {"Caf\xE9 utf8.mp3"}},
+      {"song.mp3", "SONG.MP3", {"SONG.MP3", "Song.mp3"}},
+      {"wild?.mp3", "", {"wildX.mp3", "wild\xC2\xBF.mp3"}, true},
+      {"star*.mp3", "", {"starX.mp3", "star\xC3\x97.mp3"}, true},
+      {"caf\xC3\xA9 nfc.mp3", "", {"cafe\xCC\x81 nfc.mp3"}},
+      {"cafe\xCC\x81 nfd.mp3", "", {"caf\xC3\xA9 nfd.mp3"}},
+      {"Kino~1.mp3", "", {"Kino.mp3", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3"}},
+      {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE 2.mp3", "", {"Kino 2.mp3", "Kin\xD0\xBE 2.mp3"}},
+      {"dots...", "", {"dots", "dots."}},
+      {"space .mp3 ", "", {"space .mp3", "space .mp3  "}},
+  };
+  int i = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string dir = tw__testdir("realnames_table" + std::to_string(i++));
+    tw__writeall(dir + "/" + r.name, "original");
+    const std::string w = plat__pathtowin(dir);
+    const std::string shown = w + "\\" + (r.typed.empty() ? plat__winnamein(dir, r.name) : r.typed);
+    ASSERT_EQ(reachedname(shown), r.name) << shown;
+    const std::string stored = io__storedpath(shown);
+    for (const std::string& j : r.joiners) {
+      if (j.find('/') != std::string::npos) {
+        ::mkdir((dir + "/" + j.substr(0, j.find('/'))).c_str(), 0755);
+      }
+      tw__writeall(dir + "/" + j, "look-alike");
+    }
+    if (r.removed) {
+      ASSERT_EQ(::unlink((dir + "/" + r.name).c_str()), 0);
+    }
+    const std::string back = io__shownpath(stored);
+    EXPECT_EQ(reachedname(back), r.removed ? "" : r.name) << stored << " -> " << back;
+  }
+}

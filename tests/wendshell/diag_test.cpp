@@ -74,7 +74,7 @@ TEST_F(Diag, CounterRowsAndFacts) {
   EXPECT_EQ(build(3, false).c2.rfind("Wendaryl v4.00.", 0), 0u);
   EXPECT_EQ(build(13, false).c2, "0 / 10,000");
   EXPECT_EQ(build(14, false).c2, "0.00 mps");
-  EXPECT_NE(build(11, false).c2.find(" / 351"), std::string::npos);
+  EXPECT_NE(build(11, false).c2.find(" / 353"), std::string::npos);
   EXPECT_EQ(track__counttext(1234567), "1,234,567");
   EXPECT_EQ(track__counttext(-1), "");
 }

@@ -39,7 +39,7 @@ TEST(BindAll, FailuresMatchTheListOfAbsentFunctions) {
       EXPECT_EQ(dll, "xinput1_4") << name;
     }
   }
-  EXPECT_EQ(wrapped, 210);
+  EXPECT_EQ(wrapped, 212);
 
   if (const char* w = std::getenv("TW_WRITE_ABSENT"); w && *w == '1') {
     std::ofstream out(kListFile, std::ios::binary | std::ios::trunc);

@@ -192,7 +192,7 @@ TEST_F(Binder, BoundWrappersPassArgumentsAndResultsAndReportInNumberOrder) {
   EXPECT_EQ(c.procsfound, 3);
   EXPECT_EQ(win__procsfound(), 3);
   EXPECT_EQ(win__dllsloaded(), 2);
-  EXPECT_EQ(win__apicount(), 351);
+  EXPECT_EQ(win__apicount(), 353);
 
   win__testsetcalls(51, 1234567, 1234568);
   win__testsetcalls(192, 12345, 1234568);
@@ -300,7 +300,7 @@ TEST_F(Binder, EachStepShapesTheRowDefaultByKind) {
 }
 
 TEST_F(Binder, NumbersOutsideTheTable) {
-  // 351..999: a slot without a row fails as a bad DLL and is listed.
+  // 353..999: a slot without a row fails as a bad DLL and is listed.
   EXPECT_FALSE(win__apiready(500));
   EXPECT_FALSE(win__bind(500));  // already tried
   EXPECT_EQ(win__slotstatus(500), win__bindbaddll);
@@ -508,6 +508,8 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
     EXPECT_TRUE(isdefault(win____GetShortPathNameA({}, {}, {}), 0)) << "GetShortPathNameA";
     EXPECT_TRUE(isdefault(win____GetLongPathNameW({}, {}, {}), 0)) << "GetLongPathNameW";
     EXPECT_TRUE(isdefault(win____GetLongPathNameA({}, {}, {}), 0)) << "GetLongPathNameA";
+    EXPECT_TRUE(isdefault(win____GetShortPathNameW({}, {}, {}), 0)) << "GetShortPathNameW";
+    EXPECT_TRUE(isdefault(win____DeleteFileW({}), 0)) << "DeleteFileW";
     EXPECT_TRUE(isdefault(win____SHGetSpecialFolderLocation({}, {}, {}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "SHGetSpecialFolderLocation";
     EXPECT_TRUE(isdefault(win____SHGetPathFromIDListA({}, {}), 0)) << "SHGetPathFromIDListA";
     EXPECT_TRUE(isdefault(win____GetWindowsDirectoryA({}, {}), 0)) << "GetWindowsDirectoryA";
@@ -579,11 +581,11 @@ TEST_F(Binder, EveryWrapperAnswersItsDefaultWhenNothingLoads) {
     EXPECT_TRUE(isdefault(win____MFCreateAttributes({}, {}), (intptr_t)(int32_t)(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)))) << "MFCreateAttributes";
     win____SysFreeString({});
 
-  EXPECT_EQ(win__totalcalls(), 208);
+  EXPECT_EQ(win__totalcalls(), 210);
   win__bindcounters c = win__counters();
   EXPECT_EQ(c.dllstried, 14);  // the DLLs that have wrappers
   EXPECT_EQ(c.dllsfailed, 14);
-  EXPECT_EQ(c.procstried, 208);
+  EXPECT_EQ(c.procstried, 210);
   EXPECT_EQ(c.procsfound, 0);
   // Bare names (the loader adds ".dll"); the print spooler by its file name.
   EXPECT_EQ(loadsof("winspool.drv"), 1);
@@ -750,7 +752,9 @@ TEST(BinderNames, DllNamesStatusTextsAndTableRows) {
               {348, 6, 0, "WideCharToMultiByte", 'i'},
               {349, 6, 0, "GetLongPathNameW", 'i'},
               {350, 6, 0, "GetLongPathNameA", 'i'},
-              {351, 0, 0, "", 0},
+              {351, 6, 0, "GetShortPathNameW", 'i'},
+              {352, 6, 0, "DeleteFileW", 'b'},
+              {353, 0, 0, "", 0},
               {-5, 0, 0, "", 0}};
   for (auto& r : rows) {
     int32_t dll = 9, missing = 9;
@@ -777,8 +781,8 @@ TEST(BinderNames, DllNamesStatusTextsAndTableRows) {
     }
   }
   //                  -  u32 sh  Shc xi  adv k32 mpr ver cc  gdi ogl wt  o32 oa  op  wmm ws  wsp cd  acc uia mf
-  int wantrows[23] = {0, 107, 8, 1, 2, 16, 97, 0, 6, 0, 39, 0, 0, 7, 2, 0, 35, 15, 2, 3, 2, 6, 3};
-  int wantwrap[23] = {0, 58, 7, 1, 1, 6, 73, 0, 0, 0, 33, 0, 0, 4, 2, 0, 17, 2, 2, 0, 1, 0, 3};
+  int wantrows[23] = {0, 107, 8, 1, 2, 16, 99, 0, 6, 0, 39, 0, 0, 7, 2, 0, 35, 15, 2, 3, 2, 6, 3};
+  int wantwrap[23] = {0, 58, 7, 1, 1, 6, 75, 0, 0, 0, 33, 0, 0, 4, 2, 0, 17, 2, 2, 0, 1, 0, 3};
   for (int d = 0; d < 23; ++d) {
     EXPECT_EQ(rowsper[d], wantrows[d]) << d;
     EXPECT_EQ(wrappedper[d], wantwrap[d]) << d;

@@ -563,3 +563,82 @@ std::string plat__tempdir() {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
 }
+
+std::u16string plat__wideofpath(const std::string& linuxpath) {
+  std::u16string out = u"C:";
+  size_t i = 0;
+  const size_t n = linuxpath.size();
+  auto put = [&out](uint32_t u) {
+    if (u >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(u);
+    }
+  };
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(linuxpath[i]);
+    uint32_t u = c;
+    if (c == '/') {
+      out += u'\\';
+      ++i;
+    } else if (c == '\\') {
+      out += static_cast<char16_t>(0xDC00 + c);
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char16_t>(c);
+      ++i;
+    } else if (plat__nextutf8(linuxpath, i, u)) {
+      put(u);
+    } else {
+      out += static_cast<char16_t>(0xDC00 + c);
+      ++i;
+    }
+  }
+  if (out.size() == 2) out += u'\\';
+  return out;
+}
+
+bool plat__wideescapes(const WCHAR* w) {
+  for (size_t i = 0; w && w[i]; ++i) {
+    const uint32_t u = w[i];
+    if (u >= 0xD800 && u <= 0xDBFF && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool plat__pathofwide(const WCHAR* w, std::string& out) {
+  out.clear();
+  if (!w) return false;
+  size_t i = 0;
+  auto sep = [](uint32_t c) { return c == u'\\' || c == u'/'; };
+  if (sep(w[0]) && sep(w[1]) && w[2] == u'?' && sep(w[3])) i = 4;
+  if (!((w[i] == u'C' || w[i] == u'c') && w[i + 1] == u':' && sep(w[i + 2]))) return false;
+  i += 2;
+  for (; w[i]; ++i) {
+    const uint32_t u = w[i];
+    if (sep(w[i])) {
+      if (out.empty() || out.back() != '/') out += '/';
+    } else if (u >= 0xD800 && u <= 0xDBFF) {
+      const uint32_t v = w[i + 1];
+      if (v < 0xDC00 || v > 0xDFFF) return false;
+      plat__pututf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      // Only the bytes the wide form escapes: those of no UTF-8 sequence, and "\\".
+      if (u != 0xDC00 + '\\' && u < 0xDC80) return false;
+      if (u > 0xDCFF) return false;
+      out += static_cast<char>(u - 0xDC00);
+    } else if (u == 0) {
+      break;
+    } else {
+      plat__pututf8(out, u);
+    }
+  }
+  if (out.empty()) out = "/";
+  return true;
+}

@@ -108,6 +108,18 @@ std::string plat__pathtowin(const std::string& linuxpath);
 // converted); empty when the path cannot be mapped.
 std::string plat__pathtolinuxlexical(const std::string& win);
 
+// The wide form of a path on disk, exact and unambiguous: "C:" and each name "\"-separated, the
+// UTF-8 of a name decoded, and each byte a wide name cannot carry as it is (a byte of no valid UTF-8
+// sequence, a "\" inside a Linux name) as the lone low surrogate U+DC00 + byte. UTF-8 never decodes
+// to such a surrogate, so every path on disk has one wide form and the form gives back its bytes.
+std::u16string plat__wideofpath(const std::string& linuxpath);
+// The bytes of the path a wide form names (the inverse of plat__wideofpath; "/" or "\" separate).
+// False for text that is no absolute "C:" path ("\\?\" may lead) or holds a surrogate that is
+// neither half of a pair nor one of the escapes.
+bool plat__pathofwide(const WCHAR* wide, std::string& linuxpath);
+// Whether a wide text holds one of those escapes.
+bool plat__wideescapes(const WCHAR* wide);
+
 // The executable's path in Windows form. Tests may replace it (core/testing_files.h).
 std::string plat__exepath();
 // The user's home folder (Linux form): $HOME when absolute, else the password database, else "/".

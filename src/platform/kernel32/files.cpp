@@ -705,6 +705,22 @@ BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
   }
 }
 
+// Removes the entry at exactly the Linux path `linux`, as DeleteFile may: no folder, no read-only
+// or open file.
+static BOOL deletefound(const std::string& linux) {
+  struct stat st;
+  if (::lstat(linux.c_str(), &st) != 0)
+    return (fail(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : errno == ENOENT ? ERROR_FILE_NOT_FOUND : plat__errnotowin32(errno)), FALSE);
+  if (S_ISDIR(st.st_mode)) return (fail(ERROR_ACCESS_DENIED), FALSE);
+  if (S_ISREG(st.st_mode)) {
+    // A read-only file stays, as on Windows: callers clear the attribute first.
+    if (readonlyfile(linux)) return (fail(ERROR_ACCESS_DENIED), FALSE);
+    if (deleteblocked(st)) return (fail(ERROR_SHARING_VIOLATION), FALSE);
+  }
+  if (::unlink(linux.c_str()) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
+  return TRUE;
+}
+
 BOOL DeleteFileA(LPCSTR lpFileName) {
   try {
     if (!lpFileName) return (fail(ERROR_PATH_NOT_FOUND), FALSE);
@@ -713,16 +729,22 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
     plat__resolved r;
     if (DWORD e = plat__pathlookuplink(name, r)) return (fail(e), FALSE);
     if (!r.exists) return (fail(ERROR_FILE_NOT_FOUND), FALSE);
-    struct stat st;
-    if (::lstat(r.linux.c_str(), &st) != 0) return (fail(ERROR_FILE_NOT_FOUND), FALSE);
-    if (S_ISDIR(st.st_mode)) return (fail(ERROR_ACCESS_DENIED), FALSE);
-    if (S_ISREG(st.st_mode)) {
-      // A read-only file stays, as on Windows: callers clear the attribute first.
-      if (readonlyfile(r.linux)) return (fail(ERROR_ACCESS_DENIED), FALSE);
-      if (deleteblocked(st)) return (fail(ERROR_SHARING_VIOLATION), FALSE);
-    }
-    if (::unlink(r.linux.c_str()) != 0) return (fail(plat__errnotowin32(errno)), FALSE);
-    return TRUE;
+    return deletefound(r.linux);
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+// A file named by its exact wide form (as GetLongPathNameW gives it): that entry of the folder and
+// no other, never one found by another case or a listed name.
+BOOL DeleteFileW(LPCWSTR lpFileName) {
+  try {
+    std::string exact;
+    if (!lpFileName) return (fail(ERROR_PATH_NOT_FOUND), FALSE);
+    if (!plat__pathofwide(lpFileName, exact)) return (fail(ERROR_INVALID_NAME), FALSE);
+    if (injected("DeleteFileW", exact)) return FALSE;
+    return deletefound(exact);
   } catch (...) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
@@ -844,6 +866,7 @@ static const int reg = (plat__registerexports("kernel32", {
   PLAT_EXPORT(kernel32, GetFileAttributesA),
   PLAT_EXPORT(kernel32, SetFileAttributesA),
   PLAT_EXPORT(kernel32, DeleteFileA),
+  PLAT_EXPORT(kernel32, DeleteFileW),
   PLAT_EXPORT(kernel32, CreateDirectoryA),
   PLAT_EXPORT(kernel32, RemoveDirectoryA),
   PLAT_EXPORT(kernel32, FileTimeToLocalFileTime),

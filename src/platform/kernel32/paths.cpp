@@ -1,4 +1,7 @@
 // The temporary, Windows and system folders, short and long names.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/core/codepage.h"
@@ -93,47 +96,87 @@ DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffe
   }
 }
 
+// The answer of a wide path query: the length without the zero when it fits, else the size needed
+// with it (nothing copied).
+DWORD copywide(const std::u16string& wide, LPWSTR buf, DWORD size) {
+  plat__setlasterror(ERROR_SUCCESS);
+  if (!buf || size <= wide.size()) return (DWORD)wide.size() + 1;
+  std::memmove(buf, wide.data(), wide.size() * sizeof(WCHAR));
+  buf[wide.size()] = 0;
+  return (DWORD)wide.size();
+}
+
 // The name a path has on disk: what the listings show as a Windows name (a name in another script
 // in Latin letters, a "~1" form beside a look-alike, another case) becomes the entry's own name,
 // so a name recorded from it keeps naming that entry whatever joins or leaves its folder. The
-// answer is the length without the zero, or the size needed with it (nothing copied). A name on
-// disk that is no UTF-8 has no wide form: ERROR_NO_UNICODE_TRANSLATION.
+// answer is the path's exact wide form (plat__wideofpath: a name that is no UTF-8, or holds a "\",
+// escapes those bytes), and the text asked may hold those escapes too: a name that does is taken
+// as the bytes it names.
 DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer) {
   try {
     if (!lpszShortPath) return (plat__setlasterror(ERROR_INVALID_PARAMETER), 0);
-    std::string p;
-    if (!widepath(lpszShortPath, p)) return (plat__setlasterror(ERROR_INVALID_NAME), 0);
     plat__resolved r;
-    if (DWORD e = plat__pathlookup(p, r)) return (plat__setlasterror(e), 0);
+    bool closed = false;
+    if (plat__wideescapes(lpszShortPath)) {
+      // Names that carry escaped bytes are names on disk: split here, as "\" may be one of them.
+      std::string exact;
+      if (!plat__pathofwide(lpszShortPath, exact)) return (plat__setlasterror(ERROR_INVALID_NAME), 0);
+      plat__winpath wp;
+      size_t i = 1;
+      while (i <= exact.size()) {
+        size_t j = exact.find('/', i);
+        if (j == std::string::npos) j = exact.size();
+        const std::string name = exact.substr(i, j - i);
+        if (name == "..") {
+          if (!wp.parts.empty()) wp.parts.pop_back();
+        } else if (!name.empty() && name != ".") {
+          wp.parts.push_back(name);
+        }
+        i = j + 1;
+      }
+      closed = exact.size() > 1 && exact.back() == '/';
+      wp.trailing = closed && !wp.parts.empty();
+      if (DWORD e = plat__pathresolve(wp, r)) return (plat__setlasterror(e), 0);
+    } else {
+      std::string p;
+      if (!widepath(lpszShortPath, p)) return (plat__setlasterror(ERROR_INVALID_NAME), 0);
+      if (DWORD e = plat__pathlookup(p, r)) return (plat__setlasterror(e), 0);
+      const char last = p.empty() ? 0 : p.back();
+      closed = last == '\\' || last == '/';
+    }
     if (!r.exists) return (plat__setlasterror(ERROR_FILE_NOT_FOUND), 0);
     // A folder asked for with its closing separator keeps it.
-    std::string win = "C:" + r.linux;
-    while (win.size() > 3 && win.back() == '/') win.pop_back();
-    const char last = p.empty() ? 0 : p.back();
-    if ((last == '\\' || last == '/') && win.back() != '/') win += '/';
-    for (char& c : win)
-      if (c == '/') c = '\\';
-    std::u16string wide;
-    wide.reserve(win.size());
-    for (size_t i = 0; i < win.size();) {
-      uint32_t u = static_cast<unsigned char>(win[i]);
-      if (u < 0x80) {
-        ++i;
-      } else if (!plat__nextutf8(win, i, u)) {
-        return (plat__setlasterror(ERROR_NO_UNICODE_TRANSLATION), 0);
-      }
-      if (u >= 0x10000) {
-        wide += static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
-        wide += static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
-      } else {
-        wide += static_cast<char16_t>(u);
-      }
+    std::string linux = r.linux;
+    while (linux.size() > 1 && linux.back() == '/') linux.pop_back();
+    if (closed && linux != "/") linux += '/';
+    return copywide(plat__wideofpath(linux), lpszLongPath, cchBuffer);
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+// The path as the listings show it (each name the Windows name its folder lists it under), of the
+// entry an exact wide form names (as GetLongPathNameW gives it): Linux keeps no 8.3 names, and the
+// listed names are the short forms here. The path is taken as it is on disk, never by another case,
+// a listed name or a pattern: a name not there exactly is missing.
+DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
+  try {
+    if (!lpszLongPath) return (plat__setlasterror(ERROR_INVALID_PARAMETER), 0);
+    std::string exact;
+    if (!plat__pathofwide(lpszLongPath, exact)) return (plat__setlasterror(ERROR_INVALID_NAME), 0);
+    struct stat st;
+    if (::lstat(exact.c_str(), &st) != 0) {
+      const int e = errno;
+      return (plat__setlasterror(e == ENOENT ? ERROR_FILE_NOT_FOUND : plat__errnotowin32(e)), 0);
     }
-    plat__setlasterror(ERROR_SUCCESS);
-    if (!lpszLongPath || cchBuffer <= wide.size()) return (DWORD)wide.size() + 1;
-    std::memmove(lpszLongPath, wide.data(), wide.size() * sizeof(WCHAR));
-    lpszLongPath[wide.size()] = 0;
-    return (DWORD)wide.size();
+    const bool closed = exact.size() > 1 && exact.back() == '/';
+    std::string shown = plat__pathtowin(exact);
+    if (closed && shown.back() != '\\') shown += '\\';
+    std::u16string wide;
+    wide.reserve(shown.size());
+    for (unsigned char c : shown) wide += static_cast<char16_t>(plat__1252tounicode(c));
+    return copywide(wide, lpszShortPath, cchBuffer);
   } catch (...) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -150,6 +193,7 @@ static const int reg = (plat__registerexports("kernel32", {
   PLAT_EXPORT(kernel32, GetTempPathA),
   PLAT_EXPORT(kernel32, GetShortPathNameA),
   PLAT_EXPORT(kernel32, GetLongPathNameW),
+  PLAT_EXPORT(kernel32, GetShortPathNameW),
   PLAT_EXPORT(kernel32, GetWindowsDirectoryA),
   PLAT_EXPORT(kernel32, GetSystemDirectoryA),
 }), 0);
