@@ -17,7 +17,7 @@ pkgs=(
   desktop-file-utils
   wamerican hunspell-en-us libhunspell-dev libpango1.0-dev
   mpd mpc python3-m3u8 dos2unix
-  libreoffice-writer-nogui libreoffice-draw-nogui unrtf python3-html5lib pngcheck libxml2-utils
+  libreoffice-writer-nogui libreoffice-draw-nogui python3-uno unrtf python3-html5lib pngcheck libxml2-utils
   libfluidsynth-dev timgm6mb-soundfont midicsv abcmidi
 )
 missing=()

@@ -246,9 +246,9 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         if (!mf__packeddib(a.p + 22, a.n - 22, a.u(2), cv.palette(), dib)) break;
         // The source rectangle of a bottom-up bitmap counts rows from its bottom.
         const bool bottomup = static_cast<int32_t>(rd32(a.p + 22 + 8)) > 0 && rd32(a.p + 22) != 12;
-        double sy = a.s(5), sh = a.s(6);
+        double sy = a.s(5), sh = a.s(3);
         if (bottomup) sy = dib.height - sy - sh;
-        cv.blit(a.s(10), a.s(9), a.s(8), a.s(7), &dib, a.s(4), sy, a.s(3), sh, a.d(0));
+        cv.blit(a.s(10), a.s(9), a.s(8), a.s(7), &dib, a.s(6), sy, a.s(4), sh, a.d(0));
         break;
       }
       case k_setdibtodev: {
