@@ -355,6 +355,8 @@ function(wend_benches)
       add_executable(b_${unit}_${bn} ${b})
       target_link_libraries(b_${unit}_${bn} PRIVATE ${lib} benchmark::benchmark_main)
       target_include_directories(b_${unit}_${bn} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+      # Where a benchmark finds the helper scripts that drive its peer.
+      target_compile_definitions(b_${unit}_${bn} PRIVATE TW_BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}/bench")
     endforeach()
   endforeach()
 endfunction()
