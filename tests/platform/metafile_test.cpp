@@ -319,6 +319,33 @@ TEST(Metafile, DibStretchesKeepRowOrderAndRasterOperations) {
   EXPECT_EQ(c.at(56, 3), kblack);
 }
 
+TEST(Metafile, RunLengthBitmapsDecode) {
+  // 4 x 2, eight bits a pixel in runs: the bottom row one run of red, the top row a literal
+  // stretch of blue, red, blue and its last pixel left to index 0 (black).
+  std::string dib;
+  for (uint32_t v : {40u, 4u, 2u}) put32(dib, v);
+  put16(dib, 1);
+  put16(dib, 8);
+  const uint8_t runs[] = {4, 1, 0, 0, 0, 3, 2, 1, 2, 0, 0, 1};
+  for (uint32_t v : {1u, uint32_t(sizeof runs), 0u, 0u, 3u, 0u}) put32(dib, v);
+  for (uint32_t q : {0x000000u, 0xFF0000u, 0x0000FFu}) put32(dib, q);  // blue low: black, red, blue
+  dib.append(reinterpret_cast<const char*>(runs), sizeof runs);
+  if (dib.size() % 2) dib.push_back('\0');
+  canvas c(40, 20);
+  wmf m;
+  m.rec(W_SETWINDOWEXT, {20, 40});
+  std::vector<int32_t> w{int32_t(lo(0x00CC0020u)), int32_t(hi(0x00CC0020u)), 0, 2, 4, 0, 0, 20, 40, 0, 0};
+  for (size_t i = 0; i < dib.size(); i += 2) w.push_back(uint8_t(dib[i]) | (uint8_t(dib[i + 1]) << 8));
+  m.rec(W_STRETCHDIB, w);
+  ASSERT_TRUE(c.playwmf(m.bytes()));
+  EXPECT_EQ(c.at(5, 5), kblue);
+  EXPECT_EQ(c.at(15, 5), kred);
+  EXPECT_EQ(c.at(25, 5), kblue);
+  EXPECT_EQ(c.at(35, 5), kblack);
+  EXPECT_EQ(c.at(5, 15), kred);
+  EXPECT_EQ(c.at(35, 15), kred);
+}
+
 TEST(Metafile, TextAlignmentMovesTheInk) {
   // The same word left-aligned, centred and right-aligned on x = 100: its ink starts after, around
   // and before that point.

@@ -105,6 +105,14 @@ bool recorddib(const record& r, size_t offbmi, size_t cbbmi, size_t offbits, siz
   return mf__canvas::decodedib(r.p + offbmi, cbbmi, r.p + offbits, cbbits, usage, palette, out, alpha);
 }
 
+// recorddib for a canvas that pays for the decoding.
+bool recorddib(mf__canvas& cv, const record& r, size_t offbmi, size_t cbbmi, size_t offbits, size_t cbbits,
+               uint32_t usage, mf__dib& out, std::vector<uint8_t>* alpha = nullptr) {
+  const bool ok = recorddib(r, offbmi, cbbmi, offbits, cbbits, usage, cv.palette(), out, alpha);
+  if (ok) cv.chargework(static_cast<int64_t>(out.px.size()));
+  return ok && !cv.spent();
+}
+
 }  // namespace
 
 bool mf__emfheaderok(const uint8_t* p, size_t n) {
@@ -164,6 +172,7 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
       const uint32_t count = r.u(at);
       const size_t each = small ? 4 : 8;
       if (count > (r.n - std::min(r.n, at + 4)) / each) return false;
+      cv.chargework(count);
       out.resize(count);
       for (uint32_t k = 0; k < count; ++k) {
         const size_t q = at + 4 + each * k;
@@ -192,7 +201,8 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
         if (polys > (r.n - std::min<size_t>(r.n, 32)) / 4) break;
         const size_t at = 32 + 4 * size_t(polys);
         if (total > (r.n - std::min(r.n, at)) / each) break;
-        std::vector<std::vector<mf__point>> all(polys);
+        // Figures without points are left out: only points take memory.
+        std::vector<std::vector<mf__point>> all;
         size_t k = 0;
         bool ok = true;
         for (uint32_t i = 0; i < polys && ok; ++i) {
@@ -201,8 +211,9 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
             ok = false;
             break;
           }
-          all[i].resize(c);
-          for (auto& pt : all[i]) {
+          if (!c) continue;
+          all.emplace_back(c);
+          for (auto& pt : all.back()) {
             const size_t q = at + each * k++;
             pt = small ? mf__point{double(r.s16(q)), double(r.s16(q + 2))} : mf__point{double(r.i(q)), double(r.i(q + 4))};
           }
@@ -311,7 +322,7 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
         object o;
         o.k = object::kbrush;
         auto dib = std::make_shared<mf__dib>();
-        if (recorddib(r, r.u(16), r.u(20), r.u(24), r.u(28), r.u(12), cv.palette(), *dib)) {
+        if (recorddib(cv, r, r.u(16), r.u(20), r.u(24), r.u(28), r.u(12), *dib)) {
           if (type == e_createmonobrush) {
             // Monochrome brushes paint their set bits in the text colour and the rest in the
             // background colour, as they are when the brush is made.
@@ -411,7 +422,7 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
           break;
         }
         mf__dib dib;
-        if (!recorddib(r, r.u(84), r.u(88), r.u(92), r.u(96), r.u(80), cv.palette(), dib)) break;
+        if (!recorddib(cv, r, r.u(84), r.u(88), r.u(92), r.u(96), r.u(80), dib)) break;
         const double sw = type == e_stretchblt ? r.i(100) : w, sh = type == e_stretchblt ? r.i(104) : hh;
         cv.blit(x, y, w, hh, &dib, r.i(44), r.i(48), sw, sh, rop);
         break;
@@ -419,7 +430,7 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
       case e_alphablend: {
         mf__dib dib;
         std::vector<uint8_t> alpha;
-        if (!recorddib(r, r.u(84), r.u(88), r.u(92), r.u(96), r.u(80), cv.palette(), dib, &alpha)) break;
+        if (!recorddib(cv, r, r.u(84), r.u(88), r.u(92), r.u(96), r.u(80), dib, &alpha)) break;
         const bool srcalpha = r.has(43, 1) && (r.p[43] & 1);
         for (size_t k = 0; k < dib.px.size(); ++k) dib.px[k] |= uint32_t(alpha[k]) << 24;
         cv.alphablit(r.i(24), r.i(28), r.i(32), r.i(36), dib, r.i(44), r.i(48), r.i(100), r.i(104),
@@ -430,7 +441,7 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
       case e_setdibitstodevice: {
         const bool stretch = type == e_stretchdibits;
         mf__dib dib;
-        if (!recorddib(r, r.u(48), r.u(52), r.u(56), r.u(60), r.u(64), cv.palette(), dib)) break;
+        if (!recorddib(cv, r, r.u(48), r.u(52), r.u(56), r.u(60), r.u(64), dib)) break;
         const double sx = r.i(32), sw = r.i(40), sh = r.i(44);
         double sy = r.i(36);
         // The source rectangle of a bottom-up bitmap counts rows from its bottom.

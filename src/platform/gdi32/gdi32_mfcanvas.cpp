@@ -64,7 +64,14 @@ bool mf__canvas::open(const plat__dc& dc) {
   if (!px_) return false;
   for (int32_t y = 0; y < h_; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(px_ + static_cast<size_t>(stride_) * y);
-    for (int32_t x = 0; x < w_; ++x) row[x] = plat__surfaceget(target_, x, y) & 0xFFFFFF;
+    const uint8_t* src = target_.bits + target_.stride * y;
+    if (target_.bpp == 24) {
+      for (int32_t x = 0; x < w_; ++x, src += 3) row[x] = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
+    } else if (target_.bpp == 32) {
+      for (int32_t x = 0; x < w_; ++x, src += 4) row[x] = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
+    } else {
+      for (int32_t x = 0; x < w_; ++x) row[x] = plat__surfaceget(target_, x, y) & 0xFFFFFF;
+    }
   }
   C.cairo_surface_mark_dirty(surf_);
   cr_ = C.cairo_create(surf_);
@@ -93,6 +100,18 @@ bool mf__canvas::close() {
   // Only the pixels that changed are written, so a palette or alpha surface keeps the rest exactly.
   for (int32_t y = 0; y < h_; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(px_ + static_cast<size_t>(stride_) * y);
+    uint8_t* dst = target_.bits + target_.stride * y;
+    if (target_.bpp == 24 || target_.bpp == 32) {
+      // Changed pixels get alpha 0, as GDI leaves it where it draws.
+      const int32_t step = target_.bpp / 8;
+      for (int32_t x = 0; x < w_; ++x, dst += step) {
+        const uint32_t v = row[x];
+        if (dst[0] == (v & 0xFF) && dst[1] == ((v >> 8) & 0xFF) && dst[2] == ((v >> 16) & 0xFF)) continue;
+        dst[0] = static_cast<uint8_t>(v), dst[1] = static_cast<uint8_t>(v >> 8), dst[2] = static_cast<uint8_t>(v >> 16);
+        if (step == 4) dst[3] = 0;
+      }
+      continue;
+    }
     for (int32_t x = 0; x < w_; ++x) {
       const uint32_t v = row[x] & 0xFFFFFF;
       if ((plat__surfaceget(target_, x, y) & 0xFFFFFF) != v) plat__surfaceset(target_, x, y, v);
@@ -296,6 +315,7 @@ void mf__canvas::offsetclip(double dx, double dy) {
 }
 
 std::vector<RECT> mf__canvas::regiondevice(const std::vector<RECT>& rects, bool device) {
+  chargework(static_cast<int64_t>(rects.size()) * 64);
   std::vector<RECT> out;
   out.reserve(rects.size());
   for (const RECT& r : rects) {
@@ -361,6 +381,7 @@ void mf__canvas::fillfigures(const std::vector<figure>& figs, const mf__brush& b
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   C.cairo_new_path(cr_);
   bool any = false;
+  for (const figure& f : figs) chargework(static_cast<int64_t>(f.pts.size()) * 4);
   for (const figure& f : figs) {
     if (f.pts.size() < 2) continue;
     any = true;
@@ -397,6 +418,7 @@ void mf__canvas::strokefigures(const std::vector<figure>& figs) {
   }
   const auto& C = plat__cairo();
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const figure& f : figs) chargework(static_cast<int64_t>(f.pts.size()) * 4);
   C.cairo_new_path(cr_);
   for (const figure& f : figs) {
     if (f.pts.empty()) continue;
@@ -479,6 +501,7 @@ void mf__canvas::cosmetic(const std::vector<figure>& figs, COLORREF color, uint3
   int64_t pixels = 0;
   for (const figure& f : figs) {
     const size_t n = f.pts.size();
+    pixels += static_cast<int64_t>(n) * 4;
     if (n == 0) continue;
     const size_t segs = f.closed ? n : n - 1;
     for (size_t s = 0; s < segs; ++s) {

@@ -92,6 +92,11 @@ class mf__canvas {
   bool close();
   // True once the budget is spent: the player stops.
   bool spent() const { return spent_; }
+  // Charges work that draws nothing yet (bitmaps decoded, points read) to the budget.
+  void chargework(int64_t units) {
+    budget_ -= units;
+    if (budget_ < 0) spent_ = true;
+  }
 
   // The transform after the page mapping (EMF: reference device to the output pixels) and the
   // size of a millimetre in the page's device units for the fixed mapping modes.
@@ -273,6 +278,4 @@ class mf__canvas {
   std::vector<COLORREF> palette_;
   int64_t budget_ = 0;
   bool spent_ = false;
-  std::map<std::pair<std::string, int32_t>, std::shared_ptr<plat__font>> fonts_;
-  std::map<std::pair<const void*, uint32_t>, plat__outline> outlines_;
 };

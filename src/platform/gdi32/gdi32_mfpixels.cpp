@@ -116,6 +116,9 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
     fillrects({box}, st_.bkcolor, 13);
   }
   if (s.empty()) return;
+  // Each glyph costs an outline and its filling, wherever it lands.
+  chargework(static_cast<int64_t>(s.size()) * 256);
+  if (spent_) return;
   // The font at the size the output asks for: its height in whole pixels, then scaled exactly.
   const mf__font& lf = st_.font;
   double hpx = lf.height == 0 ? 16 : std::fabs(lf.height) * scaley;
@@ -129,16 +132,19 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
   req.italic = lf.italic;
   std::shared_ptr<plat__font> font = plat__fontget(req);
   if (!font) return;
-  // Fonts are kept while the picture plays, so the outlines kept for them stay theirs.
-  if (fonts_.size() >= 256) {
-    fonts_.clear();
-    outlines_.clear();
+  // Outlines are kept between pictures (playback runs under the GDI lock), with the fonts they
+  // belong to, so that a font's address is never taken by another while its outlines are kept.
+  static std::map<std::pair<std::string, int32_t>, std::shared_ptr<plat__font>> keptfonts;
+  static std::map<std::pair<const void*, uint32_t>, plat__outline> keptoutlines;
+  if (keptfonts.size() >= 64 || keptoutlines.size() > 8192) {
+    keptfonts.clear();
+    keptoutlines.clear();
   }
-  fonts_[{lf.face + (lf.weight >= 600 ? "|b" : "|r") + (lf.italic ? "i" : "n"), req.height}] = font;
+  keptfonts[{lf.face + (lf.weight >= 600 ? "|b" : "|r") + (lf.italic ? "i" : "n"), req.height}] = font;
+  auto& outlines_ = keptoutlines;
   const plat__fontmetrics& fm = plat__fontmetricsof(*font);
   double xs = 1;
   if (lf.width != 0 && fm.avecharwidth > 0) xs = std::clamp(std::fabs(lf.width) * scalex / (fm.avecharwidth * k), 0.01, 100.0);
-  if (outlines_.size() > 4096) outlines_.clear();
   std::vector<const plat__outline*> outlines(s.size(), nullptr);
   std::vector<double> adv(s.size());
   double total = 0;
@@ -295,7 +301,9 @@ bool mf__canvas::decodedib(const uint8_t* info, size_t infosize, const uint8_t* 
   if (topdown) h = -h;
   if (w < 1 || h < 1 || w * h > kmaxdibpixels) return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-  if (compression != 0 && compression != 3) return false;  // run-length and embedded JPEG/PNG are not drawn
+  const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
+  if (compression != 0 && compression != 3 && !rle) return false;  // embedded JPEG and PNG are not drawn
+  if (rle && topdown) return false;
   uint32_t masks[3] = {0, 0, 0};
   size_t tableat = hs;
   if (compression == 3) {
@@ -328,6 +336,44 @@ bool mf__canvas::decodedib(const uint8_t* info, size_t infosize, const uint8_t* 
         table[i] = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
       }
     }
+  }
+  if (rle) {
+    // Runs of one index, literal stretches, line ends and jumps, rows from the bottom; pixels no
+    // run reaches keep index 0.
+    if (!bits) return false;
+    out.width = static_cast<int32_t>(w);
+    out.height = static_cast<int32_t>(h);
+    out.px.assign(static_cast<size_t>(w * h), table[0]);
+    if (alpha) alpha->assign(static_cast<size_t>(w * h), 255);
+    int64_t x = 0, row = 0;
+    size_t i = 0;
+    auto put = [&](uint32_t idx) {
+      if (x < w && row < h) out.px[static_cast<size_t>((h - 1 - row) * w + x)] = table[idx & ((1u << bpp) - 1)];
+      ++x;
+    };
+    while (i + 1 < bitssize && row < h) {
+      const uint8_t n = bits[i], v = bits[i + 1];
+      i += 2;
+      if (n) {
+        for (int k = 0; k < n && x < w; ++k) put(bpp == 8 ? v : (k % 2 ? v & 15 : v >> 4));
+        continue;
+      }
+      if (v == 0) {
+        x = 0, ++row;
+      } else if (v == 1) {
+        break;
+      } else if (v == 2) {
+        if (i + 1 >= bitssize) break;
+        x += bits[i], row += bits[i + 1];
+        i += 2;
+      } else {
+        const size_t bytes = bpp == 8 ? v : (v + 1u) / 2;
+        if (i + bytes > bitssize) break;
+        for (int k = 0; k < v && x < w; ++k) put(bpp == 8 ? bits[i + k] : (k % 2 ? bits[i + k / 2] & 15 : bits[i + k / 2] >> 4));
+        i += (bytes + 1) & ~size_t(1);
+      }
+    }
+    return true;
   }
   const int64_t stride = ((w * bpp + 31) / 32) * 4;
   // The last row needs only its own pixels, not its padding.

@@ -2,6 +2,7 @@
 // handed to the canvas. Parameters come in reverse order of the call they record.
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/core/codepage.h"
@@ -103,12 +104,13 @@ bool mf__wmfheaderok(const uint8_t* p, size_t n) {
 bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
   if (!mf__wmfheaderok(p, n)) return false;
   std::vector<object> objects(std::min<size_t>(rd16(p + 10), mf__maxobjects));
+  // A new object takes the lowest free slot; the free slots are kept in order.
+  std::set<size_t> free;
+  for (size_t i = 0; i < objects.size(); ++i) free.insert(free.end(), i);
   auto addobject = [&](object o) {
-    for (auto& slot : objects)
-      if (slot.k == object::none) {
-        slot = std::move(o);
-        return;
-      }
+    if (free.empty()) return;
+    objects[*free.begin()] = std::move(o);
+    free.erase(free.begin());
   };
   auto objectat = [&](size_t i) -> object* { return i < objects.size() && objects[i].k != object::none ? &objects[i] : nullptr; };
   uint8_t charset = 0;
@@ -233,6 +235,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         if (a.words() < head) break;
         mf__dib dib;
         if (!mf__packeddib(a.p + head * 2, a.n - head * 2, DIB_RGB_COLORS, cv.palette(), dib)) break;
+        cv.chargework(static_cast<int64_t>(dib.px.size()));
         if (stretch) {
           cv.blit(a.s(9), a.s(8), a.s(7), a.s(6), &dib, a.s(5), a.s(4), a.s(3), a.s(2), rop);
         } else {
@@ -244,6 +247,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         if (a.words() < 11) break;
         mf__dib dib;
         if (!mf__packeddib(a.p + 22, a.n - 22, a.u(2), cv.palette(), dib)) break;
+        cv.chargework(static_cast<int64_t>(dib.px.size()));
         // The source rectangle of a bottom-up bitmap counts rows from its bottom.
         const bool bottomup = static_cast<int32_t>(rd32(a.p + 22 + 8)) > 0 && rd32(a.p + 22) != 12;
         double sy = a.s(5), sh = a.s(3);
@@ -255,6 +259,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         if (a.words() < 9) break;
         mf__dib dib;
         if (!mf__packeddib(a.p + 18, a.n - 18, a.u(0), cv.palette(), dib)) break;
+        cv.chargework(static_cast<int64_t>(dib.px.size()));
         const double w = a.s(6), h = a.s(5);
         const double sy = dib.height - a.s(3) - h;  // from the bottom
         cv.blit(a.s(8), a.s(7), w, h, &dib, a.s(4), sy, w, h, 0x00CC0020u);
@@ -282,7 +287,10 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         break;
       }
       case k_deleteobject: {
-        if (a.u(0) < objects.size()) objects[a.u(0)] = object();
+        if (a.u(0) < objects.size() && objects[a.u(0)].k != object::none) {
+          objects[a.u(0)] = object();
+          free.insert(a.u(0));
+        }
         break;
       }
       case k_createpenindirect: {
@@ -309,6 +317,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         o.k = object::kbrush;
         auto dib = std::make_shared<mf__dib>();
         if (a.words() >= 2 && mf__packeddib(a.p + 4, a.n - 4, a.u(1), cv.palette(), *dib)) {
+          cv.chargework(static_cast<int64_t>(dib->px.size()));
           o.brush.style = mf__bs_pattern;
           o.brush.pattern = dib;
         } else {
