@@ -105,7 +105,8 @@ function(wend_platform)
   target_include_directories(platform PUBLIC ${TW_SRC})
   # The decoder libraries are opened on first use (audio/ffmpeg_dl.cpp): their headers only.
   # So is the Unicode library (core/winnames.cpp), which only names outside Windows-1252 need.
-  target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS} ${ICU_INCLUDE_DIRS})
+  # So is the 2D rasterizer (gdi32/gdi32_cairo.cpp), which only metafile playback needs.
+  target_include_directories(platform PRIVATE ${FFMPEG_INCLUDE_DIRS} ${ICU_INCLUDE_DIRS} ${CAIRO_INCLUDE_DIRS})
   target_link_libraries(platform PUBLIC
     PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::X11 PkgConfig::XEXT
     ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
@@ -354,6 +355,8 @@ function(wend_benches)
       add_executable(b_${unit}_${bn} ${b})
       target_link_libraries(b_${unit}_${bn} PRIVATE ${lib} benchmark::benchmark_main)
       target_include_directories(b_${unit}_${bn} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+      # Where a benchmark finds the helper scripts that drive its peer.
+      target_compile_definitions(b_${unit}_${bn} PRIVATE TW_BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}/bench")
     endforeach()
   endforeach()
 endfunction()

@@ -10,14 +10,14 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle giflib-tools icoutils
-  libpixman-1-dev libpng-dev libgif-dev
+  libpixman-1-dev libpng-dev libgif-dev libcairo2-dev
   xvfb xclip xdotool x11-xkb-utils x11-utils
   fig2dev pstoedit libwmf-bin
   acl e2fsprogs
   desktop-file-utils
   wamerican hunspell-en-us libhunspell-dev libpango1.0-dev
   mpd mpc python3-m3u8 dos2unix
-  libreoffice-writer-nogui unrtf python3-html5lib pngcheck libxml2-utils
+  libreoffice-writer-nogui libreoffice-draw-nogui python3-uno unrtf python3-html5lib pngcheck libxml2-utils
   libfluidsynth-dev timgm6mb-soundfont midicsv abcmidi
 )
 missing=()

@@ -35,17 +35,16 @@ std::vector<uint32_t> dcpixels(HDC dc) {
 
 }  // namespace
 
-TEST(Gdi, ExportTableHoldsWhatIsBuiltAndLeavesMetafilePlaybackOut) {
+TEST(Gdi, ExportTableHoldsWhatIsBuilt) {
   for (const char* name : {"CreateCompatibleDC", "DeleteDC", "CreateDIBSection", "SelectObject", "DeleteObject",
                            "GetObjectA", "GetDIBits", "GdiFlush", "GetDeviceCaps", "StretchBlt", "CreateBrushIndirect",
                            "CreateRectRgn", "CreateRoundRectRgn", "GetRgnBox", "SetMapMode", "SetViewportExtEx",
                            "CreateFontIndirectA", "GetTextExtentPointA", "TextOutA", "ExtTextOutA", "SetTextColor",
-                           "SetBkColor", "SetBkMode", "EnumFontFamiliesExA", "EnumFontsA", "CreateICA"})
+                           "SetBkColor", "SetBkMode", "EnumFontFamiliesExA", "EnumFontsA", "CreateICA",
+                           "SetMetaFileBitsEx", "PlayMetaFile", "DeleteMetaFile", "SetEnhMetaFileBits",
+                           "GetEnhMetaFileHeader", "PlayEnhMetaFile", "DeleteEnhMetaFile"})
     EXPECT_TRUE(plat__testhasexport("gdi32", name)) << name;
   EXPECT_TRUE(plat__testhasexport("user32", "FillRect"));
-  for (const char* name : {"SetMetaFileBitsEx", "PlayMetaFile", "DeleteMetaFile", "SetEnhMetaFileBits",
-                           "GetEnhMetaFileHeader", "PlayEnhMetaFile", "DeleteEnhMetaFile"})
-    EXPECT_FALSE(plat__testhasexport("gdi32", name)) << name;
   HMODULE gdi = LoadLibraryA("gdi32.dll");
   ASSERT_NE(gdi, nullptr);
   EXPECT_EQ(GetProcAddress(gdi, "CreateDIBSection"), reinterpret_cast<FARPROC>(&gdi32::CreateDIBSection));

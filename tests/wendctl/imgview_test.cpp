@@ -377,7 +377,7 @@ TEST_F(View, EveryFormatShowsAndHugeOrForeignFilesAreRefusedUnread) {
   } files[] = {
       {"plain.png", true}, {"alpha.png", true}, {"np.bmp", true},     {"im.tga", true},
       {"grey.pgm", true},  {"mono.pbm", true},  {"ascii.ppm", true},  {"mono.xbm", true},
-      {"photo.jpg", true}, {"icon.ico", true},  {"pointer.cur", true}, {"gif.gif", true}, {"box.emf", false},
+      {"photo.jpg", true}, {"icon.ico", true},  {"pointer.cur", true}, {"gif.gif", true}, {"box.emf", true},
   };
   int32_t n = 0;
   for (const auto& f : files) {

@@ -213,6 +213,53 @@ TEST(wmf, placeablefileplaysorfailswithtaskfailed) {
   obj__freeandnil(img);
 }
 
+// The picture played: the red rectangle over the left half of the box lands on the left half of the
+// image, whatever the box's origin and units (0 read as 1).
+TEST(wmf, playedpicturesfilltheirbox) {
+  struct boxcase {
+    int32_t l, t, r, b, units;
+    int32_t w, h;
+  };
+  const boxcase cases[] = {
+      {0, 0, 1440, 720, 1440, 96, 48}, {-720, -360, 720, 360, 1440, 96, 48}, {0, 0, 2, 1, 0, 192, 96},
+      {100, 50, 3100, 1550, 2000, 144, 72},
+  };
+  for (const boxcase& c : cases) {
+    SCOPED_TRACE(c.units);
+    tbasicimage* img = img__new24(5, 5);
+    tstr8* s = str__newtext(placeable(c.l, c.t, c.r, c.b, c.units));
+    std::string error;
+    ASSERT_TRUE(wmf__read(img, s, error)) << error;
+    ASSERT_EQ(img__width(img), c.w);
+    ASSERT_EQ(img__height(img), c.h);
+    EXPECT_EQ(img__pixel(img, c.h / 2, c.w / 4), 0x0000FF);      // red (red low)
+    EXPECT_EQ(img__pixel(img, c.h / 2, 3 * c.w / 4), 0xFFFFFF);  // white
+    EXPECT_EQ(img__pixel(img, 0, 0), 0);                         // the default pen's black edge
+    str__free(s);
+    obj__freeandnil(img);
+  }
+}
+
+// An enhanced metafile whose bounds are one point is a picture of one pixel.
+TEST(wmf, emfofonepointisonepixel) {
+  std::string e;
+  put32(e, 1);
+  put32(e, 88);
+  for (int32_t v : {10, 10, 10, 10, 0, 0, 100, 100}) put32(e, uint32_t(v));
+  put32(e, 0x464D4520);
+  put32(e, 0x10000);
+  put32(e, 108);
+  put32(e, 2);
+  put32(e, 1);
+  for (int i = 0; i < 3; ++i) put32(e, 0);
+  for (uint32_t v : {1024u, 768u, 320u, 240u}) put32(e, v);
+  for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(e, v);
+  const readresult r = readwith(&emf__read, e);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.width, 1);
+  EXPECT_EQ(r.height, 1);
+}
+
 // A box past the library's limits is refused before the platform is asked and before any bitmap.
 TEST(wmf, oversizedpictureisrefusedfirst) {
   const int32_t slot = slotof("SetMetaFileBitsEx");

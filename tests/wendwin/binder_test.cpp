@@ -141,14 +141,15 @@ TEST_F(Binder, MissingExportIsProcNotFoundAndNeverLookedUpAgain) {
 TEST_F(Binder, AbsentFunctionsAnswerAFailureOfTheirKindNeverSuccess) {
   // The functions the layer leaves out on purpose, through the real registry.
   plat__setlasterror(0);
-  EXPECT_EQ(win____PlayMetaFile(nullptr, nullptr), FALSE);
+  EXPECT_EQ(win____SetConsoleTitleA("title"), FALSE);
   EXPECT_EQ(win____GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
   EXPECT_EQ(win____waveOutWrite(nullptr, nullptr, 0), (MMRESULT)MMSYSERR_NODRIVER);
   EXPECT_EQ(win____waveInAddBuffer(nullptr, nullptr, 0), (MMRESULT)MMSYSERR_NODRIVER);
   EXPECT_EQ(win____closesocket(0), SOCKET_ERROR);
   EXPECT_EQ(win____WSACleanup(), SOCKET_ERROR);
   plat__setlasterror(0);
-  EXPECT_EQ(win____SetEnhMetaFileBits(0, nullptr), nullptr);
+  DWORD printerchars = 0;
+  EXPECT_EQ(win____GetDefaultPrinterA(nullptr, &printerchars), FALSE);
   EXPECT_EQ(win____GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
   // Functions whose zero is success, hidden one by one.
   plat__testhideexport("ole32", "CoInitializeEx", true);

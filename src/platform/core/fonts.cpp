@@ -5,6 +5,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_SYNTHESIS_H
 #include FT_SIZES_H
+#include FT_OUTLINE_H
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
@@ -716,6 +717,77 @@ int32_t plat__fontadvance(plat__font& f, unsigned char c) {
     state().widths.changed = true;
   }
   return advance;
+}
+
+bool plat__fontoutline(plat__font& f, uint32_t ch, plat__outline& out, bool glyphindex) {
+  std::lock_guard<std::recursive_mutex> g(fontlock());
+  out = plat__outline();
+  FT_Face face = f.face->face;
+  FT_UInt gi = 0;
+  if (glyphindex) {
+    if (ch >= static_cast<uint32_t>(face->num_glyphs)) return false;
+    gi = ch;
+  } else if (f.face->symbolmap) {
+    if (ch < 256) gi = FT_Get_Char_Index(face, 0xF000u + ch);
+    if (!gi) gi = FT_Get_Char_Index(face, ch);
+  } else {
+    gi = FT_Get_Char_Index(face, ch);
+  }
+  if (FT_Activate_Size(f.size) != 0) return false;
+  if (FT_Load_Glyph(face, gi, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  if (f.embolden) FT_GlyphSlot_Embolden(slot);
+  if (f.oblique) FT_GlyphSlot_Oblique(slot);
+  out.advance = slot->advance.x / 64.0;
+  struct walker {
+    static void point(plat__outline& o, const FT_Vector* v) {
+      o.xy.push_back(static_cast<float>(v->x / 64.0));
+      o.xy.push_back(static_cast<float>(-v->y / 64.0));
+    }
+    static int moveto(const FT_Vector* to, void* u) {
+      auto& o = *static_cast<plat__outline*>(u);
+      o.ops.push_back(plat__outline::move);
+      point(o, to);
+      return 0;
+    }
+    static int lineto(const FT_Vector* to, void* u) {
+      auto& o = *static_cast<plat__outline*>(u);
+      o.ops.push_back(plat__outline::line);
+      point(o, to);
+      return 0;
+    }
+    static int conicto(const FT_Vector* c, const FT_Vector* to, void* u) {
+      auto& o = *static_cast<plat__outline*>(u);
+      o.ops.push_back(plat__outline::quad);
+      point(o, c);
+      point(o, to);
+      return 0;
+    }
+    static int cubicto(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+      auto& o = *static_cast<plat__outline*>(u);
+      o.ops.push_back(plat__outline::cubic);
+      point(o, c1);
+      point(o, c2);
+      point(o, to);
+      return 0;
+    }
+  };
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = &walker::moveto;
+  funcs.line_to = &walker::lineto;
+  funcs.conic_to = &walker::conicto;
+  funcs.cubic_to = &walker::cubicto;
+  try {
+    if (FT_Outline_Decompose(&slot->outline, &funcs, &out) != 0) {
+      out = plat__outline();
+      return false;
+    }
+  } catch (...) {
+    out = plat__outline();
+    return false;
+  }
+  return true;
 }
 
 void plat__testfontcachesave() { savecaches(); }

@@ -57,6 +57,19 @@ const plat__fontmetrics& plat__fontmetricsof(const plat__font& f);
 std::shared_ptr<const plat__glyph> plat__fontglyph(plat__font& f, unsigned char c);
 // The advance of a 1252 byte in whole pixels (cached; renders nothing).
 int32_t plat__fontadvance(plat__font& f, unsigned char c);
+// A glyph's outline for drawing text at any angle or scale: closed contours in pixels at the
+// font's size, unhinted, x right and y down from the pen position on the baseline; quadratic and
+// cubic pieces come as their control points.
+struct plat__outline {
+  enum op : uint8_t { move, line, quad, cubic };
+  std::vector<op> ops;
+  std::vector<float> xy;  // two per point: one for move and line, two for quad, three for cubic
+  double advance = 0;     // unhinted advance in pixels
+};
+// The outline of a Unicode character (the missing glyph where the face has none), or of the face's
+// glyph number `ch` when `glyphindex`; false when the face cannot load it. Not cached: callers keep
+// what they reuse.
+bool plat__fontoutline(plat__font& f, uint32_t ch, plat__outline& out, bool glyphindex = false);
 // Family name (UTF-8) and file of the face that was chosen.
 std::string plat__fontfamily(const plat__font& f);
 std::string plat__fontfile(const plat__font& f);

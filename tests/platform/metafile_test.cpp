@@ -1,0 +1,504 @@
+// Metafile playback in the layer, pixel by pixel: pictures built here record by record, played into
+// DIB sections, and compared with what GDI draws (edges, pens, fill modes, clipping, saved states,
+// text alignment, bitmaps and raster operations, the world transform and the frame), then damaged,
+// oversized and hostile pictures that must stop cleanly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/lasterror.h"
+#include "platform/core/testing_gdi.h"
+#include "platform/gdi32/gdi32_dc.h"
+#include "platform/gdi32/gdi32_metafile.h"
+
+namespace {
+
+constexpr uint32_t kwhite = 0xFFFFFF, kblack = 0, kred = 0xFF0000, kgreen = 0x00FF00, kblue = 0x0000FF;
+
+void put16(std::string& s, uint32_t v) {
+  s.push_back(char(v & 255));
+  s.push_back(char((v >> 8) & 255));
+}
+void put32(std::string& s, uint32_t v) {
+  put16(s, v & 0xFFFF);
+  put16(s, v >> 16);
+}
+
+// A standard metafile: records of 16-bit words as they lie in the file (arguments last first).
+struct wmf {
+  std::string recs;
+  int objects = 8;
+  wmf& rec(uint16_t fn, std::vector<int32_t> words) {
+    put32(recs, uint32_t(3 + words.size()));
+    put16(recs, fn);
+    for (int32_t w : words) put16(recs, uint32_t(w));
+    return *this;
+  }
+  std::string bytes() const {
+    std::string m;
+    put16(m, 1);
+    put16(m, 9);
+    put16(m, 0x300);
+    put32(m, uint32_t((18 + recs.size() + 6) / 2));
+    put16(m, uint32_t(objects));
+    put32(m, 0);
+    put16(m, 0);
+    std::string eof;
+    put32(eof, 3);
+    put16(eof, 0);
+    return m + recs + eof;
+  }
+};
+uint32_t lo(uint32_t v) { return v & 0xFFFF; }
+uint32_t hi(uint32_t v) { return v >> 16; }
+// COLORREF of a 0xRRGGBB value.
+uint32_t cref(uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
+
+// An enhanced metafile whose reference device has one pixel per millimetre and whose frame is
+// its bounds, so logical units are output pixels when played into the bounds.
+struct emf {
+  std::string recs;
+  int32_t w, h;
+  uint32_t handles = 8;
+  emf(int32_t width, int32_t height) : w(width), h(height) {}
+  emf& rec(uint32_t type, std::vector<uint32_t> v) {
+    put32(recs, type);
+    put32(recs, uint32_t(8 + 4 * v.size()));
+    for (uint32_t x : v) put32(recs, x);
+    return *this;
+  }
+  emf& raw(const std::string& bytes) {
+    recs += bytes;
+    return *this;
+  }
+  std::string bytes() const {
+    std::string hd;
+    put32(hd, 1);
+    put32(hd, 108);
+    for (int32_t v : {0, 0, w - 1, h - 1}) put32(hd, uint32_t(v));             // bounds
+    for (int32_t v : {0, 0, (w - 1) * 100, (h - 1) * 100}) put32(hd, uint32_t(v));  // frame, 0.01 mm
+    put32(hd, 0x464D4520);
+    put32(hd, 0x10000);
+    put32(hd, uint32_t(108 + recs.size() + 20));
+    put32(hd, 0);
+    put16(hd, handles);
+    put16(hd, 0);
+    for (int i = 0; i < 3; ++i) put32(hd, 0);
+    for (uint32_t v : {1000u, 1000u, 1000u, 1000u}) put32(hd, v);  // device pixels, millimetres
+    while (hd.size() < 108) put32(hd, 0);
+    std::string eof;
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(eof, v);
+    return hd + recs + eof;
+  }
+};
+
+// A white 32-bit top-down DIB section in a memory DC.
+struct canvas {
+  HDC dc = nullptr;
+  HBITMAP bm = nullptr;
+  HGDIOBJ old = nullptr;
+  int w, h;
+  canvas(int width, int height, int bpp = 32) : w(width), h(height) {
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4, 0);
+    auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+    bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi->bmiHeader.biWidth = w;
+    bi->bmiHeader.biHeight = -h;
+    bi->bmiHeader.biPlanes = 1;
+    bi->bmiHeader.biBitCount = WORD(bpp);
+    if (bpp <= 8) {
+      // Grey levels, then the primaries at the end of the table.
+      auto* t = bi->bmiColors;
+      const int n = 1 << bpp;
+      for (int i = 0; i < n; ++i) t[i] = RGBQUAD{BYTE(i * 255 / (n - 1)), BYTE(i * 255 / (n - 1)), BYTE(i * 255 / (n - 1)), 0};
+      if (bpp == 8) t[250] = RGBQUAD{0, 0, 255, 0}, t[251] = RGBQUAD{0, 255, 0, 0}, t[252] = RGBQUAD{255, 0, 0, 0};
+    }
+    void* bits = nullptr;
+    dc = gdi32::CreateCompatibleDC(nullptr);
+    bm = gdi32::CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = gdi32::SelectObject(dc, bm);
+    HBRUSH white = gdi32::CreateSolidBrush(0xFFFFFF);
+    RECT all{0, 0, w, h};
+    user32::FillRect(dc, &all, white);
+    gdi32::DeleteObject(white);
+  }
+  ~canvas() {
+    gdi32::SelectObject(dc, old);
+    gdi32::DeleteObject(bm);
+    gdi32::DeleteDC(dc);
+  }
+  uint32_t at(int x, int y) const {
+    std::vector<uint32_t> px;
+    int32_t pw, ph;
+    EXPECT_TRUE(plat__testdcpixels(dc, px, pw, ph));
+    return px[size_t(y) * pw + x] & 0xFFFFFF;
+  }
+  std::vector<uint32_t> all() const {
+    std::vector<uint32_t> px;
+    int32_t pw, ph;
+    EXPECT_TRUE(plat__testdcpixels(dc, px, pw, ph));
+    for (auto& v : px) v &= 0xFFFFFF;
+    return px;
+  }
+  // Plays a standard metafile with the reader's mapping: anisotropic, viewport extent = size.
+  BOOL playwmf(const std::string& bytes) {
+    gdi32::SetMapMode(dc, MM_ANISOTROPIC);
+    gdi32::SetViewportExtEx(dc, w, h, nullptr);
+    HMETAFILE m = gdi32::SetMetaFileBitsEx(UINT(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+    EXPECT_NE(m, nullptr);
+    BOOL ok = gdi32::PlayMetaFile(dc, m);
+    EXPECT_TRUE(gdi32::DeleteMetaFile(m));
+    return ok;
+  }
+  BOOL playemf(const std::string& bytes, RECT area) {
+    HENHMETAFILE m = gdi32::SetEnhMetaFileBits(UINT(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+    EXPECT_NE(m, nullptr);
+    BOOL ok = gdi32::PlayEnhMetaFile(dc, m, &area);
+    EXPECT_TRUE(gdi32::DeleteEnhMetaFile(m));
+    return ok;
+  }
+  BOOL playemf(const std::string& bytes) { return playemf(bytes, RECT{0, 0, w - 1, h - 1}); }
+};
+
+// Records used below.
+enum : uint16_t {
+  W_SETWINDOWEXT = 0x020C, W_SETWINDOWORG = 0x020B, W_CREATEBRUSH = 0x02FC, W_CREATEPEN = 0x02FA,
+  W_SELECT = 0x012D, W_DELETE = 0x01F0, W_RECTANGLE = 0x041B, W_POLYPOLYGON = 0x0538, W_SETPOLYFILLMODE = 0x0106,
+  W_MOVETO = 0x0214, W_LINETO = 0x0213, W_SETBKMODE = 0x0102, W_INTERSECTCLIP = 0x0416, W_EXCLUDECLIP = 0x0415,
+  W_SAVEDC = 0x001E, W_RESTOREDC = 0x0127, W_STRETCHDIB = 0x0F43, W_TEXTOUT = 0x0521, W_SETTEXTALIGN = 0x012E,
+  W_CREATEFONT = 0x02FB, W_ELLIPSE = 0x0418,
+};
+constexpr int32_t kps_null = 5, kps_dash = 1, kbs_null = 1, kbs_hatched = 2;
+
+// Window 10 logical units to a pixel (origin 0, extent ten times the canvas).
+wmf tenth(const canvas& c) {
+  wmf m;
+  m.rec(W_SETWINDOWORG, {0, 0}).rec(W_SETWINDOWEXT, {c.h * 10, c.w * 10});
+  return m;
+}
+wmf& brush(wmf& m, uint32_t rgb, int32_t style = 0, int32_t hatch = 0) {
+  return m.rec(W_CREATEBRUSH, {style, int32_t(lo(cref(rgb))), int32_t(hi(cref(rgb))), hatch});
+}
+wmf& pen(wmf& m, int32_t style, int32_t width, uint32_t rgb) {
+  return m.rec(W_CREATEPEN, {style, width, 0, int32_t(lo(cref(rgb))), int32_t(hi(cref(rgb)))});
+}
+
+}  // namespace
+
+TEST(Metafile, RectangleEdgesFollowThePenAsGdiDraws) {
+  // With a pen the outline covers the left and top edge and stops a pixel short of the right and
+  // bottom coordinates; without one the fill itself is a pixel smaller.
+  for (bool withpen : {true, false}) {
+    SCOPED_TRACE(withpen ? "black pen" : "no pen");
+    canvas c(40, 20);
+    wmf m = tenth(c);
+    brush(m, kred);
+    pen(m, withpen ? 0 : kps_null, 0, kblack);
+    m.rec(W_SELECT, {0}).rec(W_SELECT, {1}).rec(W_RECTANGLE, {150, 300, 50, 100});  // bottom, right, top, left
+    ASSERT_TRUE(c.playwmf(m.bytes()));
+    const uint32_t edge = withpen ? kblack : kred;
+    EXPECT_EQ(c.at(10, 5), edge);
+    EXPECT_EQ(c.at(9, 5), kwhite);
+    EXPECT_EQ(c.at(10, 4), kwhite);
+    EXPECT_EQ(c.at(20, 10), kred);
+    EXPECT_EQ(c.at(withpen ? 29 : 28, 14 - (withpen ? 0 : 1)), edge);
+    EXPECT_EQ(c.at(withpen ? 30 : 29, 10), kwhite);
+    EXPECT_EQ(c.at(20, withpen ? 15 : 14), kwhite);
+  }
+}
+
+TEST(Metafile, PolygonFillModesDecideNestedFigures) {
+  struct fillcase {
+    int32_t mode;
+    uint32_t centre;
+  };
+  for (const fillcase& f : {fillcase{1, kwhite}, fillcase{2, kblue}}) {
+    SCOPED_TRACE(f.mode);
+    canvas c(30, 30);
+    wmf m;
+    m.rec(W_SETWINDOWEXT, {30, 30});
+    brush(m, kblue);
+    pen(m, kps_null, 0, 0);
+    // Two squares turning the same way, one inside the other.
+    m.rec(W_SELECT, {0}).rec(W_SELECT, {1}).rec(W_SETPOLYFILLMODE, {f.mode});
+    m.rec(W_POLYPOLYGON, {2, 4, 4, 2, 2, 28, 2, 28, 28, 2, 28, 10, 10, 20, 10, 20, 20, 10, 20});
+    ASSERT_TRUE(c.playwmf(m.bytes()));
+    EXPECT_EQ(c.at(5, 5), kblue);
+    EXPECT_EQ(c.at(15, 15), f.centre);
+  }
+}
+
+TEST(Metafile, OnePixelLinesStopBeforeTheirEndAndDashesRepeat) {
+  canvas c(60, 10);
+  wmf m;
+  m.rec(W_SETWINDOWEXT, {10, 60});
+  pen(m, 0, 0, kblack);
+  pen(m, kps_dash, 0, kred);
+  m.rec(W_SELECT, {0}).rec(W_MOVETO, {2, 2}).rec(W_LINETO, {2, 10});
+  m.rec(W_SETBKMODE, {1}).rec(W_SELECT, {1}).rec(W_MOVETO, {6, 0}).rec(W_LINETO, {6, 60});
+  ASSERT_TRUE(c.playwmf(m.bytes()));
+  for (int x = 2; x < 10; ++x) EXPECT_EQ(c.at(x, 2), kblack) << x;
+  EXPECT_EQ(c.at(10, 2), kwhite);
+  EXPECT_EQ(c.at(1, 2), kwhite);
+  // A dash of 18 pixels, a gap of 6 (left white with a transparent background), and again.
+  for (int x = 0; x < 48; ++x) EXPECT_EQ(c.at(x, 6), (x % 24) < 18 ? kred : kwhite) << x;
+}
+
+TEST(Metafile, HatchedBrushesLeaveTheBackgroundWhenTransparent) {
+  for (int32_t bkmode : {1, 2}) {
+    canvas c(16, 16);
+    wmf m;
+    m.rec(W_SETWINDOWEXT, {16, 16}).rec(W_SETBKMODE, {bkmode});
+    brush(m, kgreen, kbs_hatched, 0);  // horizontal hatch
+    pen(m, kps_null, 0, 0);
+    m.rec(W_SELECT, {0}).rec(W_SELECT, {1}).rec(W_RECTANGLE, {17, 17, 0, 0});
+    ASSERT_TRUE(c.playwmf(m.bytes()));
+    int green = 0, white = 0, black = 0;
+    for (uint32_t v : c.all()) green += v == kgreen, white += v == kwhite, black += v == kblack;
+    EXPECT_EQ(green, 2 * 16);  // one row in eight
+    // Between the lines: the page (transparent) or the background colour, white by default.
+    EXPECT_EQ(white, 16 * 16 - green);
+    EXPECT_EQ(black, 0);
+  }
+}
+
+TEST(Metafile, ClipRectanglesAndSavedStates) {
+  canvas c(40, 40);
+  wmf m;
+  m.rec(W_SETWINDOWEXT, {40, 40});
+  brush(m, kred);
+  brush(m, kblue);
+  pen(m, kps_null, 0, 0);
+  m.rec(W_SELECT, {2}).rec(W_SELECT, {0});
+  m.rec(W_SAVEDC, {}).rec(W_INTERSECTCLIP, {30, 30, 10, 10}).rec(W_EXCLUDECLIP, {20, 20, 15, 15});
+  m.rec(W_RECTANGLE, {41, 41, 0, 0});  // red only inside the clip
+  m.rec(W_RESTOREDC, {-1}).rec(W_SELECT, {1}).rec(W_RECTANGLE, {6, 41, 0, 0});  // blue: clip gone again
+  ASSERT_TRUE(c.playwmf(m.bytes()));
+  EXPECT_EQ(c.at(12, 12), kred);
+  EXPECT_EQ(c.at(29, 29), kred);
+  EXPECT_EQ(c.at(17, 17), kwhite);  // excluded
+  EXPECT_EQ(c.at(30, 30), kwhite);
+  EXPECT_EQ(c.at(8, 12), kwhite);
+  EXPECT_EQ(c.at(0, 0), kblue);
+  EXPECT_EQ(c.at(39, 4), kblue);
+}
+
+TEST(Metafile, DibStretchesKeepRowOrderAndRasterOperations) {
+  // A 2 x 2 bottom-up DIB: bottom row red, green; top row blue, white.
+  std::string dib;
+  for (uint32_t v : {40u, 2u, 2u}) put32(dib, v);
+  put16(dib, 1);
+  put16(dib, 24);
+  for (int i = 0; i < 6; ++i) put32(dib, 0);
+  const uint8_t rows[] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};  // blue green red order
+  dib.append(reinterpret_cast<const char*>(rows), sizeof rows);
+  auto stretch = [&](wmf& m, uint32_t rop, int32_t x, int32_t y) {
+    std::vector<int32_t> w{int32_t(lo(rop)), int32_t(hi(rop)), 0, 2, 2, 0, 0, 20, 20, y, x};
+    for (size_t i = 0; i < dib.size(); i += 2) w.push_back(uint8_t(dib[i]) | (uint8_t(dib[i + 1]) << 8));
+    m.rec(W_STRETCHDIB, w);
+  };
+  canvas c(60, 20);
+  wmf m;
+  m.rec(W_SETWINDOWEXT, {20, 60});
+  stretch(m, 0x00CC0020u, 0, 0);  // copy
+  brush(m, 0x808080);
+  pen(m, kps_null, 0, 0);
+  m.rec(W_SELECT, {0}).rec(W_SELECT, {1}).rec(W_RECTANGLE, {21, 41, 0, 20});
+  stretch(m, 0x008800C6u, 20, 0);  // source AND destination over grey
+  stretch(m, 0x00660046u, 40, 0);  // source XOR destination over white
+  ASSERT_TRUE(c.playwmf(m.bytes()));
+  EXPECT_EQ(c.at(3, 3), kblue);
+  EXPECT_EQ(c.at(16, 3), kwhite);
+  EXPECT_EQ(c.at(3, 16), kred);
+  EXPECT_EQ(c.at(16, 16), kgreen);
+  EXPECT_EQ(c.at(23, 16), 0x800000u);
+  EXPECT_EQ(c.at(36, 3), 0x808080u);
+  EXPECT_EQ(c.at(43, 16), 0x00FFFFu);
+  EXPECT_EQ(c.at(56, 3), kblack);
+}
+
+TEST(Metafile, RunLengthBitmapsDecode) {
+  // 4 x 2, eight bits a pixel in runs: the bottom row one run of red, the top row a literal
+  // stretch of blue, red, blue and its last pixel left to index 0 (black).
+  std::string dib;
+  for (uint32_t v : {40u, 4u, 2u}) put32(dib, v);
+  put16(dib, 1);
+  put16(dib, 8);
+  const uint8_t runs[] = {4, 1, 0, 0, 0, 3, 2, 1, 2, 0, 0, 1};
+  for (uint32_t v : {1u, uint32_t(sizeof runs), 0u, 0u, 3u, 0u}) put32(dib, v);
+  for (uint32_t q : {0x000000u, 0xFF0000u, 0x0000FFu}) put32(dib, q);  // blue low: black, red, blue
+  dib.append(reinterpret_cast<const char*>(runs), sizeof runs);
+  if (dib.size() % 2) dib.push_back('\0');
+  canvas c(40, 20);
+  wmf m;
+  m.rec(W_SETWINDOWEXT, {20, 40});
+  std::vector<int32_t> w{int32_t(lo(0x00CC0020u)), int32_t(hi(0x00CC0020u)), 0, 2, 4, 0, 0, 20, 40, 0, 0};
+  for (size_t i = 0; i < dib.size(); i += 2) w.push_back(uint8_t(dib[i]) | (uint8_t(dib[i + 1]) << 8));
+  m.rec(W_STRETCHDIB, w);
+  ASSERT_TRUE(c.playwmf(m.bytes()));
+  EXPECT_EQ(c.at(5, 5), kblue);
+  EXPECT_EQ(c.at(15, 5), kred);
+  EXPECT_EQ(c.at(25, 5), kblue);
+  EXPECT_EQ(c.at(35, 5), kblack);
+  EXPECT_EQ(c.at(5, 15), kred);
+  EXPECT_EQ(c.at(35, 15), kred);
+}
+
+TEST(Metafile, TextAlignmentMovesTheInk) {
+  // The same word left-aligned, centred and right-aligned on x = 100: its ink starts after, around
+  // and before that point.
+  struct aligncase {
+    int32_t align;
+    int lo, hi;  // where the ink's middle may be
+  };
+  for (const aligncase& a : {aligncase{0, 110, 160}, aligncase{6, 95, 105}, aligncase{2, 40, 90}}) {
+    SCOPED_TRACE(a.align);
+    canvas c(200, 40);
+    wmf m;
+    m.rec(W_SETWINDOWEXT, {40, 200});
+    std::vector<int32_t> font{-24, 0, 0, 0, 400, 0, 0, 0};
+    const char face[] = "Liberation Sans";
+    std::string f(face, sizeof face);
+    f.resize(32, '\0');
+    for (size_t i = 0; i < f.size(); i += 2) font.push_back(uint8_t(f[i]) | (uint8_t(f[i + 1]) << 8));
+    m.rec(W_CREATEFONT, font).rec(W_SELECT, {0}).rec(W_SETTEXTALIGN, {a.align});
+    m.rec(W_TEXTOUT, {6, 'W' | 'i' << 8, 'd' | 'e' << 8, 'l' | 'y' << 8, 8, 100});
+    ASSERT_TRUE(c.playwmf(m.bytes()));
+    int64_t sum = 0, n = 0, top = 40;
+    const auto px = c.all();
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (px[size_t(y) * 200 + x] != kwhite) sum += x, ++n, top = std::min<int64_t>(top, y);
+    ASSERT_GT(n, 50);
+    EXPECT_GE(sum / n, a.lo);
+    EXPECT_LE(sum / n, a.hi);
+    EXPECT_GE(top, 8);  // top alignment: nothing above the reference point
+  }
+}
+
+TEST(Metafile, EnhancedFrameAndWorldTransformPlaceShapes) {
+  canvas c(100, 50);
+  emf e(50, 25);  // its frame fills the canvas twice as large
+  e.rec(39, {1, 0, cref(kred), 0}).rec(37, {1}).rec(37, {0x80000008u});  // red brush, no pen
+  e.rec(43, {5, 5, 15, 10});
+  // World transform: scale by 2 and move by (20, 0).
+  const float xf[6] = {2, 0, 0, 2, 20, 0};
+  std::vector<uint32_t> v(6);
+  std::memcpy(v.data(), xf, sizeof xf);
+  e.rec(35, v).rec(43, {5, 5, 10, 10});
+  ASSERT_TRUE(c.playemf(e.bytes(), RECT{0, 0, 98, 48}));
+  // The first box at twice its size; the second at twice again, moved.
+  EXPECT_EQ(c.at(11, 11), kred);
+  EXPECT_EQ(c.at(28, 18), kred);
+  EXPECT_EQ(c.at(31, 11), kwhite);
+  EXPECT_EQ(c.at(61, 21), kred);
+  EXPECT_EQ(c.at(77, 37), kred);
+  EXPECT_EQ(c.at(82, 21), kwhite);
+}
+
+TEST(Metafile, EnhancedPathsFillAndClip) {
+  canvas c(40, 40);
+  emf e(40, 40);
+  e.rec(39, {1, 0, cref(kgreen), 0}).rec(37, {1}).rec(37, {0x80000008u});
+  // A triangle filled through a path.
+  e.rec(59, {}).rec(27, {2, 2}).rec(54, {30, 2}).rec(54, {2, 30}).rec(61, {}).rec(60, {}).rec(62, {0, 0, 0, 0});
+  // A square path made the clip, then a blue fill over everything.
+  e.rec(39, {2, 0, cref(kblue), 0}).rec(37, {2});
+  e.rec(59, {}).rec(43, {30, 30, 38, 38}).rec(60, {}).rec(67, {5});
+  e.rec(43, {0, 0, 40, 40});
+  ASSERT_TRUE(c.playemf(e.bytes()));
+  EXPECT_EQ(c.at(5, 5), kgreen);
+  EXPECT_EQ(c.at(25, 25), kwhite);
+  EXPECT_EQ(c.at(33, 33), kblue);
+  EXPECT_EQ(c.at(20, 35), kwhite);
+}
+
+TEST(Metafile, DamagedUnknownAndOutOfRangeRecordsAreSafe) {
+  // An unknown record is skipped; an object index past the table is ignored; a record whose size
+  // runs past the data ends the picture with what came before it drawn.
+  canvas c(30, 30);
+  emf e(30, 30);
+  e.handles = 3;
+  e.rec(39, {1, 0, cref(kred), 0}).rec(37, {1}).rec(37, {0x80000008u});
+  e.rec(0x7777, {1, 2, 3});
+  e.rec(39, {70000, 0, cref(kblue), 0}).rec(37, {70000});  // outside the table: still red
+  e.rec(43, {0, 0, 10, 10});
+  std::string bytes = e.bytes();
+  std::string damaged;
+  put32(damaged, 43);
+  put32(damaged, 4000);  // longer than the data
+  for (uint32_t v : {15u, 15u, 30u, 30u}) put32(damaged, v);
+  bytes.insert(bytes.size() - 20, damaged);
+  ASSERT_TRUE(c.playemf(bytes));
+  EXPECT_EQ(c.at(5, 5), kred);
+  EXPECT_EQ(c.at(20, 20), kwhite);
+
+  // The same in a standard metafile: two brushes made in a table of one, the second lost.
+  canvas d(30, 30);
+  wmf m;
+  m.objects = 2;
+  m.rec(W_SETWINDOWEXT, {30, 30});
+  brush(m, kred);
+  pen(m, kps_null, 0, 0);
+  brush(m, kblue);
+  m.rec(W_SELECT, {0}).rec(W_SELECT, {1}).rec(W_SELECT, {2}).rec(W_SELECT, {900}).rec(0x0999, {1, 2});
+  m.rec(W_RECTANGLE, {10, 10, 0, 0});
+  std::string wbytes = m.bytes();
+  std::string bad;
+  put32(bad, 9000);
+  put16(bad, W_RECTANGLE);
+  wbytes.insert(wbytes.size() - 6, bad);
+  ASSERT_TRUE(d.playwmf(wbytes));
+  EXPECT_EQ(d.at(5, 5), kred);
+}
+
+TEST(Metafile, ABudgetOfPixelsEndsAHostilePicture) {
+  // Thousands of fills of the whole picture: playback stops and says so.
+  canvas c(1000, 1000);
+  emf e(1000, 1000);
+  e.rec(39, {1, 0, cref(kred), 0}).rec(37, {1});
+  for (int i = 0; i < 4000; ++i) e.rec(43, {0, 0, 1000, 1000});
+  EXPECT_FALSE(c.playemf(e.bytes()));
+  EXPECT_EQ(c.at(500, 500), kred);  // what was drawn before the end stays
+}
+
+TEST(Metafile, PlaysIntoPaletteAndMonochromeBitmaps) {
+  for (int bpp : {1, 8}) {
+    SCOPED_TRACE(bpp);
+    canvas c(20, 20, bpp);
+    wmf m;
+    m.rec(W_SETWINDOWEXT, {20, 20});
+    brush(m, bpp == 8 ? kred : kblack);
+    pen(m, kps_null, 0, 0);
+    m.rec(W_SELECT, {0}).rec(W_SELECT, {1}).rec(W_ELLIPSE, {15, 15, 5, 5});
+    ASSERT_TRUE(c.playwmf(m.bytes()));
+    EXPECT_EQ(c.at(10, 10), bpp == 8 ? kred : kblack);
+    EXPECT_EQ(c.at(1, 1), kwhite);
+  }
+}
+
+TEST(Metafile, HandlesRefuseWhatIsNotAMetafile) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(120, '\0');
+  const auto* p = reinterpret_cast<const BYTE*>(png.data());
+  EXPECT_EQ(gdi32::SetMetaFileBitsEx(UINT(png.size()), p), nullptr);
+  EXPECT_EQ(gdi32::SetEnhMetaFileBits(UINT(png.size()), p), nullptr);
+  EXPECT_EQ(gdi32::SetMetaFileBitsEx(0, p), nullptr);
+  EXPECT_EQ(plat__lasterror(), DWORD(ERROR_INVALID_DATA));
+  // The header asked for: as many bytes as asked, at most the header record's own size.
+  const std::string bytes = emf(10, 10).bytes();
+  HENHMETAFILE h = gdi32::SetEnhMetaFileBits(UINT(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+  ASSERT_NE(h, nullptr);
+  ENHMETAHEADER hd;
+  std::memset(&hd, 0xAB, sizeof hd);
+  EXPECT_EQ(gdi32::GetEnhMetaFileHeader(h, 0, nullptr), 108u);
+  EXPECT_EQ(gdi32::GetEnhMetaFileHeader(h, 100, &hd), 100u);
+  EXPECT_EQ(hd.rclBounds.right, 9);
+  EXPECT_EQ(hd.dSignature, 0x464D4520u);
+  EXPECT_EQ(hd.szlMillimeters.cx, 1000);
+  EXPECT_EQ(uint32_t(hd.szlMicrometers.cx), 0xABABABABu);  // past the 100 bytes asked
+  EXPECT_FALSE(gdi32::DeleteMetaFile(reinterpret_cast<HMETAFILE>(h)));  // not the other kind
+  EXPECT_TRUE(gdi32::DeleteEnhMetaFile(h));
+  EXPECT_FALSE(gdi32::DeleteEnhMetaFile(h));
+}
