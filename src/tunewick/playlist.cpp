@@ -445,8 +445,20 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
       if (!realnames->find(name, real) && !io__realname(name, real)) real.clear();
       bool clean = true;
       if (real.empty()) {
+        // A file not there: its shown path in UTF-8 with "/" separating (a shown name holds no
+        // "\"), relative where it lies below or beside the list, else rooted, so that a reader here
+        // or elsewhere finds it should it come back under that name.
         gui__relativepath(name, basename, written);
         written = io__ansitoutf8(written);
+        if (written.size() >= 3 && written[1] == ':' && (written[2] == '\\' || written[2] == '/')) written.erase(0, 2);
+        std::replace(written.begin(), written.end(), '\\', '/');
+        if (written.empty() || written[0] == ' ' || written[0] == '\t' || written[0] == '#' ||
+            written.back() == ' ' || written.back() == '\t') {
+          std::string whole = io__ansitoutf8(name);
+          if (whole.size() >= 3 && whole[1] == ':') whole.erase(0, 2);
+          std::replace(whole.begin(), whole.end(), '\\', '/');
+          written = io__fileuri(whole);
+        }
       } else if (io__storedform(real) != real) {
         written = io__fileuri(real);
         clean = false;

@@ -508,4 +508,31 @@ TEST_F(PlaylistNames, AnAsciiListNamesEachFileAsItIsRead) {
     EXPECT_EQ(contentof(got[i]), "tone of " + files[i]) << got[i] << "\n" << text;
 }
 
+// A file missing when a UTF-8 list is saved is written by its shown path as a Linux reader reads one
+// ("/" separating, "#" never leading a line): when the file comes back, the list finds it.
+TEST_F(PlaylistNames, AMissingFileOfAUtf8ListIsWrittenSoThatItIsFoundWhenItComesBack) {
+  const std::string dir = tw__testdir("playlist_missingutf8");
+  const std::vector<std::string> files = {"music/caf\xC3\xA9.mp3", "music/sub/gone.mp3", "music/#gone.mp3",
+                                          "far/gone.mp3"};
+  for (const std::string& f : files) {
+    fs::create_directories(fs::path(dir + "/" + f).parent_path());
+    tw__writeall(dir + "/" + f, "tone of " + f);
+  }
+  const std::vector<std::string> shown = {"music\\caf\xE9.mp3", "music\\sub\\gone.mp3", "music\\#gone.mp3",
+                                          "far\\gone.mp3"};
+  for (const std::string& s : shown) ASSERT_TRUE(pl->addfile(win(dir) + "\\" + s, err)) << s << ": " << err;
+  for (size_t i = 1; i < files.size(); ++i) fs::remove(dir + "/" + files[i]);
+  const std::string list = dir + "/music/list.m3u";
+  ASSERT_TRUE(pl->savetofile(win(list), false, err)) << err;
+  const std::string text = bytesof(list);
+  EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nsub/gone.mp3\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\r\n#gone.mp3"), std::string::npos) << text;
+  for (size_t i = 1; i < files.size(); ++i) tw__writeall(dir + "/" + files[i], "tone of " + files[i]);
+  ASSERT_TRUE(pl->loadfromfile(win(list), 0, false, false, err)) << err;
+  const std::vector<std::string> got = names();
+  ASSERT_EQ(got.size(), files.size()) << text;
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(contentof(got[i]), "tone of " + files[i]) << got[i] << "\n" << text;
+}
+
 }  // namespace
