@@ -3,10 +3,9 @@
 // of the sizes on a light and a dark background goes to testdata/player/icon.png in the build tree.
 #include <zlib.h>
 
-#include <sstream>
-
 #include "support/xvfb.h"
 #include "tunewick/runplayer.h"
+#include "tunewick/xicon.h"
 
 namespace {
 
@@ -26,17 +25,11 @@ TEST(PlayerIconX, ThePlayersWindowCarriesItsIconAtEverySize) {
   ASSERT_TRUE(tw__waitfor([&] { return !(id = sh("xdotool search --name '^Tunewick$'")).empty(); }, 120000))
       << "running: " << run.running() << "\n" << tw__readall(run.output().string());
   id = id.substr(0, id.find('\n'));
-  const std::string text = sh("xprop -id " + id + " -notype -f _NET_WM_ICON 32c ' = $0+\\n' _NET_WM_ICON");
+  const std::string text = tw__xpropicon(id);
   EXPECT_EQ(run.stop(), 0);
   tw__stopxvfb();
 
-  std::vector<uint32_t> got;
-  if (const size_t eq = text.find('='); eq != std::string::npos) {
-    std::string rest = text.substr(eq + 1);
-    std::replace(rest.begin(), rest.end(), ',', ' ');
-    std::istringstream in(rest);
-    for (unsigned long long v; in >> v;) got.push_back(uint32_t(v));
-  }
+  const std::vector<uint32_t> got = tw__xpropcardinals(text);
   // The art as the generator packed it, in the property's form: width, height, 0xAARRGGBB pixels.
   std::vector<uint8_t> raw(plat__programiconrawsize);
   uLongf n = uLongf(raw.size());
@@ -58,25 +51,7 @@ TEST(PlayerIconX, ThePlayersWindowCarriesItsIconAtEverySize) {
   // Every size at its own size on a light band over a dark band, through ImageMagick.
   const fs::path shots = fs::path(tw__builddir()) / "testdata" / "player";
   fs::create_directories(shots);
-  std::string cmd = "convert";
-  o = 0;
-  for (size_t k = 0; k + 2 <= got.size() && k < want.size(); k += 2 + size_t(got[k]) * got[k + 1]) {
-    const uint32_t side = got[k];
-    std::string rgba;
-    for (uint32_t i = 0; i < side * side && k + 2 + i < got.size(); ++i) {
-      const uint32_t p = got[k + 2 + i];
-      rgba += char((p >> 16) & 255);
-      rgba += char((p >> 8) & 255);
-      rgba += char(p & 255);
-      rgba += char(p >> 24);
-    }
-    const std::string file = (run.dir / ("icon" + std::to_string(side) + ".rgba")).string();
-    tw__writeall(file, rgba);
-    cmd += " -size " + std::to_string(side) + "x" + std::to_string(side) + " -depth 8 rgba:'" + file + "'";
-  }
-  cmd += " -background none -bordercolor none -border 4 -gravity south +append -border 4 +repage \\( +clone -background '#F0F0F0' -flatten \\)"
-         " \\( -clone 0 -background '#202020' -flatten \\) -delete 0 -append '" + (shots / "icon.png").string() + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  EXPECT_TRUE(tw__xiconsheet(tw__xiconsizes(got), run.dir.string(), (shots / "icon.png").string()));
 }
 
 }  // namespace
