@@ -45,11 +45,12 @@ struct stop {
   std::function<void()> close;  // after the picture (may be empty)
 };
 
-// The window's picture from the X screen, cropped to the window.
+// The window's picture from the X screen, cropped to the window (its rectangle holds the last
+// column and row).
 bool shot(tbasicsystem* sys, const std::string& out, const std::string& name) {
   tarea r;
   sys->windowrect(r);
-  const std::string geo = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+  const std::string geo = std::to_string(r.right - r.left + 1) + "x" + std::to_string(r.bottom - r.top + 1) + "+" +
                           std::to_string(r.left) + "+" + std::to_string(r.top);
   const std::string png = out + "/" + name + ".png";
   if (std::system(("import -window root -crop " + geo + " +repage " + png).c_str()) != 0) return false;
