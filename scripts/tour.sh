@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The user's tour in pictures: builds the Release tree's tour program and runs the player under a
-# private X server (1920x1080), driven by xdotool through its windows; one PNG per stop goes to
-# docs/tour/. Stops whose window the program does not have yet are skipped with the reason printed.
+# private X server (1920x1080, a top panel and a task bar taken from its work area), driven by
+# xdotool through its windows; one PNG per stop goes to docs/tour/. Stops whose window the program
+# does not have yet are skipped with the reason printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=${TW_TOUR_TREE:-build-release}
