@@ -153,7 +153,10 @@ function(wend_sharedframework)
     list(APPEND files "$<TARGET_FILE:${l}>")
   endforeach()
   list(APPEND whole "LINKER:--no-whole-archive")
-  file(WRITE ${PROJECT_BINARY_DIR}/wendframework_empty.cpp "// the shared framework holds only its libraries\n")
+  # Generated files are written only when their text changes (file(CONFIGURE)): a rewrite at every
+  # configure would compile and link the framework and every test again.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/wendframework_empty.cpp
+    CONTENT "// the shared framework holds only its libraries\n" @ONLY)
   add_library(wendframework SHARED ${PROJECT_BINARY_DIR}/wendframework_empty.cpp)
   add_dependencies(wendframework ${libs})
   set_property(TARGET wendframework PROPERTY LINK_DEPENDS "${files}")
@@ -210,7 +213,7 @@ function(wend_tests)
     # One precompiled header of the test framework, the standard headers and the framework's headers
     # most tests use, built once with the tests' own flags and reused by every test: parsing them was
     # most of a test's compile.
-    file(WRITE ${PROJECT_BINARY_DIR}/testpch_main.cpp "int main() { return 0; }\n")
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/testpch_main.cpp CONTENT "int main() { return 0; }\n" @ONLY)
     add_executable(testpch ${PROJECT_BINARY_DIR}/testpch_main.cpp)
     wend_testcode(testpch)
     target_compile_options(testpch PRIVATE ${TW_TESTCODE_FLAGS})

@@ -3,9 +3,12 @@
 // by our writer); libpng encodes with its own adaptive filters at compression level 1. The encoders
 // report the file size as a counter ("bytes"), since a faster encoder that writes more is no gain.
 // Large decodes: 4000 x 3000 RGB and RGBA photos (our writer at its default settings) into 24- and
-// 32-bit images, against libpng's classic row API asked for the same BGR / BGRA rows. The ratios
-// are printed after the table.
+// 32-bit images, against libpng's classic row API asked for the same BGR / BGRA rows. Then every row
+// filter at every pixel size the filters tell apart (1 to 8 bytes), each file filtering all its rows
+// one way, against libpng asked for the same rows. The ratios are printed after the table.
 #include <benchmark/benchmark.h>
+
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -127,6 +130,103 @@ void BM_OursDecodeLargeRGBA(benchmark::State& state) { oursdecode(state, true); 
 BENCHMARK(BM_OursDecodeLargeRGB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursDecodeLargeRGBA)->Unit(benchmark::kMillisecond);
 
+// A 2000 x 1500 photo-like picture of the given pixel size (1 grey, 2 grey of 16 bits, 3 RGB, 4 RGBA,
+// 6 and 8 the same at 16 bits a sample) as a PNG whose every row carries one filter (0 none, 1 Sub,
+// 2 Up, 3 Average, 4 Paeth), made here so that even the first row has it. One file is kept at a time:
+// each is read by our reader and by libpng one after the other.
+constexpr int32_t kfw = 2000, kfh = 1500;
+constexpr int32_t kfsizes[] = {1, 2, 3, 4, 6, 8};
+const char* const kfnames[] = {"None", "Sub", "Up", "Average", "Paeth"};
+
+void addchunk(std::string& out, const char* type, const std::string& data) {
+  auto be32 = [&](uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(char(v >> s));
+  };
+  be32(uint32_t(data.size()));
+  const size_t start = out.size();
+  out += type;
+  out += data;
+  be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), uInt(out.size() - start))));
+}
+
+const std::string& filterfile(int32_t filter, int32_t bpp) {
+  static std::string file;
+  static int32_t madefilter = -1, madebpp = -1;
+  if (filter == madefilter && bpp == madebpp) return file;
+  const bool wide = bpp == 2 || bpp >= 6;
+  const int32_t channels = bpp / (wide ? 2 : 1);
+  const size_t rowbytes = size_t(kfw) * size_t(bpp);
+  std::vector<uint8_t> raw(size_t(kfh) * (rowbytes + 1)), prev(rowbytes, 0), cur(rowbytes);
+  uint32_t s = 11;
+  for (int32_t y = 0; y < kfh; ++y) {
+    for (int32_t x = 0; x < kfw; ++x) {
+      s = s * 1664525u + 1013904223u;
+      const double n = double(int((s >> 24) & 7) - 3);
+      const double v[4] = {128 + 100 * std::sin(x / 97.0), 128 + 90 * std::cos(y / 53.0 + x / 211.0),
+                           (x + y) * 255.0 / (kfw + kfh), x * 255.0 / kfw};
+      for (int32_t c = 0; c < channels; ++c) {
+        const double f = std::min(255.0, std::max(0.0, v[c] + n));
+        if (wide) {
+          const uint32_t w16 = uint32_t(f * 257 + (s >> 16 & 255));
+          cur[size_t(x) * bpp + 2 * c] = uint8_t(std::min<uint32_t>(w16, 65535) >> 8);
+          cur[size_t(x) * bpp + 2 * c + 1] = uint8_t(std::min<uint32_t>(w16, 65535));
+        } else {
+          cur[size_t(x) * bpp + c] = uint8_t(f);
+        }
+      }
+    }
+    uint8_t* out = raw.data() + size_t(y) * (rowbytes + 1);
+    out[0] = uint8_t(filter);
+    for (size_t i = 0; i < rowbytes; ++i) {
+      const int32_t a = i >= size_t(bpp) ? cur[i - bpp] : 0, b = prev[i], c = i >= size_t(bpp) ? prev[i - bpp] : 0;
+      int32_t pred = 0;
+      switch (filter) {
+        case 1: pred = a; break;
+        case 2: pred = b; break;
+        case 3: pred = (a + b) >> 1; break;
+        case 4: {
+          const int32_t p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default: break;
+      }
+      out[1 + i] = uint8_t(cur[i] - pred);
+    }
+    prev.swap(cur);
+  }
+  std::string z(compressBound(uLong(raw.size())), '\0');
+  uLongf zn = uLongf(z.size());
+  compress2(reinterpret_cast<Bytef*>(z.data()), &zn, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
+  z.resize(zn);
+  std::string ihdr;
+  for (uint32_t v : {uint32_t(kfw), uint32_t(kfh)})
+    for (int sh = 24; sh >= 0; sh -= 8) ihdr.push_back(char(v >> sh));
+  const int32_t colourtype = channels == 1 ? 0 : channels == 3 ? 2 : 6;
+  ihdr += {char(wide ? 16 : 8), char(colourtype), 0, 0, 0};
+  file = "\x89PNG\r\n\x1a\n";
+  addchunk(file, "IHDR", ihdr);
+  addchunk(file, "IDAT", z);
+  addchunk(file, "IEND", "");
+  madefilter = filter;
+  madebpp = bpp;
+  return file;
+}
+
+// Ours into an image of the same kind libpng is asked for: 8-bit grey, 24-bit BGR or 32-bit BGRA.
+void oursfilter(benchmark::State& state, int32_t filter, int32_t bpp) {
+  const std::string& file = filterfile(filter, bpp);
+  tbasicimage* out = bpp <= 2 ? img__new8(1, 1) : bpp == 3 || bpp == 6 ? img__new24(1, 1) : img__new32(1, 1);
+  tstr8* s = str__newtext(file);
+  for (auto _ : state) {
+    std::string error;
+    if (!png__read(out, s, error)) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(out->pixels->data);
+  }
+  obj__freeandnil(s);
+  obj__freeandnil(out);
+}
+
 #if defined(TW_HAVE_LIBPNG)
 struct memreader {
   const std::string* f;
@@ -166,6 +266,53 @@ void BM_LibpngClassicLargeRGB(benchmark::State& state) { libpngclassic(state, fa
 void BM_LibpngClassicLargeRGBA(benchmark::State& state) { libpngclassic(state, true); }
 BENCHMARK(BM_LibpngClassicLargeRGB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngClassicLargeRGBA)->Unit(benchmark::kMillisecond);
+
+// libpng's classic API on the same file: 16-bit samples scaled to 8 bits as ours are, colour in
+// B, G, R order.
+void libpngfilter(benchmark::State& state, int32_t filter, int32_t bpp) {
+  const std::string& file = filterfile(filter, bpp);
+  const size_t outbytes = size_t(bpp == 6 || bpp == 8 ? bpp / 2 : bpp == 2 ? 1 : bpp);
+  std::vector<uint8_t> pixels(size_t(kfw) * kfh * outbytes);
+  std::vector<png_bytep> rows(kfh);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * kfw * outbytes;
+  for (auto _ : state) {
+    memreader mr{&file, 0};
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    if (setjmp(png_jmpbuf(p))) {
+      png_destroy_read_struct(&p, &info, nullptr);
+      state.SkipWithError("libpng failed");
+      break;
+    }
+    png_set_read_fn(p, &mr, [](png_structp pp, png_bytep d, png_size_t n) {
+      auto* m = static_cast<memreader*>(png_get_io_ptr(pp));
+      if (m->at + n > m->f->size()) png_error(pp, "short");
+      std::memcpy(d, m->f->data() + m->at, n);
+      m->at += n;
+    });
+    png_read_info(p, info);
+    png_set_scale_16(p);
+    png_set_bgr(p);
+    png_read_image(p, rows.data());
+    png_read_end(p, nullptr);
+    png_destroy_read_struct(&p, &info, nullptr);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+// Ours and libpng side by side for every filter and pixel size, each pair one ratio. Average on RGB
+// rows has a goal: libpng's time or less.
+[[maybe_unused]] const int registered = [] {
+  for (int32_t bpp : kfsizes)
+    for (int32_t f = 0; f < 5; ++f) {
+      const std::string tail = std::string(kfnames[f]) + "_" + std::to_string(bpp) + "B";
+      const std::string ours = "BM_OursRows" + tail, peer = "BM_LibpngRows" + tail;
+      benchmark::RegisterBenchmark(ours.c_str(), oursfilter, f, bpp)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(peer.c_str(), libpngfilter, f, bpp)->Unit(benchmark::kMillisecond);
+      benchratio::add(ours.c_str(), peer.c_str(), f == 3 && bpp == 3 ? 1.0 : 0);
+    }
+  return 0;
+}();
 
 void BM_LibpngEncode(benchmark::State& state) {
   tbasicimage* im = photo();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -21,17 +22,18 @@ void prupplain(uint8_t* row, const uint8_t* prev, int64_t from, int64_t count) {
   for (int64_t i = from; i < count; ++i) row[i] = uint8_t(row[i] + prev[i]);
 }
 
-void pravgplain(uint8_t* row, const uint8_t* prev, int64_t count, int32_t bpp) {
+void pravgplain(uint8_t* row, const uint8_t* prev, int64_t from, int64_t count, int32_t bpp) {
   const int64_t lead = std::min<int64_t>(bpp, count);
-  for (int64_t i = 0; i < lead; ++i) row[i] = uint8_t(row[i] + (prev[i] >> 1));
-  for (int64_t i = lead; i < count; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+  for (int64_t i = from; i < lead; ++i) row[i] = uint8_t(row[i] + (prev[i] >> 1));
+  for (int64_t i = std::max(from, lead); i < count; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
 }
 
-void prpaethplain(uint8_t* row, const uint8_t* prev, int64_t count, int32_t bpp) {
+void prpaethplain(uint8_t* row, const uint8_t* prev, int64_t from, int64_t count, int32_t bpp) {
   // Without left neighbours the predictor is the byte above.
   const int64_t lead = std::min<int64_t>(bpp, count);
-  for (int64_t i = 0; i < lead; ++i) row[i] = uint8_t(row[i] + prev[i]);
-  for (int64_t i = lead; i < count; ++i) row[i] = uint8_t(row[i] + png__paeth(row[i - bpp], prev[i], prev[i - bpp]));
+  for (int64_t i = from; i < lead; ++i) row[i] = uint8_t(row[i] + prev[i]);
+  for (int64_t i = std::max(from, lead); i < count; ++i)
+    row[i] = uint8_t(row[i] + png__paeth(row[i - bpp], prev[i], prev[i - bpp]));
 }
 
 #if defined(__x86_64__)
@@ -78,32 +80,59 @@ int64_t prupvec(uint8_t* row, const uint8_t* prev, int64_t count) {
   return i;
 }
 
-// One pixel of N bytes (at most 8) into the low bytes of a vector, and back.
+// Average and Paeth depend on the pixel to the left, so they go a pixel a step with all its bytes in
+// the low lanes of a vector. The row and the row above are read 16 bytes at a time, a block of B
+// bytes (16, or 12 for pixels of 3 and 6 bytes) taken from each read, and each pixel is shifted down
+// from the block: reading pixels of 3 or 6 bytes one by one went through memory in pieces, and each
+// such read waited for its pieces to be stored (a stall of many cycles on every pixel). Each result is
+// shifted back into place in a block that is stored whole, 12 bytes as 8 and 4, so the next read (at
+// the next block) never overlaps a store still in flight. The bytes done are returned; the rest is
+// left to the plain loop. The left and upper-left pixels of the first one are zero, which gives the
+// first pixel's own rules.
+
+// The low N bytes of a vector.
 template <int N>
-__m128i prload(const uint8_t* p) {
-  uint64_t v = 0;
-  std::memcpy(&v, p, N);
-  return _mm_cvtsi64_si128(int64_t(v));
-}
-template <int N>
-void prstore(uint8_t* p, __m128i x) {
-  const uint64_t v = uint64_t(_mm_cvtsi128_si64(x));
-  std::memcpy(p, &v, N);
+inline __m128i prlow() {
+  return _mm_srli_si128(_mm_set1_epi8(-1), 16 - N);
 }
 
-// Average and Paeth depend on the pixel to the left: a pixel a step, all its bytes at once. The left
-// and upper-left pixels of the first one are zero, which gives the first pixel's own rules.
-template <int BPP>
-void pravgvec(uint8_t* row, const uint8_t* prev, int64_t count) {
-  const __m128i one = _mm_set1_epi8(1);
-  __m128i a = _mm_setzero_si128();
-  for (int64_t i = 0; i < count; i += BPP) {
-    const __m128i b = prload<BPP>(prev + i);
-    // (a + b) >> 1: the rounded-up average less the bit it rounded up.
-    const __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
-    a = _mm_add_epi8(prload<BPP>(row + i), avg);
-    prstore<BPP>(row + i, a);
+template <int B>
+inline void prstoreblock(uint8_t* p, __m128i x) {
+  if constexpr (B == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x);
+    const int32_t high = _mm_cvtsi128_si32(_mm_srli_si128(x, 8));
+    std::memcpy(p + 8, &high, 4);
   }
+}
+
+// Average on complemented bytes: with ~ the complement and avg the rounded-up average of the
+// instruction, (a + b) >> 1 = ~avg(~a, ~b), so the complement of the result x + ((a + b) >> 1) is
+// avg(~a, ~b) - x. Carrying ~a from pixel to pixel leaves two steps between one pixel and the next.
+template <int BPP, int K>
+inline void pravgpixel(__m128i x, __m128i nb, __m128i& na, __m128i& out) {
+  na = _mm_sub_epi8(_mm_avg_epu8(na, _mm_srli_si128(nb, K * BPP)), _mm_srli_si128(x, K * BPP));
+  out = _mm_or_si128(out, _mm_slli_si128(_mm_and_si128(na, prlow<BPP>()), K * BPP));
+}
+
+template <int BPP, int B, int... K>
+int64_t pravgvec(uint8_t* row, const uint8_t* prev, int64_t count, std::integer_sequence<int, K...>) {
+  const __m128i ones = _mm_set1_epi8(-1);
+  __m128i na = ones;  // the complement of the pixel to the left
+  int64_t i = 0;
+  for (; i + 16 <= count; i += B) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i nb = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i)), ones);
+    __m128i out = _mm_setzero_si128();
+    (pravgpixel<BPP, K>(x, nb, na, out), ...);
+    prstoreblock<B>(row + i, _mm_xor_si128(out, ones));
+  }
+  return i;
+}
+template <int BPP, int B>
+int64_t pravgvec(uint8_t* row, const uint8_t* prev, int64_t count) {
+  return pravgvec<BPP, B>(row, prev, count, std::make_integer_sequence<int, B / BPP>());
 }
 
 inline __m128i prabs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
@@ -111,23 +140,38 @@ inline __m128i prpick(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-template <int BPP>
-void prpaethvec(uint8_t* row, const uint8_t* prev, int64_t count) {
+// Paeth with a 16-bit lane a byte: a is the pixel to the left, c the one above it.
+template <int BPP, int K>
+inline void prpaethpixel(__m128i x8, __m128i b8, __m128i& a, __m128i& c, __m128i& out) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i low = _mm_set1_epi16(0xFF);
-  __m128i a = zero, c = zero;  // left and upper left, a 16-bit lane a byte
-  for (int64_t i = 0; i < count; i += BPP) {
-    const __m128i b = _mm_unpacklo_epi8(prload<BPP>(prev + i), zero);
-    const __m128i x = _mm_unpacklo_epi8(prload<BPP>(row + i), zero);
-    // With p = a + b - c: p - a = b - c, p - b = a - c, p - c = (b - c) + (a - c).
-    const __m128i da = _mm_sub_epi16(b, c), db = _mm_sub_epi16(a, c);
-    const __m128i pa = prabs16(da), pb = prabs16(db), pc = prabs16(_mm_add_epi16(da, db));
-    const __m128i nota = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-    const __m128i borc = prpick(_mm_cmpgt_epi16(pb, pc), c, b);
-    a = _mm_and_si128(_mm_add_epi16(x, prpick(nota, borc, a)), low);
-    c = b;
-    prstore<BPP>(row + i, _mm_packus_epi16(a, a));
+  const __m128i b = _mm_unpacklo_epi8(_mm_srli_si128(b8, K * BPP), zero);
+  const __m128i x = _mm_unpacklo_epi8(_mm_srli_si128(x8, K * BPP), zero);
+  // With p = a + b - c: p - a = b - c, p - b = a - c, p - c = (b - c) + (a - c).
+  const __m128i da = _mm_sub_epi16(b, c), db = _mm_sub_epi16(a, c);
+  const __m128i pa = prabs16(da), pb = prabs16(db), pc = prabs16(_mm_add_epi16(da, db));
+  const __m128i nota = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+  const __m128i borc = prpick(_mm_cmpgt_epi16(pb, pc), c, b);
+  a = _mm_and_si128(_mm_add_epi16(x, prpick(nota, borc, a)), _mm_set1_epi16(0xFF));
+  c = b;
+  out = _mm_or_si128(out, _mm_slli_si128(_mm_and_si128(_mm_packus_epi16(a, a), prlow<BPP>()), K * BPP));
+}
+
+template <int BPP, int B, int... K>
+int64_t prpaethvec(uint8_t* row, const uint8_t* prev, int64_t count, std::integer_sequence<int, K...>) {
+  __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+  int64_t i = 0;
+  for (; i + 16 <= count; i += B) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+    __m128i out = _mm_setzero_si128();
+    (prpaethpixel<BPP, K>(x, b, a, c, out), ...);
+    prstoreblock<B>(row + i, out);
   }
+  return i;
+}
+template <int BPP, int B>
+int64_t prpaethvec(uint8_t* row, const uint8_t* prev, int64_t count) {
+  return prpaethvec<BPP, B>(row, prev, count, std::make_integer_sequence<int, B / BPP>());
 }
 
 bool prhasssse3() {
@@ -185,22 +229,25 @@ bool png__unfilter(int32_t type, uint8_t* row, const uint8_t* prev, int64_t coun
       prupplain(row, prev, prupvec(row, prev, count), count);
       return true;
     }
-    // Whole pixels of 3 to 8 bytes.
+    // Whole pixels of 3, 4, 6 or 8 bytes.
     if (count % bpp == 0 && (bpp == 3 || bpp == 4 || bpp == 6 || bpp == 8)) {
+      int64_t done = 0;
       if (type == 3) {
         switch (bpp) {
-          case 3: pravgvec<3>(row, prev, count); break;
-          case 4: pravgvec<4>(row, prev, count); break;
-          case 6: pravgvec<6>(row, prev, count); break;
-          default: pravgvec<8>(row, prev, count); break;
+          case 3: done = pravgvec<3, 12>(row, prev, count); break;
+          case 4: done = pravgvec<4, 16>(row, prev, count); break;
+          case 6: done = pravgvec<6, 12>(row, prev, count); break;
+          default: done = pravgvec<8, 16>(row, prev, count); break;
         }
+        pravgplain(row, prev, done, count, bpp);
       } else {
         switch (bpp) {
-          case 3: prpaethvec<3>(row, prev, count); break;
-          case 4: prpaethvec<4>(row, prev, count); break;
-          case 6: prpaethvec<6>(row, prev, count); break;
-          default: prpaethvec<8>(row, prev, count); break;
+          case 3: done = prpaethvec<3, 12>(row, prev, count); break;
+          case 4: done = prpaethvec<4, 16>(row, prev, count); break;
+          case 6: done = prpaethvec<6, 12>(row, prev, count); break;
+          default: done = prpaethvec<8, 16>(row, prev, count); break;
         }
+        prpaethplain(row, prev, done, count, bpp);
       }
       return true;
     }
@@ -209,8 +256,8 @@ bool png__unfilter(int32_t type, uint8_t* row, const uint8_t* prev, int64_t coun
   switch (type) {
     case 1: prsubplain(row, 0, count, bpp); break;
     case 2: prupplain(row, prev, 0, count); break;
-    case 3: pravgplain(row, prev, count, bpp); break;
-    default: prpaethplain(row, prev, count, bpp); break;
+    case 3: pravgplain(row, prev, 0, count, bpp); break;
+    default: prpaethplain(row, prev, 0, count, bpp); break;
   }
   return true;
 }

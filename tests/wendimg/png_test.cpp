@@ -265,7 +265,8 @@ std::string filterbytes(const std::string& bytes, size_t rowbytes, size_t rows) 
 
 // Every row filter, forced on every row by pnmtopng, at every size of pixel (below a byte, and 1, 2,
 // 3, 4, 6 and 8 bytes) and at widths of two pixels (the tool filters no row of one), of a few and of
-// many (whole and partial blocks of bytes), interlaced too: each reads to exactly the pixels of the
+// many (whole and partial blocks of bytes; four pixels of 4 or 8 bytes end exactly with a block of
+// the vector loops, four of 3 bytes are shorter than one of their reads), interlaced too: each reads to exactly the pixels of the
 // unfiltered file, on vectors and on the plain loops alike, whole and in steps, into 32- and 24-bit
 // images; and those match the tool's own decode of the file.
 TEST_F(pngfiles, everyfilterateverypixelsizeandwidth) {
@@ -285,7 +286,7 @@ TEST_F(pngfiles, everyfilterateverypixelsizeandwidth) {
   constexpr int h = 9;
   unsigned seed = 100;
   for (const auto& l : layouts)
-    for (int w : {2, 6, 37}) {
+    for (int w : {2, 4, 6, 37}) {
       const std::string name = std::string(l.name) + "_" + std::to_string(w);
       SCOPED_TRACE(name);
       const int channels = l.magic[1] == '6' ? 3 : 1;
