@@ -4,51 +4,25 @@
 # warm-up); prints the median seconds of one rendering.
 # usage: metafile_peer.py FILE ITERATIONS
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
-import uno
-from com.sun.star.beans import PropertyValue
-
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name = name
-    p.Value = value
-    return p
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+import office  # noqa: E402
+import uno  # noqa: E402
+from office import prop  # noqa: E402
 
 
 def main():
     path, iterations = sys.argv[1], int(sys.argv[2])
     data = open(path, "rb").read()
     work = tempfile.mkdtemp(prefix="twmfpeer")
-    pipe = "twmfbench%d" % os.getpid()
-    office = subprocess.Popen(["soffice", "--headless", "--invisible", "--norestore", "--nologo",
-                               "-env:UserInstallation=" + uno.systemPathToFileUrl(work + "/profile"),
-                               "--accept=pipe,name=%s;urp;" % pipe],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    ctx = None
-    for _ in range(600):
-        try:
-            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-            break
-        except Exception:
-            if office.poll() is not None:
-                break
-            time.sleep(0.1)
-    if ctx is None:
-        office.kill()
-        sys.exit("LibreOffice did not start")
-    smgr = ctx.ServiceManager
-    desktop = smgr.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-    provider = smgr.createInstanceWithContext("com.sun.star.graphic.GraphicProvider", ctx)
-    out = uno.systemPathToFileUrl(work + "/out.png")
     times = []
-    try:
+    with office.started(work + "/profile", "twmfbench") as (ctx, desktop):
+        smgr = ctx.ServiceManager
+        provider = smgr.createInstanceWithContext("com.sun.star.graphic.GraphicProvider", ctx)
+        out = uno.systemPathToFileUrl(work + "/out.png")
         for i in range(iterations + 1):
             start = time.perf_counter()
             stream = smgr.createInstanceWithArgumentsAndContext("com.sun.star.io.SequenceInputStream",
@@ -57,15 +31,6 @@ def main():
             provider.storeGraphic(graphic, (prop("URL", out), prop("MimeType", "image/png")))
             if i:
                 times.append(time.perf_counter() - start)
-    finally:
-        try:
-            desktop.terminate()
-        except Exception:
-            pass
-        try:
-            office.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            office.kill()
     times.sort()
     print("%.9f" % times[len(times) // 2])
 

@@ -89,6 +89,7 @@ bool makefixtures(std::string& why) {
   shapes.replace(shapes.find("@BITMAP@"), 8, bitmap64);
   const std::string script = std::string(TW_SOURCE_DIR) + "/tests/wendimg/wmfpeers.py";
   const std::string stamp = shapes + klines + kpostscript + kfig + tw__readall(script) +
+                            tw__readall(std::string(TW_SOURCE_DIR) + "/tests/support/office.py") +
                             tw__capture("soffice --version; pstoedit -help 2>&1 | head -1; fig2dev -V");
   if (tw__readall(d + "/stamp") == stamp && !tw__readall(d + "/shapes-lo.emf.lo.png").empty()) return true;
   run("rm -rf '" + d + "' && mkdir -p '" + d + "'");
