@@ -113,9 +113,8 @@ const std::string& largefile(bool alpha) {
   return f;
 }
 
-void oursdecode(benchmark::State& state, bool alpha) {
-  const std::string& file = largefile(alpha);
-  tbasicimage* out = alpha ? img__new32(1, 1) : img__new24(1, 1);
+// Our reader on `file`, once an iteration, into `out` (an image of the kind asked for), which it frees.
+void oursread(benchmark::State& state, const std::string& file, tbasicimage* out) {
   tstr8* s = str__newtext(file);
   for (auto _ : state) {
     std::string error;
@@ -124,6 +123,10 @@ void oursdecode(benchmark::State& state, bool alpha) {
   }
   obj__freeandnil(s);
   obj__freeandnil(out);
+}
+
+void oursdecode(benchmark::State& state, bool alpha) {
+  oursread(state, largefile(alpha), alpha ? img__new32(1, 1) : img__new24(1, 1));
 }
 void BM_OursDecodeLargeRGB(benchmark::State& state) { oursdecode(state, false); }
 void BM_OursDecodeLargeRGBA(benchmark::State& state) { oursdecode(state, true); }
@@ -216,15 +219,7 @@ const std::string& filterfile(int32_t filter, int32_t bpp) {
 // Ours into an image of the same kind libpng is asked for: 8-bit grey, 24-bit BGR or 32-bit BGRA.
 void oursfilter(benchmark::State& state, int32_t filter, int32_t bpp) {
   const std::string& file = filterfile(filter, bpp);
-  tbasicimage* out = bpp <= 2 ? img__new8(1, 1) : bpp == 3 || bpp == 6 ? img__new24(1, 1) : img__new32(1, 1);
-  tstr8* s = str__newtext(file);
-  for (auto _ : state) {
-    std::string error;
-    if (!png__read(out, s, error)) state.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(out->pixels->data);
-  }
-  obj__freeandnil(s);
-  obj__freeandnil(out);
+  oursread(state, file, bpp <= 2 ? img__new8(1, 1) : bpp == 3 || bpp == 6 ? img__new24(1, 1) : img__new32(1, 1));
 }
 
 #if defined(TW_HAVE_LIBPNG)
@@ -233,12 +228,12 @@ struct memreader {
   size_t at;
 };
 
-// libpng's classic API from memory: header, BGR(A) order, then every row into its place.
-void libpngclassic(benchmark::State& state, bool alpha) {
-  const std::string& file = largefile(alpha);
-  std::vector<uint8_t> pixels(size_t(4000) * 3000 * (alpha ? 4 : 3));
-  std::vector<png_bytep> rows(3000);
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * 4000 * (alpha ? 4 : 3);
+// libpng's classic API from memory, once an iteration: header, B, G, R order (16-bit samples
+// scaled to 8 bits where asked), then every row into its place in `pixels`, `rowbytes` apart.
+void libpngrows(benchmark::State& state, const std::string& file, size_t rowbytes, size_t height, bool scale16) {
+  std::vector<uint8_t> pixels(rowbytes * height);
+  std::vector<png_bytep> rows(height);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * rowbytes;
   for (auto _ : state) {
     memreader mr{&file, 0};
     png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -255,6 +250,7 @@ void libpngclassic(benchmark::State& state, bool alpha) {
       m->at += n;
     });
     png_read_info(p, info);
+    if (scale16) png_set_scale_16(p);
     png_set_bgr(p);
     png_read_image(p, rows.data());
     png_read_end(p, nullptr);
@@ -262,42 +258,20 @@ void libpngclassic(benchmark::State& state, bool alpha) {
     benchmark::DoNotOptimize(pixels.data());
   }
 }
+
+// The large photos into BGR or BGRA rows.
+void libpngclassic(benchmark::State& state, bool alpha) {
+  libpngrows(state, largefile(alpha), size_t(4000) * (alpha ? 4 : 3), 3000, false);
+}
 void BM_LibpngClassicLargeRGB(benchmark::State& state) { libpngclassic(state, false); }
 void BM_LibpngClassicLargeRGBA(benchmark::State& state) { libpngclassic(state, true); }
 BENCHMARK(BM_LibpngClassicLargeRGB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngClassicLargeRGBA)->Unit(benchmark::kMillisecond);
 
-// libpng's classic API on the same file: 16-bit samples scaled to 8 bits as ours are, colour in
-// B, G, R order.
+// libpng on the same file: 16-bit samples scaled to 8 bits as ours are, colour in B, G, R order.
 void libpngfilter(benchmark::State& state, int32_t filter, int32_t bpp) {
-  const std::string& file = filterfile(filter, bpp);
   const size_t outbytes = size_t(bpp == 6 || bpp == 8 ? bpp / 2 : bpp == 2 ? 1 : bpp);
-  std::vector<uint8_t> pixels(size_t(kfw) * kfh * outbytes);
-  std::vector<png_bytep> rows(kfh);
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * kfw * outbytes;
-  for (auto _ : state) {
-    memreader mr{&file, 0};
-    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(p);
-    if (setjmp(png_jmpbuf(p))) {
-      png_destroy_read_struct(&p, &info, nullptr);
-      state.SkipWithError("libpng failed");
-      break;
-    }
-    png_set_read_fn(p, &mr, [](png_structp pp, png_bytep d, png_size_t n) {
-      auto* m = static_cast<memreader*>(png_get_io_ptr(pp));
-      if (m->at + n > m->f->size()) png_error(pp, "short");
-      std::memcpy(d, m->f->data() + m->at, n);
-      m->at += n;
-    });
-    png_read_info(p, info);
-    png_set_scale_16(p);
-    png_set_bgr(p);
-    png_read_image(p, rows.data());
-    png_read_end(p, nullptr);
-    png_destroy_read_struct(&p, &info, nullptr);
-    benchmark::DoNotOptimize(pixels.data());
-  }
+  libpngrows(state, filterfile(filter, bpp), size_t(kfw) * outbytes, kfh, true);
 }
 
 // Ours and libpng side by side for every filter and pixel size, each pair one ratio. Average on RGB
