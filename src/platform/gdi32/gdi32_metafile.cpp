@@ -17,11 +17,43 @@ std::shared_ptr<plat__metafile> metafileof(const void* h, bool enhanced) {
   return m && m->enhanced == enhanced ? m : nullptr;
 }
 
-uintptr_t makehandle(const BYTE* data, size_t n, bool enhanced) {
-  auto m = std::make_shared<plat__metafile>();
-  m->enhanced = enhanced;
-  m->bytes.assign(data, data + n);
-  return plat__gdiadd(m);
+// A handle of a copy of the bytes, once their header is one of the kind asked for; 0 with the
+// last error set when it is not, or when memory runs out.
+uintptr_t makehandle(const BYTE* data, UINT n, bool enhanced) {
+  try {
+    std::lock_guard<std::recursive_mutex> g(plat__gdilock());
+    if (!data || n > kmaxbytes || !(enhanced ? mf__emfheaderok(data, n) : mf__wmfheaderok(data, n))) {
+      plat__setlasterror(ERROR_INVALID_DATA);
+      return 0;
+    }
+    auto m = std::make_shared<plat__metafile>();
+    m->enhanced = enhanced;
+    m->bytes.assign(data, data + n);
+    uintptr_t h = plat__gdiadd(m);
+    if (!h) plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return h;
+  } catch (...) {
+    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+// Plays a picture on the DC through a canvas opened on it: `play` draws, the canvas is closed, and
+// either failing is the picture's fault.
+template <class Play>
+BOOL playon(plat__dc& dc, Play play) {
+  mf__canvas cv;
+  if (!cv.open(dc)) {
+    plat__setlasterror(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  const bool played = play(cv);
+  const bool closed = cv.close();
+  if (!played || !closed) {
+    plat__setlasterror(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 bool deletehandle(const void* h, bool enhanced) {
@@ -38,19 +70,7 @@ bool deletehandle(const void* h, bool enhanced) {
 namespace gdi32 {
 
 HMETAFILE SetMetaFileBitsEx(UINT cbBuffer, const BYTE* lpData) {
-  try {
-    std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-    if (!lpData || cbBuffer > kmaxbytes || !mf__wmfheaderok(lpData, cbBuffer)) {
-      plat__setlasterror(ERROR_INVALID_DATA);
-      return nullptr;
-    }
-    uintptr_t h = makehandle(lpData, cbBuffer, false);
-    if (!h) plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
-    return plat__tohandle<HMETAFILE>(h);
-  } catch (...) {
-    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return plat__tohandle<HMETAFILE>(makehandle(lpData, cbBuffer, false));
 }
 
 BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf) {
@@ -63,18 +83,7 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf) {
       plat__setlasterror(ERROR_INVALID_HANDLE);
       return FALSE;
     }
-    mf__canvas cv;
-    if (!cv.open(*dc)) {
-      plat__setlasterror(ERROR_NOT_SUPPORTED);
-      return FALSE;
-    }
-    const bool played = mf__playwmf(cv, m->bytes.data(), m->bytes.size());
-    const bool closed = cv.close();
-    if (!played || !closed) {
-      plat__setlasterror(ERROR_INVALID_DATA);
-      return FALSE;
-    }
-    return TRUE;
+    return playon(*dc, [&](mf__canvas& cv) { return mf__playwmf(cv, m->bytes.data(), m->bytes.size()); });
   } catch (...) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
@@ -84,19 +93,7 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf) {
 BOOL DeleteMetaFile(HMETAFILE hmf) { return deletehandle(hmf, false) ? TRUE : FALSE; }
 
 HENHMETAFILE SetEnhMetaFileBits(UINT nSize, const BYTE* pb) {
-  try {
-    std::lock_guard<std::recursive_mutex> g(plat__gdilock());
-    if (!pb || nSize > kmaxbytes || !mf__emfheaderok(pb, nSize)) {
-      plat__setlasterror(ERROR_INVALID_DATA);
-      return nullptr;
-    }
-    uintptr_t h = makehandle(pb, nSize, true);
-    if (!h) plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
-    return plat__tohandle<HENHMETAFILE>(h);
-  } catch (...) {
-    plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return plat__tohandle<HENHMETAFILE>(makehandle(pb, nSize, true));
 }
 
 UINT GetEnhMetaFileHeader(HENHMETAFILE hemf, UINT nSize, LPENHMETAHEADER lpEnhMetaHeader) {
@@ -125,11 +122,6 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE hmf, const RECT* lprect) {
       plat__setlasterror(m ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
       return FALSE;
     }
-    mf__canvas cv;
-    if (!cv.open(*dc)) {
-      plat__setlasterror(ERROR_NOT_SUPPORTED);
-      return FALSE;
-    }
     // The rectangle is in the DC's logical units: its extents carry it to pixels.
     RECT area = *lprect;
     if (dc->mapmode == MM_ISOTROPIC || dc->mapmode == MM_ANISOTROPIC) {
@@ -138,13 +130,7 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE hmf, const RECT* lprect) {
       area.top = static_cast<LONG>(int64_t(area.top) * dc->viewportext.cy);
       area.bottom = static_cast<LONG>(int64_t(area.bottom) * dc->viewportext.cy);
     }
-    const bool played = mf__playemf(cv, m->bytes.data(), m->bytes.size(), area);
-    const bool closed = cv.close();
-    if (!played || !closed) {
-      plat__setlasterror(ERROR_INVALID_DATA);
-      return FALSE;
-    }
-    return TRUE;
+    return playon(*dc, [&](mf__canvas& cv) { return mf__playemf(cv, m->bytes.data(), m->bytes.size(), area); });
   } catch (...) {
     plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
