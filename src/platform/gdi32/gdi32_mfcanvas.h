@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,14 @@ class mf__canvas {
   void fillrects(const std::vector<RECT>& rects, uint32_t rgb, int32_t op);
   bool drawglyphs(const std::u32string& s, const std::vector<double>& adv, mf__point origin, double angle,
                   double sx);
+  // Where a bitmap's source rectangle (sx, sy, sw, sh, in its pixels) lands when drawn onto the
+  // logical rectangle (x, y, w, h) through the transform: `t` carries source pixels to output pixels.
+  // False where it cannot be inverted or the pixels it covers are past the budget (charged here).
+  bool placesource(double x, double y, double w, double h, double sx, double sy, double sw, double sh, mf__xform& t);
+  // Then the drawing, nearest pixels: the rectangle filled over the output, or with `opacity` the
+  // surface painted at that opacity through the rectangle as a clip.
+  void drawsource(_cairo_surface* ss, const mf__xform& t, double sx, double sy, double sw, double sh,
+                  std::optional<double> opacity);
 
   _cairo_surface* surf_ = nullptr;
   _cairo* cr_ = nullptr;

@@ -445,34 +445,12 @@ void mf__canvas::blit(double x, double y, double w, double h, const mf__dib* src
       st_.brush = brush;
       return;
     }
-    const mf__xform& m = xf();
-    mf__xform s2l;  // source pixels to logical
-    s2l.m11 = w / sw, s2l.m22 = h / sh;
-    s2l.dx = x - sx * s2l.m11, s2l.dy = y - sy * s2l.m22;
-    const mf__xform t = m.after(s2l);
-    if (!t.invertible()) return;
-    mf__point c[4] = {t.apply(sx, sy), t.apply(sx + sw, sy), t.apply(sx + sw, sy + sh), t.apply(sx, sy + sh)};
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const auto& p : c) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    if (!charge(x0, y0, x1, y1)) return;
+    mf__xform t;
+    if (!placesource(x, y, w, h, sx, sy, sw, sh, t)) return;
     cairo_surface_t* ss = C.cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(src->px.data())), CAIRO_FORMAT_RGB24, src->width,
         src->height, src->width * 4);
-    if (C.cairo_surface_status(ss) == CAIRO_STATUS_SUCCESS) {
-      C.cairo_save(cr_);
-      cairo_matrix_t cm;
-      C.cairo_matrix_init(&cm, t.m11, t.m12, t.m21, t.m22, clampcoord(t.dx), clampcoord(t.dy));
-      C.cairo_set_matrix(cr_, &cm);
-      cairo_pattern_t* pat = C.cairo_pattern_create_for_surface(ss);
-      C.cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
-      C.cairo_set_source(cr_, pat);
-      C.cairo_new_path(cr_);
-      C.cairo_rectangle(cr_, sx, sy, sw, sh);
-      C.cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-      C.cairo_fill(cr_);
-      C.cairo_pattern_destroy(pat);
-      C.cairo_restore(cr_);
-    }
+    if (C.cairo_surface_status(ss) == CAIRO_STATUS_SUCCESS) drawsource(ss, t, sx, sy, sw, sh, std::nullopt);
     C.cairo_surface_destroy(ss);
     return;
   }
@@ -549,33 +527,46 @@ void mf__canvas::alphablit(double x, double y, double w, double h, const mf__dib
     }
   }
   C.cairo_surface_mark_dirty(ss);
-  const mf__xform& m = xf();
-  mf__xform s2l;
+  mf__xform t;
+  if (placesource(x, y, w, h, sx, sy, sw, sh, t)) drawsource(ss, t, sx, sy, sw, sh, std::min<uint32_t>(constalpha, 255) / 255.0);
+  C.cairo_surface_destroy(ss);
+}
+
+bool mf__canvas::placesource(double x, double y, double w, double h, double sx, double sy, double sw, double sh,
+                             mf__xform& t) {
+  mf__xform s2l;  // source pixels to logical
   s2l.m11 = w / sw, s2l.m22 = h / sh;
   s2l.dx = x - sx * s2l.m11, s2l.dy = y - sy * s2l.m22;
-  const mf__xform t = m.after(s2l);
-  if (t.invertible()) {
-    mf__point c[4] = {t.apply(sx, sy), t.apply(sx + sw, sy), t.apply(sx + sw, sy + sh), t.apply(sx, sy + sh)};
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const auto& p : c) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    if (charge(x0, y0, x1, y1)) {
-      C.cairo_save(cr_);
-      cairo_matrix_t cm;
-      C.cairo_matrix_init(&cm, t.m11, t.m12, t.m21, t.m22, clampcoord(t.dx), clampcoord(t.dy));
-      C.cairo_set_matrix(cr_, &cm);
-      cairo_pattern_t* pat = C.cairo_pattern_create_for_surface(ss);
-      C.cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
-      C.cairo_set_source(cr_, pat);
-      C.cairo_new_path(cr_);
-      C.cairo_rectangle(cr_, sx, sy, sw, sh);
-      C.cairo_clip(cr_);
-      C.cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-      C.cairo_paint_with_alpha(cr_, std::min<uint32_t>(constalpha, 255) / 255.0);
-      C.cairo_pattern_destroy(pat);
-      C.cairo_restore(cr_);
-    }
+  t = xf().after(s2l);
+  if (!t.invertible()) return false;
+  mf__point c[4] = {t.apply(sx, sy), t.apply(sx + sw, sy), t.apply(sx + sw, sy + sh), t.apply(sx, sy + sh)};
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const auto& p : c) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  return charge(x0, y0, x1, y1);
+}
+
+void mf__canvas::drawsource(_cairo_surface* ss, const mf__xform& t, double sx, double sy, double sw, double sh,
+                            std::optional<double> opacity) {
+  const auto& C = plat__cairo();
+  C.cairo_save(cr_);
+  cairo_matrix_t cm;
+  C.cairo_matrix_init(&cm, t.m11, t.m12, t.m21, t.m22, clampcoord(t.dx), clampcoord(t.dy));
+  C.cairo_set_matrix(cr_, &cm);
+  cairo_pattern_t* pat = C.cairo_pattern_create_for_surface(ss);
+  C.cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+  C.cairo_set_source(cr_, pat);
+  C.cairo_new_path(cr_);
+  C.cairo_rectangle(cr_, sx, sy, sw, sh);
+  if (opacity) {
+    C.cairo_clip(cr_);
+    C.cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    C.cairo_paint_with_alpha(cr_, *opacity);
+  } else {
+    C.cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    C.cairo_fill(cr_);
   }
-  C.cairo_surface_destroy(ss);
+  C.cairo_pattern_destroy(pat);
+  C.cairo_restore(cr_);
 }
 
 void mf__canvas::patblt(double x, double y, double w, double h, uint32_t rop) {
