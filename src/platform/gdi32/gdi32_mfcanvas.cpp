@@ -596,24 +596,23 @@ void mf__canvas::moveto(double x, double y) {
 void mf__canvas::lineto(double x, double y) {
   std::vector<mf__point> pts{dev(st_.cp.x, st_.cp.y), dev(x, y)};
   st_.cp = {x, y};
+  openfigure(figure{std::move(pts), false}, false);
+}
+
+void mf__canvas::openfigure(figure f, bool startnew) {
   if (inpath_) {
-    pathappend(pts, false);
+    pathappend(f.pts, startnew);
     return;
   }
-  std::vector<figure> f{figure{std::move(pts), false}};
-  emit(f, nullptr, false, true);
+  std::vector<figure> figs{std::move(f)};
+  emit(figs, nullptr, false, true);
 }
 
 void mf__canvas::polyline(const std::vector<mf__point>& pts) {
   if (pts.size() < 2) return;
   figure f;
   for (const auto& p : pts) f.pts.push_back(dev(p.x, p.y));
-  if (inpath_) {
-    pathappend(f.pts, true);
-    return;
-  }
-  std::vector<figure> figs{std::move(f)};
-  emit(figs, nullptr, false, true);
+  openfigure(std::move(f), true);
 }
 
 void mf__canvas::polylineto(const std::vector<mf__point>& pts) {
@@ -622,12 +621,7 @@ void mf__canvas::polylineto(const std::vector<mf__point>& pts) {
   f.pts.push_back(dev(st_.cp.x, st_.cp.y));
   for (const auto& p : pts) f.pts.push_back(dev(p.x, p.y));
   st_.cp = pts.back();
-  if (inpath_) {
-    pathappend(f.pts, false);
-    return;
-  }
-  std::vector<figure> figs{std::move(f)};
-  emit(figs, nullptr, false, true);
+  openfigure(std::move(f), false);
 }
 
 void mf__canvas::polygon(const std::vector<mf__point>& pts) { polypolygon({pts}); }
@@ -674,12 +668,7 @@ void mf__canvas::polybezier(const std::vector<mf__point>& pts) {
   for (size_t i = 1; i + 2 < pts.size(); i += 3)
     bezierpoints(f.pts, devexact(pts[i - 1].x, pts[i - 1].y), devexact(pts[i].x, pts[i].y),
                  devexact(pts[i + 1].x, pts[i + 1].y), devexact(pts[i + 2].x, pts[i + 2].y));
-  if (inpath_) {
-    pathappend(f.pts, true);
-    return;
-  }
-  std::vector<figure> figs{std::move(f)};
-  emit(figs, nullptr, false, true);
+  openfigure(std::move(f), true);
 }
 
 void mf__canvas::polybezierto(const std::vector<mf__point>& pts) {
@@ -693,12 +682,7 @@ void mf__canvas::polybezierto(const std::vector<mf__point>& pts) {
     prev = pts[i + 2];
   }
   st_.cp = prev;
-  if (inpath_) {
-    pathappend(f.pts, false);
-    return;
-  }
-  std::vector<figure> figs{std::move(f)};
-  emit(figs, nullptr, false, true);
+  openfigure(std::move(f), false);
 }
 
 void mf__canvas::polydraw(const std::vector<mf__point>& pts, const std::vector<uint8_t>& types) {

@@ -247,6 +247,9 @@ class mf__canvas {
                  double sweep);
   void bezierpoints(std::vector<mf__point>& out, mf__point p0, mf__point p1, mf__point p2, mf__point p3);
   void pathappend(const std::vector<mf__point>& devpts, bool startnew);
+  // An open figure (a line or curve) joins the open path, as a figure of its own where `startnew`,
+  // or is stroked.
+  void openfigure(figure f, bool startnew);
   bool setsource(const mf__brush& b);
   void setop(int32_t rop2);
   void applyclip();
