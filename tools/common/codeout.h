@@ -1,7 +1,10 @@
-// Text helpers the art tools share: splitting table fields and writing bytes as C++ arrays.
+// Text helpers the art tools share: splitting table fields, writing bytes as C++ arrays, and
+// writing a generated file.
 #pragma once
 #include <cstdint>
+#include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,4 +34,11 @@ inline std::string codeout__bytesarray(const std::string& name, const std::strin
   }
   o << "\n};\n";
   return o.str();
+}
+
+// Writes `bytes` to the file `path`, replacing it; throws when it cannot be opened.
+inline void codeout__writefile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
 }

@@ -784,12 +784,6 @@ rgba contactsheet(const std::vector<icon>& icons, const std::map<int, const icon
   return sheet;
 }
 
-void writefile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) fail("cannot write " + path);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -835,8 +829,8 @@ int main(int argc, char** argv) {
            "// length; numbers not listed have no picture of their own.\n"
            "static const ttepspicture teps__artpictures[] = {\n"
         << table.str() << "};\n";
-    writefile(root + "/src/wendteps/iconart.inc", inc.str());
-    writefile(root + "/docs/icons/sheet.png", encodepng(contactsheet(icons, bynumber)));
+    codeout__writefile(root + "/src/wendteps/iconart.inc", inc.str());
+    codeout__writefile(root + "/docs/icons/sheet.png", encodepng(contactsheet(icons, bynumber)));
     std::printf("%zu icons\n", icons.size());
     return 0;
   } catch (const std::exception& e) {

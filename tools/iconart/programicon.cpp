@@ -287,12 +287,6 @@ rgba8 reviewsheet(const std::vector<rgba8>& pics) {
   return sheet;
 }
 
-void writefile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) fail("cannot write " + path);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,9 +310,9 @@ int main(int argc, char** argv) {
            "static const uint32_t plat__programiconrawsize = "
         << raw.size() << ";\n"
         << codeout__bytesarray("plat__programiconpixels", z);
-    writefile(root + "/src/platform/user32/programicon.inc", inc.str());
+    codeout__writefile(root + "/src/platform/user32/programicon.inc", inc.str());
     const rgba8 sheet = reviewsheet(pics);
-    writefile(root + "/docs/icons/program.png", pngout__rgba(sheet.w, sheet.h, sheet.p.data()));
+    codeout__writefile(root + "/docs/icons/program.png", pngout__rgba(sheet.w, sheet.h, sheet.p.data()));
     std::printf("program icon: %zu sizes\n", a.sizes.size());
     return 0;
   } catch (const std::exception& e) {
