@@ -184,6 +184,24 @@ wmf& brush(wmf& m, uint32_t rgb, int32_t style = 0, int32_t hatch = 0) {
 wmf& pen(wmf& m, int32_t style, int32_t width, uint32_t rgb) {
   return m.rec(W_CREATEPEN, {style, width, 0, int32_t(lo(cref(rgb))), int32_t(hi(cref(rgb)))});
 }
+// A DIB's info header: `w` x `h` pixels (bottom-up), one plane, `bits` a pixel, then the six fields
+// from the compression on.
+std::string dibheader(uint32_t w, uint32_t h, uint32_t bits, std::initializer_list<uint32_t> rest) {
+  std::string dib;
+  for (uint32_t v : {40u, w, h}) put32(dib, v);
+  put16(dib, 1);
+  put16(dib, bits);
+  for (uint32_t v : rest) put32(dib, v);
+  return dib;
+}
+// A STRETCHDIB record: the raster operation, colours as RGB, the rectangles as the record holds
+// them (source height, width, y, x, then the destination's), then the packed DIB as words.
+wmf& stretchdib(wmf& m, uint32_t rop, std::initializer_list<int32_t> rects, const std::string& dib) {
+  std::vector<int32_t> w{int32_t(lo(rop)), int32_t(hi(rop)), 0};
+  w.insert(w.end(), rects);
+  for (size_t i = 0; i < dib.size(); i += 2) w.push_back(uint8_t(dib[i]) | (uint8_t(dib[i + 1]) << 8));
+  return m.rec(W_STRETCHDIB, w);
+}
 
 }  // namespace
 
@@ -287,17 +305,11 @@ TEST(Metafile, ClipRectanglesAndSavedStates) {
 
 TEST(Metafile, DibStretchesKeepRowOrderAndRasterOperations) {
   // A 2 x 2 bottom-up DIB: bottom row red, green; top row blue, white.
-  std::string dib;
-  for (uint32_t v : {40u, 2u, 2u}) put32(dib, v);
-  put16(dib, 1);
-  put16(dib, 24);
-  for (int i = 0; i < 6; ++i) put32(dib, 0);
+  std::string dib = dibheader(2, 2, 24, {0, 0, 0, 0, 0, 0});
   const uint8_t rows[] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};  // blue green red order
   dib.append(reinterpret_cast<const char*>(rows), sizeof rows);
   auto stretch = [&](wmf& m, uint32_t rop, int32_t x, int32_t y) {
-    std::vector<int32_t> w{int32_t(lo(rop)), int32_t(hi(rop)), 0, 2, 2, 0, 0, 20, 20, y, x};
-    for (size_t i = 0; i < dib.size(); i += 2) w.push_back(uint8_t(dib[i]) | (uint8_t(dib[i + 1]) << 8));
-    m.rec(W_STRETCHDIB, w);
+    stretchdib(m, rop, {2, 2, 0, 0, 20, 20, y, x}, dib);
   };
   canvas c(60, 20);
   wmf m;
@@ -322,21 +334,15 @@ TEST(Metafile, DibStretchesKeepRowOrderAndRasterOperations) {
 TEST(Metafile, RunLengthBitmapsDecode) {
   // 4 x 2, eight bits a pixel in runs: the bottom row one run of red, the top row a literal
   // stretch of blue, red, blue and its last pixel left to index 0 (black).
-  std::string dib;
-  for (uint32_t v : {40u, 4u, 2u}) put32(dib, v);
-  put16(dib, 1);
-  put16(dib, 8);
   const uint8_t runs[] = {4, 1, 0, 0, 0, 3, 2, 1, 2, 0, 0, 1};
-  for (uint32_t v : {1u, uint32_t(sizeof runs), 0u, 0u, 3u, 0u}) put32(dib, v);
+  std::string dib = dibheader(4, 2, 8, {1u, uint32_t(sizeof runs), 0u, 0u, 3u, 0u});
   for (uint32_t q : {0x000000u, 0xFF0000u, 0x0000FFu}) put32(dib, q);  // blue low: black, red, blue
   dib.append(reinterpret_cast<const char*>(runs), sizeof runs);
   if (dib.size() % 2) dib.push_back('\0');
   canvas c(40, 20);
   wmf m;
   m.rec(W_SETWINDOWEXT, {20, 40});
-  std::vector<int32_t> w{int32_t(lo(0x00CC0020u)), int32_t(hi(0x00CC0020u)), 0, 2, 4, 0, 0, 20, 40, 0, 0};
-  for (size_t i = 0; i < dib.size(); i += 2) w.push_back(uint8_t(dib[i]) | (uint8_t(dib[i + 1]) << 8));
-  m.rec(W_STRETCHDIB, w);
+  stretchdib(m, 0x00CC0020u, {2, 4, 0, 0, 20, 40, 0, 0}, dib);
   ASSERT_TRUE(c.playwmf(m.bytes()));
   EXPECT_EQ(c.at(5, 5), kblue);
   EXPECT_EQ(c.at(15, 5), kred);
