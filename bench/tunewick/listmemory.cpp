@@ -23,27 +23,11 @@
 #include "wendroot/str.h"
 #include "wendsnd/m3u.h"
 #include "wendwin/binder.h"
+#include "listentries.h"
 
 namespace {
 
 const int started = (win__apistart(), 0);
-
-const char* const kexts[] = {"ac3", "aac", "adt", "adts", "aiff", "aif", "alac", "amb", "amr", "au", "flac", "mpa", "mp2",
-                             "mp3", "mp4", "m4a", "m4r", "oga", "ogg", "opus", "snd", "wav", "wma", "3gp", "3g2"};
-
-std::string masks() {
-  std::string m;
-  for (const char* e : kexts) m += std::string("*.") + e + ";";
-  return m;
-}
-
-// Entry i as the player writes it: its length and title, then its file's name.
-void entry(int64_t i, std::string& title, std::string& name) {
-  const std::string k = std::to_string(i);
-  title = "Artist " + std::to_string(i % 97) + " - Track " + k;
-  name = "C:\\Music\\Artist " + std::to_string(i % 97) + "\\Album " + std::to_string(i % 13) + "\\" + k + " Track." +
-         kexts[i % 25];
-}
 
 // The files of this run (named by the benchmark process, not by a child's number).
 const pid_t kself = ::getpid();
@@ -60,11 +44,10 @@ int64_t makelist(int64_t n) {
   if (auto it = sizes.find(n); it != sizes.end()) return it->second;
   FILE* f = std::fopen(listfile(n).c_str(), "wb");
   if (!f) return -1;
-  std::string title, name, chunk = "#EXTM3U\r\n";
+  std::string chunk = "#EXTM3U\r\n";
   int64_t size = 0;
   for (int64_t i = 0; i < n; ++i) {
-    entry(i, title, name);
-    chunk += "#EXTINF:" + std::to_string(120 + i % 300) + "," + title + "\r\n" + name + "\r\n\r\n";
+    chunk += listentries__text(i);
     if (chunk.size() > (1 << 20) || i == n - 1) {
       size += static_cast<int64_t>(std::fwrite(chunk.data(), 1, chunk.size(), f));
       chunk.clear();
@@ -155,8 +138,8 @@ void BM_ListMemory_load(benchmark::State& state) {
   for (auto _ : state) {
     f = inchild([&]() -> int64_t {
       tplaylist* pl = obj__make<tplaylist>();
-      pl->setaddmasks(masks());
-      pl->setfilter(masks());
+      pl->setaddmasks(listentries__masks());
+      pl->setfilter(listentries__masks());
       std::string error;
       std::string file = "C:" + listfile(n);
       for (char& c : file)
@@ -184,8 +167,8 @@ void BM_ListMemory_save(benchmark::State& state) {
   for (auto _ : state) {
     f = inchild([&]() -> int64_t {
       tplaylist* pl = obj__make<tplaylist>();
-      pl->setaddmasks(masks());
-      pl->setfilter(masks());
+      pl->setaddmasks(listentries__masks());
+      pl->setfilter(listentries__masks());
       std::string error, file = "C:" + listfile(n);
       for (char& c : file)
         if (c == '/') c = '\\';
@@ -225,10 +208,10 @@ void BM_ListMemory_records(benchmark::State& state) {
     f = inchild([&]() -> int64_t {
       tstr8* records = str__new();
       std::string title, name;
-      const std::string m = masks();
+      const std::string m = listentries__masks();
       for (int64_t i = 0; i < n; ++i) {
-        entry(i, title, name);
-        if (!m3u__add("", records, static_cast<int32_t>(120 + i % 300), title, name, m)) return -1;
+        listentries__entry(i, title, name);
+        if (!m3u__add("", records, listentries__length(i), title, name, m)) return -1;
       }
       return str__len64(records);
     });

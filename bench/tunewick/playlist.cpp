@@ -28,31 +28,18 @@
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 #include "../ratio.h"
+#include "listentries.h"
 
 namespace {
 
 const int started = (win__apistart(), 0);
-
-const char* const kexts[] = {"ac3", "aac", "adt", "adts", "aiff", "aif", "alac", "amb", "amr", "au", "flac", "mpa", "mp2",
-                             "mp3", "mp4", "m4a", "m4r", "oga", "ogg", "opus", "snd", "wav", "wma", "3gp", "3g2"};
-
-std::string masks() {
-  std::string m;
-  for (const char* e : kexts) m += std::string("*.") + e + ";";
-  return m;
-}
 
 const std::string& text(int64_t n) {
   static std::string t10k, t100k;
   std::string& t = n > 10000 ? t100k : t10k;
   if (t.empty()) {
     t = "#EXTM3U\r\n";
-    for (int64_t i = 0; i < n; ++i) {
-      const std::string k = std::to_string(i);
-      t += "#EXTINF:" + std::to_string(120 + i % 300) + ",Artist " + std::to_string(i % 97) + " - Track " + k + "\r\n";
-      t += "C:\\Music\\Artist " + std::to_string(i % 97) + "\\Album " + std::to_string(i % 13) + "\\" + k + " Track." +
-           kexts[i % 25] + "\r\n\r\n";
-    }
+    for (int64_t i = 0; i < n; ++i) t += listentries__text(i);
   }
   return t;
 }
@@ -62,8 +49,8 @@ void BM_Playlist_load(benchmark::State& state) {
   const int64_t n = state.range(0);
   tstr8* t = str__newtext(text(n));
   tplaylist* pl = obj__make<tplaylist>();
-  pl->setaddmasks(masks());
-  pl->viewfilter = masks();
+  pl->setaddmasks(listentries__masks());
+  pl->viewfilter = listentries__masks();
   for (auto _ : state) {
     if (!pl->loadm3u(t, 0, "C:\\Music\\list.m3u", true) || pl->viewcount() != n) state.SkipWithError("load failed");
   }
@@ -138,8 +125,8 @@ void loadlist(benchmark::State& state, bool utf8) {
   (void)started;
   tstr8* t = str__newtext(frenchlist(utf8));
   tplaylist* pl = obj__make<tplaylist>();
-  pl->setaddmasks(masks());
-  pl->viewfilter = masks();
+  pl->setaddmasks(listentries__masks());
+  pl->viewfilter = listentries__masks();
   for (auto _ : state) {
     if (!pl->loadm3u(t, 0, "C:\\list.m3u", true) || pl->viewcount() != 10000) state.SkipWithError("load failed");
   }
