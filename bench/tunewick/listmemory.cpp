@@ -38,6 +38,23 @@ std::string listfile(int64_t n) {
          std::to_string(n) + ".m3u";
 }
 
+// The same file's name in the player's (Windows) form.
+std::string listfilewin(int64_t n) {
+  std::string file = "C:" + listfile(n);
+  for (char& c : file)
+    if (c == '/') c = '\\';
+  return file;
+}
+
+// The player's list as it reads its auto-saved list: adding and showing by the masks of every
+// playable type.
+tplaylist* newlist() {
+  tplaylist* pl = obj__make<tplaylist>();
+  pl->setaddmasks(listentries__masks());
+  pl->setfilter(listentries__masks());
+  return pl;
+}
+
 // The list's file, written once; its size.
 int64_t makelist(int64_t n) {
   static std::map<int64_t, int64_t> sizes;
@@ -70,6 +87,15 @@ int64_t status(const char* key) {
   return v;
 }
 
+// The process's peak resident figure ("VmHWM") starts again from what is resident now.
+void resetpeak() {
+  const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+  if (fd >= 0) {
+    (void)!::write(fd, "5", 1);
+    ::close(fd);
+  }
+}
+
 struct figures {
   int64_t resident = -1, peak = -1;  // beyond what the process held before the work
   int64_t bytes = -1;                // what the work made: the file's size, or the records'
@@ -86,11 +112,7 @@ figures inchild(F work) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (fd >= 0) {
-      (void)!::write(fd, "5", 1);  // the peak starts again from what is resident now
-      ::close(fd);
-    }
+    resetpeak();
     const int64_t base = status("VmRSS");
     figures c;
     c.base = base;
@@ -137,14 +159,9 @@ void BM_ListMemory_load(benchmark::State& state) {
   figures f;
   for (auto _ : state) {
     f = inchild([&]() -> int64_t {
-      tplaylist* pl = obj__make<tplaylist>();
-      pl->setaddmasks(listentries__masks());
-      pl->setfilter(listentries__masks());
+      tplaylist* pl = newlist();
       std::string error;
-      std::string file = "C:" + listfile(n);
-      for (char& c : file)
-        if (c == '/') c = '\\';
-      const bool ok = pl->loadfromfile(file, 0, false, false, error);
+      const bool ok = pl->loadfromfile(listfilewin(n), 0, false, false, error);
       return ok && pl->count() == n && pl->viewcount() == n ? size : -1;
     });
   }
@@ -166,19 +183,10 @@ void BM_ListMemory_save(benchmark::State& state) {
   figures f;
   for (auto _ : state) {
     f = inchild([&]() -> int64_t {
-      tplaylist* pl = obj__make<tplaylist>();
-      pl->setaddmasks(listentries__masks());
-      pl->setfilter(listentries__masks());
-      std::string error, file = "C:" + listfile(n);
-      for (char& c : file)
-        if (c == '/') c = '\\';
+      tplaylist* pl = newlist();
+      std::string error, file = listfilewin(n);
       if (!pl->loadfromfile(file, 0, false, false, error) || pl->count() != n) return -1;
-      // The peak and the resident figures start again after the read.
-      const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-      if (fd >= 0) {
-        (void)!::write(fd, "5", 1);
-        ::close(fd);
-      }
+      resetpeak();  // the peak and the resident figures start again after the read
       const int64_t before = status("VmRSS");
       if (!pl->savetofile(file + ".saved.m3u", false, error)) return -1;
       std::remove((listfile(n) + ".saved.m3u").c_str());
