@@ -4,8 +4,22 @@
 
 namespace {
 
+// A probe that takes every file dropped on it.
+struct dropper : probe {
+  bool ondrop(tobjectex*, const std::string&, const std::string&, int32_t, int32_t) { return true; }
+};
+
 class Stack : public SystemTest {
  protected:
+  // A control in `parent` that takes drops, at `a` as the last paint left it.
+  dropper* droptaker(tobjectex* parent, tarea a) {
+    auto* d = new dropper();
+    d->create(parent);
+    d->setbounds(a);
+    d->cliparea = d->area;
+    d->ondropfile = tdropfileevent::bind<&dropper::ondrop>(d);
+    return d;
+  }
   probe* window(const std::string& name, int32_t kind, tarea a) {
     probe* p = gui__newprobe(sys, name);
     p->setwindowkind(kind);
@@ -57,24 +71,17 @@ TEST_F(Stack, AVisibleModalWindowHidesEveryWindowBelowIt) {
 }
 
 TEST_F(Stack, DropsGoToTheControlThatTakesThemElseToItsWindow) {
-  struct dropper : probe {
-    bool ondrop(tobjectex*, const std::string&, const std::string&, int32_t, int32_t) { return true; }
-  };
   window("main", 1, {0, 0, 799, 599});
   probe* w = window("w", 2, {100, 100, 399, 399});
   probe* plain = gui__newprobe(w, "plain");
   plain->setbounds({120, 120, 199, 199});
   plain->cliparea = plain->area;
-  auto* taker = new dropper();
-  taker->create(w);
-  taker->setbounds({220, 220, 299, 299});
-  taker->cliparea = taker->area;
-  taker->ondropfile = tdropfileevent::bind<&dropper::ondrop>(taker);
+  dropper* taker = droptaker(w, {220, 220, 299, 299});
   tbasiccontrol* found = nullptr;
   EXPECT_TRUE(sys->controlat(250, 250, found));
   EXPECT_EQ(found, taker);
   EXPECT_FALSE(sys->controlat(150, 150, found));  // neither the control nor its window takes drops
-  w->ondropfile = tdropfileevent::bind<&dropper::ondrop>((dropper*)taker);
+  w->ondropfile = tdropfileevent::bind<&dropper::ondrop>(taker);
   EXPECT_TRUE(sys->controlat(150, 150, found));
   EXPECT_EQ(found, w);
 }
@@ -83,9 +90,6 @@ TEST_F(Stack, DropsGoToTheControlThatTakesThemElseToItsWindow) {
 // next paint nothing takes a drop at the old place, whether the target itself moved, its window
 // moved off the screen, or a control between them moved.
 TEST_F(Stack, AMovedDropTargetTakesNoDropsAtItsOldPlace) {
-  struct dropper : probe {
-    bool ondrop(tobjectex*, const std::string&, const std::string&, int32_t, int32_t) { return true; }
-  };
   window("main", 1, {0, 0, 799, 599});
   const struct {
     const char* name;
@@ -99,11 +103,7 @@ TEST_F(Stack, AMovedDropTargetTakesNoDropsAtItsOldPlace) {
     probe* panel = gui__newprobe(w, "panel");
     panel->setbounds({200, 200, 310, 310});
     panel->cliparea = panel->area;
-    auto* taker = new dropper();
-    taker->create(panel);
-    taker->setbounds({220, 220, 299, 299});
-    taker->cliparea = taker->area;  // as the last paint left them
-    taker->ondropfile = tdropfileevent::bind<&dropper::ondrop>(taker);
+    dropper* taker = droptaker(panel, {220, 220, 299, 299});
     tbasiccontrol* found = nullptr;
     ASSERT_TRUE(sys->controlat(250, 250, found)) << c.name;
     ASSERT_EQ(found, taker) << c.name;
@@ -118,9 +118,6 @@ TEST_F(Stack, AMovedDropTargetTakesNoDropsAtItsOldPlace) {
 // A hidden window keeps the clip area of its last paint: a drop there goes to what is shown below
 // it, whatever kind the hidden window is, and a hidden modal window hides nothing.
 TEST_F(Stack, HiddenWindowsNeitherTakeDropsNorHideTheWindowsBelow) {
-  struct dropper : probe {
-    bool ondrop(tobjectex*, const std::string&, const std::string&, int32_t, int32_t) { return true; }
-  };
   const auto taking = [&](tobjectex* parent, const std::string& name, int32_t kind, tarea a) {
     auto* d = new dropper();
     d->name = name;
