@@ -557,10 +557,7 @@ TEST_F(Player, TheNavigatorsPlaceAndTheAutoSavedListKeepTheirFilesWhenLookAlikes
   ASSERT_NE(realof(shownfile), (folder / ("01 " + cyr + ".mp3")).string());
 
   gui__prgstore()->clear();
-  tstr8* t = str__newtext(settings);
-  gui__prgstore()->fromtext(t);
-  str__free(t);
-  start();
+  start(settings);
   run({app->nav}, 200);
   std::string navfolder = app->nav->folder();
   if (!navfolder.empty() && navfolder.back() == '\\') navfolder.pop_back();
@@ -596,10 +593,7 @@ TEST_F(Player, TheNavigatorsFileWhoseShownBytesReadAsAnotherNameKeepsItsFile) {
 
   writefile(folder / "\xC3\xA9.mp3", "look-alike");
   gui__prgstore()->clear();
-  tstr8* t = str__newtext(settings);
-  gui__prgstore()->fromtext(t);
-  str__free(t);
-  start();
+  start(settings);
   run({app->nav}, 200);
   plat__resolved r;
   ASSERT_EQ(plat__pathlookup(app->nav->selname(), r), 0u) << app->nav->selname();
