@@ -5,7 +5,6 @@
 // the dummy video driver as any other.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +18,10 @@
 #include "platform/user32/user32_message.h"
 #include "platform/user32/user32_native.h"
 #include "platform/user32/user32_window.h"
+#include "support/programicon.h"
 #include "support/testutil.h"
 
 namespace {
-
-#include "platform/user32/programicon.inc"
 
 const HINSTANCE kprogram = reinterpret_cast<HINSTANCE>(plat__exemodule);
 
@@ -39,30 +37,13 @@ std::vector<int32_t> artsizes() {
   return out;
 }
 
-struct picture {
-  int32_t side = 0;
-  std::vector<uint8_t> rgba;
-  const uint8_t* at(int32_t x, int32_t y) const { return &rgba[(size_t(y) * size_t(side) + size_t(x)) * 4]; }
-};
+using picture = tw__iconart;
 
 // The generator's pixels, unpacked here on their own.
 std::vector<picture> generated() {
-  std::vector<uint8_t> raw(plat__programiconrawsize);
-  uLongf got = uLongf(raw.size());
-  EXPECT_EQ(uncompress(raw.data(), &got, plat__programiconpixels, uLong(sizeof plat__programiconpixels)), Z_OK);
-  EXPECT_EQ(got, raw.size());
-  std::vector<picture> out;
-  size_t o = 0;
-  for (int32_t side : plat__programiconsizes) {
-    picture p;
-    p.side = side;
-    const size_t n = size_t(side) * size_t(side) * 4;
-    if (o + n > raw.size()) break;
-    p.rgba.assign(raw.begin() + long(o), raw.begin() + long(o + n));
-    o += n;
-    out.push_back(std::move(p));
-  }
-  EXPECT_EQ(o, raw.size());
+  bool whole = false;
+  std::vector<picture> out = tw__programiconart(whole);
+  EXPECT_TRUE(whole) << "the art does not inflate to the pixels of its sizes";
   return out;
 }
 
@@ -166,8 +147,7 @@ TEST(Icon, TheWindowManagerFormHoldsEverySizeOfTheArt) {
     size_t wrong = 0;
     for (int32_t y = 0; y < p.side; ++y)
       for (int32_t x = 0; x < p.side; ++x, ++o) {
-        const uint8_t* q = p.at(x, y);
-        const uint32_t want = uint32_t(q[3]) << 24 | uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+        const uint32_t want = p.argb(x, y);
         if (c[o] != want && wrong++ < 3) ADD_FAILURE() << x << "," << y << ": " << std::hex << c[o] << " for " << want;
       }
   }

@@ -6,7 +6,6 @@
 // when the X server cannot start or xprop is missing.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "platform/user32/user32_message.h"
 #include "platform/user32/user32_native.h"
 #include "platform/user32/user32_window.h"
+#include "support/programicon.h"
 #include "support/testutil.h"
 #include "support/xvfb.h"
 
@@ -29,8 +29,6 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"; }
 
 namespace {
-
-#include "platform/user32/programicon.inc"
 
 const bool g_x = tw__xvfbforprogram();
 const HINSTANCE kprogram = reinterpret_cast<HINSTANCE>(plat__exemodule);
@@ -112,19 +110,10 @@ std::vector<icon> split(const std::vector<uint32_t>& c) {
 
 // The icon generator's pixels, as 0xAARRGGBB.
 std::vector<icon> generated() {
-  std::vector<uint8_t> raw(plat__programiconrawsize);
-  uLongf got = uLongf(raw.size());
-  EXPECT_EQ(uncompress(raw.data(), &got, plat__programiconpixels, uLong(sizeof plat__programiconpixels)), Z_OK);
-  std::vector<icon> out;
-  size_t o = 0;
-  for (int32_t side : plat__programiconsizes) {
-    icon i;
-    i.side = uint32_t(side);
-    for (int32_t k = 0; k < side * side && o + 4 <= raw.size(); ++k, o += 4)
-      i.argb.push_back(uint32_t(raw[o + 3]) << 24 | uint32_t(raw[o]) << 16 | uint32_t(raw[o + 1]) << 8 | raw[o + 2]);
-    out.push_back(std::move(i));
-  }
-  return out;
+  bool whole = false;
+  const std::vector<tw__iconart> art = tw__programiconart(whole);
+  EXPECT_TRUE(whole) << "the art does not inflate to the pixels of its sizes";
+  return split(tw__iconartcardinals(art));
 }
 
 // Every size at its own size in a row, then magnified below, on a light band and a dark band; written

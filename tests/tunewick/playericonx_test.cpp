@@ -1,15 +1,13 @@
 // The built player under a private X server shows its own icon: its window carries the icon at every
 // size in _NET_WM_ICON, as xprop reads it, pixel for pixel the icon generator's art. A contact sheet
 // of the sizes on a light and a dark background goes to testdata/player/icon.png in the build tree.
-#include <zlib.h>
 
+#include "support/programicon.h"
 #include "support/xvfb.h"
 #include "tunewick/runplayer.h"
 #include "tunewick/xicon.h"
 
 namespace {
-
-#include "platform/user32/programicon.inc"
 
 std::string sh(const std::string& cmd) { return tw__capture(cmd + " 2>/dev/null"); }
 
@@ -31,17 +29,10 @@ TEST(PlayerIconX, ThePlayersWindowCarriesItsIconAtEverySize) {
 
   const std::vector<uint32_t> got = tw__xpropcardinals(text);
   // The art as the generator packed it, in the property's form: width, height, 0xAARRGGBB pixels.
-  std::vector<uint8_t> raw(plat__programiconrawsize);
-  uLongf n = uLongf(raw.size());
-  ASSERT_EQ(uncompress(raw.data(), &n, plat__programiconpixels, uLong(sizeof plat__programiconpixels)), Z_OK);
-  std::vector<uint32_t> want;
-  size_t o = 0;
-  for (int32_t side : plat__programiconsizes) {
-    want.push_back(uint32_t(side));
-    want.push_back(uint32_t(side));
-    for (int32_t k = 0; k < side * side; ++k, o += 4)
-      want.push_back(uint32_t(raw[o + 3]) << 24 | uint32_t(raw[o]) << 16 | uint32_t(raw[o + 1]) << 8 | raw[o + 2]);
-  }
+  bool whole = false;
+  const std::vector<tw__iconart> art = tw__programiconart(whole);
+  ASSERT_TRUE(whole) << "the art does not inflate to the pixels of its sizes";
+  const std::vector<uint32_t> want = tw__iconartcardinals(art);
   std::vector<std::string> sizes;
   for (size_t k = 0; k + 2 <= got.size(); k += 2 + size_t(got[k]) * got[k + 1])
     sizes.push_back(std::to_string(got[k]) + "x" + std::to_string(got[k + 1]));
