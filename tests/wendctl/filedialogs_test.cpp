@@ -22,13 +22,6 @@
 
 namespace {
 
-template <class T>
-T* find(tbasicsystem* s) {
-  for (int32_t i = 0; i < s->controlcount; ++i)
-    if (auto* c = dynamic_cast<T*>(s->control(i)); c && !c->gone()) return c;
-  return nullptr;
-}
-
 class FileDialogs : public CtlTest {
  protected:
   std::function<void(tbasicscroll*)> act;  // runs once per heartbeat with the open window
@@ -90,7 +83,7 @@ TEST_F(FileDialogs, CancelledOpenStillGivesBackTheFormatLastChosen) {
   int32_t format = 0;
   bool preview = false;
   act = [&](tbasicscroll* w) {
-    auto* nav = find<tbasicnav>(sys);
+    auto* nav = gui__findcontrol<tbasicnav>(sys);
     ASSERT_NE(nav, nullptr);
     if (beats == 1) {
       caption = w->toolbar()->caption;
@@ -117,7 +110,7 @@ TEST_F(FileDialogs, CancelledOpenStillGivesBackTheFormatLastChosen) {
   tbasicscroll* dialog = nullptr;
   bool reported = false, retyped = false;
   act = [&](tbasicscroll* w) {
-    auto* nav = find<tbasicnav>(sys);
+    auto* nav = gui__findcontrol<tbasicnav>(sys);
     if (beats < 3 || !nav->namebox_) return;
     if (!dialog) {
       dialog = w;
@@ -148,7 +141,7 @@ TEST_F(FileDialogs, SaveChoosesTheFormatByTheNamesExtension) {
   std::string file = dir + "\\x.gif", options;
   std::string chosen, typed;
   act = [&](tbasicscroll*) {
-    auto* nav = find<tbasicnav>(sys);
+    auto* nav = gui__findcontrol<tbasicnav>(sys);
     ASSERT_NE(nav, nullptr);
     if (beats < 3) return;
     chosen = nav->formats[nav->formatindex()].key;
@@ -170,7 +163,7 @@ TEST_F(FileDialogs, SaveTakesATypedPathAndOpensATypedFolder) {
   std::string file = plat__pathtowin(dir) + "\\playlist.m3u", options, opened;
   int32_t step = 0;
   act = [&](tbasicscroll*) {
-    auto* nav = find<tbasicnav>(sys);
+    auto* nav = gui__findcontrol<tbasicnav>(sys);
     if (beats < 3 || !nav || !nav->namebox_) return;
     if (step == 0) {
       nav->namebox_->settext(dir + "/lists");
@@ -197,7 +190,7 @@ TEST_F(FileDialogs, FavouritesCloseOnAPickAndGiveTheFolder) {
   std::string folder = "C:\\";
   std::string caption;
   act = [&](tbasicscroll* w) {
-    auto* nav = find<tbasicnav>(sys);
+    auto* nav = gui__findcontrol<tbasicnav>(sys);
     ASSERT_NE(nav, nullptr);
     caption = w->toolbar()->caption;
     if (!nav->favlist_ || nav->favlist_->count < 2) return;
@@ -212,7 +205,7 @@ TEST_F(FileDialogs, FavouritesCloseOnAPickAndGiveTheFolder) {
 TEST_F(FileDialogs, FontListGivesTheChosenFontsName) {
   std::string font = "liberation mono", current, second;
   act = [&](tbasicscroll* w) {
-    auto* list = find<tbasicmenu>(sys);
+    auto* list = gui__findcontrol<tbasicmenu>(sys);
     ASSERT_NE(list, nullptr);
     tmenuitem it;
     gui__menureaditem(list->data, list->itemindex, it);
@@ -272,7 +265,7 @@ TEST_F(FileDialogs, FolderImageIsSavedOnlyWhenAccepted) {
   std::vector<std::string> buttons;
   bool ok = false;
   act = [&](tbasicscroll* w) {
-    auto* tea = find<tbasictea>(sys);
+    auto* tea = gui__findcontrol<tbasictea>(sys);
     ASSERT_NE(tea, nullptr);
     buttons.clear();
     for (tbasictoolbar* b : {tea->toolbar1, tea->toolbar2})
@@ -323,7 +316,7 @@ TEST_F(FileDialogs, ScreenshotsOfTheOpenDialogAndTheColourPicker) {
   std::string file = plat__pathtowin(dir) + "\\sunset.png", shot;
   int32_t format = 0;
   act = [&](tbasicscroll* w) {
-    auto* nav = find<tbasicnav>(sys);
+    auto* nav = gui__findcontrol<tbasicnav>(sys);
     ASSERT_NE(nav, nullptr);
     nav->previewon = true;
     if (beats < 8) return;

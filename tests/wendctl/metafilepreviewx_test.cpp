@@ -15,13 +15,6 @@
 
 namespace {
 
-template <class T>
-T* find(tbasicsystem* s) {
-  for (int32_t i = 0; i < s->controlcount; ++i)
-    if (auto* c = dynamic_cast<T*>(s->control(i)); c && !c->gone()) return c;
-  return nullptr;
-}
-
 std::string winpath(const std::string& linux) {
   std::string w = "C:" + linux;
   for (char& c : w)
@@ -54,7 +47,7 @@ int childpreview(const std::string& dir) {
     gui__testtick() = [&] {
       tbasiccontrol* w = nullptr;
       if (!sys->topmodal(w) || !w) return;
-      auto* nav = find<tbasicnav>(sys);
+      auto* nav = gui__findcontrol<tbasicnav>(sys);
       if (!nav) return;
       nav->previewon = true;
       ++beats;

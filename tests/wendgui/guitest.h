@@ -131,6 +131,14 @@ inline probe* gui__newprobe(tobjectex* parent, const std::string& name) {
   return p;
 }
 
+// The system's first control of type T that is not gone, or null.
+template <class T>
+T* gui__findcontrol(tbasicsystem* s) {
+  for (int32_t i = 0; i < s->controlcount; ++i)
+    if (auto* c = dynamic_cast<T*>(s->control(i)); c && !c->gone()) return c;
+  return nullptr;
+}
+
 // What a test runs on every heartbeat tick, when set; gui__testtickhook() is the system's hook that
 // calls it.
 inline std::function<void()>& gui__testtick() {
