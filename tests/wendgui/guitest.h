@@ -139,6 +139,18 @@ T* gui__findcontrol(tbasicsystem* s) {
   return nullptr;
 }
 
+// Whether the system's window rectangle lies within the work area `work` (right and bottom
+// exclusive), with both in the message when it does not.
+inline ::testing::AssertionResult gui__inworkarea(tbasicsystem* s, const RECT& work) {
+  tarea r;
+  s->windowrect(r);
+  if (r.left >= work.left && r.top >= work.top && r.right <= work.right - 1 && r.bottom <= work.bottom - 1)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the window (" << r.left << ", " << r.top << ", " << r.right << ", "
+                                       << r.bottom << ") is not within the work area (" << work.left << ", "
+                                       << work.top << ", " << work.right << ", " << work.bottom << ")";
+}
+
 // What a test runs on every heartbeat tick, when set; gui__testtickhook() is the system's hook that
 // calls it.
 inline std::function<void()>& gui__testtick() {

@@ -176,12 +176,7 @@ TEST_F(Beat, AtEveryScaleTheWindowAndItsLeastSizeKeepToTheWorkArea) {
       const int32_t w0 = s->clientwidth, h0 = s->clientheight;
       const auto fits = [&](const char* when) {
         SCOPED_TRACE(when);
-        tarea r;
-        s->windowrect(r);
-        EXPECT_GE(r.left, work.left);
-        EXPECT_GE(r.top, work.top);
-        EXPECT_LE(r.right, work.right - 1);
-        EXPECT_LE(r.bottom, work.bottom - 1);
+        EXPECT_TRUE(gui__inworkarea(s, work));
         MINMAXINFO mm{};
         win____SendMessageA(s->handle, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
         EXPECT_LE(mm.ptMinTrackSize.x, work.right - work.left);

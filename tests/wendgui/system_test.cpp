@@ -229,18 +229,10 @@ TEST_F(System, TheWindowFollowsItsWorkAreaAndItsMonitor) {
   s->setshowstate('n');
   const int32_t w0 = s->clientwidth, h0 = s->clientheight, l0 = s->left();
   ASSERT_EQ(h0, 944);
-  auto expectin = [&](const RECT& work) {
-    tarea r;
-    s->windowrect(r);
-    EXPECT_GE(r.left, work.left);
-    EXPECT_GE(r.top, work.top);
-    EXPECT_LE(r.right, work.right - 1);
-    EXPECT_LE(r.bottom, work.bottom - 1);
-  };
   // A tall panel at the bottom.
   plat__testsetmonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 700}, 96}});
   win____SendMessageA(s->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
-  expectin(RECT{0, 0, 1920, 700});
+  EXPECT_TRUE(gui__inworkarea(s, RECT{0, 0, 1920, 700}));
   EXPECT_EQ(s->clientheight, 700);
   EXPECT_EQ(s->clientwidth, w0);
   // It goes: the window has its size back, where it was.
@@ -264,7 +256,7 @@ TEST_F(System, TheWindowFollowsItsWorkAreaAndItsMonitor) {
   win____MoveWindow(s->handle, 2000, 100, s->clientwidth, s->clientheight, TRUE);
   s->syncsize();
   s->keeponscreen();
-  expectin(RECT{1920, 0, 3200, 690});
+  EXPECT_TRUE(gui__inworkarea(s, RECT{1920, 0, 3200, 690}));
   EXPECT_EQ(s->clientwidth, 1280);
   EXPECT_EQ(s->clientheight, 690);
   obj__freeandnil(s);
