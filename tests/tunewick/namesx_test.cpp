@@ -52,21 +52,6 @@ std::set<std::string> listednames(const std::string& folderwin) {
   return out;
 }
 
-std::string percentencoded(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += (char)c;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 // The information panel's row n as shown ("Name\tvalue").
 std::string inforow(tapp* app, int32_t n) {
   tlistitem it;
@@ -157,7 +142,7 @@ int playerchild(const std::string& out) {
   std::string uris;
   std::vector<std::string> dropped;
   for (size_t i = 0; i < tw__namerows().size(); i += 5) {
-    uris += "file://" + percentencoded(f.dir + "/" + tw__namerows()[i].linux) + "\r\n";
+    uris += xdndfileuri(f.dir + "/" + tw__namerows()[i].linux) + "\r\n";
     dropped.push_back(tw__namerows()[i].linux);
   }
   tpoint at;

@@ -12,8 +12,6 @@
 // of the list the player wrote to the original files (by their inodes).
 #include <sys/stat.h>
 
-#include <cctype>
-
 #include "support/xvfb.h"
 #include "tunewick/playerlayout.h"
 #include "tunewick/runplayer.h"
@@ -33,21 +31,6 @@ bool tone(const fs::path& path, int hz) {
   if (std::system(cmd.c_str()) != 0) return false;
   fs::rename(made, path, ec);
   return !ec;
-}
-
-std::string fileuri(const fs::path& p) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : p.string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += (char)c;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string inodeof(const fs::path& p) {
@@ -111,7 +94,7 @@ TEST(PlayerListNamesX, ABackslashAndLatin1NamesPlayTheirOwnFilesAfterLookAlikesJ
   const int32_t wx = field("X"), wy = field("Y"), ww = field("WIDTH"), wh = field("HEIGHT");
   ASSERT_GT(ww, 0) << geo;
   std::string uris;
-  for (const auto& [p, hz] : originals) uris += fileuri(p) + "\r\n";
+  for (const auto& [p, hz] : originals) uris += xdndfileuri(p.string()) + "\r\n";
   EXPECT_TRUE(xdnddrop(std::getenv("DISPLAY"), std::strtoul(win.c_str(), nullptr, 10), wx + ww / 2, wy + wh / 2, uris));
   ASSERT_TRUE(tw__waitfor([&] { return tw__entriesin(list) == 3; }, 60000)) << tw__readall(list.string());
   EXPECT_EQ(run.stop(), 0);

@@ -6,11 +6,29 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
 
 namespace {
+
+// The URI a file manager offers for the file at `path` (any bytes): "file://" and the path, each
+// byte but ASCII letters, digits and "/-_.~" percent-encoded.
+[[maybe_unused]] std::string xdndfileuri(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += (char)c;
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
 
 // A small drag source: offers `uris` (text/uri-list) to the window at root point (x, y) through
 // XdndEnter, XdndPosition and XdndDrop, hands the data over when asked and waits for XdndFinished.
