@@ -257,6 +257,8 @@ class mf__canvas {
   std::vector<RECT> regiondevice(const std::vector<RECT>& rects, bool device);
   void setclip(std::vector<RECT> rects);
   void fillrects(const std::vector<RECT>& rects, uint32_t rgb, int32_t op);
+  // Output-pixel rectangles filled with a brush, as the region calls fill them.
+  void brushrects(const std::vector<RECT>& rects, const mf__brush& b);
   bool drawglyphs(const std::u32string& s, const std::vector<double>& adv, mf__point origin, double angle,
                   double sx);
   // Where a bitmap's source rectangle (sx, sy, sw, sh, in its pixels) lands when drawn onto the

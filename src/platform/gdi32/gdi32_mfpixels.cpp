@@ -588,11 +588,9 @@ void mf__canvas::setpixel(double x, double y, COLORREF c) {
 
 // ---- regions ----
 
-void mf__canvas::fillregion(const std::vector<RECT>& rects, bool device, const mf__brush& b) {
-  std::vector<RECT> d = regiondevice(rects, device);
-  if (d.empty()) return;
+void mf__canvas::brushrects(const std::vector<RECT>& rects, const mf__brush& b) {
   std::vector<figure> figs;
-  for (const RECT& r : d) {
+  for (const RECT& r : rects) {
     figure f;
     f.closed = true;
     f.pts = {{double(r.left), double(r.top)}, {double(r.right), double(r.top)}, {double(r.right), double(r.bottom)},
@@ -600,6 +598,12 @@ void mf__canvas::fillregion(const std::vector<RECT>& rects, bool device, const m
     figs.push_back(std::move(f));
   }
   fillfigures(figs, b, mf__winding);
+}
+
+void mf__canvas::fillregion(const std::vector<RECT>& rects, bool device, const mf__brush& b) {
+  std::vector<RECT> d = regiondevice(rects, device);
+  if (d.empty()) return;
+  brushrects(d, b);
 }
 
 void mf__canvas::frameregion(const std::vector<RECT>& rects, bool device, const mf__brush& b, double w, double h) {
@@ -615,15 +619,7 @@ void mf__canvas::frameregion(const std::vector<RECT>& rects, bool device, const 
     if (q.right > q.left && q.bottom > q.top) inner.push_back(q);
   }
   std::vector<RECT> frame = mf__regionop(d, inner, mf__rgn_diff);
-  std::vector<figure> figs;
-  for (const RECT& r : frame) {
-    figure f;
-    f.closed = true;
-    f.pts = {{double(r.left), double(r.top)}, {double(r.right), double(r.top)}, {double(r.right), double(r.bottom)},
-             {double(r.left), double(r.bottom)}};
-    figs.push_back(std::move(f));
-  }
-  fillfigures(figs, b, mf__winding);
+  brushrects(frame, b);
 }
 
 void mf__canvas::invertregion(const std::vector<RECT>& rects, bool device) {
