@@ -21,6 +21,14 @@ void tw__writeall(const std::string& path, const std::string& bytes);
 // Runs a shell command and gives what it wrote to standard output.
 std::string tw__capture(const std::string& cmd);
 
+// The program's Windows-form name for a Linux path ("C:" is the root, "\\" the separator).
+inline std::string tw__winpath(const std::string& path) {
+  std::string s = "C:" + path;
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
 // A name Windows could hold: not empty, at most 255 bytes, no reserved or control character, no
 // blank or dot at the end.
 bool tw__legalwinname(const std::string& name);

@@ -38,14 +38,6 @@ inline bool tw__waitfor(const std::function<bool()>& done, uint64_t ms) {
   return true;
 }
 
-// The program's Windows-form name for a Linux path ("C:" is the root).
-inline std::string tw__winpath(const fs::path& p) {
-  std::string s = "C:" + p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
-
 // A PCM WAV file of a sine tone (16-bit mono at 8 kHz; 0 Hz: silence), `ms` long: a small file the
 // media engine plays.
 inline std::string tw__tonewav(int32_t hz, int32_t ms) {

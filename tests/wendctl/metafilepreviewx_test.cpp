@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string winpath(const std::string& linux) {
-  std::string w = "C:" + linux;
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w;
-}
-
 struct picturecase {
   const char* file;
   const char* info;  // the preview's description line starts so
@@ -75,9 +68,9 @@ int childpreview(const std::string& dir) {
         w->setvisible(false);
       }
     };
-    std::string file = winpath(pictures + "/" + p.file);
+    std::string file = tw__winpath(pictures + "/" + p.file);
     int32_t format = 0;
-    sys->openimage(file, format, winpath(pictures) + "\\");
+    sys->openimage(file, format, tw__winpath(pictures) + "\\");
     gui__testtick() = nullptr;
     std::printf("%s: %s\n", p.file, info.c_str());
     if (info.rfind(p.info, 0) != 0) rc = 4;
