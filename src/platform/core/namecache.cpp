@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -174,10 +175,14 @@ struct foldernames {
   struct timespec mtim {}, ctim {};
   struct timespec began {};  // wall clock when the read began
   uint64_t used = 0;
+  uint64_t changed = 0;  // the change count (g_changes) when its names last changed
   // Watched for a listing that reads the folder itself and hands its names over: until then the
   // notes that come in are kept in order, to be applied on top of the listing's names.
   bool pending = false;
-  std::vector<std::pair<bool, std::string>> notes;  // (made, name)
+  std::vector<std::pair<uint32_t, std::string>> notes;  // (the note's mask, name)
+  // The name of the last note when it was a move to this folder ("" else): a move away of that
+  // same name right after it may be the other half of an exchange.
+  std::string movedto;
   nameset plain;  // names that are their own Windows names
   nametable names;  // the other names, by Linux name
   // Linux name with ASCII letters folded -> the names that fold to it; made on the first lookup that
@@ -365,11 +370,13 @@ using folderkey = std::pair<dev_t, ino_t>;
 std::mutex g_lock;
 std::map<folderkey, foldernames> g_folders;
 std::unordered_map<int, folderkey> g_bywatch;
-// Watched folders by the path they were last looked up by. A path may come to name another folder
-// (it or a folder above it moved), so this is only a guess, which a lookup confirms (see
-// plat__namecachewinname).
-std::unordered_map<std::string, folderkey> g_bypath;
 constexpr size_t kmaxpaths = 1024;
+// Counts every change to the names held (a reading, a note applied or kept): a folder whose count
+// is not past the count taken before a look at the notes did not change in that look.
+uint64_t g_changes = 0;
+// Looks a question takes at a path and the notes before it answers from the last of them (the
+// folder changed between every two looks).
+constexpr int kmostlooks = 8;
 
 // Folder paths that name their folder without a look at the file system: every folder on the way
 // below the root is watched (none of them a link, all on file systems whose changes the kernel
@@ -414,7 +421,6 @@ bool usablequeue() {
     g_fd = -1;
     g_folders.clear();
     g_bywatch.clear();
-    g_bypath.clear();
     g_trusted.clear();
     if (g_guardfd >= 0) ::close(g_guardfd);
     g_guardfd = -1;
@@ -513,12 +519,28 @@ void dropfolder(std::map<folderkey, foldernames>::iterator it, bool unwatch) {
 }
 
 void dropall() {
-  g_bypath.clear();
   for (auto it = g_folders.begin(); it != g_folders.end();) {
     auto next = std::next(it);
     dropfolder(it, true);
     it = next;
   }
+}
+
+constexpr uint32_t knamenotes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
+// Applies one note of a name made, removed or moved in or out. False when the notes cannot tell
+// the folder's names: an exchange of two entries (renameat2's RENAME_EXCHANGE) is told to the
+// folder of the second as a move to it of the name and, right after, a move away of the same name,
+// just as two renames one after the other would be, though the name is still there; the folder is
+// then read again rather than guessed at.
+bool applynote(foldernames& f, uint32_t mask, const std::string& name) {
+  if ((mask & IN_MOVED_FROM) && !f.movedto.empty() && f.movedto == name) return false;
+  if (mask & IN_MOVED_TO) f.movedto = name;
+  else f.movedto.clear();
+  if (mask & (IN_CREATE | IN_MOVED_TO)) f.add(name, nullptr, 0, static_cast<unsigned char>((mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN));
+  if (mask & (IN_DELETE | IN_MOVED_FROM)) f.remove(name);
+  f.changed = ++g_changes;
+  return true;
 }
 
 // Applies every note waiting in the queue to the folders it concerns.
@@ -537,16 +559,15 @@ void drain() {
       dropfolder(f, !(ev->mask & IN_IGNORED));
       return;
     }
-    if (ev->len == 0) return;
+    if (ev->len == 0 || !(ev->mask & knamenotes)) return;
     const std::string name(ev->name);
     if (name == "." || name == "..") return;
-    const bool made = ev->mask & (IN_CREATE | IN_MOVED_TO);
     if (f->second.pending) {
-      if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) f->second.notes.emplace_back(made, name);
+      f->second.notes.emplace_back(ev->mask, name);
+      f->second.changed = ++g_changes;
       return;
     }
-    if (made) f->second.add(name, nullptr, 0, static_cast<unsigned char>((ev->mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN));
-    if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.remove(name);
+    if (!applynote(f->second, ev->mask, name)) dropfolder(f, true);
   });
 }
 
@@ -567,6 +588,9 @@ int64_t twoticks() {
   return v;
 }
 
+// Whether the names held still are the names of the folder whose status is `st`: kept by notes (the
+// caller has applied those waiting), or its times unchanged since a reading that began two ticks
+// after them.
 bool trusted(const foldernames& f, const struct stat& st) {
   if (f.pending) return false;
   if (f.wd >= 0) return true;
@@ -575,10 +599,8 @@ bool trusted(const foldernames& f, const struct stat& st) {
   return nanos(f.began) - last > twoticks();
 }
 
-// Does the kernel see every change to this folder (a local disk or memory file system)?
-bool localfs(const std::string& folder) {
-  struct statfs fs;
-  if (::statfs(folder.c_str(), &fs) != 0) return false;
+// Does the kernel see every change on a file system of this kind (a local disk or memory)?
+bool localkind(const struct statfs& fs) {
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53:      // ext2, ext3, ext4
     case 0x9123683E:  // btrfs
@@ -593,29 +615,38 @@ bool localfs(const std::string& folder) {
   }
 }
 
-// Makes `f` ready for a fresh reading of the folder: its names cleared (kept in `before` for the
-// forms they had), the time the reading begins noted, and the change watch set, before the read,
-// so nothing made or removed meanwhile goes unnoted. Only local file systems note every change; on
-// others (network shares) the time stamps decide. `bytes` is the folder's size, which tells roughly
-// how many names it holds.
-void startreading(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes,
-                  nametable& before) {
+bool localfs(const std::string& folder) {
+  struct statfs fs;
+  return ::statfs(folder.c_str(), &fs) == 0 && localkind(fs);
+}
+
+// Makes `f` ready for a fresh reading of the folder open as `fd`: its names cleared (kept in
+// `before` for the forms they had), the time the reading begins noted, and the change watch set on
+// that very folder (through the descriptor, never a path that may name another folder by now) before
+// the read, so nothing made or removed meanwhile goes unnoted. Only local file systems note every
+// change; on others (network shares) the time stamps decide. `bytes` is the folder's size, which
+// tells roughly how many names it holds.
+void startreading(int fd, const folderkey& key, foldernames& f, off_t bytes, nametable& before) {
   before = std::move(f.names);
   f.clear();
   f.pending = false;
   f.notes.clear();
+  f.movedto.clear();
   // Room for the names at once rather than growing the table as they come (an entry of a local
   // disk's folder takes some 32 bytes on average).
   constexpr off_t kentrybytes = 32, kmostreserved = 1 << 20;
   f.plain.reserve(static_cast<size_t>(std::clamp<off_t>(bytes / kentrybytes, 0, kmostreserved)));
   f.names.reserve(before.size());
   ::clock_gettime(CLOCK_REALTIME, &f.began);
-  if (f.wd < 0 && localfs(folder) && usablequeue()) {
-    const int wd = ::inotify_add_watch(g_fd, folder.c_str(), kwatchmask);
+  struct statfs fs;
+  if (f.wd < 0 && ::fstatfs(fd, &fs) == 0 && localkind(fs) && usablequeue()) {
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int wd = ::inotify_add_watch(g_fd, self, kwatchmask);
     if (wd >= 0) {
       auto other = g_bywatch.find(wd);
       if (other != g_bywatch.end() && other->second != key) {
-        // The same folder under another identity: the path moved to a new folder.
+        // The same folder under another identity (it cannot be, but a watch tells one folder only).
         auto o = g_folders.find(other->second);
         if (o != g_folders.end()) {
           o->second.wd = -1;
@@ -626,25 +657,6 @@ void startreading(const std::string& folder, const folderkey& key, foldernames& 
       g_bywatch[wd] = key;
     }
   }
-}
-
-// Reads the folder afresh into `f`; false (with err) when it cannot be opened.
-bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes, int& err) {
-  ++g_reads;
-  nametable before;
-  startreading(folder, key, f, bytes, before);
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) {
-    err = errno;
-    return false;
-  }
-  while (dirent* e = ::readdir(d)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    f.add(n, &before, e->d_ino, e->d_type);
-  }
-  ::closedir(d);
-  return true;
 }
 
 // The folder's entry for `st`, made when missing (the least recently used goes when the cache is
@@ -662,39 +674,120 @@ std::map<folderkey, foldernames>::iterator entryfor(const struct stat& st) {
   return g_folders.emplace(key, foldernames()).first;
 }
 
+// Reads the folder open as `fd` (taken over) into its entry, filed under the identity of that very
+// folder; nullptr (with err) when it cannot be read. The status the identity and times come from is
+// taken of the descriptor before the read, so a change during the read leaves the times behind.
+// `key` gets the identity.
+foldernames* fill(int fd, int& err, folderkey* key = nullptr) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  ++g_reads;
+  auto it = entryfor(st);
+  if (key) *key = it->first;
+  foldernames& f = it->second;
+  f.mtim = st.st_mtim;
+  f.ctim = st.st_ctim;
+  nametable before;
+  startreading(fd, it->first, f, st.st_size, before);
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    err = errno;
+    ::close(fd);
+    dropfolder(it, true);
+    return nullptr;
+  }
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    f.add(n, &before, e->d_ino, e->d_type);
+  }
+  ::closedir(d);
+  f.changed = ++g_changes;
+  return &f;
+}
+
+foldernames* ready(foldernames& f) {
+  f.used = ++g_clock;
+  f.assign();
+  return &f;
+}
+
+// The names of the folder `folder` (a Linux path) names, as they stand at one moment of this call:
+// the path's status and the notes are taken in turn until a look at the notes finds the folder the
+// status named unchanged since the notes were last applied (or, where the time stamps decide, its
+// times those of its reading). A folder not held, or whose names its times no longer vouch for, is
+// read through a descriptor of the folder the path names when it is opened, and filed under that
+// folder's identity; the next look tells whether the path still names it. nullptr (with err) when
+// the path names no folder that can be read. `key` gets the folder's identity. The caller holds
+// g_lock.
+foldernames* bypath(const std::string& folder, int& err, folderkey* key = nullptr) {
+  usablequeue();
+  // The folder this call read and its times as the reading found them: where the time stamps
+  // decide, a folder changed within a tick of its reading is answered from that reading while the
+  // path still names it with those times.
+  folderkey readkey{};
+  struct timespec readm {}, readc {};
+  bool wasread = false;
+  for (int look = 0;; ++look) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+      err = errno;
+      return nullptr;
+    }
+    const folderkey k{st.st_dev, st.st_ino};
+    if (key) *key = k;
+    const uint64_t before = g_changes;
+    drain();
+    auto it = g_folders.find(k);
+    if (it != g_folders.end() && !it->second.pending) {
+      foldernames& f = it->second;
+      const bool still = f.wd >= 0 ? f.changed <= before
+                                   : trusted(f, st) || (wasread && k == readkey && sametime(st.st_mtim, readm) &&
+                                                        sametime(st.st_ctim, readc));
+      if (still || look >= kmostlooks) return ready(f);
+      if (f.wd >= 0) continue;  // changed between the two looks: look again
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      err = errno;
+      return nullptr;
+    }
+    foldernames* f = fill(fd, err, &readkey);
+    if (!f) return nullptr;
+    if (look >= kmostlooks) return ready(*f);
+    wasread = true;
+    readm = f->mtim;
+    readc = f->ctim;
+  }
+}
+
+// The names of the folder open as `dirfd` (a listing's), whose status `st` was taken of that
+// descriptor before the listing read it; read again through it when not held as they are now.
+// nullptr (with err) when it cannot be read. The caller holds g_lock.
+foldernames* byidentity(int dirfd, const struct stat& st, int& err) {
+  usablequeue();
+  drain();
+  auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
+  if (it != g_folders.end() && trusted(it->second, st)) return ready(it->second);
+  const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return nullptr;
+  }
+  foldernames* f = fill(fd, err);
+  return f ? ready(*f) : nullptr;
+}
+
 // The queue is opened with the process, so the descriptor it takes is there from the start
 // rather than appearing with the first lookup.
 [[maybe_unused]] const bool g_started = [] {
   std::lock_guard<std::mutex> g(g_lock);
   return usablequeue();
 }();
-
-}  // namespace
-
-namespace {
-
-// The folder's names, read afresh when they cannot be trusted; nullptr (with err) when the folder
-// cannot be read. The caller holds g_lock.
-foldernames* current(const std::string& folder, const struct stat& st, int& err) {
-  usablequeue();
-  drain();
-  const folderkey key{st.st_dev, st.st_ino};
-  auto it = g_folders.find(key);
-  if (it == g_folders.end() || !trusted(it->second, st)) {
-    it = entryfor(st);
-    // Times taken before the read: a change during the read leaves them behind and is read again.
-    it->second.mtim = st.st_mtim;
-    it->second.ctim = st.st_ctim;
-    if (!fill(folder, key, it->second, st.st_size, err)) {
-      dropfolder(it, true);
-      return nullptr;
-    }
-  }
-  foldernames& f = it->second;
-  f.used = ++g_clock;
-  f.assign();
-  return &f;
-}
 
 // The Windows names of `linuxnames` in the folder. The caller holds g_lock.
 void answer(foldernames& f, const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins) {
@@ -742,8 +835,9 @@ bool guard(const std::string& path, uint32_t mask) {
 // the kernel sees, the whole path one this process may search, and the folder's names held by change
 // notes. A change after a watch was set is noted; one before it is seen by the checks. 1 when
 // trusted, -1 when the path cannot be (a link, another kind of file system, a name missing, no
-// search permission), 0 when it cannot be now. The caller holds g_lock and applies the notes that
-// came meanwhile before it uses the path.
+// search permission), 0 when it cannot be now. The caller holds g_lock and takes in the notes that
+// came meanwhile (settle) before it uses the path: the path is sure to name the folder only when
+// no guard has noted anything since its watch was set.
 int trust(const std::string& folder) {
   if (!guardqueue()) return -1;
   if (g_trusted.size() >= kmaxtrusted) forgettrust();
@@ -774,55 +868,106 @@ int trust(const std::string& folder) {
   }
   if (at.empty() || ::faccessat(AT_FDCWD, at.c_str(), X_OK, AT_EACCESS) != 0) return -1;
   int err = 0;
-  foldernames* f = current(folder, st, err);
+  folderkey key{};
+  foldernames* f = bypath(folder, err, &key);
   if (!f || f->wd < 0) return -1;
   if (gen != g_trustgen) return 0;
-  g_trusted[folder] = folderkey{st.st_dev, st.st_ino};
+  g_trusted[folder] = key;
   return 1;
 }
 
-bool statof(const std::string& folder, const struct stat* known, struct stat& st, int& err) {
-  if (known) {
-    st = *known;
-    return true;
+// Takes in every note waiting in both queues until a look finds none waiting: the names held and
+// the trusted paths are then as the folders stand at that look. `view` gets the mount table's view
+// in that look. False when the mount table cannot be told or the notes do not stop coming. The
+// caller holds g_lock and has the queue.
+bool settle(uint64_t& view) {
+  for (int look = 0; look < kmostlooks; ++look) {
+    bool notes = true, guards = true;
+    view = plat__mountviewand(g_fd, notes, g_guardfd, guards);
+    if (view == 0) return false;  // mount changes could not be told
+    if (g_trustview != view) {
+      // The mounts changed: any folder on the way may lie under another now.
+      forgettrust();
+      g_trustview = view;
+    }
+    if (!notes && !guards) return true;
+    if (guards) drainguards();
+    if (notes) drain();
   }
-  if (::stat(folder.c_str(), &st) == 0) return true;
-  err = errno;
   return false;
+}
+
+// The names of the folder a trusted path names, as they stand at one look (`view` gets the mount
+// table's view then); the path is made trusted when it can be. nullptr when the path is not
+// trusted: the caller looks. The caller holds g_lock and has the queue.
+foldernames* trustedfolder(const std::string& folder, uint64_t& view) {
+  if (!settle(view)) return nullptr;
+  // The path asked last (a list's names come folder by folder), else the table.
+  static std::string lastpath;
+  static folderkey lastkey;
+  static uint64_t lastgen = ~0ull;
+  if (lastgen != g_trustgen || folder != lastpath) {
+    auto t = g_trusted.find(folder);
+    if (t == g_trusted.end()) {
+      if (g_untrusted.count(folder) != 0) return nullptr;
+      const int made = trust(folder);
+      if (made < 0) {
+        if (g_untrusted.size() >= kmaxpaths) g_untrusted.clear();
+        g_untrusted.insert(folder);
+      }
+      if (made <= 0) return nullptr;
+      // Changes noted while the watches were being set.
+      if (!settle(view)) return nullptr;
+      t = g_trusted.find(folder);
+      if (t == g_trusted.end()) return nullptr;
+    }
+    lastpath = folder;
+    lastkey = t->second;
+    lastgen = g_trustgen;
+  }
+  auto it = g_folders.find(lastkey);
+  if (it == g_folders.end() || it->second.wd < 0) {
+    forgettrust();  // its names went (the cache was full, or the notes could not tell them)
+    return nullptr;
+  }
+  if (it->second.pending) return nullptr;
+  return &it->second;
 }
 
 }  // namespace
 
-bool plat__namecachefind(const std::string& folder, const std::string& winname, std::string& found, int& err,
-                         const struct stat* known) {
+bool plat__namecachefind(const std::string& folder, const std::string& winname, std::string& found, int& err) {
   err = ENOENT;
-  struct stat st;
-  if (!statof(folder, known, st, err)) return false;
   std::lock_guard<std::mutex> g(g_lock);
-  foldernames* f = current(folder, st, err);
+  foldernames* f = bypath(folder, err);
   if (!f) return false;
   err = ENOENT;
   return f->find(winname, found);
 }
 
 bool plat__namecachewinnames(const std::string& folder, const std::vector<std::string_view>& linuxnames,
-                             std::vector<std::string>& wins, const struct stat* known) {
+                             std::vector<std::string>& wins) {
   wins.clear();
   int err = 0;
-  struct stat st;
-  if (!statof(folder, known, st, err)) return false;
   std::lock_guard<std::mutex> g(g_lock);
-  foldernames* f = current(folder, st, err);
+  foldernames* f = bypath(folder, err);
   if (!f) return false;
-  if (f->wd >= 0) {
-    if (g_bypath.size() >= kmaxpaths) g_bypath.clear();
-    g_bypath[folder] = folderkey{st.st_dev, st.st_ino};
-  }
   answer(*f, linuxnames, wins);
   return true;
 }
 
-bool plat__namecachelistbegin(const std::string& folder, const struct stat& st) {
+bool plat__namecachewinnamesof(int dirfd, const struct stat& st, const std::vector<std::string_view>& linuxnames,
+                               std::vector<std::string>& wins) {
+  wins.clear();
+  int err = 0;
+  std::lock_guard<std::mutex> g(g_lock);
+  foldernames* f = byidentity(dirfd, st, err);
+  if (!f) return false;
+  answer(*f, linuxnames, wins);
+  return true;
+}
+
+bool plat__namecachelistbegin(int dirfd, const struct stat& st) {
   std::lock_guard<std::mutex> g(g_lock);
   usablequeue();
   drain();
@@ -833,86 +978,75 @@ bool plat__namecachelistbegin(const std::string& folder, const struct stat& st) 
   f.mtim = st.st_mtim;
   f.ctim = st.st_ctim;
   nametable before;
-  startreading(folder, it->first, f, st.st_size, before);
+  startreading(dirfd, it->first, f, st.st_size, before);
   f.names = std::move(before);  // kept for their forms until the listing's names come
   f.pending = true;
+  f.changed = ++g_changes;
   f.used = ++g_clock;
   return true;
 }
 
-bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
-                              const std::vector<std::string_view>& allnames, const std::vector<ino_t>& inodes,
-                              const std::vector<unsigned char>& types,
+bool plat__namecachelistnames(int dirfd, const struct stat& st, const std::vector<std::string_view>& allnames,
+                              const std::vector<ino_t>& inodes, const std::vector<unsigned char>& types,
                               const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins) {
   wins.clear();
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    usablequeue();
-    drain();  // notes since the watch was set join the folder's kept notes (or drop the folder)
-    auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
-    if (it != g_folders.end() && it->second.pending) {
-      if (linuxnames.empty()) {
-        // Nothing of the folder needs the cache: its names are not kept.
-        dropfolder(it, true);
-        return true;
-      }
-      foldernames& f = it->second;
-      const nametable before = std::move(f.names);
-      f.clear();
-      f.plain.reserve(allnames.size());
-      f.names.reserve(std::max(before.size(), linuxnames.size()));
-      for (size_t i = 0; i < allnames.size(); ++i)
-        f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0, i < types.size() ? types[i] : static_cast<unsigned char>(DT_UNKNOWN));
-      // What changed since the watch was set, in order, on top of what the listing read.
-      f.pending = false;
-      for (const auto& [made, name] : f.notes) {
-        if (made) f.add(name);
-        else f.remove(name);
-      }
-      f.notes.clear();
-      f.notes.shrink_to_fit();
-      if (f.wd >= 0) {
-        if (g_bypath.size() >= kmaxpaths) g_bypath.clear();
-        g_bypath[folder] = it->first;
-      }
+  std::lock_guard<std::mutex> g(g_lock);
+  usablequeue();
+  drain();  // notes since the watch was set join the folder's kept notes (or drop the folder)
+  auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
+  if (it != g_folders.end() && it->second.pending) {
+    if (linuxnames.empty()) {
+      // Nothing of the folder needs the cache: its names are not kept.
+      dropfolder(it, true);
+      return true;
+    }
+    foldernames& f = it->second;
+    const nametable before = std::move(f.names);
+    f.clear();
+    f.plain.reserve(allnames.size());
+    f.names.reserve(std::max(before.size(), linuxnames.size()));
+    for (size_t i = 0; i < allnames.size(); ++i)
+      f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0, i < types.size() ? types[i] : static_cast<unsigned char>(DT_UNKNOWN));
+    f.changed = ++g_changes;
+    // What changed since the watch was set, in order, on top of what the listing read.
+    f.pending = false;
+    const auto notes = std::move(f.notes);
+    f.notes.clear();
+    f.notes.shrink_to_fit();
+    bool told = true;
+    for (const auto& [mask, name] : notes) told = told && applynote(f, mask, name);
+    if (told) {
       // The listing's own names answer it, as fresh as its reading.
       answer(f, linuxnames, wins);
       return true;
     }
+    dropfolder(it, true);
   }
   if (linuxnames.empty()) return true;
-  return plat__namecachewinnames(folder, linuxnames, wins, &st);
+  int err = 0;
+  foldernames* f = byidentity(dirfd, st, err);
+  if (!f) return false;
+  answer(*f, linuxnames, wins);
+  return true;
 }
 
-bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, const struct stat& entry,
-                            std::string& win, uint64_t* mountview) {
-  // An entry with no other link (a folder never has one) lies in one folder only: when the folder
-  // this path named before lists the name with the entry's inode, this path still names that folder,
-  // and its names (kept current by the notes just applied) answer without a look at the folder.
-  const bool onelink = S_ISDIR(entry.st_mode) || entry.st_nlink == 1;
+bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, std::string& win,
+                            uint64_t* mountview) {
   {
     std::lock_guard<std::mutex> g(g_lock);
-    const bool queue = usablequeue();
-    // The queue is read only when it holds notes; when the mount table is wanted too, one poll
-    // tells both.
-    bool notes = true;
-    if (mountview) *mountview = plat__mountviewand(queue ? g_fd : -1, notes);
-    if (onelink && queue) {
-      if (notes) drain();
-      auto p = g_bypath.find(folder);
-      if (p != g_bypath.end() && p->second.first == entry.st_dev) {
-        auto it = g_folders.find(p->second);
-        if (it != g_folders.end() && it->second.wd >= 0 && !it->second.pending) {
-          foldernames& f = it->second;
-          auto n = f.names.find(linuxname);
-          if (n != f.names.end() && n->second.ino != 0 && n->second.ino == entry.st_ino) {
-            f.used = ++g_clock;
-            f.assign();
-            win = f.winof(n->first, n->second);
-            return true;
-          }
-        }
+    if (usablequeue()) {
+      uint64_t view = 0;
+      foldernames* f = trustedfolder(folder, view);
+      if (mountview) *mountview = view;
+      if (f) {
+        std::vector<std::string> wins;
+        answer(*f, {std::string_view(linuxname)}, wins);
+        f->used = ++g_clock;
+        win = std::move(wins[0]);
+        return true;
       }
+    } else if (mountview) {
+      *mountview = plat__mountview();
     }
   }
   std::vector<std::string> wins;
@@ -924,59 +1058,26 @@ bool plat__namecachewinname(const std::string& folder, const std::string& linuxn
 bool plat__namecachelisted(const std::string& folder, std::string_view linuxname, std::string& win) {
   std::lock_guard<std::mutex> g(g_lock);
   if (!usablequeue()) return false;
-  // The names' notes, the guards' notes and the mount table, in one look.
-  auto look = [](uint64_t& view) {
-    bool notes = true, guards = true;
-    view = plat__mountviewand(g_fd, notes, g_guardfd, guards);
-    if (guards) drainguards();
-    if (notes) drain();
-    return view != 0;  // else mount changes could not be told
-  };
   uint64_t view = 0;
-  if (!look(view)) return false;
-  if (g_trustview != view) {
-    // The mounts changed: any folder on the way may lie under another now.
-    forgettrust();
-    g_trustview = view;
-  }
-  // The path asked last (a list's names come folder by folder), else the table.
-  static std::string lastpath;
-  static folderkey lastkey;
-  static uint64_t lastgen = ~0ull;
-  if (lastgen != g_trustgen || folder != lastpath) {
-    auto t = g_trusted.find(folder);
-    if (t == g_trusted.end()) {
-      if (g_untrusted.count(folder) != 0) return false;
-      const int made = trust(folder);
-      if (made < 0) {
-        if (g_untrusted.size() >= kmaxpaths) g_untrusted.clear();
-        g_untrusted.insert(folder);
-      }
-      if (made <= 0) return false;
-      // Changes noted while the watches were being set.
-      if (!look(view) || view != g_trustview) return false;
-      t = g_trusted.find(folder);
-      if (t == g_trusted.end()) return false;
-    }
-    lastpath = folder;
-    lastkey = t->second;
-    lastgen = g_trustgen;
-  }
-  auto it = g_folders.find(lastkey);
-  if (it == g_folders.end() || it->second.wd < 0) {
-    forgettrust();  // its names went (the cache was full): the next question reads them again
-    return false;
-  }
-  if (it->second.pending) return false;
-  foldernames& f = it->second;
-  // The entry's type as its folder's reading gave it; a name made since is looked at once (a note of
-  // a later change forgets what the look found). A link is left to the caller: a listing follows it.
+  foldernames* fp = trustedfolder(folder, view);
+  if (!fp) return false;
+  foldernames& f = *fp;
+  // The entry's type as its folder's reading gave it; a name made since is looked at once, and what
+  // the look found is kept only when nothing was noted meanwhile (a note of a later change forgets
+  // it). A link is left to the caller: a listing follows it.
   auto learned = [&](unsigned char& type) {
     if (type != DT_UNKNOWN) return true;
     static std::string path;  // room kept between calls (g_lock held)
     path.assign(folder).append(1, '/').append(linuxname);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
+    // A look that tells of notes is followed by their reading (a look tells news once); the folder
+    // may be gone then, and nothing of it is touched after.
+    bool notes = true, guards = true;
+    const uint64_t now = plat__mountviewand(g_fd, notes, g_guardfd, guards);
+    if (guards) drainguards();
+    if (notes) drain();
+    if (now != view || notes || guards) return false;
     type = static_cast<unsigned char>(IFTODT(st.st_mode));
     return true;
   };
@@ -1003,11 +1104,13 @@ bool plat__namecachelisted(const std::string& folder, std::string_view linuxname
 void plat__namecacheclear() {
   std::lock_guard<std::mutex> g(g_lock);
   dropall();
+  forgettrust();
 }
 
 void plat__namecacheusenotify(bool on) {
   std::lock_guard<std::mutex> g(g_lock);
   dropall();
+  forgettrust();
   g_notify = on;
 }
 
