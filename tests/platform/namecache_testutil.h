@@ -121,7 +121,8 @@ inline std::string asked(ask q, const place& at) {
       std::string found;
       int err = 0;
       if (plat__namecachefind(path, q == ask::findplain ? "ONLY_B.TXT" : ksuffixed, found, err)) return found;
-      return err == ENOENT ? "(none)" : "(error " + std::to_string(err) + ")";
+      if (err == ENOENT) return "(none)";
+      return err == ENOTDIR ? "(no folder)" : "(error " + std::to_string(err) + ")";
     }
     case ask::listedutf:
     case ask::listedplain: {
@@ -173,8 +174,8 @@ inline std::vector<std::string> expected(ask q, const place& at, int content) {
   const bool there = content != kmissing;
   const bool utf = there && (content & kutfbit), onlyb = there && (content & konlybbit);
   switch (q) {
-    case ask::findplain: return {onlyb ? "only_b.txt" : "(none)"};
-    case ask::findsuffixed: return {utf && (content & klatinbit) ? kutf : "(none)"};
+    case ask::findplain: return {!there ? "(no folder)" : onlyb ? "only_b.txt" : "(none)"};
+    case ask::findsuffixed: return {!there ? "(no folder)" : utf && (content & klatinbit) ? kutf : "(none)"};
     case ask::listedutf:
       if (utf) return {"(cannot tell)", winof(kutf, content)};
       return {"(cannot tell)"};

@@ -35,10 +35,10 @@ constexpr uint32_t kwatchmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
 // The watch of a folder on a trusted path (below), in a queue of its own: the folder itself moved,
 // removed or changed in its attributes (its permissions). Its children's attribute changes come
 // too (the kernel tells them with the folder's own) and are passed over.
-constexpr uint32_t kguardmask = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+constexpr uint32_t kguardmask = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_MASK_ADD;
 // Added to the watch of the folder holding a name where a path could not be vouched for (missing, a
 // link, not a folder): names made, removed and moved there, after which the path is checked again.
-constexpr uint32_t knamesmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+constexpr uint32_t knamesmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD;
 
 std::string foldascii(const std::string& s) {
   std::string r = s;
@@ -183,6 +183,9 @@ struct foldernames {
   // The name of the last note when it was a move to this folder ("" else): a move away of that
   // same name right after it may be the other half of an exchange.
   std::string movedto;
+  // A rename told its first notes here: its others may not have come yet (see waitmoves).
+  bool moving = false;
+  uint64_t readat = 0;  // the drains begun (g_drains) when the folder was last read
   nameset plain;  // names that are their own Windows names
   nametable names;  // the other names, by Linux name
   // Linux name with ASCII letters folded -> the names that fold to it; made on the first lookup that
@@ -377,6 +380,7 @@ uint64_t g_changes = 0;
 // Looks a question takes at a path and the notes before it answers from the last of them (the
 // folder changed between every two looks).
 constexpr int kmostlooks = 8;
+uint64_t g_drains = 0;  // the times the notes were taken in
 
 // Folder paths that name their folder without a look at the file system: every folder on the way
 // below the root is watched (none of them a link, all on file systems whose changes the kernel
@@ -393,6 +397,8 @@ bool g_guardtried = false;
 struct guardwatch {
   int wd;
   uint32_t mask;  // what it was asked to tell
+  dev_t dev;      // the folder it watches
+  ino_t ino;
 };
 std::unordered_map<std::string, guardwatch> g_guards;
 std::unordered_map<int, std::string> g_guardpaths;
@@ -537,6 +543,7 @@ bool applynote(foldernames& f, uint32_t mask, const std::string& name) {
   if ((mask & IN_MOVED_FROM) && !f.movedto.empty() && f.movedto == name) return false;
   if (mask & IN_MOVED_TO) f.movedto = name;
   else f.movedto.clear();
+  if (mask & (IN_MOVED_FROM | IN_MOVED_TO)) f.moving = true;
   if (mask & (IN_CREATE | IN_MOVED_TO)) f.add(name, nullptr, 0, static_cast<unsigned char>((mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN));
   if (mask & (IN_DELETE | IN_MOVED_FROM)) f.remove(name);
   f.changed = ++g_changes;
@@ -544,7 +551,15 @@ bool applynote(foldernames& f, uint32_t mask, const std::string& name) {
 }
 
 // Applies every note waiting in the queue to the folders it concerns.
+//
+// A rename tells its folders one note at a time while it holds their lock, and its effect is seen
+// before its last note comes: a folder it told a first note is `moving` until a reading of the
+// folder, which waits for that lock, has come after it (waitmoves) and the notes then waiting are
+// applied. A watch set while a rename was under way gets only its later notes: the notes of a move
+// in the first take after a folder's reading (which came after the watch, and so after any rename
+// under way then) may be such halves, and the folder is read again rather than guessed at.
 void drain() {
+  ++g_drains;
   eachnote(g_fd, [](const struct inotify_event* ev) {
     if (ev->mask & IN_Q_OVERFLOW) {
       // Notes were lost: nothing held can be trusted.
@@ -567,7 +582,8 @@ void drain() {
       f->second.changed = ++g_changes;
       return;
     }
-    if (!applynote(f->second, ev->mask, name)) dropfolder(f, true);
+    const bool fresh = f->second.readat + 1 == g_drains;
+    if ((fresh && (ev->mask & (IN_MOVED_FROM | IN_MOVED_TO))) || !applynote(f->second, ev->mask, name)) dropfolder(f, true);
   });
 }
 
@@ -632,6 +648,7 @@ void startreading(int fd, const folderkey& key, foldernames& f, off_t bytes, nam
   f.pending = false;
   f.notes.clear();
   f.movedto.clear();
+  f.moving = false;
   // Room for the names at once rather than growing the table as they come (an entry of a local
   // disk's folder takes some 32 bytes on average).
   constexpr off_t kentrybytes = 32, kmostreserved = 1 << 20;
@@ -707,7 +724,26 @@ foldernames* fill(int fd, int& err, folderkey* key = nullptr) {
   }
   ::closedir(d);
   f.changed = ++g_changes;
+  f.readat = g_drains;
   return &f;
+}
+
+// Waits for a rename under way in the folder open as `fd` to end: a rename holds its folders' lock
+// from its first note to its last, and a reading of the folder takes that lock.
+void waitmoves(int fd) {
+  alignas(8) char room[512];
+  (void)::getdents64(fd, room, sizeof room);
+}
+
+// The same through the path `folder` while it names the folder `key`; false when it names another.
+bool waitmoves(const std::string& folder, const folderkey& key) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool same = ::fstat(fd, &st) == 0 && folderkey{st.st_dev, st.st_ino} == key;
+  if (same) waitmoves(fd);
+  ::close(fd);
+  return same;
 }
 
 foldernames* ready(foldernames& f) {
@@ -745,11 +781,15 @@ foldernames* bypath(const std::string& folder, int& err, folderkey* key = nullpt
     auto it = g_folders.find(k);
     if (it != g_folders.end() && !it->second.pending) {
       foldernames& f = it->second;
-      const bool still = f.wd >= 0 ? f.changed <= before
+      const bool still = f.wd >= 0 ? f.changed <= before && !f.moving
                                    : trusted(f, st) || (wasread && k == readkey && sametime(st.st_mtim, readm) &&
                                                         sametime(st.st_ctim, readc));
       if (still || look >= kmostlooks) return ready(f);
-      if (f.wd >= 0) continue;  // changed between the two looks: look again
+      if (f.wd >= 0) {
+        // Changed between the two looks, or a rename there may not have told all yet: look again.
+        if (f.moving && waitmoves(folder, k)) f.moving = false;
+        continue;
+      }
     }
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -770,9 +810,14 @@ foldernames* bypath(const std::string& folder, int& err, folderkey* key = nullpt
 // nullptr (with err) when it cannot be read. The caller holds g_lock.
 foldernames* byidentity(int dirfd, const struct stat& st, int& err) {
   usablequeue();
-  drain();
-  auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
-  if (it != g_folders.end() && trusted(it->second, st)) return ready(it->second);
+  for (int look = 0;; ++look) {
+    drain();
+    auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
+    if (it == g_folders.end() || !trusted(it->second, st)) break;
+    if (!it->second.moving || look >= kmostlooks) return ready(it->second);
+    waitmoves(dirfd);
+    it->second.moving = false;
+  }
   const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     err = errno;
@@ -811,23 +856,43 @@ void answer(foldernames& f, const std::vector<std::string_view>& linuxnames, std
   }
 }
 
-// Watches a folder for the guards, `mask` added to what its watch tells already; false when the
-// kernel refuses.
-bool guard(const std::string& path, uint32_t mask) {
+// Watches the folder `path` names for the guards, `mask` added to what its watch tells already, and
+// gives its status (links not followed). The watch is set through a descriptor of the folder found,
+// never by the path: a rename between the kernel's look at a path and the watch's setting would
+// leave the watch on a folder that has left the path, with no note. The path is then looked at again:
+// true only when, after the watch was set, it still named the watched folder, so that any later
+// change of what it names is noted. False when it names no folder (a link, another kind of entry,
+// nothing), another one by then, or the kernel refuses.
+bool guard(const std::string& path, uint32_t mask, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
   auto known = g_guards.find(path);
-  if (known != g_guards.end() && (known->second.mask & mask) == mask) return true;
-  const int wd = ::inotify_add_watch(g_guardfd, path.c_str(), mask);
+  if (known != g_guards.end() && known->second.dev == st.st_dev && known->second.ino == st.st_ino &&
+      (known->second.mask & mask) == mask) {
+    // Watched since before the path was opened, which found the folder still there.
+    ::close(fd);
+    return true;
+  }
+  char self[48];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  const int wd = ::inotify_add_watch(g_guardfd, self, mask);
+  ::close(fd);
   if (wd < 0) return false;
   known = g_guards.find(path);
   if (known != g_guards.end() && known->second.wd == wd) {
     known->second.mask |= mask;
-    return true;
+  } else {
+    if (known != g_guards.end()) unguard(known->second.wd, true);  // the path named another folder
+    unguard(wd, false);                                             // the folder watched under another path
+    g_guards[path] = guardwatch{wd, mask, st.st_dev, st.st_ino};
+    g_guardpaths.emplace(wd, path);
   }
-  if (known != g_guards.end()) unguard(known->second.wd, true);  // the path names another folder now
-  unguard(wd, false);                                             // the folder watched under another path
-  g_guards[path] = guardwatch{wd, mask};
-  g_guardpaths.emplace(wd, path);
-  return true;
+  struct stat now;
+  return ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
 }
 
 // Makes `folder` (a Linux path: "/" and names, none empty, "." or "..") a trusted path: each folder
@@ -853,10 +918,11 @@ int trust(const std::string& folder) {
     if (j == std::string::npos) j = folder.size();
     const size_t parent = at.size();
     at.append(folder, i - 1, j - i + 1);
-    if (!guard(at, kguardmask) || ::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!guard(at, kguardmask, st)) {
       // Missing, a link or no folder: the folder holding it is watched for its names, so the path
       // is checked again once one is made or gone there.
-      guard(parent == 0 ? std::string("/") : at.substr(0, parent), knamesmask);
+      struct stat up;
+      guard(parent == 0 ? std::string("/") : at.substr(0, parent), knamesmask, up);
       return -1;
     }
     if (first || st.st_dev != dev) {
@@ -898,9 +964,9 @@ bool settle(uint64_t& view) {
 }
 
 // The names of the folder a trusted path names, as they stand at one look (`view` gets the mount
-// table's view then); the path is made trusted when it can be. nullptr when the path is not
-// trusted: the caller looks. The caller holds g_lock and has the queue.
-foldernames* trustedfolder(const std::string& folder, uint64_t& view) {
+// table's view then), and its identity; the path is made trusted when it can be. nullptr when the
+// path is not trusted: the caller looks. The caller holds g_lock and has the queue.
+foldernames* trustedlook(const std::string& folder, uint64_t& view, folderkey& key) {
   if (!settle(view)) return nullptr;
   // The path asked last (a list's names come folder by folder), else the table.
   static std::string lastpath;
@@ -931,7 +997,20 @@ foldernames* trustedfolder(const std::string& folder, uint64_t& view) {
     return nullptr;
   }
   if (it->second.pending) return nullptr;
+  key = lastkey;
   return &it->second;
+}
+
+// As trustedlook, once no rename there may still have notes to tell.
+foldernames* trustedfolder(const std::string& folder, uint64_t& view) {
+  for (int look = 0; look < kmostlooks; ++look) {
+    folderkey key{};
+    foldernames* f = trustedlook(folder, view, key);
+    if (!f || !f->moving) return f;
+    if (!waitmoves(folder, key)) return nullptr;
+    f->moving = false;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -940,7 +1019,10 @@ bool plat__namecachefind(const std::string& folder, const std::string& winname, 
   err = ENOENT;
   std::lock_guard<std::mutex> g(g_lock);
   foldernames* f = bypath(folder, err);
-  if (!f) return false;
+  if (!f) {
+    if (err == ENOENT) err = ENOTDIR;  // the path names no folder (ENOENT tells a name missing)
+    return false;
+  }
   err = ENOENT;
   return f->find(winname, found);
 }
@@ -1008,13 +1090,19 @@ bool plat__namecachelistnames(int dirfd, const struct stat& st, const std::vecto
     for (size_t i = 0; i < allnames.size(); ++i)
       f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0, i < types.size() ? types[i] : static_cast<unsigned char>(DT_UNKNOWN));
     f.changed = ++g_changes;
-    // What changed since the watch was set, in order, on top of what the listing read.
+    // What changed since the watch was set, in order, on top of what the listing read. A move may be
+    // the later half of a rename under way when the watch was set (see drain): the folder is then
+    // read again.
     f.pending = false;
     const auto notes = std::move(f.notes);
     f.notes.clear();
     f.notes.shrink_to_fit();
     bool told = true;
-    for (const auto& [mask, name] : notes) told = told && applynote(f, mask, name);
+    for (const auto& [mask, name] : notes) {
+      if (mask & (IN_MOVED_FROM | IN_MOVED_TO)) told = false;
+      if (!told) break;
+      applynote(f, mask, name);
+    }
     if (told) {
       // The listing's own names answer it, as fresh as its reading.
       answer(f, linuxnames, wins);
@@ -1032,25 +1120,27 @@ bool plat__namecachelistnames(int dirfd, const struct stat& st, const std::vecto
 
 bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, std::string& win,
                             uint64_t* mountview) {
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    if (usablequeue()) {
-      uint64_t view = 0;
-      foldernames* f = trustedfolder(folder, view);
-      if (mountview) *mountview = view;
-      if (f) {
-        std::vector<std::string> wins;
-        answer(*f, {std::string_view(linuxname)}, wins);
-        f->used = ++g_clock;
-        win = std::move(wins[0]);
-        return true;
-      }
-    } else if (mountview) {
-      *mountview = plat__mountview();
-    }
+  std::lock_guard<std::mutex> g(g_lock);
+  foldernames* f = nullptr;
+  if (usablequeue()) {
+    uint64_t view = 0;
+    f = trustedfolder(folder, view);
+    if (mountview) *mountview = view;
+  } else if (mountview) {
+    *mountview = plat__mountview();
+  }
+  int err = 0;
+  if (!f) f = bypath(folder, err);
+  if (!f) {
+    if (err != EACCES && err != EPERM) return false;
+    // A folder that may be searched but not read: the name's form alone.
+    plat__namekind k;
+    win = plat__namebase(linuxname, k);
+    return true;
   }
   std::vector<std::string> wins;
-  if (!plat__namecachewinnames(folder, {std::string_view(linuxname)}, wins) || wins.size() != 1) return false;
+  answer(*f, {std::string_view(linuxname)}, wins);
+  f->used = ++g_clock;
   win = std::move(wins[0]);
   return true;
 }

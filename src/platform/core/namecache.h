@@ -35,7 +35,7 @@
 // The entry of `folder` (a Linux path) listed as `winname`, or whose Linux name is those bytes;
 // failing that, one whose Windows or Linux name equals it ignoring ASCII case, the first such name in
 // byte order. False when there is none (err ENOENT) or the folder cannot be read (err the errno of
-// its status or of opening it).
+// its status or of opening it, ENOTDIR when the path names no folder).
 bool plat__namecachefind(const std::string& folder, const std::string& winname, std::string& found, int& err);
 
 // The Windows names of entries of `folder` (one for each Linux name given, in order). A name the
@@ -64,9 +64,10 @@ bool plat__namecachelistnames(int dirfd, const struct stat& st, const std::vecto
                               const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins);
 
 // The Windows name of the entry `linuxname` of `folder`: as plat__namecachewinnames gives it,
-// without a look at the folder when the path is one plat__namecachelisted vouches for. False when
-// the folder cannot be read. With `mountview`, a view of the mount table (core/writeaccess.h)
-// taken in the same poll as the look at the change notes.
+// without a look at the folder when the path is one plat__namecachelisted vouches for; its form
+// alone when the folder may be searched but not read. False when the path names no folder (the
+// entry went with it). With `mountview`, a view of the mount table (core/writeaccess.h) taken in
+// the same poll as the look at the change notes.
 bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, std::string& win,
                             uint64_t* mountview = nullptr);
 

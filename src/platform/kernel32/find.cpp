@@ -374,7 +374,7 @@ bool plainonename(const char* text, WIN32_FIND_DATAA* data, HANDLE& out, std::st
   if (plat__nameplain(room.name)) {
     room.win = room.name;
   } else if (!plat__namecachewinname(room.parent, room.name, room.win, &mountview)) {
-    room.win = plat__nametowin(room.name);
+    return false;  // the folder went meanwhile: the general reading tells what the path names now
   }
   // The whole Windows path must fit MAX_PATH: the folder's part is the text's (its names were
   // found as written).
@@ -532,8 +532,12 @@ HANDLE firstfile(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData, std::stri
       // The entry's own status is at hand: its read-only answer may come from it as a listing's
       // does, with the mount table looked at in the name cache's poll.
       const bool known = direct && r.hasstatus;
-      const std::string w =
-          link ? last : plat__winnamein(at->parent, linuxname, known ? &r.status : nullptr, known ? &obj->mountview : nullptr);
+      std::string w;
+      if (link || plat__nameplain(linuxname)) {
+        w = link ? last : linuxname;
+      } else if (!plat__namecachewinname(at->parent, linuxname, w, known ? &obj->mountview : nullptr)) {
+        return failed(ERROR_FILE_NOT_FOUND);  // its folder went meanwhile, and the entry with it
+      }
       const size_t length = longtext ? plat__pathtowin(at->parent).size() : folderlength;
       if (length + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
       obj->add(w, at->linux, kpath, direct ? &r : nullptr);
