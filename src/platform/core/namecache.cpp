@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -34,10 +35,10 @@ constexpr uint32_t kwatchmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
 // The watch of a folder on a trusted path (below), in a queue of its own: the folder itself moved,
 // removed or changed in its attributes (its permissions). Its children's attribute changes come
 // too (the kernel tells them with the folder's own) and are passed over.
-constexpr uint32_t kguardmask = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+constexpr uint32_t kguardmask = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_MASK_ADD;
 // Added to the watch of the folder holding a name where a path could not be vouched for (missing, a
 // link, not a folder): names made, removed and moved there, after which the path is checked again.
-constexpr uint32_t knamesmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
+constexpr uint32_t knamesmask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD;
 
 std::string foldascii(const std::string& s) {
   std::string r = s;
@@ -174,10 +175,17 @@ struct foldernames {
   struct timespec mtim {}, ctim {};
   struct timespec began {};  // wall clock when the read began
   uint64_t used = 0;
+  uint64_t changed = 0;  // the change count (g_changes) when its names last changed
   // Watched for a listing that reads the folder itself and hands its names over: until then the
   // notes that come in are kept in order, to be applied on top of the listing's names.
   bool pending = false;
-  std::vector<std::pair<bool, std::string>> notes;  // (made, name)
+  std::vector<std::pair<uint32_t, std::string>> notes;  // (the note's mask, name)
+  // The name of the last note when it was a move to this folder ("" else): a move away of that
+  // same name right after it may be the other half of an exchange.
+  std::string movedto;
+  // A rename told its first notes here: its others may not have come yet (see waitmoves).
+  bool moving = false;
+  uint64_t readat = 0;  // the drains begun (g_drains) when the folder was last read
   nameset plain;  // names that are their own Windows names
   nametable names;  // the other names, by Linux name
   // Linux name with ASCII letters folded -> the names that fold to it; made on the first lookup that
@@ -365,11 +373,14 @@ using folderkey = std::pair<dev_t, ino_t>;
 std::mutex g_lock;
 std::map<folderkey, foldernames> g_folders;
 std::unordered_map<int, folderkey> g_bywatch;
-// Watched folders by the path they were last looked up by. A path may come to name another folder
-// (it or a folder above it moved), so this is only a guess, which a lookup confirms (see
-// plat__namecachewinname).
-std::unordered_map<std::string, folderkey> g_bypath;
 constexpr size_t kmaxpaths = 1024;
+// Counts every change to the names held (a reading, a note applied or kept): a folder whose count
+// is not past the count taken before a look at the notes did not change in that look.
+uint64_t g_changes = 0;
+// Looks a question takes at a path and the notes before it answers from the last of them (the
+// folder changed between every two looks).
+constexpr int kmostlooks = 8;
+uint64_t g_drains = 0;  // the times the notes were taken in
 
 // Folder paths that name their folder without a look at the file system: every folder on the way
 // below the root is watched (none of them a link, all on file systems whose changes the kernel
@@ -386,6 +397,8 @@ bool g_guardtried = false;
 struct guardwatch {
   int wd;
   uint32_t mask;  // what it was asked to tell
+  dev_t dev;      // the folder it watches
+  ino_t ino;
 };
 std::unordered_map<std::string, guardwatch> g_guards;
 std::unordered_map<int, std::string> g_guardpaths;
@@ -414,7 +427,6 @@ bool usablequeue() {
     g_fd = -1;
     g_folders.clear();
     g_bywatch.clear();
-    g_bypath.clear();
     g_trusted.clear();
     if (g_guardfd >= 0) ::close(g_guardfd);
     g_guardfd = -1;
@@ -513,7 +525,6 @@ void dropfolder(std::map<folderkey, foldernames>::iterator it, bool unwatch) {
 }
 
 void dropall() {
-  g_bypath.clear();
   for (auto it = g_folders.begin(); it != g_folders.end();) {
     auto next = std::next(it);
     dropfolder(it, true);
@@ -521,8 +532,34 @@ void dropall() {
   }
 }
 
+constexpr uint32_t knamenotes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
+// Applies one note of a name made, removed or moved in or out. False when the notes cannot tell
+// the folder's names: an exchange of two entries (renameat2's RENAME_EXCHANGE) is told to the
+// folder of the second as a move to it of the name and, right after, a move away of the same name,
+// just as two renames one after the other would be, though the name is still there; the folder is
+// then read again rather than guessed at.
+bool applynote(foldernames& f, uint32_t mask, const std::string& name) {
+  if ((mask & IN_MOVED_FROM) && !f.movedto.empty() && f.movedto == name) return false;
+  if (mask & IN_MOVED_TO) f.movedto = name;
+  else f.movedto.clear();
+  if (mask & (IN_MOVED_FROM | IN_MOVED_TO)) f.moving = true;
+  if (mask & (IN_CREATE | IN_MOVED_TO)) f.add(name, nullptr, 0, static_cast<unsigned char>((mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN));
+  if (mask & (IN_DELETE | IN_MOVED_FROM)) f.remove(name);
+  f.changed = ++g_changes;
+  return true;
+}
+
 // Applies every note waiting in the queue to the folders it concerns.
+//
+// A rename tells its folders one note at a time while it holds their lock, and its effect is seen
+// before its last note comes: a folder it told a first note is `moving` until a reading of the
+// folder, which waits for that lock, has come after it (waitmoves) and the notes then waiting are
+// applied. A watch set while a rename was under way gets only its later notes: the notes of a move
+// in the first take after a folder's reading (which came after the watch, and so after any rename
+// under way then) may be such halves, and the folder is read again rather than guessed at.
 void drain() {
+  ++g_drains;
   eachnote(g_fd, [](const struct inotify_event* ev) {
     if (ev->mask & IN_Q_OVERFLOW) {
       // Notes were lost: nothing held can be trusted.
@@ -537,16 +574,16 @@ void drain() {
       dropfolder(f, !(ev->mask & IN_IGNORED));
       return;
     }
-    if (ev->len == 0) return;
+    if (ev->len == 0 || !(ev->mask & knamenotes)) return;
     const std::string name(ev->name);
     if (name == "." || name == "..") return;
-    const bool made = ev->mask & (IN_CREATE | IN_MOVED_TO);
     if (f->second.pending) {
-      if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) f->second.notes.emplace_back(made, name);
+      f->second.notes.emplace_back(ev->mask, name);
+      f->second.changed = ++g_changes;
       return;
     }
-    if (made) f->second.add(name, nullptr, 0, static_cast<unsigned char>((ev->mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN));
-    if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.remove(name);
+    const bool fresh = f->second.readat + 1 == g_drains;
+    if ((fresh && (ev->mask & (IN_MOVED_FROM | IN_MOVED_TO))) || !applynote(f->second, ev->mask, name)) dropfolder(f, true);
   });
 }
 
@@ -567,6 +604,9 @@ int64_t twoticks() {
   return v;
 }
 
+// Whether the names held still are the names of the folder whose status is `st`: kept by notes (the
+// caller has applied those waiting), or its times unchanged since a reading that began two ticks
+// after them.
 bool trusted(const foldernames& f, const struct stat& st) {
   if (f.pending) return false;
   if (f.wd >= 0) return true;
@@ -575,10 +615,8 @@ bool trusted(const foldernames& f, const struct stat& st) {
   return nanos(f.began) - last > twoticks();
 }
 
-// Does the kernel see every change to this folder (a local disk or memory file system)?
-bool localfs(const std::string& folder) {
-  struct statfs fs;
-  if (::statfs(folder.c_str(), &fs) != 0) return false;
+// Does the kernel see every change on a file system of this kind (a local disk or memory)?
+bool localkind(const struct statfs& fs) {
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53:      // ext2, ext3, ext4
     case 0x9123683E:  // btrfs
@@ -593,29 +631,39 @@ bool localfs(const std::string& folder) {
   }
 }
 
-// Makes `f` ready for a fresh reading of the folder: its names cleared (kept in `before` for the
-// forms they had), the time the reading begins noted, and the change watch set, before the read,
-// so nothing made or removed meanwhile goes unnoted. Only local file systems note every change; on
-// others (network shares) the time stamps decide. `bytes` is the folder's size, which tells roughly
-// how many names it holds.
-void startreading(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes,
-                  nametable& before) {
+bool localfs(const std::string& folder) {
+  struct statfs fs;
+  return ::statfs(folder.c_str(), &fs) == 0 && localkind(fs);
+}
+
+// Makes `f` ready for a fresh reading of the folder open as `fd`: its names cleared (kept in
+// `before` for the forms they had), the time the reading begins noted, and the change watch set on
+// that very folder (through the descriptor, never a path that may name another folder by now) before
+// the read, so nothing made or removed meanwhile goes unnoted. Only local file systems note every
+// change; on others (network shares) the time stamps decide. `bytes` is the folder's size, which
+// tells roughly how many names it holds.
+void startreading(int fd, const folderkey& key, foldernames& f, off_t bytes, nametable& before) {
   before = std::move(f.names);
   f.clear();
   f.pending = false;
   f.notes.clear();
+  f.movedto.clear();
+  f.moving = false;
   // Room for the names at once rather than growing the table as they come (an entry of a local
   // disk's folder takes some 32 bytes on average).
   constexpr off_t kentrybytes = 32, kmostreserved = 1 << 20;
   f.plain.reserve(static_cast<size_t>(std::clamp<off_t>(bytes / kentrybytes, 0, kmostreserved)));
   f.names.reserve(before.size());
   ::clock_gettime(CLOCK_REALTIME, &f.began);
-  if (f.wd < 0 && localfs(folder) && usablequeue()) {
-    const int wd = ::inotify_add_watch(g_fd, folder.c_str(), kwatchmask);
+  struct statfs fs;
+  if (f.wd < 0 && ::fstatfs(fd, &fs) == 0 && localkind(fs) && usablequeue()) {
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int wd = ::inotify_add_watch(g_fd, self, kwatchmask);
     if (wd >= 0) {
       auto other = g_bywatch.find(wd);
       if (other != g_bywatch.end() && other->second != key) {
-        // The same folder under another identity: the path moved to a new folder.
+        // The same folder under another identity (it cannot be, but a watch tells one folder only).
         auto o = g_folders.find(other->second);
         if (o != g_folders.end()) {
           o->second.wd = -1;
@@ -626,25 +674,6 @@ void startreading(const std::string& folder, const folderkey& key, foldernames& 
       g_bywatch[wd] = key;
     }
   }
-}
-
-// Reads the folder afresh into `f`; false (with err) when it cannot be opened.
-bool fill(const std::string& folder, const folderkey& key, foldernames& f, off_t bytes, int& err) {
-  ++g_reads;
-  nametable before;
-  startreading(folder, key, f, bytes, before);
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) {
-    err = errno;
-    return false;
-  }
-  while (dirent* e = ::readdir(d)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    f.add(n, &before, e->d_ino, e->d_type);
-  }
-  ::closedir(d);
-  return true;
 }
 
 // The folder's entry for `st`, made when missing (the least recently used goes when the cache is
@@ -662,39 +691,148 @@ std::map<folderkey, foldernames>::iterator entryfor(const struct stat& st) {
   return g_folders.emplace(key, foldernames()).first;
 }
 
+// Reads the folder open as `fd` (taken over) into its entry, filed under the identity of that very
+// folder; nullptr (with err) when it cannot be read. The status the identity and times come from is
+// taken of the descriptor before the read, so a change during the read leaves the times behind.
+// `key` gets the identity.
+foldernames* fill(int fd, int& err, folderkey* key = nullptr) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  ++g_reads;
+  auto it = entryfor(st);
+  if (key) *key = it->first;
+  foldernames& f = it->second;
+  f.mtim = st.st_mtim;
+  f.ctim = st.st_ctim;
+  nametable before;
+  startreading(fd, it->first, f, st.st_size, before);
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    err = errno;
+    ::close(fd);
+    dropfolder(it, true);
+    return nullptr;
+  }
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    f.add(n, &before, e->d_ino, e->d_type);
+  }
+  ::closedir(d);
+  f.changed = ++g_changes;
+  f.readat = g_drains;
+  return &f;
+}
+
+// Waits for a rename under way in the folder open as `fd` to end: a rename holds its folders' lock
+// from its first note to its last, and a reading of the folder takes that lock.
+void waitmoves(int fd) {
+  alignas(8) char room[512];
+  (void)::getdents64(fd, room, sizeof room);
+}
+
+// The same through the path `folder` while it names the folder `key`; false when it names another.
+bool waitmoves(const std::string& folder, const folderkey& key) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool same = ::fstat(fd, &st) == 0 && folderkey{st.st_dev, st.st_ino} == key;
+  if (same) waitmoves(fd);
+  ::close(fd);
+  return same;
+}
+
+foldernames* ready(foldernames& f) {
+  f.used = ++g_clock;
+  f.assign();
+  return &f;
+}
+
+// The names of the folder `folder` (a Linux path) names, as they stand at one moment of this call:
+// the path's status and the notes are taken in turn until a look at the notes finds the folder the
+// status named unchanged since the notes were last applied (or, where the time stamps decide, its
+// times those of its reading). A folder not held, or whose names its times no longer vouch for, is
+// read through a descriptor of the folder the path names when it is opened, and filed under that
+// folder's identity; the next look tells whether the path still names it. nullptr (with err) when
+// the path names no folder that can be read. `key` gets the folder's identity. The caller holds
+// g_lock.
+foldernames* bypath(const std::string& folder, int& err, folderkey* key = nullptr) {
+  usablequeue();
+  // The folder this call read and its times as the reading found them: where the time stamps
+  // decide, a folder changed within a tick of its reading is answered from that reading while the
+  // path still names it with those times.
+  folderkey readkey{};
+  struct timespec readm {}, readc {};
+  bool wasread = false;
+  for (int look = 0;; ++look) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+      err = errno;
+      return nullptr;
+    }
+    const folderkey k{st.st_dev, st.st_ino};
+    if (key) *key = k;
+    const uint64_t before = g_changes;
+    drain();
+    auto it = g_folders.find(k);
+    if (it != g_folders.end() && !it->second.pending) {
+      foldernames& f = it->second;
+      const bool still = f.wd >= 0 ? f.changed <= before && !f.moving
+                                   : trusted(f, st) || (wasread && k == readkey && sametime(st.st_mtim, readm) &&
+                                                        sametime(st.st_ctim, readc));
+      if (still || look >= kmostlooks) return ready(f);
+      if (f.wd >= 0) {
+        // Changed between the two looks, or a rename there may not have told all yet: look again.
+        if (f.moving && waitmoves(folder, k)) f.moving = false;
+        continue;
+      }
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      err = errno;
+      return nullptr;
+    }
+    foldernames* f = fill(fd, err, &readkey);
+    if (!f) return nullptr;
+    if (look >= kmostlooks) return ready(*f);
+    wasread = true;
+    readm = f->mtim;
+    readc = f->ctim;
+  }
+}
+
+// The names of the folder open as `dirfd` (a listing's), whose status `st` was taken of that
+// descriptor before the listing read it; read again through it when not held as they are now.
+// nullptr (with err) when it cannot be read. The caller holds g_lock.
+foldernames* byidentity(int dirfd, const struct stat& st, int& err) {
+  usablequeue();
+  for (int look = 0;; ++look) {
+    drain();
+    auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
+    if (it == g_folders.end() || !trusted(it->second, st)) break;
+    if (!it->second.moving || look >= kmostlooks) return ready(it->second);
+    waitmoves(dirfd);
+    it->second.moving = false;
+  }
+  const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return nullptr;
+  }
+  foldernames* f = fill(fd, err);
+  return f ? ready(*f) : nullptr;
+}
+
 // The queue is opened with the process, so the descriptor it takes is there from the start
 // rather than appearing with the first lookup.
 [[maybe_unused]] const bool g_started = [] {
   std::lock_guard<std::mutex> g(g_lock);
   return usablequeue();
 }();
-
-}  // namespace
-
-namespace {
-
-// The folder's names, read afresh when they cannot be trusted; nullptr (with err) when the folder
-// cannot be read. The caller holds g_lock.
-foldernames* current(const std::string& folder, const struct stat& st, int& err) {
-  usablequeue();
-  drain();
-  const folderkey key{st.st_dev, st.st_ino};
-  auto it = g_folders.find(key);
-  if (it == g_folders.end() || !trusted(it->second, st)) {
-    it = entryfor(st);
-    // Times taken before the read: a change during the read leaves them behind and is read again.
-    it->second.mtim = st.st_mtim;
-    it->second.ctim = st.st_ctim;
-    if (!fill(folder, key, it->second, st.st_size, err)) {
-      dropfolder(it, true);
-      return nullptr;
-    }
-  }
-  foldernames& f = it->second;
-  f.used = ++g_clock;
-  f.assign();
-  return &f;
-}
 
 // The Windows names of `linuxnames` in the folder. The caller holds g_lock.
 void answer(foldernames& f, const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins) {
@@ -718,23 +856,43 @@ void answer(foldernames& f, const std::vector<std::string_view>& linuxnames, std
   }
 }
 
-// Watches a folder for the guards, `mask` added to what its watch tells already; false when the
-// kernel refuses.
-bool guard(const std::string& path, uint32_t mask) {
+// Watches the folder `path` names for the guards, `mask` added to what its watch tells already, and
+// gives its status (links not followed). The watch is set through a descriptor of the folder found,
+// never by the path: a rename between the kernel's look at a path and the watch's setting would
+// leave the watch on a folder that has left the path, with no note. The path is then looked at again:
+// true only when, after the watch was set, it still named the watched folder, so that any later
+// change of what it names is noted. False when it names no folder (a link, another kind of entry,
+// nothing), another one by then, or the kernel refuses.
+bool guard(const std::string& path, uint32_t mask, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
   auto known = g_guards.find(path);
-  if (known != g_guards.end() && (known->second.mask & mask) == mask) return true;
-  const int wd = ::inotify_add_watch(g_guardfd, path.c_str(), mask);
+  if (known != g_guards.end() && known->second.dev == st.st_dev && known->second.ino == st.st_ino &&
+      (known->second.mask & mask) == mask) {
+    // Watched since before the path was opened, which found the folder still there.
+    ::close(fd);
+    return true;
+  }
+  char self[48];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  const int wd = ::inotify_add_watch(g_guardfd, self, mask);
+  ::close(fd);
   if (wd < 0) return false;
   known = g_guards.find(path);
   if (known != g_guards.end() && known->second.wd == wd) {
     known->second.mask |= mask;
-    return true;
+  } else {
+    if (known != g_guards.end()) unguard(known->second.wd, true);  // the path named another folder
+    unguard(wd, false);                                             // the folder watched under another path
+    g_guards[path] = guardwatch{wd, mask, st.st_dev, st.st_ino};
+    g_guardpaths.emplace(wd, path);
   }
-  if (known != g_guards.end()) unguard(known->second.wd, true);  // the path names another folder now
-  unguard(wd, false);                                             // the folder watched under another path
-  g_guards[path] = guardwatch{wd, mask};
-  g_guardpaths.emplace(wd, path);
-  return true;
+  struct stat now;
+  return ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
 }
 
 // Makes `folder` (a Linux path: "/" and names, none empty, "." or "..") a trusted path: each folder
@@ -742,8 +900,9 @@ bool guard(const std::string& path, uint32_t mask) {
 // the kernel sees, the whole path one this process may search, and the folder's names held by change
 // notes. A change after a watch was set is noted; one before it is seen by the checks. 1 when
 // trusted, -1 when the path cannot be (a link, another kind of file system, a name missing, no
-// search permission), 0 when it cannot be now. The caller holds g_lock and applies the notes that
-// came meanwhile before it uses the path.
+// search permission), 0 when it cannot be now. The caller holds g_lock and takes in the notes that
+// came meanwhile (settle) before it uses the path: the path is sure to name the folder only when
+// no guard has noted anything since its watch was set.
 int trust(const std::string& folder) {
   if (!guardqueue()) return -1;
   if (g_trusted.size() >= kmaxtrusted) forgettrust();
@@ -759,10 +918,11 @@ int trust(const std::string& folder) {
     if (j == std::string::npos) j = folder.size();
     const size_t parent = at.size();
     at.append(folder, i - 1, j - i + 1);
-    if (!guard(at, kguardmask) || ::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!guard(at, kguardmask, st)) {
       // Missing, a link or no folder: the folder holding it is watched for its names, so the path
       // is checked again once one is made or gone there.
-      guard(parent == 0 ? std::string("/") : at.substr(0, parent), knamesmask);
+      struct stat up;
+      guard(parent == 0 ? std::string("/") : at.substr(0, parent), knamesmask, up);
       return -1;
     }
     if (first || st.st_dev != dev) {
@@ -774,55 +934,122 @@ int trust(const std::string& folder) {
   }
   if (at.empty() || ::faccessat(AT_FDCWD, at.c_str(), X_OK, AT_EACCESS) != 0) return -1;
   int err = 0;
-  foldernames* f = current(folder, st, err);
+  folderkey key{};
+  foldernames* f = bypath(folder, err, &key);
   if (!f || f->wd < 0) return -1;
   if (gen != g_trustgen) return 0;
-  g_trusted[folder] = folderkey{st.st_dev, st.st_ino};
+  g_trusted[folder] = key;
   return 1;
 }
 
-bool statof(const std::string& folder, const struct stat* known, struct stat& st, int& err) {
-  if (known) {
-    st = *known;
-    return true;
+// Takes in every note waiting in both queues until a look finds none waiting: the names held and
+// the trusted paths are then as the folders stand at that look. `view` gets the mount table's view
+// in that look. False when the mount table cannot be told or the notes do not stop coming. The
+// caller holds g_lock and has the queue.
+bool settle(uint64_t& view) {
+  for (int look = 0; look < kmostlooks; ++look) {
+    bool notes = true, guards = true;
+    view = plat__mountviewand(g_fd, notes, g_guardfd, guards);
+    if (view == 0) return false;  // mount changes could not be told
+    if (g_trustview != view) {
+      // The mounts changed: any folder on the way may lie under another now.
+      forgettrust();
+      g_trustview = view;
+    }
+    if (!notes && !guards) return true;
+    if (guards) drainguards();
+    if (notes) drain();
   }
-  if (::stat(folder.c_str(), &st) == 0) return true;
-  err = errno;
   return false;
+}
+
+// The names of the folder a trusted path names, as they stand at one look (`view` gets the mount
+// table's view then), and its identity; the path is made trusted when it can be. nullptr when the
+// path is not trusted: the caller looks. The caller holds g_lock and has the queue.
+foldernames* trustedlook(const std::string& folder, uint64_t& view, folderkey& key) {
+  if (!settle(view)) return nullptr;
+  // The path asked last (a list's names come folder by folder), else the table.
+  static std::string lastpath;
+  static folderkey lastkey;
+  static uint64_t lastgen = ~0ull;
+  if (lastgen != g_trustgen || folder != lastpath) {
+    auto t = g_trusted.find(folder);
+    if (t == g_trusted.end()) {
+      if (g_untrusted.count(folder) != 0) return nullptr;
+      const int made = trust(folder);
+      if (made < 0) {
+        if (g_untrusted.size() >= kmaxpaths) g_untrusted.clear();
+        g_untrusted.insert(folder);
+      }
+      if (made <= 0) return nullptr;
+      // Changes noted while the watches were being set.
+      if (!settle(view)) return nullptr;
+      t = g_trusted.find(folder);
+      if (t == g_trusted.end()) return nullptr;
+    }
+    lastpath = folder;
+    lastkey = t->second;
+    lastgen = g_trustgen;
+  }
+  auto it = g_folders.find(lastkey);
+  if (it == g_folders.end() || it->second.wd < 0) {
+    forgettrust();  // its names went (the cache was full, or the notes could not tell them)
+    return nullptr;
+  }
+  if (it->second.pending) return nullptr;
+  key = lastkey;
+  return &it->second;
+}
+
+// As trustedlook, once no rename there may still have notes to tell.
+foldernames* trustedfolder(const std::string& folder, uint64_t& view) {
+  for (int look = 0; look < kmostlooks; ++look) {
+    folderkey key{};
+    foldernames* f = trustedlook(folder, view, key);
+    if (!f || !f->moving) return f;
+    if (!waitmoves(folder, key)) return nullptr;
+    f->moving = false;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-bool plat__namecachefind(const std::string& folder, const std::string& winname, std::string& found, int& err,
-                         const struct stat* known) {
+bool plat__namecachefind(const std::string& folder, const std::string& winname, std::string& found, int& err) {
   err = ENOENT;
-  struct stat st;
-  if (!statof(folder, known, st, err)) return false;
   std::lock_guard<std::mutex> g(g_lock);
-  foldernames* f = current(folder, st, err);
-  if (!f) return false;
+  foldernames* f = bypath(folder, err);
+  if (!f) {
+    if (err == ENOENT) err = ENOTDIR;  // the path names no folder (ENOENT tells a name missing)
+    return false;
+  }
   err = ENOENT;
   return f->find(winname, found);
 }
 
 bool plat__namecachewinnames(const std::string& folder, const std::vector<std::string_view>& linuxnames,
-                             std::vector<std::string>& wins, const struct stat* known) {
+                             std::vector<std::string>& wins) {
   wins.clear();
   int err = 0;
-  struct stat st;
-  if (!statof(folder, known, st, err)) return false;
   std::lock_guard<std::mutex> g(g_lock);
-  foldernames* f = current(folder, st, err);
+  foldernames* f = bypath(folder, err);
   if (!f) return false;
-  if (f->wd >= 0) {
-    if (g_bypath.size() >= kmaxpaths) g_bypath.clear();
-    g_bypath[folder] = folderkey{st.st_dev, st.st_ino};
-  }
   answer(*f, linuxnames, wins);
   return true;
 }
 
-bool plat__namecachelistbegin(const std::string& folder, const struct stat& st) {
+bool plat__namecachewinnamesof(int dirfd, const struct stat& st, const std::vector<std::string_view>& linuxnames,
+                               std::vector<std::string>& wins) {
+  wins.clear();
+  int err = 0;
+  std::lock_guard<std::mutex> g(g_lock);
+  foldernames* f = byidentity(dirfd, st, err);
+  if (!f) return false;
+  answer(*f, linuxnames, wins);
+  return true;
+}
+
+bool plat__namecachelistbegin(int dirfd, const struct stat& st) {
   std::lock_guard<std::mutex> g(g_lock);
   usablequeue();
   drain();
@@ -833,90 +1060,87 @@ bool plat__namecachelistbegin(const std::string& folder, const struct stat& st) 
   f.mtim = st.st_mtim;
   f.ctim = st.st_ctim;
   nametable before;
-  startreading(folder, it->first, f, st.st_size, before);
+  startreading(dirfd, it->first, f, st.st_size, before);
   f.names = std::move(before);  // kept for their forms until the listing's names come
   f.pending = true;
+  f.changed = ++g_changes;
   f.used = ++g_clock;
   return true;
 }
 
-bool plat__namecachelistnames(const std::string& folder, const struct stat& st,
-                              const std::vector<std::string_view>& allnames, const std::vector<ino_t>& inodes,
-                              const std::vector<unsigned char>& types,
+bool plat__namecachelistnames(int dirfd, const struct stat& st, const std::vector<std::string_view>& allnames,
+                              const std::vector<ino_t>& inodes, const std::vector<unsigned char>& types,
                               const std::vector<std::string_view>& linuxnames, std::vector<std::string>& wins) {
   wins.clear();
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    usablequeue();
-    drain();  // notes since the watch was set join the folder's kept notes (or drop the folder)
-    auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
-    if (it != g_folders.end() && it->second.pending) {
-      if (linuxnames.empty()) {
-        // Nothing of the folder needs the cache: its names are not kept.
-        dropfolder(it, true);
-        return true;
-      }
-      foldernames& f = it->second;
-      const nametable before = std::move(f.names);
-      f.clear();
-      f.plain.reserve(allnames.size());
-      f.names.reserve(std::max(before.size(), linuxnames.size()));
-      for (size_t i = 0; i < allnames.size(); ++i)
-        f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0, i < types.size() ? types[i] : static_cast<unsigned char>(DT_UNKNOWN));
-      // What changed since the watch was set, in order, on top of what the listing read.
-      f.pending = false;
-      for (const auto& [made, name] : f.notes) {
-        if (made) f.add(name);
-        else f.remove(name);
-      }
-      f.notes.clear();
-      f.notes.shrink_to_fit();
-      if (f.wd >= 0) {
-        if (g_bypath.size() >= kmaxpaths) g_bypath.clear();
-        g_bypath[folder] = it->first;
-      }
+  std::lock_guard<std::mutex> g(g_lock);
+  usablequeue();
+  drain();  // notes since the watch was set join the folder's kept notes (or drop the folder)
+  auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
+  if (it != g_folders.end() && it->second.pending) {
+    if (linuxnames.empty()) {
+      // Nothing of the folder needs the cache: its names are not kept.
+      dropfolder(it, true);
+      return true;
+    }
+    foldernames& f = it->second;
+    const nametable before = std::move(f.names);
+    f.clear();
+    f.plain.reserve(allnames.size());
+    f.names.reserve(std::max(before.size(), linuxnames.size()));
+    for (size_t i = 0; i < allnames.size(); ++i)
+      f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0, i < types.size() ? types[i] : static_cast<unsigned char>(DT_UNKNOWN));
+    f.changed = ++g_changes;
+    // What changed since the watch was set, in order, on top of what the listing read. A move may be
+    // the later half of a rename under way when the watch was set (see drain): the folder is then
+    // read again.
+    f.pending = false;
+    const auto notes = std::move(f.notes);
+    f.notes.clear();
+    f.notes.shrink_to_fit();
+    bool told = true;
+    for (const auto& [mask, name] : notes) {
+      if (mask & (IN_MOVED_FROM | IN_MOVED_TO)) told = false;
+      if (!told) break;
+      applynote(f, mask, name);
+    }
+    if (told) {
       // The listing's own names answer it, as fresh as its reading.
       answer(f, linuxnames, wins);
       return true;
     }
+    dropfolder(it, true);
   }
   if (linuxnames.empty()) return true;
-  return plat__namecachewinnames(folder, linuxnames, wins, &st);
+  int err = 0;
+  foldernames* f = byidentity(dirfd, st, err);
+  if (!f) return false;
+  answer(*f, linuxnames, wins);
+  return true;
 }
 
-bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, const struct stat& entry,
-                            std::string& win, uint64_t* mountview) {
-  // An entry with no other link (a folder never has one) lies in one folder only: when the folder
-  // this path named before lists the name with the entry's inode, this path still names that folder,
-  // and its names (kept current by the notes just applied) answer without a look at the folder.
-  const bool onelink = S_ISDIR(entry.st_mode) || entry.st_nlink == 1;
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    const bool queue = usablequeue();
-    // The queue is read only when it holds notes; when the mount table is wanted too, one poll
-    // tells both.
-    bool notes = true;
-    if (mountview) *mountview = plat__mountviewand(queue ? g_fd : -1, notes);
-    if (onelink && queue) {
-      if (notes) drain();
-      auto p = g_bypath.find(folder);
-      if (p != g_bypath.end() && p->second.first == entry.st_dev) {
-        auto it = g_folders.find(p->second);
-        if (it != g_folders.end() && it->second.wd >= 0 && !it->second.pending) {
-          foldernames& f = it->second;
-          auto n = f.names.find(linuxname);
-          if (n != f.names.end() && n->second.ino != 0 && n->second.ino == entry.st_ino) {
-            f.used = ++g_clock;
-            f.assign();
-            win = f.winof(n->first, n->second);
-            return true;
-          }
-        }
-      }
-    }
+bool plat__namecachewinname(const std::string& folder, const std::string& linuxname, std::string& win,
+                            uint64_t* mountview) {
+  std::lock_guard<std::mutex> g(g_lock);
+  foldernames* f = nullptr;
+  if (usablequeue()) {
+    uint64_t view = 0;
+    f = trustedfolder(folder, view);
+    if (mountview) *mountview = view;
+  } else if (mountview) {
+    *mountview = plat__mountview();
+  }
+  int err = 0;
+  if (!f) f = bypath(folder, err);
+  if (!f) {
+    if (err != EACCES && err != EPERM) return false;
+    // A folder that may be searched but not read: the name's form alone.
+    plat__namekind k;
+    win = plat__namebase(linuxname, k);
+    return true;
   }
   std::vector<std::string> wins;
-  if (!plat__namecachewinnames(folder, {std::string_view(linuxname)}, wins) || wins.size() != 1) return false;
+  answer(*f, {std::string_view(linuxname)}, wins);
+  f->used = ++g_clock;
   win = std::move(wins[0]);
   return true;
 }
@@ -924,59 +1148,26 @@ bool plat__namecachewinname(const std::string& folder, const std::string& linuxn
 bool plat__namecachelisted(const std::string& folder, std::string_view linuxname, std::string& win) {
   std::lock_guard<std::mutex> g(g_lock);
   if (!usablequeue()) return false;
-  // The names' notes, the guards' notes and the mount table, in one look.
-  auto look = [](uint64_t& view) {
-    bool notes = true, guards = true;
-    view = plat__mountviewand(g_fd, notes, g_guardfd, guards);
-    if (guards) drainguards();
-    if (notes) drain();
-    return view != 0;  // else mount changes could not be told
-  };
   uint64_t view = 0;
-  if (!look(view)) return false;
-  if (g_trustview != view) {
-    // The mounts changed: any folder on the way may lie under another now.
-    forgettrust();
-    g_trustview = view;
-  }
-  // The path asked last (a list's names come folder by folder), else the table.
-  static std::string lastpath;
-  static folderkey lastkey;
-  static uint64_t lastgen = ~0ull;
-  if (lastgen != g_trustgen || folder != lastpath) {
-    auto t = g_trusted.find(folder);
-    if (t == g_trusted.end()) {
-      if (g_untrusted.count(folder) != 0) return false;
-      const int made = trust(folder);
-      if (made < 0) {
-        if (g_untrusted.size() >= kmaxpaths) g_untrusted.clear();
-        g_untrusted.insert(folder);
-      }
-      if (made <= 0) return false;
-      // Changes noted while the watches were being set.
-      if (!look(view) || view != g_trustview) return false;
-      t = g_trusted.find(folder);
-      if (t == g_trusted.end()) return false;
-    }
-    lastpath = folder;
-    lastkey = t->second;
-    lastgen = g_trustgen;
-  }
-  auto it = g_folders.find(lastkey);
-  if (it == g_folders.end() || it->second.wd < 0) {
-    forgettrust();  // its names went (the cache was full): the next question reads them again
-    return false;
-  }
-  if (it->second.pending) return false;
-  foldernames& f = it->second;
-  // The entry's type as its folder's reading gave it; a name made since is looked at once (a note of
-  // a later change forgets what the look found). A link is left to the caller: a listing follows it.
+  foldernames* fp = trustedfolder(folder, view);
+  if (!fp) return false;
+  foldernames& f = *fp;
+  // The entry's type as its folder's reading gave it; a name made since is looked at once, and what
+  // the look found is kept only when nothing was noted meanwhile (a note of a later change forgets
+  // it). A link is left to the caller: a listing follows it.
   auto learned = [&](unsigned char& type) {
     if (type != DT_UNKNOWN) return true;
     static std::string path;  // room kept between calls (g_lock held)
     path.assign(folder).append(1, '/').append(linuxname);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
+    // A look that tells of notes is followed by their reading (a look tells news once); the folder
+    // may be gone then, and nothing of it is touched after.
+    bool notes = true, guards = true;
+    const uint64_t now = plat__mountviewand(g_fd, notes, g_guardfd, guards);
+    if (guards) drainguards();
+    if (notes) drain();
+    if (now != view || notes || guards) return false;
     type = static_cast<unsigned char>(IFTODT(st.st_mode));
     return true;
   };
@@ -1003,11 +1194,13 @@ bool plat__namecachelisted(const std::string& folder, std::string_view linuxname
 void plat__namecacheclear() {
   std::lock_guard<std::mutex> g(g_lock);
   dropall();
+  forgettrust();
 }
 
 void plat__namecacheusenotify(bool on) {
   std::lock_guard<std::mutex> g(g_lock);
   dropall();
+  forgettrust();
   g_notify = on;
 }
 

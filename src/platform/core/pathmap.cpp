@@ -85,9 +85,8 @@ std::string currentfolder() {
 
 // The entry of `folder` that matches `winname` ignoring ASCII case; the first in byte order. The
 // folder's names come from the name cache, so a miss does not read a large folder every time.
-bool scanfolder(const std::string& folder, const std::string& winname, std::string& found, int& err,
-                const struct stat* folderstat) {
-  return plat__namecachefind(folder, winname, found, err, folderstat);
+bool scanfolder(const std::string& folder, const std::string& winname, std::string& found, int& err) {
+  return plat__namecachefind(folder, winname, found, err);
 }
 
 }  // namespace
@@ -131,7 +130,7 @@ std::string plat__winnamein(const std::string& folder, const std::string& linuxn
   if (plat__nameplain(linuxname)) return linuxname;
   if (entry) {
     std::string one;
-    if (plat__namecachewinname(folder, linuxname, *entry, one, mountview)) return one;
+    if (plat__namecachewinname(folder, linuxname, one, mountview)) return one;
   } else {
     std::vector<std::string> w;
     if (plat__namecachewinnames(folder, {std::string_view(linuxname)}, w) && w.size() == 1) return w[0];
@@ -239,10 +238,10 @@ DWORD plat__pathsplit(std::string_view win, plat__winpath& out, bool wildlast) {
 
 namespace {
 
-// The last step of a lookup: `c` (its converted form `cl`) in the existing folder `cur`, whose
-// followed status is `curst`. `e1` is the error of the exact name's status (0 when not yet tried).
-DWORD resolvelast(const std::string& cur, const struct stat* curst, const std::string& c, const std::string& cl,
-                  int e1, bool triedexact, plat__resolved& out) {
+// The last step of a lookup: `c` (its converted form `cl`) in the existing folder `cur`. `e1` is the
+// error of the exact name's status (0 when not yet tried).
+DWORD resolvelast(const std::string& cur, const std::string& c, const std::string& cl, int e1, bool triedexact,
+                  plat__resolved& out) {
   std::string name;
   int e2 = 0;
   if (!triedexact && lexistsfull(joinunder(cur, c), e1, out)) {
@@ -253,7 +252,7 @@ DWORD resolvelast(const std::string& cur, const struct stat* curst, const std::s
     if (e1 == EACCES || e2 == EACCES) return ERROR_ACCESS_DENIED;
     std::string found;
     int serr = 0;
-    if (scanfolder(cur, c, found, serr, curst)) {
+    if (scanfolder(cur, c, found, serr)) {
       name = found;
     } else if (serr == EACCES) {
       return ERROR_ACCESS_DENIED;
@@ -325,17 +324,16 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
     struct stat lst, st;
     int perr = 0;
     if (lexists(parentraw, perr, &lst) && isdirknown(parentraw, lst, st))
-      return resolvelast(parentraw, &st, parts.back(), plat__nametolinux(parts.back()), eraw, true, out);
+      return resolvelast(parentraw, parts.back(), plat__nametolinux(parts.back()), eraw, true, out);
   }
   // Component by component, ignoring case where the exact names are missing.
   std::string cur = "/";
   struct stat curst;
-  bool curknown = ::stat("/", &curst) == 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     const std::string& c = parts[i];
     std::string cl = plat__nametolinux(c);
-    if (last) return resolvelast(cur, curknown ? &curst : nullptr, c, cl, 0, false, out);
+    if (last) return resolvelast(cur, c, cl, 0, false, out);
     std::string name;
     int e1 = 0, e2 = 0;
     struct stat lst;
@@ -356,7 +354,7 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
       if (e1 == EACCES || e2 == EACCES) return ERROR_ACCESS_DENIED;
       std::string found;
       int serr = 0;
-      if (scanfolder(cur, c, found, serr, curknown ? &curst : nullptr)) {
+      if (scanfolder(cur, c, found, serr)) {
         name = found;
       } else if (serr == EACCES) {
         return ERROR_ACCESS_DENIED;
@@ -368,7 +366,6 @@ DWORD plat__pathresolve(const plat__winpath& path, plat__resolved& out) {
     std::string next = joinunder(cur, name);
     const bool dir = havelst ? isdirknown(next, lst, curst) : isdirfollow(next, &curst);
     if (!dir) return ERROR_PATH_NOT_FOUND;
-    curknown = true;
     cur = next;
   }
   return ERROR_PATH_NOT_FOUND;

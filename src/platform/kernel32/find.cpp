@@ -5,6 +5,7 @@
 #include "platform/kernel32/kernel32_find.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -372,8 +373,8 @@ bool plainonename(const char* text, WIN32_FIND_DATAA* data, HANDLE& out, std::st
   uint64_t mountview = 0;
   if (plat__nameplain(room.name)) {
     room.win = room.name;
-  } else if (!plat__namecachewinname(room.parent, room.name, found.status, room.win, &mountview)) {
-    room.win = plat__nametowin(room.name);
+  } else if (!plat__namecachewinname(room.parent, room.name, room.win, &mountview)) {
+    return false;  // the folder went meanwhile: the general reading tells what the path names now
   }
   // The whole Windows path must fit MAX_PATH: the folder's part is the text's (its names were
   // found as written).
@@ -410,6 +411,30 @@ bool plat__wildmatch(std::string_view name, const std::string& pattern) {
 }
 
 namespace {
+
+// Opens the folder a listing reads. It is read through this one descriptor, and its status (`st`) is
+// taken of that descriptor, so the names and the Windows names the folder name cache gives them are
+// of the folder read, even when the path names another one by now; the cache is told before the
+// names are read, and `give` says whether it takes them (rather than reading the folder again
+// itself). nullptr, with the last error set, when the folder cannot be read. Kept out of the
+// search's body, which lists large folders.
+[[gnu::noinline]] DIR* openlisting(const std::string& linux, struct stat& st, bool& give) {
+  const int fd = ::open(linux.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 && ::fstat(fd, &st) == 0) {
+    give = plat__namecachelistbegin(fd, st);
+    if (DIR* d = ::fdopendir(fd)) return d;
+  }
+  const int err = errno;
+  if (fd >= 0) {
+    if (give) {
+      std::vector<std::string> wins;
+      plat__namecachelistnames(fd, st, {}, {}, {}, {}, wins);  // the cache forgets the folder
+    }
+    ::close(fd);
+  }
+  plat__setlasterror(err == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+  return nullptr;
+}
 
 // FindFirstFileA's search; `entrypath`, when given, receives the Linux path of the entry a search
 // for one entry found ("" for a listing).
@@ -507,27 +532,28 @@ HANDLE firstfile(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData, std::stri
       // The entry's own status is at hand: its read-only answer may come from it as a listing's
       // does, with the mount table looked at in the name cache's poll.
       const bool known = direct && r.hasstatus;
-      const std::string w =
-          link ? last : plat__winnamein(at->parent, linuxname, known ? &r.status : nullptr, known ? &obj->mountview : nullptr);
+      std::string w;
+      if (link || plat__nameplain(linuxname)) {
+        w = link ? last : linuxname;
+      } else if (!plat__namecachewinname(at->parent, linuxname, w, known ? &obj->mountview : nullptr)) {
+        return failed(ERROR_FILE_NOT_FOUND);  // its folder went meanwhile, and the entry with it
+      }
       const size_t length = longtext ? plat__pathtowin(at->parent).size() : folderlength;
       if (length + 1 + w.size() >= MAX_PATH) return failed(ERROR_FILENAME_EXCED_RANGE);
       obj->add(w, at->linux, kpath, direct ? &r : nullptr);
       if (entrypath) *entrypath = at->linux;
     } else {
-      // The folder name cache takes the names this reading finds when it does not hold them as they
-      // are now, rather than reading the folder again itself.
-      const bool give = plat__namecachelistbegin(folder.linux, folderst);
+      bool give = false;
+      // Open until the folder name cache has named its names, whatever way the search ends.
+      const std::unique_ptr<DIR, int (*)(DIR*)> held(openlisting(folder.linux, folderst, give), ::closedir);
+      if (!held) return INVALID_HANDLE_VALUE;
+      DIR* const d = held.get();
+      const int dirfd = ::dirfd(d);
       std::string all;  // every name read, each ended by a zero byte, when the cache takes them
       std::vector<ino_t> inodes;
       std::vector<unsigned char> types;
       std::vector<std::string_view> names;
       std::vector<std::string> wins;
-      DIR* d = ::opendir(folder.linux.c_str());
-      if (!d) {
-        const int err = errno;
-        if (give) plat__namecachelistnames(folder.linux, folderst, names, inodes, types, names, wins);
-        return failed(err == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-      }
       std::string& base = obj->base;
       base = folder.linux == "/" ? "" : folder.linux;
       if (!base.empty()) {
@@ -559,7 +585,6 @@ HANDLE firstfile(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData, std::stri
           others.append(ln).push_back('\0');
         }
       }
-      ::closedir(d);
       for (size_t at = 0; at < others.size();) {
         const size_t z = others.find('\0', at);
         names.emplace_back(others.data() + at, z - at);
@@ -574,9 +599,9 @@ HANDLE firstfile(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData, std::stri
           allnames.emplace_back(all.data() + at, z - at);
           at = z + 1;
         }
-        named = plat__namecachelistnames(folder.linux, folderst, allnames, inodes, types, names, wins);
+        named = plat__namecachelistnames(dirfd, folderst, allnames, inodes, types, names, wins);
       } else {
-        named = names.empty() || plat__namecachewinnames(folder.linux, names, wins);
+        named = names.empty() || plat__namecachewinnamesof(dirfd, folderst, names, wins);
       }
       if (!names.empty()) {
         if (!named) {
