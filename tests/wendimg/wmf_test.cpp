@@ -11,21 +11,13 @@
 #include <vector>
 
 #include "support/testutil.h"
+#include "wendimg/wmftest.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendroot/str.h"
 #include "wendwin/binder.h"
 
 namespace {
-
-struct binderstart : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-    img__registerwmf();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
 std::string dir() {
   static const std::string d = tw__testdir("wmf");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/testutil.h"
+#include "wendimg/wmftest.h"
 #include "wendimg/access.h"
 #include "wendimg/dispatch.h"
 #include "wendimg/wmf.h"
@@ -21,15 +22,6 @@
 #include "wendwin/binder.h"
 
 namespace {
-
-struct binderstart : ::testing::Environment {
-  void SetUp() override {
-    win__apistart();
-    img__start();
-    img__registerwmf();
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new binderstart);
 
 int run(const std::string& cmd) { return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()); }
 
