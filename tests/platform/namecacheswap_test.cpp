@@ -200,34 +200,35 @@ int holdcalls() {
   return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog));
 }
 
-void sendfd(int sock, int fd) {
+// One byte and room for one descriptor: the message both ends of a descriptor hand-over use.
+struct fdmessage {
   char byte = 0;
   iovec io{&byte, 1};
   alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
   msghdr m{};
-  m.msg_iov = &io;
-  m.msg_iovlen = 1;
-  m.msg_control = room;
-  m.msg_controllen = sizeof room;
-  cmsghdr* c = CMSG_FIRSTHDR(&m);
+  fdmessage() {
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = room;
+    m.msg_controllen = sizeof room;
+  }
+  fdmessage(const fdmessage&) = delete;
+};
+
+void sendfd(int sock, int fd) {
+  fdmessage f;
+  cmsghdr* c = CMSG_FIRSTHDR(&f.m);
   c->cmsg_level = SOL_SOCKET;
   c->cmsg_type = SCM_RIGHTS;
   c->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
-  (void)::sendmsg(sock, &m, 0);
+  (void)::sendmsg(sock, &f.m, 0);
 }
 
 int receivefd(int sock) {
-  char byte = 0;
-  iovec io{&byte, 1};
-  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-  msghdr m{};
-  m.msg_iov = &io;
-  m.msg_iovlen = 1;
-  m.msg_control = room;
-  m.msg_controllen = sizeof room;
-  if (::recvmsg(sock, &m, 0) <= 0) return -1;
-  cmsghdr* c = CMSG_FIRSTHDR(&m);
+  fdmessage f;
+  if (::recvmsg(sock, &f.m, 0) <= 0) return -1;
+  cmsghdr* c = CMSG_FIRSTHDR(&f.m);
   if (!c || c->cmsg_type != SCM_RIGHTS) return -1;
   int fd = -1;
   std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
