@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/registry.h"
 #include "tunewick/playlist.h"
 #include "wendroot/str.h"
 #include "wendsnd/m3u.h"
@@ -190,6 +191,11 @@ void BM_ListMemory_save(benchmark::State& state) {
       const int64_t before = status("VmRSS");
       if (!pl->savetofile(file + ".saved.m3u", false, error)) return -1;
       std::remove((listfile(n) + ".saved.m3u").c_str());
+      // The player then waits for input, as it does after every command: large blocks freed
+      // meanwhile give their memory back at that point.
+      static auto* wait = reinterpret_cast<PFN_MsgWaitForMultipleObjects*>(
+          GetProcAddress(LoadLibraryA("user32.dll"), "MsgWaitForMultipleObjects"));
+      if (wait) wait(0, nullptr, FALSE, 0, QS_ALLINPUT);
       return before;
     });
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "platform/core/testing.h"
 #include "platform/kernel32/kernel32_memory.h"
 #include "platform/kernel32/kernel32_sync.h"
+#include "platform/user32/user32_message.h"
+#include "support/testutil.h"
 
 using namespace kernel32;
 
@@ -100,6 +104,40 @@ TEST(Heap, InjectedFailuresLeaveBlocksIntact) {
   EXPECT_NE(g, nullptr);
   GlobalFree(g);
   HeapFree(h, 0, p);
+}
+
+namespace {
+int64_t residentkib() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return -1;
+}
+}  // namespace
+
+// A large block freed below one still in use is not held once the program waits for input, however
+// the allocator placed it (the first such block gets a mapping of its own, later ones of its size lie
+// in the heap).
+TEST(Heap, ALargeBlockFreedIsNotHeldOnceTheProgramWaits) {
+  if (tw__sanitized()) GTEST_SKIP() << "the sanitizers' allocator keeps its own pools";
+  const HANDLE heap = GetProcessHeap();
+  const size_t n = size_t(24) << 20;
+  const int64_t nkib = int64_t(n >> 10);
+  for (int round = 0; round < 3; ++round) {
+    user32::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    const int64_t base = residentkib();
+    void* low = HeapAlloc(heap, 0, n);
+    void* high = HeapAlloc(heap, 0, n);
+    ASSERT_TRUE(low && high);
+    std::memset(low, 1, n);
+    std::memset(high, 2, n);
+    ASSERT_TRUE(HeapFree(heap, 0, low));
+    user32::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    const int64_t after = residentkib();
+    EXPECT_LT(after - base, nkib + nkib / 4) << "round " << round << ": " << base << " KiB before, " << after
+                                             << " KiB with one of two " << nkib << " KiB blocks freed";
+    ASSERT_TRUE(HeapFree(heap, 0, high));
+  }
 }
 
 TEST(GlobalMemory, MovableBlocksCountLocksAndMapBack) {

@@ -26,6 +26,9 @@ HGLOBAL GlobalHandle(LPCVOID pMem);
 
 // True when a handle value is a global memory block (CloseHandle refuses those).
 bool plat__isglobalblock(uintptr_t value);
+// Gives the free memory of large blocks freed since the last call back to the system; the message
+// wait calls it whenever the program waits for input.
+void plat__heapidle();
 // Live heap and global blocks (diagnostics and tests).
 size_t plat__heapblockcount();
 size_t plat__globalblockcount();

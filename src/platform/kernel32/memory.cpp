@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,15 +33,19 @@ struct heapstate {
   std::unordered_map<const void*, SIZE_T> sizes;  // live blocks and their requested sizes
 };
 heapstate& heap() {
-  static heapstate* h = [] {
-    // Blocks of 4 MiB and more always get mappings of their own, so freeing one gives its memory
-    // back at once. Left to itself the allocator raises that bound to the size of each such block
-    // freed (up to 32 MiB) and keeps later large blocks in its heap, where one freed below another
-    // still in use stays held: a long list's save left about a fifth of the list's size held.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    return new heapstate;  // outlives every static destructor
-  }();
+  static heapstate* h = new heapstate;  // outlives every static destructor
   return *h;
+}
+
+// The allocator keeps a large block's memory once it is freed, so the next block of that size
+// costs no fresh pages; but one freed below another still in use stays held (a long list's save
+// left about a fifth of the list's size). So a large block freed is noted, and the free memory
+// goes back to the system when the program next waits for input (plat__heapidle), not at each
+// free: a loop that makes and frees one large block keeps reusing the same pages.
+constexpr SIZE_T klargeblock = SIZE_T(4) << 20;
+std::atomic<bool> g_largefreed{false};
+void notefreed(SIZE_T n) {
+  if (n >= klargeblock) g_largefreed.store(true, std::memory_order_relaxed);
 }
 
 bool isprocessheap(HANDLE h) { return plat__handlevalue(h) == plat__processheap; }
@@ -52,7 +57,10 @@ struct globalblock : plat__object {
   SIZE_T size = 0;
   UINT locks = 0;
   bool moveable = false;
-  ~globalblock() override { std::free(data); }
+  ~globalblock() override {
+    notefreed(size);
+    std::free(data);
+  }
 };
 
 struct globalstate {
@@ -143,6 +151,7 @@ LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes) {
       return nullptr;
     }
     if (dwFlags & HEAP_ZERO_MEMORY) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
+    if (p != lpMem) notefreed(old);
     h.sizes.erase(it);
     h.sizes[p] = dwBytes;
     return p;
@@ -181,6 +190,7 @@ BOOL HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem) {
       plat__setlasterror(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+    notefreed(it->second);
     h.sizes.erase(it);
   }
   std::free(lpMem);
@@ -260,6 +270,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
       plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    if (p != olddata) notefreed(old);
     if (uFlags & GMEM_ZEROINIT) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
     b->data = p;
     b->size = dwBytes;
@@ -359,6 +370,10 @@ bool plat__isglobalblock(uintptr_t value) {
   auto& g = global();
   std::lock_guard<std::mutex> l(g.lock);
   return g.moveables.count(value) != 0;
+}
+
+void plat__heapidle() {
+  if (g_largefreed.exchange(false, std::memory_order_relaxed)) malloc_trim(0);
 }
 
 size_t plat__heapblockcount() {

@@ -22,6 +22,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/sdl.h"
 #include "platform/core/signals.h"
+#include "platform/kernel32/kernel32_memory.h"
 #include "platform/user32/clipboard_x11.h"
 #include "platform/user32/user32_clipboard.h"
 #include "platform/user32/user32_native.h"
@@ -322,6 +323,7 @@ bool waitinput(DWORD ms) {
   };
   bool main = plat__ismainthread();
   if (main) plat__sdlevents();
+  plat__heapidle();
   bool sdlready = false, clipready = false;
   std::unique_lock<std::mutex> g(s.lock);
   for (;;) {
