@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -119,7 +120,8 @@ int64_t residentkib() {
 // the allocator placed it (the first such block gets a mapping of its own, later ones of its size lie
 // in the heap).
 TEST(Heap, ALargeBlockFreedIsNotHeldOnceTheProgramWaits) {
-  if (tw__sanitized()) GTEST_SKIP() << "the sanitizers' allocator keeps its own pools";
+  if (tw__sanitized() || dlsym(RTLD_DEFAULT, "__tsan_init"))
+    GTEST_SKIP() << "the sanitizers' allocators keep their own pools and shadow memory";
   const HANDLE heap = GetProcessHeap();
   const size_t n = size_t(24) << 20;
   const int64_t nkib = int64_t(n >> 10);
