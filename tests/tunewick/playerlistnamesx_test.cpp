@@ -137,6 +137,7 @@ TEST(PlayerListNamesX, ABackslashAndLatin1NamesPlayTheirOwnFilesAfterLookAlikesJ
   }
   // The list as the player left it still names the originals, whatever joined.
   EXPECT_EQ(inodesbypython(list), inodes) << tw__readall(list.string());
+  tw__stopxvfb();
 }
 
 }  // namespace
