@@ -461,13 +461,114 @@ TEST(Metafile, DamagedUnknownAndOutOfRangeRecordsAreSafe) {
 }
 
 TEST(Metafile, ABudgetOfPixelsEndsAHostilePicture) {
-  // Thousands of fills of the whole picture: playback stops and says so.
+  // Thousands of fills of the whole picture: playback stops there, and the picture shows what was
+  // drawn until then, as one whose records break off does.
   canvas c(1000, 1000);
   emf e(1000, 1000);
   e.rec(39, {1, 0, cref(kred), 0}).rec(37, {1});
   for (int i = 0; i < 4000; ++i) e.rec(43, {0, 0, 1000, 1000});
-  EXPECT_FALSE(c.playemf(e.bytes()));
+  e.rec(39, {2, 0, cref(kblue), 0}).rec(37, {2}).rec(43, {0, 0, 10, 10});
+  EXPECT_TRUE(c.playemf(e.bytes()));
   EXPECT_EQ(c.at(500, 500), kred);  // what was drawn before the end stays
+  EXPECT_EQ(c.at(5, 5), kred);      // what came after it is not drawn
+}
+
+// Records of enhanced metafiles that cost far more than their bytes say.
+namespace hostile {
+
+uint32_t xy(int32_t x, int32_t y) { return uint32_t(x & 0xFFFF) | uint32_t(y) << 16; }
+
+// A 16-bit poly record (Bezier 85, polygon 86, polyline 87) of points.
+void poly16(emf& e, uint32_t type, const std::vector<std::pair<int32_t, int32_t>>& pts) {
+  std::vector<uint32_t> v{0, 0, 0, 0, uint32_t(pts.size())};
+  for (const auto& p : pts) v.push_back(xy(p.first, p.second));
+  e.rec(type, v);
+}
+
+// Points from side to side of a square of `size` at heights of a fixed sequence.
+std::vector<std::pair<int32_t, int32_t>> zigzag(size_t n, int32_t size) {
+  std::vector<std::pair<int32_t, int32_t>> pts;
+  uint32_t s = 1;
+  for (size_t i = 0; i < n; ++i) {
+    s = s * 1103515245u + 12345u;
+    pts.emplace_back(i % 2 ? size - 1 : 0, int32_t((s >> 8) % uint32_t(size)));
+  }
+  return pts;
+}
+
+// A DIB pattern brush of 8192 x 4096 pixels, eight bits a pixel run-length coded as one mark of
+// the end: a few bytes that decode to 128 MB.
+void rlebrush(emf& e, uint32_t index) {
+  e.rec(94, {index, 0, 32, 44, 76, 4,                          // brush, usage, header and bits
+             40, 8192, 4096, 1 | 8u << 16, 1, 2, 0, 0, 1, 0,  // info header, RLE8, one colour
+             0x00400000u, 0x00000100u});                      // the colour, the end mark
+}
+
+}  // namespace hostile
+
+TEST(Metafile, DrawingsArePaidForBeforeTheyTakeMemoryOrTime) {
+  // Each picture: a red box, then a drawing whose cost (bitmaps kept by brushes, pixels of
+  // one-pixel lines, rows and crossings of a fill's edges, flattened curves, the bands of a
+  // region, glyph outlines) is far past the budget, then a blue box. The drawing is refused before it takes its memory or
+  // time: the picture plays, the red box shows, the drawing and the blue box do not.
+  using namespace hostile;
+  struct hostilecase {
+    const char* what;
+    void (*add)(emf&);
+  };
+  const hostilecase cases[] = {
+      {"pattern brushes of 128 MB each",
+       [](emf& e) {
+         for (uint32_t i = 0; i < 3; ++i) rlebrush(e, 3 + i);
+         e.rec(37, {5}).rec(43, {0, 500, 1000, 800});
+       }},
+      {"a one-pixel zigzag of 80,000 points", [](emf& e) { poly16(e, 87, zigzag(80000, 1000)); }},
+      {"a fill of 20,000 crossing edges",
+       [](emf& e) {
+         auto pts = zigzag(20000, 1000);
+         for (auto& p : pts) std::swap(p.first, p.second);  // top to bottom
+         e.rec(37, {0x80000008u});                          // no pen: the fill alone
+         poly16(e, 86, pts);
+       }},
+      {"100,000 Bezier pieces with far control points",
+       [](emf& e) {
+         std::vector<std::pair<int32_t, int32_t>> pts{{500, 500}};
+         for (int i = 0; i < 100000; ++i) pts.insert(pts.end(), {{32000, -32000}, {-32000, 32000}, {500 + i % 400, 700}});
+         poly16(e, 85, pts);
+       }},
+      {"a region of 20,000 staggered rectangles",
+       [](emf& e) {
+         const uint32_t n = 20000;
+         std::vector<uint32_t> v{0, 0, 0, 0, 32 + 16 * n, 1, 32, 1, n, 16 * n, 0, 0, 1000, 2000};
+         for (uint32_t i = 0; i < n; ++i) v.insert(v.end(), {i * 7 % 950, i % 1000, i * 7 % 950 + 50, 1000 + i});
+         e.rec(71, v);
+       }},
+      {"100,000 glyphs stacked in one string",
+       [](emf& e) {
+         const uint32_t n = 100000;
+         std::vector<uint32_t> v{0, 0, 0, 0, 1, 0x3F800000u, 0x3F800000u, 300, 300, n, 76, 0, 0, 0, 0, 0, 76 + 2 * n};
+         for (uint32_t i = 0; i < n; i += 2) v.push_back('W' | uint32_t('e') << 16);
+         v.resize(v.size() + n, 0);  // every advance 0
+         e.rec(84, v);
+       }},
+  };
+  for (const hostilecase& h : cases) {
+    SCOPED_TRACE(h.what);
+    canvas c(1000, 1000);
+    emf e(1000, 1000);
+    e.rec(39, {1, 0, cref(kred), 0}).rec(37, {1}).rec(43, {0, 0, 100, 100});
+    h.add(e);
+    e.rec(39, {2, 0, cref(kblue), 0}).rec(37, {2}).rec(37, {0x80000008u}).rec(43, {900, 900, 990, 990});
+    EXPECT_TRUE(c.playemf(e.bytes()));
+    const std::vector<uint32_t> px = c.all();
+    EXPECT_EQ(px[50 * 1000 + 50], kred);
+    EXPECT_EQ(px[950 * 1000 + 950], kwhite);
+    // Nothing of the refused drawing: its pixels would lie all over the picture.
+    int drawn = 0;
+    for (int y = 120; y < 900; ++y)
+      for (int x = 0; x < 1000; ++x) drawn += px[size_t(y) * 1000 + x] != kwhite;
+    EXPECT_EQ(drawn, 0);
+  }
 }
 
 TEST(Metafile, PlaysIntoPaletteAndMonochromeBitmaps) {

@@ -98,19 +98,11 @@ bool regiondata(const record& r, size_t off, size_t size, std::vector<RECT>& out
   return true;
 }
 
-// A bitmap a record carries by offsets and sizes into itself.
-bool recorddib(const record& r, size_t offbmi, size_t cbbmi, size_t offbits, size_t cbbits, uint32_t usage,
-               const std::vector<COLORREF>& palette, mf__dib& out, std::vector<uint8_t>* alpha = nullptr) {
-  if (!cbbmi || !r.has(offbmi, cbbmi) || !r.has(offbits, cbbits)) return false;
-  return mf__canvas::decodedib(r.p + offbmi, cbbmi, r.p + offbits, cbbits, usage, palette, out, alpha);
-}
-
-// recorddib for a canvas that pays for the decoding.
+// A bitmap a record carries by offsets and sizes into itself, decoded by a canvas that pays for it.
 bool recorddib(mf__canvas& cv, const record& r, size_t offbmi, size_t cbbmi, size_t offbits, size_t cbbits,
-               uint32_t usage, mf__dib& out, std::vector<uint8_t>* alpha = nullptr) {
-  const bool ok = recorddib(r, offbmi, cbbmi, offbits, cbbits, usage, cv.palette(), out, alpha);
-  if (ok) cv.chargework(static_cast<int64_t>(out.px.size()));
-  return ok && !cv.spent();
+               uint32_t usage, mf__dib& out, bool withalpha = false) {
+  if (!cbbmi || !r.has(offbmi, cbbmi) || !r.has(offbits, cbbits)) return false;
+  return cv.decodedib(r.p + offbmi, cbbmi, r.p + offbits, cbbits, usage, out, withalpha);
 }
 
 }  // namespace
@@ -158,21 +150,24 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
   };
   size_t pos = h.n;
   int64_t records = 0;
-  std::vector<mf__point> pts;
-  while (pos + 8 <= n) {
+  // Past the bound on records or the budget, the picture ends as at a damaged record.
+  while (pos + 8 <= n && !cv.spent()) {
     const uint32_t type = rd32(p + pos), size = rd32(p + pos + 4);
     // A record must hold its own header, keep the alignment and lie inside the data.
     if (size < 8 || size % 4 != 0 || size > n - pos) break;
-    if (type == e_eof) break;
-    if (++records > mf__maxrecords) return false;
+    if (type == e_eof || ++records > mf__maxrecords || !cv.chargework(mf__cost::record)) break;
     const record r{p + pos, size};
     pos += size;
+    // The record's points and text, held while it plays.
+    mf__hold held;
+    std::vector<mf__point> pts;
     // Points as 32-bit or 16-bit pairs after a count at `at`.
     auto points = [&](size_t at, bool small, std::vector<mf__point>& out) -> bool {
       const uint32_t count = r.u(at);
       const size_t each = small ? 4 : 8;
       if (count > (r.n - std::min(r.n, at + 4)) / each) return false;
-      cv.chargework(count);
+      if (!cv.chargework(double(count) * mf__cost::point) || !cv.hold(held, double(count) * sizeof(mf__point)))
+        return false;
       out.resize(count);
       for (uint32_t k = 0; k < count; ++k) {
         const size_t q = at + 4 + each * k;
@@ -201,6 +196,9 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
         if (polys > (r.n - std::min<size_t>(r.n, 32)) / 4) break;
         const size_t at = 32 + 4 * size_t(polys);
         if (total > (r.n - std::min(r.n, at)) / each) break;
+        if (!cv.chargework(double(total) * mf__cost::point + double(polys)) ||
+            !cv.hold(held, double(total) * sizeof(mf__point) + double(polys) * sizeof(std::vector<mf__point>)))
+          break;
         // Figures without points are left out: only points take memory.
         std::vector<std::vector<mf__point>> all;
         size_t k = 0;
@@ -429,10 +427,8 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
       }
       case e_alphablend: {
         mf__dib dib;
-        std::vector<uint8_t> alpha;
-        if (!recorddib(cv, r, r.u(84), r.u(88), r.u(92), r.u(96), r.u(80), dib, &alpha)) break;
+        if (!recorddib(cv, r, r.u(84), r.u(88), r.u(92), r.u(96), r.u(80), dib, true)) break;
         const bool srcalpha = r.has(43, 1) && (r.p[43] & 1);
-        for (size_t k = 0; k < dib.px.size(); ++k) dib.px[k] |= uint32_t(alpha[k]) << 24;
         cv.alphablit(r.i(24), r.i(28), r.i(32), r.i(36), dib, r.i(44), r.i(48), r.i(100), r.i(104),
                      r.has(42, 1) ? r.p[42] : 255, srcalpha);
         break;
@@ -458,6 +454,8 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
         const uint32_t count = r.u(44), offstring = r.u(48), options = r.u(52), offdx = r.u(72);
         const bool wide = type == e_exttextoutw;
         if (count > 1u << 20 || !r.has(offstring, size_t(count) * (wide ? 2 : 1))) break;
+        // The characters and their advances.
+        if (!cv.hold(held, double(count) * 20)) break;
         std::u32string s;
         s.reserve(count);
         for (uint32_t k = 0; k < count; ++k) {
@@ -506,7 +504,6 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
         // copies, gradients and any unknown record draw nothing here.
         break;
     }
-    if (cv.spent()) return false;
   }
   return true;
 }

@@ -39,7 +39,8 @@ uintptr_t makehandle(const BYTE* data, UINT n, bool enhanced) {
 }
 
 // Plays a picture on the DC through a canvas opened on it: `play` draws, the canvas is closed, and
-// either failing is the picture's fault.
+// either failing is the picture's fault. A picture its bounds stopped shows what was drawn, as one
+// whose records break off does.
 template <class Play>
 BOOL playon(plat__dc& dc, Play play) {
   mf__canvas cv;

@@ -17,13 +17,14 @@ struct plat__metafile : plat__gdiobject {
 // Whether bytes start with a standard metafile header, or an enhanced-metafile header record.
 bool mf__wmfheaderok(const uint8_t* p, size_t n);
 bool mf__emfheaderok(const uint8_t* p, size_t n);
-// Plays the records into a canvas already opened on a DC. True when the picture played to its end
-// or to the first damaged record; false when it ran past the bounds on records or pixels drawn.
+// Plays the records into a canvas already opened on a DC. True once the header is sound: the
+// picture plays to its end, to its first damaged record or to where it passed the bounds on
+// records, work or memory, and what was drawn until then stays.
 bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n);
 // `area` is the output rectangle in the DC's pixels (corners included) the picture's frame fills.
 bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area);
-// A packed DIB (header, colour table, bits in one block) read into pixels.
-bool mf__packeddib(const uint8_t* p, size_t n, uint32_t usage, const std::vector<COLORREF>& palette, mf__dib& out);
+// A packed DIB (header, colour table, bits in one block) read into pixels, paid for by the canvas.
+bool mf__packeddib(mf__canvas& cv, const uint8_t* p, size_t n, uint32_t usage, mf__dib& out);
 
 namespace gdi32 {
 HMETAFILE SetMetaFileBitsEx(UINT cbBuffer, const BYTE* lpData);

@@ -26,6 +26,52 @@ double finite(double v, double fallback) { return std::isfinite(v) ? v : fallbac
 
 }  // namespace
 
+double mf__overlapweight(const std::vector<mf__edgebox>& b) {
+  const size_t n = b.size();
+  if (n < 2) return 0;
+  // Boxes enter in order of their first row and leave after their last; two sums over the
+  // entered boxes, by left and by right side, give the weight of those that miss a new box.
+  std::vector<uint32_t> byy0(n), byy1(n), rank0(n), rank1(n);
+  for (uint32_t i = 0; i < n; ++i) byy0[i] = byy1[i] = rank0[i] = rank1[i] = i;
+  std::sort(byy0.begin(), byy0.end(), [&](uint32_t a, uint32_t c) { return b[a].y0 < b[c].y0; });
+  std::sort(byy1.begin(), byy1.end(), [&](uint32_t a, uint32_t c) { return b[a].y1 < b[c].y1; });
+  std::vector<uint32_t> order(n);
+  std::vector<double> xs0(n), xs1(n);
+  for (uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t c) { return b[a].x0 < b[c].x0; });
+  for (uint32_t k = 0; k < n; ++k) xs0[k] = b[order[k]].x0, rank0[order[k]] = k;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t c) { return b[a].x1 < b[c].x1; });
+  for (uint32_t k = 0; k < n; ++k) xs1[k] = b[order[k]].x1, rank1[order[k]] = k;
+  std::vector<double> f0(n + 1, 0), f1(n + 1, 0);  // Fenwick sums by rank of left and right sides
+  auto add = [&](std::vector<double>& f, size_t i, double w) {
+    for (++i; i <= n; i += i & (~i + 1)) f[i] += w;
+  };
+  auto prefix = [&](const std::vector<double>& f, size_t k) {
+    double s = 0;
+    for (; k > 0; k -= k & (~k + 1)) s += f[k];
+    return s;
+  };
+  double active = 0, total = 0;
+  size_t gone = 0;
+  for (uint32_t i : byy0) {
+    const mf__edgebox& q = b[i];
+    for (; gone < n && b[byy1[gone]].y1 < q.y0; ++gone) {
+      const uint32_t j = byy1[gone];
+      add(f0, rank0[j], -b[j].weight);
+      add(f1, rank1[j], -b[j].weight);
+      active -= b[j].weight;
+    }
+    // Entered boxes wholly left of this one, and wholly right of it.
+    const double left = prefix(f1, size_t(std::lower_bound(xs1.begin(), xs1.end(), q.x0) - xs1.begin()));
+    const double right = active - prefix(f0, size_t(std::upper_bound(xs0.begin(), xs0.end(), q.x1) - xs0.begin()));
+    total += q.weight * std::max(0.0, active - left - right);
+    add(f0, rank0[i], q.weight);
+    add(f1, rank1[i], q.weight);
+    active += q.weight;
+  }
+  return total;
+}
+
 mf__xform mf__xform::after(const mf__xform& f) const {
   mf__xform r;
   r.m11 = f.m11 * m11 + f.m12 * m21;
@@ -86,8 +132,8 @@ bool mf__canvas::open(const plat__dc& dc) {
   }
   st_.mapmode = dc.mapmode;
   st_.vpext = {static_cast<double>(dc.viewportext.cx), static_cast<double>(dc.viewportext.cy)};
-  // Every pixel may be drawn a few hundred times over, and a small picture still gets room.
-  budget_ = std::min<int64_t>(std::max<int64_t>(int64_t(1) << 28, int64_t(256) * w_ * h_), int64_t(1) << 33);
+  work_ = workbudget;
+  bytesleft_ = std::make_shared<int64_t>(bytebudget);
   dirty_ = true;
   applyclip();
   return true;
@@ -122,16 +168,94 @@ bool mf__canvas::close() {
   cr_ = nullptr;
   surf_ = nullptr;
   px_ = nullptr;
-  return !spent_;
+  return true;
 }
 
-bool mf__canvas::charge(double l, double t, double r, double b) {
+bool mf__canvas::hold(mf__hold& h, double bytes) {
+  if (spent_ || !(bytes < double(*bytesleft_))) {
+    spent_ = true;
+    return false;
+  }
+  if (h.left_ && h.left_ != bytesleft_) h.give();
+  h.left_ = bytesleft_;
+  const int64_t n = static_cast<int64_t>(std::max(bytes, 0.0));
+  *bytesleft_ -= n;
+  h.bytes_ += n;
+  return true;
+}
+
+bool mf__canvas::charge(double l, double t, double r, double b, double perpixel) {
   l = std::max(l, 0.0), t = std::max(t, 0.0);
   r = std::min(r, double(w_)), b = std::min(b, double(h_));
-  if (r > l && b > t) budget_ -= static_cast<int64_t>((r - l + 1) * (b - t + 1));
-  budget_ -= 16;  // every call costs something, even one that draws nothing
-  if (budget_ < 0) spent_ = true;
-  return !spent_;
+  double units = mf__cost::call;  // every call costs something, even one that draws nothing
+  if (r > l && b > t) units += (r - l + 1) * (b - t + 1) * perpixel;
+  return chargework(units);
+}
+
+bool mf__canvas::chargefill(const std::vector<figure>& figs, bool closeall, double width, double joinedges,
+                            paint kind, mf__hold& held) {
+  // A fill steps the figures' own edges; a stroke steps a band of edges along each piece (its two
+  // sides, and where pieces overlap the sides of their ends) and the edges of each join.
+  const bool stroke = width > 0;
+  const double pad = stroke ? width / 2 + 1 : 0, edgesper = stroke ? 4 : 1;
+  auto rowsof = [&](double ya, double yb, int32_t& r0, int32_t& r1) {
+    // Rows whose centres lie between the two heights, on the surface.
+    r0 = static_cast<int32_t>(std::clamp(std::ceil(std::min(ya, yb) - pad - 0.5), 0.0, double(h_)));
+    r1 = static_cast<int32_t>(std::clamp(std::ceil(std::max(ya, yb) + pad - 0.5), 0.0, double(h_)));
+  };
+  auto eachedge = [&](auto&& fn) {
+    for (const figure& f : figs) {
+      const size_t n = f.pts.size();
+      if (n < 2) continue;
+      const size_t segs = closeall || f.closed ? n : n - 1;
+      for (size_t i = 0; i < segs; ++i) fn(f.pts[i], f.pts[(i + 1) % n]);
+    }
+  };
+  // First what needs no memory: the points, the rows the edges cross and the box.
+  size_t points = 0, edges = 0;
+  double rows = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  bool rectilinear = !stroke;
+  for (const figure& f : figs) points += f.pts.size();
+  eachedge([&](const mf__point& a, const mf__point& b) {
+    x0 = std::min({x0, a.x, b.x}), x1 = std::max({x1, a.x, b.x});
+    y0 = std::min({y0, a.y, b.y}), y1 = std::max({y1, a.y, b.y});
+    rectilinear = rectilinear && (a.x == b.x || a.y == b.y);
+    if (!stroke && a.y == b.y) return;  // a fill steps no level edge
+    int32_t r0, r1;
+    rowsof(a.y, b.y, r0, r1);
+    ++edges;
+    rows += (r1 - r0) * edgesper;
+    if (stroke) rows += joinedges * std::min(width + 1, double(r1 - r0));
+  });
+  const double perpixel = kind == paint::blend     ? mf__cost::blendpixel
+                          : kind == paint::pattern ? mf__cost::patternpixel
+                          : rectilinear            ? mf__cost::pixel
+                                                   : mf__cost::spanpixel;
+  double units = mf__cost::call + double(points) * mf__cost::point + rows * mf__cost::edgerow;
+  if (x1 >= x0) {
+    const double l = std::max(x0 - pad, 0.0), t = std::max(y0 - pad, 0.0);
+    const double r = std::min(x1 + pad, double(w_)), b = std::min(y1 + pad, double(h_));
+    if (r > l && b > t) units += (r - l + 1) * (b - t + 1) * perpixel;
+  }
+  const double boxes = stroke ? 2.0 * edges : double(edges);
+  if (!chargework(units) || !hold(held, double(points) * mf__cost::pathbytes + boxes * mf__overlapbytes)) return false;
+  // Then the pairs of edges that may cross: for a figure of a few edges, all of them.
+  if (!stroke && edges <= 16) return chargework(double(edges * (edges - 1) / 2) * mf__cost::crossing);
+  std::vector<mf__edgebox> box;
+  box.reserve(static_cast<size_t>(boxes));
+  eachedge([&](const mf__point& a, const mf__point& b) {
+    if (!stroke && a.y == b.y) return;
+    int32_t r0, r1;
+    rowsof(a.y, b.y, r0, r1);
+    if (r1 <= r0) return;
+    box.push_back(mf__edgebox{std::min(a.x, b.x) - pad, std::max(a.x, b.x) + pad, r0, r1 - 1, edgesper});
+    if (stroke) {
+      // The join at the piece's end.
+      rowsof(b.y, b.y, r0, r1);
+      if (r1 > r0) box.push_back(mf__edgebox{b.x - pad, b.x + pad, r0, r1 - 1, joinedges});
+    }
+  });
+  return chargework(mf__overlapweight(box) * mf__cost::crossing);
 }
 
 // ---- mapping ----
@@ -200,6 +324,7 @@ RECT mf__canvas::devrect(double l, double t, double r, double b) {
 
 void mf__canvas::savedc() {
   if (saved_.size() >= kmaxsaved || savedrects_ + st_.clip.size() > kmaxsavedrects) return;
+  if (!chargework(mf__cost::call + double(st_.clip.size()) * mf__cost::copyrect)) return;
   savedrects_ += st_.clip.size();
   saved_.push_back(st_);
 }
@@ -209,6 +334,7 @@ void mf__canvas::restoredc(int32_t n) {
   if (n < 0) keep = static_cast<int64_t>(saved_.size()) + n;
   else keep = static_cast<int64_t>(n) - 1;
   if (n == 0 || keep < 0 || keep >= static_cast<int64_t>(saved_.size())) return;
+  if (!chargework(double(saved_[static_cast<size_t>(keep)].clip.size()) * mf__cost::copyrect)) return;
   st_ = saved_[static_cast<size_t>(keep)];
   for (size_t i = static_cast<size_t>(keep); i < saved_.size(); ++i) savedrects_ -= saved_[i].clip.size();
   saved_.resize(static_cast<size_t>(keep));
@@ -273,6 +399,8 @@ void mf__canvas::applyclip() {
   const auto& C = plat__cairo();
   C.cairo_reset_clip(cr_);
   const std::vector<RECT>& rects = st_.hasclip ? st_.clip : metaclip_;
+  // Past the budget nothing is drawn again, so the rasterizer need not learn the clip.
+  if (!chargework(mf__cost::call + double(rects.size()) * mf__cost::cliprect)) return;
   if (rects.size() == 1 && rects[0].left == 0 && rects[0].top == 0 && rects[0].right == w_ && rects[0].bottom == h_)
     return;
   C.cairo_new_path(cr_);
@@ -281,20 +409,25 @@ void mf__canvas::applyclip() {
   C.cairo_clip(cr_);
 }
 
+std::vector<RECT> mf__canvas::regionop(const std::vector<RECT>& a, const std::vector<RECT>& b, int op) {
+  if (!chargework(mf__cost::call + mf__regioncost(a, b) * mf__cost::regionrect)) return {};
+  return mf__regionop(a, b, op);
+}
+
 void mf__canvas::setclip(std::vector<RECT> rects) {
-  st_.clip = mf__regionop(rects, metaclip_, mf__rgn_and);
+  st_.clip = regionop(rects, metaclip_, mf__rgn_and);
   st_.hasclip = true;
   applyclip();
 }
 
 void mf__canvas::intersectclip(double l, double t, double r, double b) {
   RECT d = devrect(l, t, r, b);
-  setclip(mf__regionop(st_.hasclip ? st_.clip : metaclip_, {d}, mf__rgn_and));
+  setclip(regionop(st_.hasclip ? st_.clip : metaclip_, {d}, mf__rgn_and));
 }
 
 void mf__canvas::excludeclip(double l, double t, double r, double b) {
   RECT d = devrect(l, t, r, b);
-  setclip(mf__regionop(st_.hasclip ? st_.clip : metaclip_, {d}, mf__rgn_diff));
+  setclip(regionop(st_.hasclip ? st_.clip : metaclip_, {d}, mf__rgn_diff));
 }
 
 void mf__canvas::offsetclip(double dx, double dy) {
@@ -328,7 +461,7 @@ std::vector<RECT> mf__canvas::regiondevice(const std::vector<RECT>& rects, bool 
     double y0 = std::floor(clampcoord(std::min(a.y, b.y)) + 0.5), y1 = std::floor(clampcoord(std::max(a.y, b.y)) + 0.5);
     out.push_back(RECT{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)});
   }
-  return mf__regionop(out, {}, mf__rgn_or);
+  return regionop(out, {}, mf__rgn_or);
 }
 
 void mf__canvas::selectclip(const std::vector<RECT>* devicerects, int32_t mode) {
@@ -343,7 +476,7 @@ void mf__canvas::selectclip(const std::vector<RECT>* devicerects, int32_t mode) 
   }
   std::vector<RECT> r = regiondevice(*devicerects, true);
   if (mode == mf__rgn_copy) setclip(std::move(r));
-  else if (mode >= mf__rgn_and && mode <= mf__rgn_diff) setclip(mf__regionop(st_.hasclip ? st_.clip : metaclip_, r, mode));
+  else if (mode >= mf__rgn_and && mode <= mf__rgn_diff) setclip(regionop(st_.hasclip ? st_.clip : metaclip_, r, mode));
 }
 
 void mf__canvas::selectcliplogical(const std::vector<RECT>& logicalrects) {
@@ -373,28 +506,73 @@ uint32_t rop2color(int32_t rop2, COLORREF c) {
 void setrgb(const plat__cairotable& C, cairo_t* cr, COLORREF c) {
   C.cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
 }
+// Binary raster operations that blend with the pixels rather than paint over them (see setop).
+bool blends(int32_t rop2) { return rop2 == 6 || rop2 == 7 || rop2 == 9 || rop2 == 15; }
+// A surface pixel painted by a raster operation with a colour, exactly as the rasterizer's operator
+// for it (setop) paints an opaque colour over an opaque pixel.
+uint32_t paintop(int32_t rop2, uint32_t s, uint32_t d) {
+  if (!blends(rop2)) return s;
+  uint32_t r = 0;
+  for (int sh = 0; sh < 24; sh += 8) {
+    const uint32_t a = (s >> sh) & 0xFF, b = (d >> sh) & 0xFF;
+    uint32_t v;
+    if (rop2 == 9) {
+      const uint32_t t = a * b + 0x80;
+      v = ((t >> 8) + t) >> 8;
+    } else if (rop2 == 15) {
+      v = std::max(a, b);
+    } else {
+      v = a > b ? a - b : b - a;
+    }
+    r |= v << sh;
+  }
+  return r;
+}
+// Whether output pixels lie in a clip: its pieces in bands as mf__regionop makes them, the bands in
+// order of their top, the pieces of a band in order of their left side.
+class clipfinder {
+ public:
+  explicit clipfinder(const std::vector<RECT>& r) : r_(r) {}
+  bool operator()(LONG x, LONG y) {
+    if (r_.size() == 1) return x >= r_[0].left && x < r_[0].right && y >= r_[0].top && y < r_[0].bottom;
+    if (y != y_ || !known_) {
+      known_ = true, y_ = y;
+      auto end = std::upper_bound(r_.begin(), r_.end(), y, [](LONG v, const RECT& q) { return v < q.top; });
+      first_ = last_ = end;
+      if (end != r_.begin() && y < std::prev(end)->bottom) {
+        last_ = end;
+        const LONG top = std::prev(end)->top;
+        first_ = std::lower_bound(r_.begin(), end, top, [](const RECT& q, LONG v) { return q.top < v; });
+      }
+    }
+    auto k = std::upper_bound(first_, last_, x, [](LONG v, const RECT& q) { return v < q.left; });
+    return k != first_ && x < std::prev(k)->right;
+  }
+
+ private:
+  const std::vector<RECT>& r_;
+  bool known_ = false;
+  LONG y_ = 0;
+  std::vector<RECT>::const_iterator first_, last_;
+};
 }  // namespace
 
 void mf__canvas::fillfigures(const std::vector<figure>& figs, const mf__brush& b, int32_t fillmode) {
   if (b.style == mf__bs_null || st_.rop2 == 11) return;
   const auto& C = plat__cairo();
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  C.cairo_new_path(cr_);
   bool any = false;
-  for (const figure& f : figs) chargework(static_cast<int64_t>(f.pts.size()) * 4);
+  for (const figure& f : figs) any = any || f.pts.size() >= 2;
+  const bool patterned = b.style != mf__bs_solid && (st_.rop2 == 13 || st_.rop2 == 7 || st_.rop2 == 9 || st_.rop2 == 15);
+  mf__hold held;
+  if (!any || !chargefill(figs, true, 0, 0, blends(st_.rop2) ? paint::blend : patterned ? paint::pattern : paint::plain,
+                          held))
+    return;
+  C.cairo_new_path(cr_);
   for (const figure& f : figs) {
     if (f.pts.size() < 2) continue;
-    any = true;
     C.cairo_move_to(cr_, f.pts[0].x, f.pts[0].y);
-    for (const mf__point& p : f.pts) {
-      C.cairo_line_to(cr_, p.x, p.y);
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
+    for (const mf__point& p : f.pts) C.cairo_line_to(cr_, p.x, p.y);
     C.cairo_close_path(cr_);
-  }
-  if (!any || !charge(x0, y0, x1, y1)) {
-    C.cairo_new_path(cr_);
-    return;
   }
   C.cairo_set_fill_rule(cr_, fillmode == mf__winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   setop(st_.rop2);
@@ -417,24 +595,22 @@ void mf__canvas::strokefigures(const std::vector<figure>& figs) {
     return;
   }
   const auto& C = plat__cairo();
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (const figure& f : figs) chargework(static_cast<int64_t>(f.pts.size()) * 4);
+  const uint32_t cap = pen.style & mf__ps_endcapmask, join = pen.style & mf__ps_joinmask;
+  // A round join or end is an arc of edges, as many as the rasterizer's tolerance needs at half the
+  // width; the others take two.
+  const bool round = join == 0 || (cap != mf__ps_endcapflat && cap != mf__ps_endcapsquare);
+  mf__hold held;
+  if (!chargefill(figs, false, w, round ? std::ceil(kpi * std::sqrt(5 * w)) : 2,
+                  blends(st_.rop2) ? paint::blend : paint::plain, held))
+    return;
   C.cairo_new_path(cr_);
   for (const figure& f : figs) {
     if (f.pts.empty()) continue;
     C.cairo_move_to(cr_, f.pts[0].x + 0.5, f.pts[0].y + 0.5);
-    for (const mf__point& p : f.pts) {
-      C.cairo_line_to(cr_, p.x + 0.5, p.y + 0.5);
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
+    for (const mf__point& p : f.pts) C.cairo_line_to(cr_, p.x + 0.5, p.y + 0.5);
     if (f.closed) C.cairo_close_path(cr_);
   }
-  if (!charge(x0 - w, y0 - w, x1 + w, y1 + w)) {
-    C.cairo_new_path(cr_);
-    return;
-  }
   C.cairo_set_line_width(cr_, w);
-  const uint32_t cap = pen.style & mf__ps_endcapmask, join = pen.style & mf__ps_joinmask;
   C.cairo_set_line_cap(cr_, cap == mf__ps_endcapflat ? CAIRO_LINE_CAP_BUTT
                             : cap == mf__ps_endcapsquare ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
   C.cairo_set_line_join(cr_, join == mf__ps_joinbevel ? CAIRO_LINE_JOIN_BEVEL
@@ -469,7 +645,8 @@ void mf__canvas::strokefigures(const std::vector<figure>& figs) {
 
 // One-pixel lines as GDI steps them: every pixel from a point up to, not including, the next;
 // styled pens count their pattern along the pixels, the gaps painted with the background colour
-// when the background mode is opaque.
+// when the background mode is opaque. The pixels are written straight into the surface, each once
+// however many times the figures pass it, as the rasterizer would paint them.
 void mf__canvas::cosmetic(const std::vector<figure>& figs, COLORREF color, uint32_t style) {
   static const int kdash[] = {18, 6}, kdot[] = {3, 3}, kdashdot[] = {9, 6, 3, 6}, kdashdotdot[] = {9, 3, 3, 3, 3, 3},
                    kalt[] = {1, 1};
@@ -485,70 +662,102 @@ void mf__canvas::cosmetic(const std::vector<figure>& figs, COLORREF color, uint3
   }
   int patlen = 0;
   for (int i = 0; i < npat; ++i) patlen += pat[i];
-  std::vector<RECT> on, off;
-  auto add = [&](std::vector<RECT>& v, LONG x, LONG y) {
-    if (!v.empty() && v.back().top == y && v.back().right == x) {
-      ++v.back().right;
-      return;
-    }
-    if (!v.empty() && v.back().top == y && v.back().left == x + 1) {
-      --v.back().left;
-      return;
-    }
-    v.push_back(RECT{x, y, x + 1, y + 1});
-  };
-  int64_t phase = 0;
-  int64_t pixels = 0;
-  for (const figure& f : figs) {
-    const size_t n = f.pts.size();
-    pixels += static_cast<int64_t>(n) * 4;
-    if (n == 0) continue;
-    const size_t segs = f.closed ? n : n - 1;
-    for (size_t s = 0; s < segs; ++s) {
-      const mf__point a = f.pts[s], b = f.pts[(s + 1) % n];
-      const int64_t ax = static_cast<int64_t>(a.x), ay = static_cast<int64_t>(a.y);
-      const int64_t dx = static_cast<int64_t>(b.x) - ax, dy = static_cast<int64_t>(b.y) - ay;
-      const int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
-      if (steps == 0) continue;
-      // The steps whose pixels can fall on the surface.
-      double lo = 0, hi = static_cast<double>(steps);
-      auto limit = [&](int64_t start, int64_t delta, int32_t size) {
-        if (delta == 0) {
-          if (start < -1 || start > size) hi = -1;
-          return;
-        }
-        double t0 = (-2.0 - start) * steps / delta, t1 = (size + 1.0 - start) * steps / delta;
-        if (t0 > t1) std::swap(t0, t1);
-        lo = std::max(lo, t0), hi = std::min(hi, t1);
-      };
-      limit(ax, dx, w_);
-      limit(ay, dy, h_);
-      if (hi >= lo) {
-        const int64_t i0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(lo)) - 1);
-        const int64_t i1 = std::min<int64_t>(steps, static_cast<int64_t>(std::ceil(hi)) + 1);
-        pixels += i1 - i0;
-        for (int64_t i = i0; i < i1; ++i) {
-          // Rounded to the nearest pixel: x = ax + round(i * dx / steps), exactly.
-          const int64_t x = ax + (2 * i * dx + (dx >= 0 ? steps : -steps)) / (2 * steps);
-          const int64_t y = ay + (2 * i * dy + (dy >= 0 ? steps : -steps)) / (2 * steps);
-          if (x < 0 || y < 0 || x >= w_ || y >= h_) continue;
-          bool draw = true;
-          if (npat) {
-            int64_t k = (phase + i) % patlen;
-            int seg = 0;
-            while (k >= pat[seg]) k -= pat[seg++];
-            draw = (seg % 2) == 0;
+  // Every step of every segment that can fall on the surface, as a number `i` along it.
+  auto eachsegment = [&](auto&& fn) {
+    int64_t phase = 0;
+    for (const figure& f : figs) {
+      const size_t n = f.pts.size();
+      if (n == 0) continue;
+      const size_t segs = f.closed ? n : n - 1;
+      for (size_t s = 0; s < segs; ++s) {
+        const mf__point a = f.pts[s], b = f.pts[(s + 1) % n];
+        const int64_t ax = static_cast<int64_t>(a.x), ay = static_cast<int64_t>(a.y);
+        const int64_t dx = static_cast<int64_t>(b.x) - ax, dy = static_cast<int64_t>(b.y) - ay;
+        const int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        if (steps == 0) continue;
+        double lo = 0, hi = static_cast<double>(steps);
+        auto limit = [&](int64_t start, int64_t delta, int32_t size) {
+          if (delta == 0) {
+            if (start < -1 || start > size) hi = -1;
+            return;
           }
-          add(draw ? on : off, static_cast<LONG>(x), static_cast<LONG>(y));
+          double t0 = (-2.0 - start) * steps / delta, t1 = (size + 1.0 - start) * steps / delta;
+          if (t0 > t1) std::swap(t0, t1);
+          lo = std::max(lo, t0), hi = std::min(hi, t1);
+        };
+        limit(ax, dx, w_);
+        limit(ay, dy, h_);
+        if (hi >= lo) {
+          const int64_t i0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(lo)) - 1);
+          const int64_t i1 = std::min<int64_t>(steps, static_cast<int64_t>(std::ceil(hi)) + 1);
+          fn(ax, ay, dx, dy, steps, i0, i1, phase);
         }
+        phase += steps;
       }
-      phase += steps;
+    }
+  };
+  // Paid for before a pixel is drawn: the steps, the rows they step into, finding each in the
+  // clip, and for a raster operation that may not paint a pixel twice, sorting a mark for each.
+  double pixels = 0, rows = 0, segments = 0;
+  eachsegment([&](int64_t, int64_t, int64_t, int64_t dy, int64_t steps, int64_t i0, int64_t i1, int64_t) {
+    pixels += double(i1 - i0);
+    rows += double(i1 - i0) * double(std::llabs(dy)) / double(steps) + 1;
+    segments += 1;
+  });
+  const std::vector<RECT>& clip = st_.hasclip ? st_.clip : metaclip_;
+  const bool once = st_.rop2 == 6 || st_.rop2 == 7 || st_.rop2 == 9;
+  double perpixel = mf__cost::linepixel + (clip.size() > 1 ? mf__cost::clipsearch * std::log2(double(clip.size())) : 0);
+  if (once) perpixel += mf__cost::sortstep * std::log2(pixels + 2);
+  mf__hold held;
+  if (!chargework(mf__cost::call + segments * mf__cost::linesegment + pixels * perpixel + rows * mf__cost::linerow) ||
+      (once && !hold(held, pixels * sizeof(uint64_t))))
+    return;
+  const auto& C = plat__cairo();
+  C.cairo_surface_flush(surf_);
+  clipfinder inside(clip);
+  std::vector<uint64_t> marks;
+  if (once) marks.reserve(static_cast<size_t>(pixels));
+  const uint32_t pen = mf__rgbof(rop2color(st_.rop2, color)), back = mf__rgbof(st_.bkcolor);
+  for (const bool on : {true, false}) {
+    if (!on && !(npat && st_.bkmode == OPAQUE)) break;
+    eachsegment([&](int64_t ax, int64_t ay, int64_t dx, int64_t dy, int64_t steps, int64_t i0, int64_t i1,
+                    int64_t phase) {
+      // Rounded to the nearest pixel, halves away from the start: x = ax + sx * q with
+      // q = floor((2 i |dx| + steps) / (2 steps)), its remainder carried from step to step.
+      const int64_t sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1, adx = std::llabs(dx), ady = std::llabs(dy);
+      const int64_t den = 2 * steps;
+      int64_t qx = (2 * i0 * adx + steps) / den, rx = (2 * i0 * adx + steps) % den;
+      int64_t qy = (2 * i0 * ady + steps) / den, ry = (2 * i0 * ady + steps) % den;
+      for (int64_t i = i0; i < i1; ++i) {
+        const int64_t x = ax + sx * qx, y = ay + sy * qy;
+        if ((rx += 2 * adx) >= den) rx -= den, ++qx;
+        if ((ry += 2 * ady) >= den) ry -= den, ++qy;
+        if (x < 0 || y < 0 || x >= w_ || y >= h_) continue;
+        if (npat) {
+          int64_t k = (phase + i) % patlen;
+          int seg = 0;
+          while (k >= pat[seg]) k -= pat[seg++];
+          if (((seg % 2) == 0) != on) continue;
+        }
+        if (!inside(static_cast<LONG>(x), static_cast<LONG>(y))) continue;
+        if (on && once) {
+          marks.push_back(uint64_t(y) * uint64_t(w_) + uint64_t(x));
+          continue;
+        }
+        uint32_t& d = reinterpret_cast<uint32_t*>(px_ + static_cast<size_t>(stride_) * y)[x];
+        d = on ? paintop(st_.rop2, pen, d) : back;
+      }
+    });
+    if (on && once) {
+      std::sort(marks.begin(), marks.end());
+      marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+      for (uint64_t m : marks) {
+        uint32_t& d = reinterpret_cast<uint32_t*>(px_ + static_cast<size_t>(stride_) * (m / uint64_t(w_)))[m % uint64_t(w_)];
+        d = paintop(st_.rop2, pen, d);
+      }
     }
   }
-  budget_ -= pixels;
-  if (!charge(0, 0, 0, 0)) return;
-  fillrects(on, rop2color(st_.rop2, color), st_.rop2);
-  if (npat && st_.bkmode == OPAQUE) fillrects(off, st_.bkcolor, 13);
+  C.cairo_surface_mark_dirty(surf_);
 }
 
 void mf__canvas::fillrects(const std::vector<RECT>& rects, uint32_t rgb, int32_t op) {
@@ -565,7 +774,8 @@ void mf__canvas::fillrects(const std::vector<RECT>& rects, uint32_t rgb, int32_t
 void mf__canvas::emit(std::vector<figure>& strokefigs, std::vector<figure>* fillfigs, bool fill, bool stroke) {
   if (inpath_) {
     for (auto& f : strokefigs) {
-      if (!f.pts.empty()) path_.push_back(std::move(f));
+      if (f.pts.empty() || !hold(pathheld_, double(f.pts.size()) * sizeof(mf__point))) continue;
+      path_.push_back(std::move(f));
     }
     pathfigopen_ = !path_.empty() && !path_.back().closed && !strokefigs.empty() && !strokefigs.back().closed;
     return;
@@ -575,7 +785,7 @@ void mf__canvas::emit(std::vector<figure>& strokefigs, std::vector<figure>* fill
 }
 
 void mf__canvas::pathappend(const std::vector<mf__point>& devpts, bool startnew) {
-  if (devpts.empty()) return;
+  if (devpts.empty() || !hold(pathheld_, double(devpts.size()) * sizeof(mf__point))) return;
   if (startnew || !pathfigopen_ || path_.empty()) {
     path_.push_back(figure{devpts, false});
   } else {
@@ -609,15 +819,19 @@ void mf__canvas::openfigure(figure f, bool startnew) {
 }
 
 void mf__canvas::polyline(const std::vector<mf__point>& pts) {
-  if (pts.size() < 2) return;
+  mf__hold held;
+  if (pts.size() < 2 || !holdpoints(held, pts.size())) return;
   figure f;
+  f.pts.reserve(pts.size());
   for (const auto& p : pts) f.pts.push_back(dev(p.x, p.y));
   openfigure(std::move(f), true);
 }
 
 void mf__canvas::polylineto(const std::vector<mf__point>& pts) {
-  if (pts.empty()) return;
+  mf__hold held;
+  if (pts.empty() || !holdpoints(held, pts.size() + 1)) return;
   figure f;
+  f.pts.reserve(pts.size() + 1);
   f.pts.push_back(dev(st_.cp.x, st_.cp.y));
   for (const auto& p : pts) f.pts.push_back(dev(p.x, p.y));
   st_.cp = pts.back();
@@ -627,6 +841,10 @@ void mf__canvas::polylineto(const std::vector<mf__point>& pts) {
 void mf__canvas::polygon(const std::vector<mf__point>& pts) { polypolygon({pts}); }
 
 void mf__canvas::polypolygon(const std::vector<std::vector<mf__point>>& polys) {
+  size_t n = 0;
+  for (const auto& poly : polys) n += poly.size();
+  mf__hold held;
+  if (!holdpoints(held, n)) return;
   std::vector<figure> figs;
   for (const auto& poly : polys) {
     if (poly.size() < 2) continue;
@@ -648,11 +866,14 @@ void mf__canvas::polypolyline(const std::vector<std::vector<mf__point>>& polys) 
   }
 }
 
-void mf__canvas::bezierpoints(std::vector<mf__point>& out, mf__point p0, mf__point p1, mf__point p2, mf__point p3) {
-  // Enough straight pieces that none strays a quarter pixel from the curve, at most 256.
+int mf__canvas::bezierpieces(mf__point p0, mf__point p1, mf__point p2, mf__point p3) {
   double len = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
                std::hypot(p3.x - p2.x, p3.y - p2.y);
-  int n = std::clamp(static_cast<int>(std::sqrt(len) * 1.5), 1, 256);
+  return std::clamp(static_cast<int>(std::sqrt(len) * 1.5), 1, 256);
+}
+
+void mf__canvas::bezierpoints(std::vector<mf__point>& out, mf__point p0, mf__point p1, mf__point p2, mf__point p3) {
+  const int n = bezierpieces(p0, p1, p2, p3);
   for (int i = 1; i <= n; ++i) {
     double t = double(i) / n, u = 1 - t;
     double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
@@ -661,27 +882,41 @@ void mf__canvas::bezierpoints(std::vector<mf__point>& out, mf__point p0, mf__poi
   }
 }
 
+bool mf__canvas::flatten(figure& f, mf__point start, const std::vector<mf__point>& pts, size_t from, mf__hold& held) {
+  // The pieces of every curve are counted and paid for before any point is made.
+  double n = 1;
+  mf__point prev = start;
+  for (size_t i = from; i + 2 < pts.size(); i += 3) {
+    n += bezierpieces(devexact(prev.x, prev.y), devexact(pts[i].x, pts[i].y), devexact(pts[i + 1].x, pts[i + 1].y),
+                      devexact(pts[i + 2].x, pts[i + 2].y));
+    prev = pts[i + 2];
+  }
+  if (!chargework(n * mf__cost::point) || !holdpoints(held, static_cast<size_t>(n))) return false;
+  f.pts.reserve(static_cast<size_t>(n));
+  f.pts.push_back(dev(start.x, start.y));
+  prev = start;
+  for (size_t i = from; i + 2 < pts.size(); i += 3) {
+    bezierpoints(f.pts, devexact(prev.x, prev.y), devexact(pts[i].x, pts[i].y), devexact(pts[i + 1].x, pts[i + 1].y),
+                 devexact(pts[i + 2].x, pts[i + 2].y));
+    prev = pts[i + 2];
+  }
+  return true;
+}
+
 void mf__canvas::polybezier(const std::vector<mf__point>& pts) {
   if (pts.size() < 4 || (pts.size() - 1) % 3 != 0) return;
   figure f;
-  f.pts.push_back(dev(pts[0].x, pts[0].y));
-  for (size_t i = 1; i + 2 < pts.size(); i += 3)
-    bezierpoints(f.pts, devexact(pts[i - 1].x, pts[i - 1].y), devexact(pts[i].x, pts[i].y),
-                 devexact(pts[i + 1].x, pts[i + 1].y), devexact(pts[i + 2].x, pts[i + 2].y));
+  mf__hold held;
+  if (!flatten(f, pts[0], pts, 1, held)) return;
   openfigure(std::move(f), true);
 }
 
 void mf__canvas::polybezierto(const std::vector<mf__point>& pts) {
   if (pts.size() < 3 || pts.size() % 3 != 0) return;
   figure f;
-  f.pts.push_back(dev(st_.cp.x, st_.cp.y));
-  mf__point prev = st_.cp;
-  for (size_t i = 0; i + 2 < pts.size(); i += 3) {
-    bezierpoints(f.pts, devexact(prev.x, prev.y), devexact(pts[i].x, pts[i].y), devexact(pts[i + 1].x, pts[i + 1].y),
-                 devexact(pts[i + 2].x, pts[i + 2].y));
-    prev = pts[i + 2];
-  }
-  st_.cp = prev;
+  mf__hold held;
+  if (!flatten(f, st_.cp, pts, 0, held)) return;
+  st_.cp = pts.back();
   openfigure(std::move(f), false);
 }
 
@@ -689,8 +924,10 @@ void mf__canvas::polydraw(const std::vector<mf__point>& pts, const std::vector<u
   // Drawn as the path it describes, then stroked, as the call does outside a path bracket.
   const bool wasinpath = inpath_;
   std::vector<figure> saved;
+  mf__hold savedheld;
   if (!wasinpath) {
     saved.swap(path_);
+    std::swap(savedheld, pathheld_);
     inpath_ = true;
     pathfigopen_ = false;
   }
@@ -714,6 +951,7 @@ void mf__canvas::polydraw(const std::vector<mf__point>& pts, const std::vector<u
     figs.swap(path_);
     path_.swap(saved);
     strokefigures(figs);
+    pathheld_ = std::move(savedheld);
   }
 }
 
@@ -857,15 +1095,20 @@ void mf__canvas::anglearc(double x, double y, double radius, double start, doubl
 
 // ---- paths ----
 
+void mf__canvas::clearpath() {
+  std::vector<figure>().swap(path_);
+  pathheld_.give();
+}
+
 void mf__canvas::beginpath() {
-  path_.clear();
+  clearpath();
   widened_ = false;
   inpath_ = true;
   pathfigopen_ = false;
 }
 
 void mf__canvas::abortpath() {
-  path_.clear();
+  clearpath();
   inpath_ = false;
   pathfigopen_ = false;
 }
@@ -889,21 +1132,21 @@ void mf__canvas::fillpath() {
   } else {
     fillfigures(path_, st_.brush, st_.fillmode);
   }
-  path_.clear();
+  clearpath();
   widened_ = false;
 }
 
 void mf__canvas::strokepath() {
   if (inpath_) return;
   strokefigures(path_);
-  path_.clear();
+  clearpath();
 }
 
 void mf__canvas::strokeandfillpath() {
   if (inpath_) return;
   fillfigures(path_, st_.brush, st_.fillmode);
   if (!spent_) strokefigures(path_);
-  path_.clear();
+  clearpath();
   widened_ = false;
 }
 
@@ -925,7 +1168,10 @@ void mf__canvas::selectclippath(int32_t mode) {
   const int32_t bw = static_cast<int32_t>(std::clamp(x1, 0.0, double(w_))) - bx;
   const int32_t bh = static_cast<int32_t>(std::clamp(y1, 0.0, double(h_))) - by;
   std::vector<RECT> rects;
-  if (bw > 0 && bh > 0 && charge(bx, by, bx + bw, by + bh)) {
+  mf__hold held, rectsheld;
+  // The mask is filled as any figure is, then read pixel by pixel.
+  if (bw > 0 && bh > 0 && chargefill(path_, true, 0, 0, paint::pattern, held) &&
+      hold(held, (double(bw) + 4) * bh)) {
     const auto& C = plat__cairo();
     cairo_surface_t* mask = C.cairo_image_surface_create(CAIRO_FORMAT_A8, bw, bh);
     cairo_t* mc = C.cairo_create(mask);
@@ -962,6 +1208,7 @@ void mf__canvas::selectclippath(int32_t mode) {
         if (same && !cur.empty()) {
           for (size_t i = 0; i < cur.size(); ++i) ++rects[rects.size() - cur.size() + i].bottom;
         } else {
+          if (!hold(rectsheld, double(cur.size()) * sizeof(RECT))) break;
           rects.insert(rects.end(), cur.begin(), cur.end());
         }
         prev = cur;
@@ -970,8 +1217,9 @@ void mf__canvas::selectclippath(int32_t mode) {
     C.cairo_destroy(mc);
     C.cairo_surface_destroy(mask);
   }
-  path_.clear();
+  clearpath();
+  if (spent_) return;
   if (mode == mf__rgn_copy) setclip(std::move(rects));
   else if (mode >= mf__rgn_and && mode <= mf__rgn_diff)
-    setclip(mf__regionop(st_.hasclip ? st_.clip : metaclip_, rects, mode));
+    setclip(regionop(st_.hasclip ? st_.clip : metaclip_, rects, mode));
 }

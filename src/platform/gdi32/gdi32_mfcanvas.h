@@ -3,13 +3,17 @@
 // they ask for, rasterized without anti-aliasing as GDI draws, into the pixels of any DC of the
 // layer. Both players (WMF and EMF) read their records and call this; it knows no record format.
 // Hostile pictures are bounded here: coordinates are clamped, curves flattened to a bounded number
-// of points, saved states and clip pieces capped, and every drawing call charges the pixels it
-// may touch to a budget whose end stops the playback.
+// of points, saved states and clip pieces capped, and every call charges what it will cost before
+// it takes memory or draws: the work (points, the rows each edge of a fill crosses, the pairs of
+// edges that may cross, the pixels touched, bitmaps decoded) to one budget, the bytes it holds
+// (bitmaps, kept by pattern brushes too, points, paths, masks) to another. Either ending stops the
+// playback, with what was drawn until then kept.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,8 @@
 
 struct _cairo;
 struct _cairo_surface;
+struct plat__fontrequest;
+struct plat__outline;
 
 struct mf__point {
   double x = 0, y = 0;
@@ -31,10 +37,43 @@ struct mf__xform {
   bool invertible() const;
 };
 
-// A decoded bitmap: top-down 0x00RRGGBB pixels.
+// Bytes taken from a playback's bound on memory, given back when the holder goes.
+class mf__hold {
+ public:
+  mf__hold() = default;
+  mf__hold(const mf__hold&) = delete;
+  mf__hold& operator=(const mf__hold&) = delete;
+  mf__hold(mf__hold&& o) noexcept : left_(std::move(o.left_)), bytes_(o.bytes_) { o.bytes_ = 0; }
+  mf__hold& operator=(mf__hold&& o) noexcept {
+    if (this != &o) {
+      give();
+      left_ = std::move(o.left_);
+      bytes_ = o.bytes_;
+      o.bytes_ = 0;
+    }
+    return *this;
+  }
+  ~mf__hold() { give(); }
+  // Gives the bytes back now.
+  void give() {
+    if (left_) *left_ += bytes_;
+    bytes_ = 0;
+  }
+
+ private:
+  friend class mf__canvas;
+  std::shared_ptr<int64_t> left_;
+  int64_t bytes_ = 0;
+};
+
+// A colour as a surface pixel: 0x00RRGGBB.
+inline uint32_t mf__rgbof(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+// A decoded bitmap: top-down 0x00RRGGBB pixels, held against the playback that decoded it.
 struct mf__dib {
   int32_t width = 0, height = 0;
   std::vector<uint32_t> px;
+  mf__hold held;
 };
 
 // Pen styles, end caps and joins as the records give them.
@@ -75,6 +114,52 @@ enum : uint32_t {
 };
 enum : int32_t { mf__rgn_and = 1, mf__rgn_or = 2, mf__rgn_xor = 3, mf__rgn_diff = 4, mf__rgn_copy = 5 };
 
+// What drawing costs, in units of about a nanosecond of the machine the budget was measured on,
+// a shared one under load (bench/platform/metafile_hostile.py --calibrate writes a picture that
+// spends its work on each kind; bench/wendimg/metafile.cpp plays the costliest of each): the
+// budget of work is two seconds of it, so that with the slack of the estimates no picture takes
+// more than three seconds beyond the time its empty picture takes.
+namespace mf__cost {
+constexpr double record = 200;          // a record read and dispatched
+constexpr double call = 2000;           // a call of the rasterizer: path, clip and composite set up
+constexpr double point = 30;            // a point transformed and added to a path
+constexpr double edgerow = 30;          // an edge stepped over one row of a fill
+constexpr double crossing = 25;         // a pair of edges that may cross: one step of the row sort
+constexpr double smoothedgerow = 350;   // the same in a smoothed fill (text), sampled within rows
+constexpr double smoothcrossing = 250;  // a pair of its edges that may cross
+constexpr double pixel = 1;             // a pixel of a box painted with one colour
+constexpr double spanpixel = 4;         // of any other figure
+constexpr double patternpixel = 6;      // painted with a pattern
+constexpr double blendpixel = 50;       // blended with the pixel by a raster operation
+constexpr double smoothpixel = 8;       // a pixel of smoothed text
+constexpr double blitpixel = 14;        // a pixel of a bitmap copy under a raster operation
+constexpr double linepixel = 16;        // a pixel of a one-pixel line
+constexpr double linerow = 40;          // a row a one-pixel line steps into
+constexpr double linesegment = 40;      // a straight piece of one
+constexpr double sortstep = 8;          // one step of sorting a pixel among the others
+constexpr double clipsearch = 4;        // one step of finding a pixel in a clip of many pieces
+constexpr double decodepixel = 6;       // a bitmap pixel decoded or converted, its memory new
+constexpr double regionrect = 80;       // a clip or region piece through a band of a region operation
+constexpr double cliprect = 200;        // a clip piece given to the rasterizer
+constexpr double copyrect = 4;          // a clip piece copied with a saved state
+constexpr double glyph = 300;           // a character's outline found
+constexpr double glyphload = 20000;     // a glyph outline read from its font
+constexpr double font = 250000;         // a font searched for and opened at a size
+constexpr double pathbytes = 96;        // bytes the rasterizer takes for a point of a path
+}  // namespace mf__cost
+
+// A box that edges of a fill lie in, over whole rows y0..y1, standing for `weight` edges.
+struct mf__edgebox {
+  double x0, x1;
+  int32_t y0, y1;
+  double weight;
+};
+// The sum, over the pairs of boxes that overlap, of the product of their weights: an upper bound
+// on the pairs of edges that cross each other (two edges cross only where their boxes meet), each
+// crossing costing the scan conversion a step. It takes mf__overlapbytes for each box.
+double mf__overlapweight(const std::vector<mf__edgebox>& boxes);
+constexpr double mf__overlapbytes = 96;
+
 // Bounds of one playback.
 constexpr int64_t mf__maxrecords = int64_t(4) << 20;
 constexpr int32_t mf__maxobjects = 65535;
@@ -89,15 +174,27 @@ class mf__canvas {
   // Starts drawing into a DC's pixels (its clip kept), with the DC's mapping mode and viewport
   // extent as the starting mapping; false when the DC has no pixels or the rasterizer is missing.
   bool open(const plat__dc& dc);
-  // Writes what was drawn back into the DC's pixels; false when the playback ran out of budget.
+  // Writes what was drawn back into the DC's pixels, also after the budget ended the playback.
   bool close();
-  // True once the budget is spent: the player stops.
+  // True once either budget is spent: the player stops.
   bool spent() const { return spent_; }
-  // Charges work that draws nothing yet (bitmaps decoded, points read) to the budget.
-  void chargework(int64_t units) {
-    budget_ -= units;
-    if (budget_ < 0) spent_ = true;
+  // Charges work (in units of about a nanosecond) to the budget; false once it is spent.
+  bool chargework(double units) {
+    if (!(units < double(work_))) {
+      work_ = 0;
+      spent_ = true;
+    } else {
+      work_ -= static_cast<int64_t>(units);
+    }
+    return !spent_;
   }
+  // Adds bytes to a hold before they are taken; false, with nothing taken, when the bound on
+  // memory would be passed: the budget is then spent.
+  bool hold(mf__hold& h, double bytes);
+  // What one playback may cost beyond its picture: two seconds of work (mf__cost), and 160 MB held
+  // at once, which leaves room below 256 MB for what the rasterizer and the allocator keep besides.
+  static constexpr int64_t workbudget = int64_t(2000) * 1000 * 1000;
+  static constexpr int64_t bytebudget = int64_t(160) << 20;
 
   // The transform after the page mapping (EMF: reference device to the output pixels) and the
   // size of a millimetre in the page's device units for the fixed mapping modes.
@@ -196,15 +293,17 @@ class mf__canvas {
   // top-down), combined with the brush and the pixels by a ternary raster operation.
   void blit(double x, double y, double w, double h, const mf__dib* src, double sx, double sy, double sw,
             double sh, uint32_t rop);
-  // A bitmap blended by its own alpha (`alphapx` 0xAARRGGBB) and a constant alpha.
-  void alphablit(double x, double y, double w, double h, const mf__dib& src, double sx, double sy, double sw,
-                 double sh, uint32_t constalpha, bool srcalpha);
+  // A bitmap blended by its own alpha (0xAARRGGBB pixels, premultiplied) where `srcalpha`, and by
+  // a constant alpha; its pixels are made the rasterizer's own in place.
+  void alphablit(double x, double y, double w, double h, mf__dib& src, double sx, double sy, double sw, double sh,
+                 uint32_t constalpha, bool srcalpha);
 
-  // Reads one DIB (header, colour table, bits) into pixels; false when it is damaged or too large.
-  // `palette` serves DIB_PAL_COLORS tables.
-  static bool decodedib(const uint8_t* info, size_t infosize, const uint8_t* bits, size_t bitssize,
-                        uint32_t usage, const std::vector<COLORREF>& palette, mf__dib& out,
-                        std::vector<uint8_t>* alpha = nullptr);
+  // Reads one DIB (header, colour table, bits) into pixels, their memory and decoding paid for
+  // first; false when it is damaged, too large or past the budget. The palette serves
+  // DIB_PAL_COLORS tables. `withalpha` keeps the alpha of 32-bit pixels in their top byte (the
+  // others are opaque).
+  bool decodedib(const uint8_t* info, size_t infosize, const uint8_t* bits, size_t bitssize, uint32_t usage,
+                 mf__dib& out, bool withalpha = false);
 
  private:
   struct figure {
@@ -245,20 +344,46 @@ class mf__canvas {
                  double xe, double ye);
   void arcpoints(std::vector<mf__point>& out, double cx, double cy, double rx, double ry, double a0,
                  double sweep);
+  // The straight pieces a Bezier curve is flattened into: enough that none strays a quarter pixel
+  // from the curve, at most 256.
+  static int bezierpieces(mf__point p0, mf__point p1, mf__point p2, mf__point p3);
   void bezierpoints(std::vector<mf__point>& out, mf__point p0, mf__point p1, mf__point p2, mf__point p3);
+  // Flattens a run of Bezier curves from `start` (3 logical points each) after paying for the
+  // points first; false when past the budget.
+  bool flatten(figure& f, mf__point start, const std::vector<mf__point>& pts, size_t from, mf__hold& held);
+  // Holds the memory of `n` points of a figure being built.
+  bool holdpoints(mf__hold& held, size_t n) { return hold(held, double(n) * sizeof(mf__point)); }
   void pathappend(const std::vector<mf__point>& devpts, bool startnew);
+  void clearpath();
   // An open figure (a line or curve) joins the open path, as a figure of its own where `startnew`,
   // or is stroked.
   void openfigure(figure f, bool startnew);
   bool setsource(const mf__brush& b);
   void setop(int32_t rop2);
   void applyclip();
-  bool charge(double l, double t, double r, double b);
+  // Charges a call that paints the output pixels of a box (clipped to the surface), each at a cost.
+  bool charge(double l, double t, double r, double b, double perpixel = mf__cost::pixel);
+  // How the rasterizer paints: one colour over the pixels, a pattern, or a blend with them.
+  enum class paint { plain, pattern, blend };
+  // Charges the rasterizer's fill of figures (closed where `closeall`, or as their own figures say)
+  // or, given a pen's `width` and the edges of each join, their stroke: its points, the rows its
+  // edges cross, the pairs of edges that may cross and its pixels; `held` holds its memory.
+  bool chargefill(const std::vector<figure>& figs, bool closeall, double width, double joinedges, paint kind,
+                  mf__hold& held);
+  // A region operation (mf__regionop) paid for first; nothing when the budget is spent.
+  std::vector<RECT> regionop(const std::vector<RECT>& a, const std::vector<RECT>& b, int op);
   std::vector<RECT> regiondevice(const std::vector<RECT>& rects, bool device);
   void setclip(std::vector<RECT> rects);
   void fillrects(const std::vector<RECT>& rects, uint32_t rgb, int32_t op);
   // Output-pixel rectangles filled with a brush, as the region calls fill them.
   void brushrects(const std::vector<RECT>& rects, const mf__brush& b);
+  // Charges finding the font a text asks for.
+  bool chargefont(const plat__fontrequest& req);
+  // Charges the filling of a text's glyphs, placed along the baseline from (ox, oy) by their
+  // advances at `scale` pixels a font unit (widened by `xs`): their points, the rows their edges
+  // cross and the pairs of edges, of one glyph or of glyphs stacked, that may cross.
+  bool chargeglyphs(const std::vector<const plat__outline*>& outlines, const std::vector<double>& adv, double ox,
+                    double oy, double ux, double uy, double scale, double xs, mf__hold& held);
   bool drawglyphs(const std::u32string& s, const std::vector<double>& adv, mf__point origin, double angle,
                   double sx);
   // Where a bitmap's source rectangle (sx, sy, sw, sh, in its pixels) lands when drawn onto the
@@ -289,7 +414,10 @@ class mf__canvas {
   std::vector<figure> path_;
   bool pathfigopen_ = false;
   bool widened_ = false;
+  mf__hold pathheld_;  // the points of the open path
+  std::set<std::string> fontsasked_;
   std::vector<COLORREF> palette_;
-  int64_t budget_ = 0;
+  int64_t work_ = 0;
+  std::shared_ptr<int64_t> bytesleft_ = std::make_shared<int64_t>(0);
   bool spent_ = false;
 };

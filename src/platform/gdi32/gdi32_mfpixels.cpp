@@ -18,7 +18,6 @@ double clampcoord(double v) {
   return std::clamp(v, -double(1 << 22), double(1 << 22));
 }
 
-uint32_t rgbof(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -72,6 +71,9 @@ bool mf__canvas::setsource(const mf__brush& b) {
   }
   int32_t pw = 8, ph = 8;
   if (b.style == mf__bs_pattern) pw = std::min(b.pattern->width, kmaxpattern), ph = std::min(b.pattern->height, kmaxpattern);
+  // The pattern is made anew for every fill that uses it.
+  mf__hold held;
+  if (!chargework(double(pw) * ph * mf__cost::decodepixel) || !hold(held, 4.0 * pw * ph)) return false;
   cairo_surface_t* ps = C.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
   if (C.cairo_surface_status(ps) != CAIRO_STATUS_SUCCESS) {
     C.cairo_surface_destroy(ps);
@@ -85,10 +87,10 @@ bool mf__canvas::setsource(const mf__brush& b) {
       if (b.style == mf__bs_pattern) {
         row[x] = 0xFF000000u | b.pattern->px[static_cast<size_t>(y) * b.pattern->width + x];
       } else if (hatchpixel(b.hatch, x, y)) {
-        row[x] = 0xFF000000u | rgbof(b.color);
+        row[x] = 0xFF000000u | mf__rgbof(b.color);
       } else {
         // Between the hatch lines: the background colour, or nothing when transparent.
-        row[x] = st_.bkmode == OPAQUE ? 0xFF000000u | rgbof(st_.bkcolor) : 0;
+        row[x] = st_.bkmode == OPAQUE ? 0xFF000000u | mf__rgbof(st_.bkcolor) : 0;
       }
     }
   }
@@ -104,6 +106,78 @@ bool mf__canvas::setsource(const mf__brush& b) {
 
 // ---- text ----
 
+bool mf__canvas::chargefont(const plat__fontrequest& req) {
+  // Fonts are kept for a few hundred requests: one this playback has not asked for lately is
+  // searched among the installed ones and opened.
+  std::string key = req.face + "|" + std::to_string(req.height) + "|" + std::to_string(req.weight) + (req.italic ? "i" : "");
+  if (fontsasked_.count(key)) return chargework(mf__cost::glyph);
+  if (fontsasked_.size() >= 256) fontsasked_.clear();
+  fontsasked_.insert(std::move(key));
+  return chargework(mf__cost::font);
+}
+
+bool mf__canvas::chargeglyphs(const std::vector<const plat__outline*>& outlines, const std::vector<double>& adv,
+                              double ox, double oy, double ux, double uy, double scale, double xs, mf__hold& held) {
+  // Every glyph's points, and the memory of its edges, first.
+  double points = 0;
+  for (const plat__outline* o : outlines) points += double(o->xy.size() / 2);
+  if (!chargework(points * mf__cost::point) || !hold(held, points * (mf__cost::pathbytes + mf__overlapbytes)))
+    return false;
+  // Then the edges where they land: the sides of each outline's control polygon, which hold its
+  // curves, a curve flattened into pieces that grow with the square root of its size. Their rows
+  // are stepped, and edges whose boxes meet may cross, those of other glyphs stacked on them too.
+  const double vx = -uy, vy = ux;
+  double rows = 0, pen = 0;
+  std::vector<mf__edgebox> boxes;
+  boxes.reserve(static_cast<size_t>(points));
+  for (size_t i = 0; i < outlines.size(); ++i) {
+    const plat__outline& o = *outlines[i];
+    const double px = ox + ux * pen, py = oy + uy * pen;
+    pen += adv[i];
+    const size_t n = o.xy.size() / 2;
+    if (!n) continue;
+    auto at = [&](size_t j) {
+      const double gx = o.xy[2 * j] * xs * scale, gy = o.xy[2 * j + 1] * scale;
+      return mf__point{px + ux * gx + vx * gy, py + uy * gx + vy * gy};
+    };
+    auto side = [&](mf__point a, mf__point b, double pieces) {
+      const int32_t r0 = static_cast<int32_t>(std::clamp(std::floor(std::min(a.y, b.y)), 0.0, double(h_)));
+      const int32_t r1 = static_cast<int32_t>(std::clamp(std::ceil(std::max(a.y, b.y)), 0.0, double(h_)));
+      if (r1 <= r0) return;
+      rows += double(r1 - r0) + pieces;
+      boxes.push_back(mf__edgebox{std::min(a.x, b.x), std::max(a.x, b.x), r0, r1 - 1, pieces});
+    };
+    size_t j = 0;
+    mf__point first{}, last{};
+    for (auto op : o.ops) {
+      const size_t take = op == plat__outline::cubic ? 3 : op == plat__outline::quad ? 2 : 1;
+      if (j + take > n) break;
+      if (op == plat__outline::move) {
+        if (j) side(last, first, 1);
+        first = last = at(j++);
+        continue;
+      }
+      double pieces = 1;
+      if (take > 1) {
+        mf__point lo = last, hi = last;
+        for (size_t q = j; q < j + take; ++q) {
+          const mf__point c = at(q);
+          lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)}, hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+        }
+        pieces = (1 + std::ceil(std::sqrt(std::max(hi.x - lo.x, hi.y - lo.y)))) / double(take);
+      }
+      for (size_t q = 0; q < take; ++q) {
+        const mf__point c = at(j++);
+        side(last, c, pieces);
+        last = c;
+      }
+    }
+    if (j) side(last, first, 1);
+  }
+  if (!chargework(rows * mf__cost::smoothedgerow)) return false;
+  return chargework(mf__overlapweight(boxes) * mf__cost::smoothcrossing);
+}
+
 void mf__canvas::text(double x, double y, uint32_t options, const double* rect, const std::u32string& s,
                       const std::vector<double>* dx, bool pdy, bool glyphindex) {
   const auto& C = plat__cairo();
@@ -116,9 +190,11 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
     fillrects({box}, st_.bkcolor, 13);
   }
   if (s.empty()) return;
-  // Each glyph costs an outline and its filling, wherever it lands.
-  chargework(static_cast<int64_t>(s.size()) * 256);
-  if (spent_) return;
+  // Each glyph costs finding its outline and its place, wherever it lands.
+  mf__hold held;
+  if (!chargework(mf__cost::call + double(s.size()) * mf__cost::glyph) ||
+      !hold(held, double(s.size()) * 40))
+    return;
   // The font at the size the output asks for: its height in whole pixels, then scaled exactly.
   const mf__font& lf = st_.font;
   double hpx = lf.height == 0 ? 16 : std::fabs(lf.height) * scaley;
@@ -130,6 +206,7 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
   req.height = lf.height > 0 ? hreq : -hreq;
   req.weight = lf.weight;
   req.italic = lf.italic;
+  if (!chargefont(req)) return;
   std::shared_ptr<plat__font> font = plat__fontget(req);
   if (!font) return;
   // Outlines are kept between pictures (playback runs under the GDI lock), with the fonts they
@@ -152,6 +229,7 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
     auto key2 = std::make_pair(static_cast<const void*>(font.get()), static_cast<uint32_t>(s[i]) | (glyphindex ? 0x80000000u : 0));
     auto it = outlines_.find(key2);
     if (it == outlines_.end()) {
+      if (!chargework(mf__cost::glyphload)) return;
       plat__outline o;
       plat__fontoutline(*font, s[i], o, glyphindex);
       it = outlines_.emplace(key2, std::move(o)).first;
@@ -195,7 +273,7 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
                              {ox + vx * descent, oy + vy * descent}};
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (const auto& p : cell) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  if (!charge(x0, y0, x1, y1)) return;
+  if (!charge(x0, y0, x1, y1, mf__cost::smoothpixel) || !chargeglyphs(outlines, adv, ox, oy, ux, uy, k, xs, held)) return;
   const bool clipped = (options & ETO_CLIPPED) && rect;
   if (clipped) {
     C.cairo_save(cr_);
@@ -281,8 +359,8 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
 // ---- bitmaps ----
 
 bool mf__canvas::decodedib(const uint8_t* info, size_t infosize, const uint8_t* bits, size_t bitssize,
-                           uint32_t usage, const std::vector<COLORREF>& palette, mf__dib& out,
-                           std::vector<uint8_t>* alpha) {
+                           uint32_t usage, mf__dib& out, bool withalpha) {
+  const std::vector<COLORREF>& palette = palette_;
   if (!info || infosize < 12) return false;
   const uint32_t hs = rd32(info);
   int64_t w, h;
@@ -331,20 +409,25 @@ bool mf__canvas::decodedib(const uint8_t* info, size_t infosize, const uint8_t* 
       const uint8_t* e = info + tableat + i * each;
       if (usage == DIB_PAL_COLORS) {
         const uint16_t idx = rd16(e);
-        table[i] = idx < palette.size() ? rgbof(palette[idx]) : 0;
+        table[i] = idx < palette.size() ? mf__rgbof(palette[idx]) : 0;
       } else {
         table[i] = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
       }
     }
   }
+  if (!bits) return false;
+  const int64_t stride = ((w * bpp + 31) / 32) * 4;
+  // The last row needs only its own pixels, not its padding.
+  if (!rle && static_cast<int64_t>(bitssize) < stride * (h - 1) + (w * bpp + 7) / 8) return false;
+  // The pixels are held, and their decoding paid for, before they are made.
+  if (!hold(out.held, double(w) * h * 4) || !chargework(double(w) * h * mf__cost::decodepixel))
+    return false;
   if (rle) {
     // Runs of one index, literal stretches, line ends and jumps, rows from the bottom; pixels no
     // run reaches keep index 0.
-    if (!bits) return false;
     out.width = static_cast<int32_t>(w);
     out.height = static_cast<int32_t>(h);
     out.px.assign(static_cast<size_t>(w * h), table[0]);
-    if (alpha) alpha->assign(static_cast<size_t>(w * h), 255);
     int64_t x = 0, row = 0;
     size_t i = 0;
     auto put = [&](uint32_t idx) {
@@ -373,12 +456,10 @@ bool mf__canvas::decodedib(const uint8_t* info, size_t infosize, const uint8_t* 
         i += (bytes + 1) & ~size_t(1);
       }
     }
+    if (withalpha)
+      for (uint32_t& v : out.px) v |= 0xFF000000u;
     return true;
   }
-  const int64_t stride = ((w * bpp + 31) / 32) * 4;
-  // The last row needs only its own pixels, not its padding.
-  const int64_t need = stride * (h - 1) + (w * bpp + 7) / 8;
-  if (!bits || static_cast<int64_t>(bitssize) < need) return false;
   auto shiftof = [](uint32_t mask, int& shift, int& width) {
     shift = 0, width = 0;
     if (!mask) return;
@@ -396,7 +477,6 @@ bool mf__canvas::decodedib(const uint8_t* info, size_t infosize, const uint8_t* 
   out.width = static_cast<int32_t>(w);
   out.height = static_cast<int32_t>(h);
   out.px.assign(static_cast<size_t>(w * h), 0);
-  if (alpha) alpha->assign(static_cast<size_t>(w * h), 255);
   for (int64_t r = 0; r < h; ++r) {
     const uint8_t* row = bits + stride * r;
     const int64_t y = topdown ? r : h - 1 - r;
@@ -416,12 +496,14 @@ bool mf__canvas::decodedib(const uint8_t* info, size_t infosize, const uint8_t* 
           uint32_t v = rd32(row + 4 * x);
           if (compression == 3) o[x] = channel(v, 0) << 16 | channel(v, 1) << 8 | channel(v, 2);
           else o[x] = v & 0xFFFFFF;
-          if (alpha) (*alpha)[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(v >> 24);
+          if (withalpha) o[x] |= v & 0xFF000000u;
           break;
         }
       }
     }
   }
+  if (withalpha && bpp != 32)
+    for (uint32_t& v : out.px) v |= 0xFF000000u;
   return true;
 }
 
@@ -463,25 +545,27 @@ void mf__canvas::blit(double x, double y, double w, double h, const mf__dib* src
   RECT dest{static_cast<LONG>(std::max<int64_t>(left, 0)), static_cast<LONG>(std::max<int64_t>(top, 0)),
             static_cast<LONG>(std::min<int64_t>(left + adw, w_)), static_cast<LONG>(std::min<int64_t>(top + adh, h_))};
   if (dest.right <= dest.left || dest.bottom <= dest.top) return;
-  if (!charge(dest.left, dest.top, dest.right, dest.bottom)) return;
-  const std::vector<RECT> parts = mf__regionop(st_.hasclip ? st_.clip : metaclip_, {dest}, mf__rgn_and);
+  if (!charge(dest.left, dest.top, dest.right, dest.bottom, mf__cost::blitpixel)) return;
+  const std::vector<RECT> parts = regionop(st_.hasclip ? st_.clip : metaclip_, {dest}, mf__rgn_and);
   // The brush as a pixel source.
   const mf__brush& b = st_.brush;
   auto patternat = [&](int64_t X, int64_t Y) -> uint32_t {
-    if (b.style == mf__bs_hatched) return hatchpixel(b.hatch, static_cast<int>(X & 7), static_cast<int>(Y & 7)) ? rgbof(b.color) : rgbof(st_.bkcolor);
+    if (b.style == mf__bs_hatched) return hatchpixel(b.hatch, static_cast<int>(X & 7), static_cast<int>(Y & 7)) ? mf__rgbof(b.color) : mf__rgbof(st_.bkcolor);
     if (b.style == mf__bs_pattern && b.pattern && !b.pattern->px.empty())
       return b.pattern->px[static_cast<size_t>((Y % b.pattern->height) * b.pattern->width + (X % b.pattern->width))];
     if (b.style == mf__bs_null) return 0;
-    return rgbof(b.color);
+    return mf__rgbof(b.color);
   };
   // Source column and row for every destination column and row (nearest, mirrored by opposite signs).
-  const double asw = std::fabs(sw), ash = std::fabs(sh);
   auto srcindex = [&](int64_t i, int64_t ad, double s0, double sext, bool flip) -> int64_t {
     int64_t k = flip ? ad - 1 - i : i;
     double v = std::floor((k + 0.5) * std::fabs(sext) / ad);
     if (sext < 0) return static_cast<int64_t>(std::floor(s0 - 1 - v));
     return static_cast<int64_t>(std::floor(s0 + v));
   };
+  // The source columns are found once for the whole width.
+  std::vector<int64_t> columns(usesrc ? static_cast<size_t>(dest.right - dest.left) : 0);
+  for (LONG X = dest.left; usesrc && X < dest.right; ++X) columns[size_t(X - dest.left)] = srcindex(X - left, adw, sx, sw, dw < 0);
   C.cairo_surface_flush(surf_);
   for (const RECT& r : parts) {
     for (LONG Y = r.top; Y < r.bottom; ++Y) {
@@ -491,7 +575,7 @@ void mf__canvas::blit(double x, double y, double w, double h, const mf__dib* src
       for (LONG X = r.left; X < r.right; ++X) {
         uint32_t S = 0;
         if (usesrc) {
-          const int64_t sx2 = srcindex(X - left, adw, sx, sw, dw < 0);
+          const int64_t sx2 = columns[size_t(X - dest.left)];
           if (sx2 < 0 || sx2 >= src->width) continue;
           S = src->px[static_cast<size_t>(sy2 * src->width + sx2)];
         }
@@ -500,35 +584,23 @@ void mf__canvas::blit(double x, double y, double w, double h, const mf__dib* src
       }
     }
   }
-  (void)asw;
-  (void)ash;
   C.cairo_surface_mark_dirty(surf_);
 }
 
-void mf__canvas::alphablit(double x, double y, double w, double h, const mf__dib& src, double sx, double sy,
-                           double sw, double sh, uint32_t constalpha, bool srcalpha) {
-  // Drawn through the rasterizer with the source's alpha made premultiplied.
+void mf__canvas::alphablit(double x, double y, double w, double h, mf__dib& src, double sx, double sy, double sw,
+                           double sh, uint32_t constalpha, bool srcalpha) {
+  // Drawn through the rasterizer from the bitmap's own pixels, their alpha made premultiplied.
   const auto& C = plat__cairo();
   if (src.px.empty() || sw == 0 || sh == 0) return;
-  cairo_surface_t* ss = C.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, src.width, src.height);
-  if (C.cairo_surface_status(ss) != CAIRO_STATUS_SUCCESS) {
-    C.cairo_surface_destroy(ss);
-    return;
-  }
-  uint8_t* data = C.cairo_image_surface_get_data(ss);
-  const int32_t stride = C.cairo_image_surface_get_stride(ss);
-  for (int32_t r = 0; r < src.height; ++r) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(stride) * r);
-    for (int32_t c = 0; c < src.width; ++c) {
-      uint32_t v = src.px[static_cast<size_t>(r) * src.width + c];
-      // With per-pixel alpha the colours arrive premultiplied already, as the call expects them.
-      uint32_t a = srcalpha ? (v >> 24) : 255;
-      row[c] = (a << 24) | (v & 0xFFFFFF);
-    }
-  }
-  C.cairo_surface_mark_dirty(ss);
   mf__xform t;
-  if (placesource(x, y, w, h, sx, sy, sw, sh, t)) drawsource(ss, t, sx, sy, sw, sh, std::min<uint32_t>(constalpha, 255) / 255.0);
+  if (!placesource(x, y, w, h, sx, sy, sw, sh, t) || !chargework(double(src.px.size()) * mf__cost::decodepixel)) return;
+  // With per-pixel alpha the colours arrive premultiplied already, as the call expects them.
+  if (!srcalpha)
+    for (uint32_t& v : src.px) v |= 0xFF000000u;
+  cairo_surface_t* ss = C.cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(src.px.data()),
+                                                             CAIRO_FORMAT_ARGB32, src.width, src.height, src.width * 4);
+  if (C.cairo_surface_status(ss) == CAIRO_STATUS_SUCCESS)
+    drawsource(ss, t, sx, sy, sw, sh, std::min<uint32_t>(constalpha, 255) / 255.0);
   C.cairo_surface_destroy(ss);
 }
 
@@ -542,7 +614,7 @@ bool mf__canvas::placesource(double x, double y, double w, double h, double sx, 
   mf__point c[4] = {t.apply(sx, sy), t.apply(sx + sw, sy), t.apply(sx + sw, sy + sh), t.apply(sx, sy + sh)};
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (const auto& p : c) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  return charge(x0, y0, x1, y1);
+  return charge(x0, y0, x1, y1, mf__cost::blitpixel);
 }
 
 void mf__canvas::drawsource(_cairo_surface* ss, const mf__xform& t, double sx, double sy, double sw, double sh,
@@ -582,7 +654,7 @@ void mf__canvas::setpixel(double x, double y, COLORREF c) {
   if (!in) return;
   const auto& C = plat__cairo();
   C.cairo_surface_flush(surf_);
-  reinterpret_cast<uint32_t*>(px_ + static_cast<size_t>(stride_) * Y)[X] = rgbof(c);
+  reinterpret_cast<uint32_t*>(px_ + static_cast<size_t>(stride_) * Y)[X] = mf__rgbof(c);
   C.cairo_surface_mark_dirty(surf_);
 }
 
@@ -618,7 +690,7 @@ void mf__canvas::frameregion(const std::vector<RECT>& rects, bool device, const 
     RECT q{r.left + fw, r.top + fh, r.right - fw, r.bottom - fh};
     if (q.right > q.left && q.bottom > q.top) inner.push_back(q);
   }
-  std::vector<RECT> frame = mf__regionop(d, inner, mf__rgn_diff);
+  std::vector<RECT> frame = regionop(d, inner, mf__rgn_diff);
   brushrects(frame, b);
 }
 
@@ -626,6 +698,8 @@ void mf__canvas::invertregion(const std::vector<RECT>& rects, bool device) {
   std::vector<RECT> d = regiondevice(rects, device);
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (const RECT& r : d) x0 = std::min<double>(x0, r.left), y0 = std::min<double>(y0, r.top), x1 = std::max<double>(x1, r.right), y1 = std::max<double>(y1, r.bottom);
-  if (d.empty() || !charge(x0, y0, x1, y1)) return;
+  if (d.empty() || !charge(x0, y0, x1, y1, mf__cost::blendpixel) ||
+      !chargework(double(d.size()) * mf__cost::cliprect))
+    return;
   fillrects(d, 0xFFFFFF, 6);
 }

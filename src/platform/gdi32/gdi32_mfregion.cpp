@@ -1,6 +1,8 @@
 #include "platform/gdi32/gdi32_mfregion.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -91,4 +93,23 @@ std::vector<RECT> mf__regionop(const std::vector<RECT>& a, const std::vector<REC
     }
   }
   return out;
+}
+
+double mf__regioncost(const std::vector<RECT>& a, const std::vector<RECT>& b) {
+  // Each band runs from one rectangle's top or bottom to the next: rectangles enter at their top
+  // and leave at their bottom.
+  std::vector<std::pair<LONG, int>> ends;
+  ends.reserve(2 * (a.size() + b.size()));
+  for (const auto* v : {&a, &b})
+    for (const RECT& r : *v)
+      if (r.right > r.left && r.bottom > r.top) ends.emplace_back(r.top, 1), ends.emplace_back(r.bottom, -1);
+  std::sort(ends.begin(), ends.end());
+  double cost = double(ends.size());
+  int64_t active = 0;
+  for (size_t i = 0; i < ends.size();) {
+    const LONG y = ends[i].first;
+    for (; i < ends.size() && ends[i].first == y; ++i) active += ends[i].second;
+    if (active > 0) cost += double(active) * std::log2(double(active) + 2);
+  }
+  return cost;
 }

@@ -9,3 +9,7 @@
 // second, 5 the second alone. Rectangles of either may overlap; the answer's do not. A region of
 // more than 65,536 rectangles is kept as its bounding box.
 std::vector<RECT> mf__regionop(const std::vector<RECT>& a, const std::vector<RECT>& b, int op);
+
+// What mf__regionop spends on two regions: the rectangles it keeps in hand over every band it
+// steps through, each weighed by the sorting it takes.
+double mf__regioncost(const std::vector<RECT>& a, const std::vector<RECT>& b);

@@ -75,7 +75,7 @@ std::u32string text1252(const uint8_t* p, size_t n, uint8_t charset) {
 
 }  // namespace
 
-bool mf__packeddib(const uint8_t* p, size_t n, uint32_t usage, const std::vector<COLORREF>& palette, mf__dib& out) {
+bool mf__packeddib(mf__canvas& cv, const uint8_t* p, size_t n, uint32_t usage, mf__dib& out) {
   if (n < 12) return false;
   const uint32_t hs = rd32(p);
   size_t offset;
@@ -92,7 +92,7 @@ bool mf__packeddib(const uint8_t* p, size_t n, uint32_t usage, const std::vector
     }
   }
   if (offset > n) return false;
-  return mf__canvas::decodedib(p, offset, p + offset, n - offset, usage, palette, out);
+  return cv.decodedib(p, offset, p + offset, n - offset, usage, out);
 }
 
 bool mf__wmfheaderok(const uint8_t* p, size_t n) {
@@ -116,15 +116,17 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
   uint8_t charset = 0;
   size_t pos = 18;
   int64_t records = 0;
-  while (pos + 6 <= n) {
+  // Past the bound on records or the budget, the picture ends as at a damaged record.
+  while (pos + 6 <= n && !cv.spent()) {
     const uint32_t size = rd32(p + pos);
     const uint16_t fn = rd16(p + pos + 4);
     // A record must hold its own header and lie inside the data: otherwise the picture ends here.
     if (size < 3 || size > (n - pos) / 2) break;
-    if (fn == k_eof) break;
-    if (++records > mf__maxrecords) return false;
+    if (fn == k_eof || ++records > mf__maxrecords || !cv.chargework(mf__cost::record)) break;
     const params a{p + pos + 6, size_t(size) * 2 - 6};
     pos += size_t(size) * 2;
+    // The record's points, held while it plays.
+    mf__hold held;
     switch (fn) {
       case k_savedc: cv.savedc(); break;
       case k_restoredc: cv.restoredc(a.s(0)); break;
@@ -165,6 +167,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
       case k_polyline: {
         const size_t count = a.u(0);
         if (1 + 2 * count > a.words()) break;
+        if (!cv.chargework(double(count) * mf__cost::point) || !cv.hold(held, double(count) * sizeof(mf__point))) break;
         std::vector<mf__point> pts(count);
         for (size_t i = 0; i < count; ++i) pts[i] = {double(a.s(1 + 2 * i)), double(a.s(2 + 2 * i))};
         if (fn == k_polygon) cv.polygon(pts);
@@ -178,6 +181,9 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         for (size_t i = 0; i < polys; ++i) total += a.u(1 + i);
         size_t w = 1 + polys;
         if (w + 2 * total > a.words()) break;
+        if (!cv.chargework(double(total) * mf__cost::point + double(polys)) ||
+            !cv.hold(held, double(total) * sizeof(mf__point) + double(polys) * sizeof(std::vector<mf__point>)))
+          break;
         std::vector<std::vector<mf__point>> all(polys);
         for (size_t i = 0; i < polys; ++i) {
           all[i].resize(a.u(1 + i));
@@ -234,8 +240,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         const size_t head = stretch ? 10 : 8;
         if (a.words() < head) break;
         mf__dib dib;
-        if (!mf__packeddib(a.p + head * 2, a.n - head * 2, DIB_RGB_COLORS, cv.palette(), dib)) break;
-        cv.chargework(static_cast<int64_t>(dib.px.size()));
+        if (!mf__packeddib(cv, a.p + head * 2, a.n - head * 2, DIB_RGB_COLORS, dib)) break;
         if (stretch) {
           cv.blit(a.s(9), a.s(8), a.s(7), a.s(6), &dib, a.s(5), a.s(4), a.s(3), a.s(2), rop);
         } else {
@@ -246,8 +251,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
       case k_stretchdib: {
         if (a.words() < 11) break;
         mf__dib dib;
-        if (!mf__packeddib(a.p + 22, a.n - 22, a.u(2), cv.palette(), dib)) break;
-        cv.chargework(static_cast<int64_t>(dib.px.size()));
+        if (!mf__packeddib(cv, a.p + 22, a.n - 22, a.u(2), dib)) break;
         // The source rectangle of a bottom-up bitmap counts rows from its bottom.
         const bool bottomup = static_cast<int32_t>(rd32(a.p + 22 + 8)) > 0 && rd32(a.p + 22) != 12;
         double sy = a.s(5), sh = a.s(3);
@@ -258,8 +262,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
       case k_setdibtodev: {
         if (a.words() < 9) break;
         mf__dib dib;
-        if (!mf__packeddib(a.p + 18, a.n - 18, a.u(0), cv.palette(), dib)) break;
-        cv.chargework(static_cast<int64_t>(dib.px.size()));
+        if (!mf__packeddib(cv, a.p + 18, a.n - 18, a.u(0), dib)) break;
         const double w = a.s(6), h = a.s(5);
         const double sy = dib.height - a.s(3) - h;  // from the bottom
         cv.blit(a.s(8), a.s(7), w, h, &dib, a.s(4), sy, w, h, 0x00CC0020u);
@@ -316,8 +319,7 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         object o;
         o.k = object::kbrush;
         auto dib = std::make_shared<mf__dib>();
-        if (a.words() >= 2 && mf__packeddib(a.p + 4, a.n - 4, a.u(1), cv.palette(), *dib)) {
-          cv.chargework(static_cast<int64_t>(dib->px.size()));
+        if (a.words() >= 2 && mf__packeddib(cv, a.p + 4, a.n - 4, a.u(1), *dib)) {
           o.brush.style = mf__bs_pattern;
           o.brush.pattern = dib;
         } else {
@@ -393,7 +395,6 @@ bool mf__playwmf(mf__canvas& cv, const uint8_t* p, size_t n) {
         // nothing here.
         break;
     }
-    if (cv.spent()) return false;
   }
   return true;
 }
