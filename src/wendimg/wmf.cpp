@@ -21,10 +21,12 @@ uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(uint16_t(p[0]) | 
 
 int64_t atleast1(int64_t v) { return v < 1 ? 1 : v; }
 
-// True when a picture of this size may become a bitmap.
-bool sizefits(int64_t width, int64_t height) {
+// True when a picture of this size may become the 24-bit bitmap it is played into and then the
+// caller's image at that image's own depth, so that one too large to deliver is never played.
+bool sizefits(int64_t width, int64_t height, tobjectex* image) {
   return width <= img__maxside && height <= img__maxside &&
-         img__sizeallowed(static_cast<int32_t>(width), static_cast<int32_t>(height), 24);
+         img__sizeallowed(static_cast<int32_t>(width), static_cast<int32_t>(height), 24) &&
+         img__sizeallowed(static_cast<int32_t>(width), static_cast<int32_t>(height), img__bits(image));
 }
 
 // The data's bytes copied into a byte string in global memory (the form the playback calls take).
@@ -94,7 +96,7 @@ bool readwmf(tobjectex* image, tstrvar data, std::string& error) {
     if (bytes->len64() < wmf__headerbytes) return false;
     int64_t w = 0, h = 0;
     wmf__headersize(std::string(bytes->pchars(), wmf__headerbytes), w, h);
-    if (!sizefits(w, h)) {
+    if (!sizefits(w, h, image)) {
       error = "Out of memory";
       return false;
     }
@@ -118,7 +120,7 @@ bool reademf(tobjectex* image, tstrvar data, std::string& error) {
     if (!hemf.h || win____GetEnhMetaFileHeader(hemf.h, 100, &header) == 0) return false;
     int64_t w = 0, h = 0;
     emf__boundssize(header.rclBounds.left, header.rclBounds.top, header.rclBounds.right, header.rclBounds.bottom, w, h);
-    if (!sizefits(w, h)) {
+    if (!sizefits(w, h, image)) {
       error = "Out of memory";
       return false;
     }

@@ -266,6 +266,66 @@ TEST(wmf, oversizedpictureisrefusedfirst) {
   EXPECT_EQ(win__slotcalls(slot), before);
 }
 
+// An enhanced metafile of `width` x `height` pixels (a reference device of one pixel a
+// millimetre) holding `records`.
+std::string emfsized(int32_t width, int32_t height, const std::string& records) {
+  std::string e;
+  put32(e, 1);
+  put32(e, 88);
+  for (int32_t v : {0, 0, width, height, 0, 0, width * 100, height * 100}) put32(e, uint32_t(v));
+  put32(e, 0x464D4520);
+  put32(e, 0x10000);
+  put32(e, uint32_t(88 + records.size() + 20));
+  put32(e, 3);
+  put32(e, 4);
+  for (int i = 0; i < 3; ++i) put32(e, 0);
+  for (uint32_t v : {1000u, 1000u, 1000u, 1000u}) put32(e, v);
+  e += records;
+  for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(e, v);
+  return e;
+}
+
+std::string emfrecord(uint32_t type, const std::vector<uint32_t>& words) {
+  std::string r;
+  put32(r, type);
+  put32(r, uint32_t(8 + 4 * words.size()));
+  for (uint32_t w : words) put32(r, w);
+  return r;
+}
+
+// A picture the image could not hold at its depth (9000 x 9000 pixels at 32 bits are more than
+// the library allows) is refused before it is played, as the reader's 24-bit bitmap would take it.
+TEST(wmf, emftoolargetodeliverisrefusedfirst) {
+  const int32_t slot = slotof("PlayEnhMetaFile");
+  const int64_t before = win__slotcalls(slot);
+  const readresult r = readwith(&emf__read, emfsized(9000, 9000, ""));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "Out of memory");
+  EXPECT_EQ(r.width, 5);
+  EXPECT_EQ(win__slotcalls(slot), before);
+}
+
+// A picture whose drawing passes the playback's bounds shows what was drawn until then.
+TEST(wmf, emfstoppedbyitsbudgetshowswhatwasdrawn) {
+  if (!canplay("SetEnhMetaFileBits")) GTEST_SKIP() << "no metafile playback";
+  std::string recs = emfrecord(39, {1, 0, 0x0000FF, 0}) + emfrecord(37, {1}) + emfrecord(43, {0, 0, 50, 100});
+  // 100,000 Bezier pieces whose far control points flatten them into 25 million points.
+  std::vector<uint32_t> curve{0, 0, 0, 0, 300001, 50 | 50u << 16};
+  for (int i = 0; i < 100000; ++i) curve.insert(curve.end(), {32000 | 0x83000000u, 32000u << 16 | 0x8300u, 60 | 60u << 16});
+  recs += emfrecord(85, curve);
+  recs += emfrecord(39, {2, 0, 0xFF0000, 0}) + emfrecord(37, {2}) + emfrecord(43, {50, 0, 100, 100});  // blue, after
+  tbasicimage* img = img__new24(5, 5);
+  tstr8* s = str__newtext(emfsized(100, 100, recs));
+  std::string error;
+  ASSERT_TRUE(emf__read(img, s, error)) << error;
+  ASSERT_EQ(img__width(img), 100);
+  ASSERT_EQ(img__height(img), 100);
+  EXPECT_EQ(img__pixel(img, 50, 20), 0x0000FF);  // the red box drawn before the curves
+  EXPECT_EQ(img__pixel(img, 50, 80), 0xFFFFFF);  // and nothing of them or after them
+  str__free(s);
+  obj__freeandnil(img);
+}
+
 TEST(wmf, wrongortruncateddataisrefused) {
   const std::string wmfbytes = placeable(0, 0, 1440, 720, 1440);
   const std::string pngbytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
