@@ -522,7 +522,11 @@ TEST(Metafile, DrawingsArePaidForBeforeTheyTakeMemoryOrTime) {
          for (uint32_t i = 0; i < 3; ++i) rlebrush(e, 3 + i);
          e.rec(37, {5}).rec(43, {0, 500, 1000, 800});
        }},
-      {"a one-pixel zigzag of 80,000 points", [](emf& e) { poly16(e, 87, zigzag(80000, 1000)); }},
+      {"a one-pixel zigzag of 20,000 points, inverting",
+       [](emf& e) {
+         e.rec(20, {7});  // each pixel inverted once, however often the line passes it
+         poly16(e, 87, zigzag(20000, 1000));
+       }},
       {"a fill of 20,000 crossing edges",
        [](emf& e) {
          auto pts = zigzag(20000, 1000);
@@ -532,8 +536,10 @@ TEST(Metafile, DrawingsArePaidForBeforeTheyTakeMemoryOrTime) {
        }},
       {"100,000 Bezier pieces with far control points",
        [](emf& e) {
+         // Without a pen nothing is drawn, but the curves would still be flattened.
          std::vector<std::pair<int32_t, int32_t>> pts{{500, 500}};
          for (int i = 0; i < 100000; ++i) pts.insert(pts.end(), {{32000, -32000}, {-32000, 32000}, {500 + i % 400, 700}});
+         e.rec(37, {0x80000008u});
          poly16(e, 85, pts);
        }},
       {"a region of 20,000 staggered rectangles",
