@@ -3,10 +3,12 @@
 # playback must bound (decoded bitmaps kept by brushes, a bitmap blended small, one-pixel lines
 # over the whole picture, fills of many edges, Bezier curves with far control points, many glyphs
 # in one string, a region of many overlapping rectangles, a picture too large to deliver,
-# inversions of a large picture). The metafile
-# benchmark plays them; with --seeds, small versions of the same shapes (a few KB each, quick to
-# play) are written for the fuzz corpora.
-# usage: metafile_hostile.py FOLDER [--seeds]
+# inversions of a large picture), and the costliest picture of each kind of work the playback
+# pays for (cal-*.emf, each past the budget). The metafile benchmark plays them. With
+# --calibrate, the cal-*.emf files alone, below the budget, to weigh the costs against the time
+# they take; with --seeds, small versions of the hostile shapes (a few KB each, quick to play)
+# for the fuzz corpora.
+# usage: metafile_hostile.py FOLDER [--calibrate | --seeds]
 import os
 import random
 import struct
@@ -217,17 +219,18 @@ def region(rects):
     return data + b"".join(struct.pack("<4i", *r) for r in rects)
 
 
-def calibration():
-    """Files that each spend most of their work in one kind of drawing, below the budget, to
-    weigh the costs the playback charges against the time they take."""
+def calibration(t):
+    """Files that each spend most of their work in one kind of drawing: at t = 1 below the budget,
+    to weigh the costs the playback charges against the time they take; at t = 4 past it, the
+    costliest picture of each kind."""
     size = 2000
     files = {}
     whole = rectangle(0, 0, size, size)
-    files["cal-fill.emf"] = emf(size, size, [solidbrush(1, 0x2040C0), select(1), select(NULLPEN)] + [whole] * 150)
+    files["cal-fill.emf"] = emf(size, size, [solidbrush(1, 0x2040C0), select(1), select(NULLPEN)] + [whole] * 150 * t)
     files["cal-fillxor.emf"] = emf(size, size, [solidbrush(1, 0x2040C0), select(1), select(NULLPEN),
-                                                rec(20, struct.pack("<I", 7))] + [whole] * 60)
+                                                rec(20, struct.pack("<I", 7))] + [whole] * 60 * t)
     hatch = rec(39, struct.pack("<IIII", 1, 2, 0x00C04020, 3))
-    files["cal-fillhatch.emf"] = emf(size, size, [hatch, select(1), select(NULLPEN)] + [whole] * 60)
+    files["cal-fillhatch.emf"] = emf(size, size, [hatch, select(1), select(NULLPEN)] + [whole] * 60 * t)
     # A comb of parallel teeth: many edges over many rows that never cross.
     comb = [(0, size - 1)]
     for i in range(1500):
@@ -235,37 +238,37 @@ def calibration():
         comb += [(x, 0), (x + 1, 0), (x + 1, size - 1)]
     comb.append((size - 1, size - 1))
     files["cal-comb.emf"] = emf(size, size, [solidbrush(1, 0x2040C0), select(1), select(NULLPEN)] +
-                                [poly16(86, comb)] * 4)
+                                [poly16(86, comb)] * 4 * t)
     rnd = random.Random(5)
     zig = [(rnd.randrange(size), 0 if i % 2 == 0 else size - 1) for i in range(2500)]
-    files["cal-crossing.emf"] = emf(size, size, [solidbrush(1, 0x2040C0), select(1), select(NULLPEN), poly16(86, zig)])
-    files["cal-diagonal.emf"] = emf(size, size, [pen(2, 0), select(2), poly16(87, zigzag(12000, size, 6))])
+    files["cal-crossing.emf"] = emf(size, size, [solidbrush(1, 0x2040C0), select(1), select(NULLPEN)] + [poly16(86, zig)] * t)
+    files["cal-diagonal.emf"] = emf(size, size, [pen(2, 0), select(2)] + [poly16(87, zigzag(12000, size, 6))] * t)
     level = []
     for i in range(3000):
         y = (i * 7) % size
         level += [(0, y), (size - 1, y)] if i % 2 == 0 else [(size - 1, y), (0, y)]
-    files["cal-level.emf"] = emf(size, size, [pen(2, 0), select(2)] + [poly16(87, level)] * 4)
+    files["cal-level.emf"] = emf(size, size, [pen(2, 0), select(2)] + [poly16(87, level)] * 4 * t)
     files["cal-dashxor.emf"] = emf(size, size, [pen(2, 0, 0xFF0000, 1), select(2), rec(20, struct.pack("<I", 7)),
-                                                poly16(87, zigzag(2000, size, 7))])
-    files["cal-wide5.emf"] = emf(size, size, [pen(2, 5), select(2), poly16(87, zigzag(400, size, 8))])
-    files["cal-wide60.emf"] = emf(size, size, [pen(2, 60), select(2), poly16(87, zigzag(60, size, 9))])
+                                                poly16(87, zigzag(2000 * t, size, 7))])
+    files["cal-wide5.emf"] = emf(size, size, [pen(2, 5), select(2), poly16(87, zigzag(400 * t, size, 8))])
+    files["cal-wide60.emf"] = emf(size, size, [pen(2, 60), select(2), poly16(87, zigzag(60 * t, size, 9))])
     noscr = rec(76, bounds() + struct.pack("<4iIii", 0, 0, size, size, 0x00550009, 0, 0) +
                 struct.pack("<6f", 1, 0, 0, 1, 0, 0) + struct.pack("<5I", 0, 0, 0, 0, 0))
-    files["cal-invert.emf"] = emf(size, size, [noscr] * 60)
-    files["cal-stretch.emf"] = emf(size, size, [stretchdib(0, 0, size, size, 300, 200)] * 25)
+    files["cal-invert.emf"] = emf(size, size, [noscr] * 60 * t)
+    files["cal-stretch.emf"] = emf(size, size, [stretchdib(0, 0, size, size, 300, 200)] * 25 * t)
     turn = rec(35, struct.pack("<6f", 0.8, 0.6, -0.6, 0.8, 1000, -400))
-    files["cal-turned.emf"] = emf(size, size, [turn] + [stretchdib(0, 0, size, size, 300, 200)] * 12)
+    files["cal-turned.emf"] = emf(size, size, [turn] + [stretchdib(0, 0, size, size, 300, 200)] * 12 * t)
     info, bits = rle8(2000, 2000)
     decode = rec(81, bounds() + struct.pack("<iiiiiiIIIIIIii", 0, 0, 0, 0, 2000, 2000, 80, len(info), 80 + len(info),
                                              len(bits), 0, 0x00CC0020, 10, 10) + info + bits)
-    files["cal-decode.emf"] = emf(size, size, [decode] * 40)
+    files["cal-decode.emf"] = emf(size, size, [decode] * 40 * t)
     rects = [(x * 20, y * 20, x * 20 + 10, y * 20 + 10) for y in range(100) for x in range(100)]
     clip = rec(75, struct.pack("<II", len(region(rects)), 5) + region(rects))
     files["cal-clip.emf"] = emf(size, size, [clip] + [rec(30, struct.pack("<4i", 5, 5, 1995, 1995)), rec(33, b""),
-                                                      rec(34, struct.pack("<i", -1))] * 100)
-    files["cal-cliplines.emf"] = emf(size, size, [clip, pen(2, 0), select(2), poly16(87, zigzag(3000, size, 10))])
-    files["cal-records.emf"] = emf(size, size, [rec(25, struct.pack("<I", 0x123456))] * 500000)
-    small = [rectangle(10 + i % 900, 10 + i % 700, 14 + i % 900, 14 + i % 700) for i in range(100000)]
+                                                      rec(34, struct.pack("<i", -1))] * 100 * t)
+    files["cal-cliplines.emf"] = emf(size, size, [clip, pen(2, 0), select(2)] + [poly16(87, zigzag(3000, size, 10))] * t)
+    files["cal-records.emf"] = emf(size, size, [rec(25, struct.pack("<I", 0x123456))] * 500000 * t)
+    small = [rectangle(10 + i % 900, 10 + i % 700, 14 + i % 900, 14 + i % 700) for i in range(100000 * t)]
     files["cal-calls.emf"] = emf(size, size, [solidbrush(1, 0x2040C0), select(1)] + small)
     words = "Wendaryl draws every glyph of this line. "
     lines = []
@@ -274,14 +277,14 @@ def calibration():
         string = text.encode("utf-16-le")
         emrtext = struct.pack("<iiIII4iI", 20, 10 + (i * 8) % 1950, len(text), 76, 0, 0, 0, 0, 0, 0)
         lines.append(rec(84, bounds() + struct.pack("<Iff", 1, 1.0, 1.0) + emrtext + string))
-    files["cal-text.emf"] = emf(size, size, [font(2, -24, "DejaVu Sans"), select(2)] + lines * 4)
+    files["cal-text.emf"] = emf(size, size, [font(2, -24, "DejaVu Sans"), select(2)] + lines * 4 * t)
     stack = ("Wendaryl" * 40)[:160]
     string = stack.encode("utf-16-le")
     emrtext = struct.pack("<iiIII4iI", 100, 100, len(stack), 76, 0, 0, 0, 0, 0, 76 + len(string))
     stacked = rec(84, bounds() + struct.pack("<Iff", 1, 1.0, 1.0) + emrtext + string + b"\0" * 4 * len(stack))
-    files["cal-textstack.emf"] = emf(size, size, [font(2, -60, "DejaVu Sans"), select(2), stacked])
+    files["cal-textstack.emf"] = emf(size, size, [font(2, -60, "DejaVu Sans"), select(2)] + [stacked] * t)
     path = [rec(59, b""), poly16(86, zigzag(400, size, 11)), rec(60, b""), rec(67, struct.pack("<I", 5))]
-    files["cal-clippath.emf"] = emf(size, size, path * 3)
+    files["cal-clippath.emf"] = emf(size, size, path * 3 * t)
     files["empty2000.emf"] = empty(size, size)
     return files
 
@@ -291,7 +294,7 @@ def main():
     seeds = "--seeds" in sys.argv[2:]
     os.makedirs(folder, exist_ok=True)
     if "--calibrate" in sys.argv[2:]:
-        files = calibration()
+        files = calibration(1)
     elif seeds:
         files = {
             "hostile-patterns.emf": patterns(512, 256, 12),
@@ -324,6 +327,7 @@ def main():
             "empty2000.emf": empty(2000, 2000),
             "empty8000.emf": empty(8000, 8000),
         }
+        files.update(calibration(4))
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)

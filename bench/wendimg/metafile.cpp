@@ -1,10 +1,11 @@
 // Metafiles whose drawing costs far more than their bytes, read as the picture reader reads any
 // file (into a 32-bit image), each against an empty picture of its own size read the same way in
-// the same run: what a playback may cost beyond its picture is bounded, so the difference stays
-// within the bound whatever the file asks for. The files are written at run time by
-// bench/platform/metafile_hostile.py; one case per cost the playback charges (kept bitmaps, a
-// bitmap blended small, one-pixel lines, fill edges, flattened curves, region bands, glyphs,
-// pixels touched).
+// the same run: what a playback may cost beyond its picture is bounded (two seconds of work
+// measured on this machine, see mf__cost), so the difference stays within it whatever the file
+// asks for. The files are written at run time by bench/platform/metafile_hostile.py: the hostile
+// shapes (kept bitmaps, a bitmap blended small, one-pixel lines, fill edges, flattened curves,
+// region bands, glyphs, pixels touched), then the costliest picture of each kind of work the
+// playback pays for.
 //
 // Given `--play FILE [OUT.bmp]` instead, the program reads that one file the same way, prints
 // whether it read, its error and its time, and writes the picture it got: the driver for
@@ -107,6 +108,37 @@ HOSTILE(Bezier100k, "bezier100k.emf", "empty2000.emf");
 HOSTILE(Region20k, "region20k.emf", "empty2000.emf");
 HOSTILE(Glyphs900k, "glyphs900k.emf", "empty400.emf");
 HOSTILE(Invert8000, "invert8000.emf", "empty8000.emf");
+
+// The costliest picture of each kind of work the playback pays for, past the budget, against the
+// empty picture of their size: the time beyond it is the budget spent on that kind.
+#define COSTLIEST(label, file)                                                            \
+  void label##_costliest(benchmark::State& st) { play(st, file); }                       \
+  BENCHMARK(label##_costliest)->Name("BM_Costliest_" #label)->Unit(benchmark::kMillisecond); \
+  BENCH_RATIO("BM_Costliest_" #label, "BM_Costliest_empty", 0)
+
+void empty2000(benchmark::State& st) { play(st, "empty2000.emf"); }
+BENCHMARK(empty2000)->Name("BM_Costliest_empty")->Unit(benchmark::kMillisecond);
+COSTLIEST(Records, "cal-records.emf");
+COSTLIEST(SmallFills, "cal-calls.emf");
+COSTLIEST(BoxFills, "cal-fill.emf");
+COSTLIEST(XorFills, "cal-fillxor.emf");
+COSTLIEST(HatchFills, "cal-fillhatch.emf");
+COSTLIEST(FillEdgeRows, "cal-comb.emf");
+COSTLIEST(FillCrossings, "cal-crossing.emf");
+COSTLIEST(LineSteps, "cal-level.emf");
+COSTLIEST(LineRows, "cal-diagonal.emf");
+COSTLIEST(XorLineMarks, "cal-dashxor.emf");
+COSTLIEST(LinesInClip, "cal-cliplines.emf");
+COSTLIEST(WideLines, "cal-wide5.emf");
+COSTLIEST(WiderLines, "cal-wide60.emf");
+COSTLIEST(Inversions, "cal-invert.emf");
+COSTLIEST(Stretches, "cal-stretch.emf");
+COSTLIEST(TurnedBitmaps, "cal-turned.emf");
+COSTLIEST(Decoding, "cal-decode.emf");
+COSTLIEST(ClipRegions, "cal-clip.emf");
+COSTLIEST(ClipPaths, "cal-clippath.emf");
+COSTLIEST(Text, "cal-text.emf");
+COSTLIEST(StackedText, "cal-textstack.emf");
 
 BENCH_RATIO_FINALLY(removefolder);
 
