@@ -5,7 +5,7 @@ first use. This player's template home is made here, by one throw-away start of 
   sidebyside.py TUNEWICK_BINARY [RUNS]     -> prints a table; raw rows to /tmp/peerbench/results/sbs.json
 Measures: start to first map and first paint (empty, nothing loaded); RSS after 5 s; CPU idle 30 s (after 10 s);
 playing the 3-min FLAC: RSS at 8 s, CPU 30 s window visible; load of the 10,000- and 100,000-entry M3U
-(time to the last busy 50 ms slice before 3 s of quiet, as in peerbench.py)."""
+(time to the last busy 50 ms slice before 3 s of quiet, peerbench.last_busy)."""
 import json, os, shutil, statistics, subprocess, sys, time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peerbench as pb
@@ -106,12 +106,7 @@ def run(kind, case):
         r["sinks"] = len(pb.sink_inputs(set(pb.tree(pid)), e))
         r["play_cpu"] = pb.cpu_window(pid, 30)
     else:
-        prev_t, prev_c = time.monotonic(), pb.cpu_s(pid); last = prev_t
-        while True:
-            time.sleep(0.05); t, c = time.monotonic(), pb.cpu_s(pid)
-            if (c - prev_c) / (t - prev_t) > 0.10: last = t
-            prev_t, prev_c = t, c
-            if t - last > 3.0 or t - t0 > 240: break
+        last = pb.last_busy(pid, t0, 240)
         r["load_s"] = round(last - t0 + tmap / 1000.0, 3)  # t0 is taken after the map; add it back
         r["rss_load"] = pb.mem(pid)["rss"]
         shot = f"{B}/results/sbs-{kind}-{case}.png"
