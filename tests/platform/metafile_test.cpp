@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/fonts.h"
 #include "platform/core/lasterror.h"
 #include "platform/core/testing_gdi.h"
 #include "platform/gdi32/gdi32_dc.h"
@@ -728,6 +730,108 @@ TEST(Metafile, CurvesKeepTheirShapeUnderEveryMapping) {
         EXPECT_GT(checked, size * size / 2);
         EXPECT_EQ(wrong, 0) << "pixels filled where the shape is not, or left where it is";
       }
+    }
+  }
+}
+
+namespace {
+
+// An EXTCREATEFONTINDIRECTW record: font object `ih`, a face, its em height in pixels, weight and
+// character set.
+void fontrecord(emf& e, uint32_t ih, const std::string& face, int32_t height, int32_t weight, uint8_t charset) {
+  std::string r;
+  put32(r, 82);
+  put32(r, 8 + 4 + 92);
+  put32(r, ih);
+  for (int32_t v : {height, 0, 0, 0, weight}) put32(r, uint32_t(v));
+  for (uint8_t b : {0, 0, 0, int(charset), 0, 0, 0, 0}) r.push_back(char(b));  // italic .. pitch
+  for (size_t k = 0; k < 32; ++k) put16(r, k < face.size() ? uint8_t(face[k]) : 0);
+  e.raw(r);
+}
+
+// An EXTTEXTOUTW record at (x, y): UTF-16 units (glyph numbers with ETO_GLYPH_INDEX), each cell
+// `advance` pixels wide; an EXTTEXTOUTA record of their low bytes where `bytes`.
+void textrecord(emf& e, int32_t x, int32_t y, const std::u16string& s, uint32_t options, int32_t advance,
+                bool bytes = false) {
+  const uint32_t n = uint32_t(s.size()), offdx = 76 + (((bytes ? 1 : 2) * n + 3) & ~3u);
+  std::string r;
+  put32(r, bytes ? 83 : 84);
+  put32(r, offdx + 4 * n);
+  for (int k = 0; k < 4; ++k) put32(r, 0);  // bounds
+  for (uint32_t v : {1u, 0u, 0u, uint32_t(x), uint32_t(y), n, 76u, options, 0u, 0u, 0u, 0u, offdx}) put32(r, v);
+  for (char16_t c : s) bytes ? r.push_back(char(c)) : put16(r, c);
+  r.resize(offdx, '\0');
+  for (uint32_t k = 0; k < n; ++k) put32(r, uint32_t(advance));
+  e.raw(r);
+}
+
+// A line of text in a font, black on white, each character in a cell of its own.
+std::vector<uint32_t> drawtext(const std::string& face, uint8_t charset, uint32_t options, const std::u16string& s,
+                               int32_t weight = 400, bool bytes = false) {
+  canvas c(40 * int(s.size()) + 8, 40);
+  emf e(c.w, c.h);
+  fontrecord(e, 1, face, -24, weight, charset);
+  e.rec(37, {1}).rec(18, {1});  // transparent background
+  textrecord(e, 4, 4, s, options, 40, bytes);
+  EXPECT_TRUE(c.playemf(e.bytes()));
+  return c.all();
+}
+
+bool installed(const std::string& family) {
+  for (const auto& f : plat__fontfamilies())
+    if (f.name == family) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(Metafile, SymbolFontsAndGlyphNumbersNeverDrawAnotherFacesLetters) {
+  // Symbol codes in a symbol font draw from that face, or from a symbol face fontconfig gives for
+  // its name; glyph numbers only from the face they were recorded for. Otherwise every character is
+  // the missing glyph: the box of the face that stands in, glyph number 0.
+  constexpr uint32_t kglyphindex = 0x10;
+  // The face fontconfig gives for a name.
+  auto standin = [](const char* face) {
+    plat__fontrequest req;
+    req.face = face;
+    const std::shared_ptr<plat__font> f = plat__fontget(req);
+    return f ? plat__fontfamily(*f) : std::string();
+  };
+  ASSERT_TRUE(installed("Standard Symbols PS"));  // fonts-urw-base35: the face fontconfig gives for Symbol
+  struct textcase {
+    const char* face;
+    uint8_t charset;
+    uint32_t options;
+    std::u16string text;
+    bool bytes;  // an 8-bit text record
+    // Drawn as the missing glyph, or as this face draws `liketext`.
+    const char* likeface;
+    std::u16string liketext;
+  };
+  const textcase cases[] = {
+      {"Wingdings 2", SYMBOL_CHARSET, 0, u"!Aa", false, nullptr, u""},
+      {"Wingdings 2", SYMBOL_CHARSET, 0, u"\uF021\uF041\uF061", false, nullptr, u""},
+      {"Wingdings 2", SYMBOL_CHARSET, 0, u"!Aa", true, nullptr, u""},
+      {"Arial", ANSI_CHARSET, kglyphindex, u"\x24\x25\x26", false, nullptr, u""},
+      {"Symbol", SYMBOL_CHARSET, 0, u"abg", false, "Standard Symbols PS", u"abg"},
+      {"Symbol", SYMBOL_CHARSET, 0, u"\uF061\uF062\uF067", false, "Standard Symbols PS", u"abg"},
+      // A byte past 0x7F is the face's own code, not the code page's letter (0x80 is the euro sign).
+      {"Symbol", SYMBOL_CHARSET, 0, u"a\x80", true, "Standard Symbols PS", u"a\x80"},
+      {"DejaVu Sans", ANSI_CHARSET, kglyphindex, u"\x24\x25\x26", false, "DejaVu Sans", u"ABC"},
+  };
+  for (const textcase& t : cases) {
+    SCOPED_TRACE(std::string(t.face) + (t.options ? ", glyph numbers" : t.charset ? ", symbols" : "") +
+                 (t.bytes ? ", 8-bit record" : "") + ", " + std::to_string(t.text[0]));
+    if (!t.likeface && installed(t.face)) continue;  // the face itself is here to draw them
+    const std::vector<uint32_t> drawn = drawtext(t.face, t.charset, t.options, t.text, 400, t.bytes);
+    const std::string other = standin(t.face);
+    ASSERT_FALSE(other.empty());
+    if (t.likeface) {
+      EXPECT_EQ(drawn, drawtext(t.likeface, ANSI_CHARSET, 0, t.liketext));
+      EXPECT_NE(drawn, drawtext(standin("No Such Face"), ANSI_CHARSET, 0, t.text)) << "a text face's letters";
+    } else {
+      EXPECT_EQ(drawn, drawtext(other, ANSI_CHARSET, kglyphindex, std::u16string(t.text.size(), u'\0')))
+          << "not the missing glyph of " << other;
     }
   }
 }

@@ -138,6 +138,7 @@ class mf__canvas {
   void setpalette(const std::vector<COLORREF>& p) { palette_ = p; }
   const std::vector<COLORREF>& palette() const { return palette_; }
   const mf__brush& currentbrush() const { return st_.brush; }
+  const mf__font& currentfont() const { return st_.font; }
   COLORREF textcolor() const { return st_.textcolor; }
   COLORREF bkcolor() const { return st_.bkcolor; }
 

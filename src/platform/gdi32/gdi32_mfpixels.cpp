@@ -130,6 +130,8 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
   req.height = lf.height > 0 ? hreq : -hreq;
   req.weight = lf.weight;
   req.italic = lf.italic;
+  req.symbol = lf.charset == SYMBOL_CHARSET;
+  req.ownglyphs = glyphindex;
   std::shared_ptr<plat__font> font = plat__fontget(req);
   if (!font) return;
   // Outlines are kept between pictures (playback runs under the GDI lock), with the fonts they
