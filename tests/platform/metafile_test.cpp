@@ -835,3 +835,23 @@ TEST(Metafile, SymbolFontsAndGlyphNumbersNeverDrawAnotherFacesLetters) {
     }
   }
 }
+
+TEST(Metafile, FontsKeptAcrossPicturesStayTheirOwn) {
+  // Glyph outlines are kept from picture to picture with the font they came from. A font whose
+  // outlines are kept must not be let go while they are, or a later font made at its address
+  // would draw with them: here two weights that both ask for the regular face, the second asked
+  // after the font layer let go of its fonts (as it does every 512 sizes), so it is a new object.
+  // (The kept fonts are let go all at once, with their outlines, at 64: a test uses a handful.)
+  const std::vector<uint32_t> serif = drawtext("Liberation Serif", ANSI_CHARSET, 0, u"A");
+  drawtext("DejaVu Sans", ANSI_CHARSET, 0, u"A", 400);
+  plat__fontrequest req;
+  req.face = "DejaVu Sans";
+  req.height = -24;
+  req.weight = 400;
+  const std::weak_ptr<plat__font> first = plat__fontget(req);  // the font that picture drew with
+  plat__testfontcachereload();
+  drawtext("DejaVu Sans", ANSI_CHARSET, 0, u"A", 300);
+  EXPECT_FALSE(first.expired()) << "a font whose outlines are kept was let go";
+  plat__testfontcachereload();
+  EXPECT_EQ(drawtext("Liberation Serif", ANSI_CHARSET, 0, u"A"), serif) << "drew another font's outline";
+}
