@@ -460,6 +460,8 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
         if (count > 1u << 20 || !r.has(offstring, size_t(count) * (wide ? 2 : 1))) break;
         std::u32string s;
         s.reserve(count);
+        // Bytes in a symbol font are its own codes, not the code page's letters.
+        const bool symbolbytes = cv.currentfont().charset == SYMBOL_CHARSET;
         for (uint32_t k = 0; k < count; ++k) {
           if (wide) {
             uint32_t c = rd16(r.p + offstring + 2 * size_t(k));
@@ -473,7 +475,7 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
             }
             s.push_back(c);
           } else {
-            s.push_back(plat__1252tounicode(r.p[offstring + k]));
+            s.push_back(symbolbytes ? r.p[offstring + k] : plat__1252tounicode(r.p[offstring + k]));
           }
         }
         const bool pdy = (options & 0x2000) != 0;

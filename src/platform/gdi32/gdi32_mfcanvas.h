@@ -138,6 +138,7 @@ class mf__canvas {
   void setpalette(const std::vector<COLORREF>& p) { palette_ = p; }
   const std::vector<COLORREF>& palette() const { return palette_; }
   const mf__brush& currentbrush() const { return st_.brush; }
+  const mf__font& currentfont() const { return st_.font; }
   COLORREF textcolor() const { return st_.textcolor; }
   COLORREF bkcolor() const { return st_.bkcolor; }
 
@@ -243,8 +244,10 @@ class mf__canvas {
   void cosmetic(const std::vector<figure>& figs, COLORREF color, uint32_t style);
   void rectshape(int kind, double l, double t, double r, double b, double w, double h, double xs, double ys,
                  double xe, double ye);
+  // Points of an elliptic arc, enough that none strays a fraction of a pixel from the curve as
+  // `todevice` (its linear part) carries it onto the output.
   void arcpoints(std::vector<mf__point>& out, double cx, double cy, double rx, double ry, double a0,
-                 double sweep);
+                 double sweep, const mf__xform& todevice);
   void bezierpoints(std::vector<mf__point>& out, mf__point p0, mf__point p1, mf__point p2, mf__point p3);
   void pathappend(const std::vector<mf__point>& devpts, bool startnew);
   // An open figure (a line or curve) joins the open path, as a figure of its own where `startnew`,
