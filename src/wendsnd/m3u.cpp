@@ -236,6 +236,25 @@ class lineends {
   size_t cr, lf;
 };
 
+// Whether the text says it is UTF-8: a tag "#EXTENC:" naming UTF-8 among the comment lines before
+// its first path line (this program writes it on the second line of a list it saves in UTF-8).
+bool saysutf8(std::string_view all) {
+  lineends ends(all);
+  size_t pos = 0;
+  while (pos < all.size()) {
+    const size_t end = ends.from(pos);
+    const std::string_view line = trimmed(all.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty()) continue;
+    if (line[0] != '#') return false;
+    if (startsnocase(line, "#EXTENC:")) {
+      const std::string_view code = trimmed(line.substr(8));
+      return (code.size() == 5 && startsnocase(code, "UTF-8")) || (code.size() == 4 && startsnocase(code, "UTF8"));
+    }
+  }
+  return false;
+}
+
 // The lines of a text that may each add a record (not empty and not one of the format's own
 // "#EXT" tags, blanks around a line aside): what the records may take at most.
 int64_t entrylines(std::string_view all) {
@@ -667,10 +686,10 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
     }
     int64_t utf8lines = 0, otherlines = 0;
     countkinds(all, utf8lines, otherlines);
-    // A list written in UTF-8: lines holding UTF-8 beyond ASCII, and more of them than lines that
-    // are no UTF-8 (Linux programs write names that are no UTF-8 as their bytes; such lines are
-    // read as 1252 in any list).
-    const bool utf8 = bom || utf8lines > otherlines;
+    // A list written in UTF-8: one that says so, or lines holding UTF-8 beyond ASCII, and more of
+    // them than lines that are no UTF-8 (Linux programs write names that are no UTF-8 as their
+    // bytes; such lines are read as 1252 in any list).
+    const bool utf8 = bom || utf8lines > otherlines || saysutf8(all);
     std::unique_ptr<utf8names> names;
     if (utf8) names = std::make_unique<utf8names>(playlistfolder);
     int32_t length = -1;
