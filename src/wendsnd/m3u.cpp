@@ -464,9 +464,11 @@ class utf8names {
   // when the line is no such name (`handled` false) or is refused.
   static bool exactline(std::string_view line, bool& handled, std::string& out) {
     handled = false;
+    out.clear();
     std::string real;
     if (line.size() > 5 && startsnocase(line, "file:")) {
-      if (!io__fromfileuri(std::string(line), real)) return false;
+      // A URI whose escapes hold a "/" names no file (no name holds one): refused as it stands.
+      if (!io__fromfileuri(std::string(line), real, &handled)) return false;
       // A Windows program's URI ("file:///C:/Music/a.mp3") names a Windows path.
       if (real.size() >= 4 && real[2] == ':' && issep(real[3])) return false;
       handled = true;
@@ -477,6 +479,14 @@ class utf8names {
       return exact(line, out);
     }
     return false;
+  }
+
+  // The file a line names by its bytes on disk, in a list of any code page: rooted at "/", or below
+  // the list's own folder; false for any other line.
+  bool spelled(std::string_view line, std::string& out) {
+    out.clear();
+    if (line[0] == '/' && !(line.size() > 1 && line[1] == '/')) return exact(line, out);
+    return !issep(line[0]) && !isdrivepath(line) && realfolder() && exact(ondisk + std::string(line), out);
   }
 
   // `line` must stay as it is while the name is made (its names are read in place).
@@ -743,9 +753,20 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         if (line.substr(sep ? static_cast<size_t>(sep - line.data()) + 1 : 0) == filetitle) title.clear();
       }
       bool ok = resolve(line, name);
-      // Blanks around the line may be a name's own: when the trimmed line names no file, up to four
-      // on each side are kept in turn.
-      if (ok && written.size() != line.size() && line[0] != '#' && !io__fileexists(name)) {
+      // Blanks around the line may be a name's own: the line as written is taken when it names a
+      // file (read as a UTF-8 list reads its lines; in a 1252 list, whose Windows names drop a
+      // closing blank, by its bytes on disk); else, when the trimmed line names none, up to four on
+      // each side in turn.
+      std::string whole;
+      auto wholeline = [&] {
+        if (utf8) return resolve(written, whole) && io__fileexists(whole);
+        if (!names) names = std::make_unique<utf8names>(playlistfolder);
+        return names->spelled(written, whole) && io__fileexists(whole);
+      };
+      if (written.size() != line.size() && line[0] != '#' && wholeline()) {
+        name.swap(whole);
+        ok = true;
+      } else if (ok && written.size() != line.size() && line[0] != '#' && !io__fileexists(name)) {
         const size_t lead = static_cast<size_t>(line.data() - written.data());
         const size_t trail = written.size() - lead - line.size();
         bool found = false;

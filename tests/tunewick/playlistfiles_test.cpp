@@ -651,4 +651,60 @@ TEST_F(PlaylistNames, NoLineOfASavedListSplitsInAnotherReader) {
   }
 }
 
+// Lines other programs write, here by python3-m3u8: a name with a closing or a leading blank beside
+// its look-alike without one names the file it spells, blank included; a file URI whose escapes
+// hold a "/" (or a zero byte) names no file, whatever lies at the path it would make; a missing name
+// holding "?" stays missing beside a name it would match as a pattern. In a list of ASCII lines and
+// in one with UTF-8 lines.
+TEST_F(PlaylistNames, ALineOfAnotherProgramNamesTheFileItSpells) {
+  const std::string dir = tw__testdir("playlist_otherlines");
+  const std::string music = dir + "/music";
+  const struct {
+    std::string uri, file;  // the line, and the file it names ("" for none)
+    bool utf8 = false;      // in the UTF-8 list alone
+    bool missing = false;   // an entry of no file
+  } rows[] = {
+      {"space.mp3 ", "space.mp3 "},
+      {music + "/abs.mp3  ", "abs.mp3  "},
+      {" lead.mp3", " lead.mp3"},
+      {"caf\xC3\xA9.mp3 ", "caf\xC3\xA9.mp3 ", true},
+      {"file://" + music + "/Odd/A%2FB.mp3", ""},
+      {"file://" + music + "/Odd/A%2fB.mp3", ""},
+      {"file://" + music + "/Odd/A%00B.mp3", ""},
+      {"file://" + music + "/wild%3F.mp3", "", false, true},
+  };
+  fs::create_directories(music + "/Odd/A");
+  for (const char* f :
+       {"space.mp3", "abs.mp3", "abs.mp3 ", "lead.mp3", "caf\xC3\xA9.mp3", "Odd/A/B.mp3", "Odd/AB.mp3", "wildX.mp3"})
+    tw__writeall(music + "/" + f, std::string("look-alike ") + f);
+  for (const auto& r : rows)
+    if (!r.file.empty()) tw__writeall(music + "/" + r.file, "tone of " + r.file);
+  // Each line as Python bytes, so that any name passes as it is.
+  auto pybytes = [](const std::string& t) {
+    std::string out = "os.fsdecode(b\"";
+    for (unsigned char c : t) out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    return out + "\")";
+  };
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8 lines" : "ASCII lines");
+    std::string script = "import m3u8, os, sys\npl = m3u8.M3U8()\n";
+    std::vector<std::string> want;
+    for (const auto& r : rows) {
+      if (r.utf8 && !utf8) continue;
+      script += "pl.add_segment(m3u8.Segment(uri=" + pybytes(r.uri) + ", title=\"t\", duration=1))\n";
+      if (!r.file.empty() || r.missing) want.push_back(r.missing ? "" : "tone of " + r.file);
+    }
+    script += "sys.stdout.buffer.write(pl.dumps().encode(\"utf-8\", \"surrogateescape\"))\n";
+    tw__writeall(dir + "/write.py", script);
+    const std::string text = tw__capture("/usr/bin/python3 '" + dir + "/write.py'");
+    ASSERT_NE(text.find("#EXTINF"), std::string::npos) << text;
+    tw__writeall(music + "/list.m3u", text);
+    ASSERT_TRUE(pl->loadfromfile(win(music + "/list.m3u"), 0, false, false, err)) << err;
+    std::vector<std::string> played;
+    for (const std::string& n : names()) played.push_back(contentof(n));
+    EXPECT_EQ(played, want) << text;
+    EXPECT_EQ(pl->lastrefused, 3) << text;
+  }
+}
+
 }  // namespace
