@@ -259,10 +259,10 @@ class PlaylistNames : public ::testing::Test {
   void TearDown() override { obj__freeandnil(pl); }
   static std::string win(const std::string& linuxpath) { return plat__pathtowin(linuxpath); }
   // Files made below `music` (each holding "tone of " and its path there) are added by their shown
-  // paths and saved in lists beside them, beside their folder and far from them; python3-m3u8 finds
-  // every file of each list. Then look-alikes join (a name reading as each shown name does in
-  // UTF-8, where that is another name) and every list read back plays each entry's own file.
-  // Gives the lists' texts.
+  // paths and saved in lists beside them, beside their folder and far from them. Then look-alikes
+  // join (a name reading as each shown name does in UTF-8, where that is another name): python3-m3u8
+  // finds every file of each list, before and after, and every list read back plays each entry's
+  // own file. Gives the lists' texts.
   std::vector<std::string> roundtrip(const std::string& dir, const std::vector<std::string>& rows) {
     const std::string music = dir + "/music";
     std::vector<std::string> files, lookalikes, texts;
@@ -298,6 +298,7 @@ class PlaylistNames : public ::testing::Test {
     }
     for (size_t i = 0; i < lists.size(); ++i) {
       SCOPED_TRACE(lists[i]);
+      EXPECT_EQ(otherreader(lists[i]), inodesof(files)) << texts[i];
       EXPECT_TRUE(pl->loadfromfile(win(lists[i]), 0, false, false, err)) << err;
       const std::vector<std::string> got = names();
       EXPECT_EQ(got.size(), files.size()) << texts[i];
