@@ -179,22 +179,27 @@ TEST_F(SlowStart, OfficeIsWaitedForWhileItRunsAndLeavesNoProcessHoweverTheScript
   }
 }
 
-TEST_F(SlowStart, OfficeScriptSentSigtermLeavesNoProcess) {
+// SIGTERM, which the script takes, and SIGKILL, which it cannot.
+TEST_F(SlowStart, OfficeScriptSignalledLeavesNoProcess) {
   if (!haveuno()) GTEST_SKIP() << "python3-uno is needed (scripts/install-deps.sh)";
-  const std::string cmd = "exec " + office("silent", "60", "-") + " >'" + dir + "/out' 2>&1";
-  const pid_t script = fork();
-  ASSERT_GE(script, 0);
-  if (script == 0) {
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
-    _exit(127);
+  for (const int sig : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(sig);
+    sweep();
+    const std::string cmd = "exec " + office("silent", "60", "-") + " >'" + dir + "/out' 2>&1";
+    const pid_t script = fork();
+    ASSERT_GE(script, 0);
+    if (script == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    // Once the office's child runs, the script is waiting for it.
+    ASSERT_TRUE(within(30000, [&] { return started().size() == 2; }));
+    kill(script, sig);
+    int status = 0;
+    ASSERT_TRUE(within(30000, [&] { return waitpid(script, &status, WNOHANG) == script; }));
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(within(10000, [&] { return left().empty(); })) << left() << tw__readall(dir + "/out");
   }
-  // Once the office's child runs, the script is waiting for it.
-  ASSERT_TRUE(within(30000, [&] { return started().size() == 2; }));
-  kill(script, SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(within(30000, [&] { return waitpid(script, &status, WNOHANG) == script; }));
-  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(left(), "") << tw__readall(dir + "/out");
 }
 
 // The X server of the tests, and a program run to its end, hold the same way.

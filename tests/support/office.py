@@ -6,7 +6,8 @@
 # minutes, so the script waits for it as long as any of its processes lives, up to TW_START_WAIT
 # seconds (420 by default, inside a test's 600). The office runs in a session of its own, and that
 # whole process group ends with the script: after its work, on an exception, on sys.exit and on
-# SIGTERM or SIGHUP (the launcher the script starts is not the office, which runs as its child).
+# SIGTERM or SIGHUP (the launcher the script starts is not the office, which runs as its child);
+# should the script die outright (SIGKILL, a crash), a guardian process ends the group.
 import contextlib
 import os
 import signal
@@ -74,6 +75,17 @@ def endgroup(proc, grace):
         pass
 
 
+# The guardian: waits for the end of its standard input, the script's pipe, which comes however the
+# script ends, then kills the group it was given.
+GUARDIAN = """import os, signal, sys
+sys.stdin.buffer.read()
+try:
+    os.killpg(int(sys.argv[1]), signal.SIGKILL)
+except OSError:
+    pass
+"""
+
+
 def _leave(signum, frame):
     sys.exit("ended by signal %d" % signum)
 
@@ -86,7 +98,7 @@ def started(profile, pipeprefix):
     work the office is asked to close and given 30 s; after anything else it is ended at once."""
     pipe = "%s%d" % (pipeprefix, os.getpid())
     previous = {s: signal.signal(s, _leave) for s in (signal.SIGTERM, signal.SIGHUP)}
-    office = None
+    office = guardian = None
     closed = False
     try:
         start = time.monotonic()
@@ -94,6 +106,8 @@ def started(profile, pipeprefix):
                                    "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
                                    "--accept=pipe,name=%s;urp;" % pipe],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        guardian = subprocess.Popen([sys.executable, "-c", GUARDIAN, str(office.pid)], stdin=subprocess.PIPE,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
         limit = startlimit()
@@ -130,5 +144,8 @@ def started(profile, pipeprefix):
                 except subprocess.TimeoutExpired:
                     pass
             endgroup(office, 5)
+        if guardian is not None:
+            guardian.stdin.close()
+            guardian.wait()
         for s, handler in previous.items():
             signal.signal(s, signal.SIG_DFL if handler is None else handler)
