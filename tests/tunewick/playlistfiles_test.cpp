@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/pathmap.h"
+#include "support/started.h"
 #include "support/testutil.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
@@ -53,33 +54,17 @@ class PlaylistFiles : public ::testing::Test {
     win__apistart();
     dir = tw__testdir("playlist_outside");
     music = dir + "/music";
-    const std::string script = dir + "/make.sh";
-    tw__writeall(script, R"(set -e
+    const std::string sounds = dir + "/sounds.sh", lists = dir + "/lists.sh";
+    tw__writeall(sounds, R"(set -e
 cd ")" + dir + R"("
 mkdir -p music/sub pl
 sox -n -r 44100 -c 2 music/a.wav synth 0.2 sine 440
 sox -n -r 44100 -c 2 music/sub/b.wav synth 0.2 sine 550
 sox -n -r 44100 -c 2 "music/caf$(printf "\xc3\xa9").wav" synth 0.2 sine 660
-cat > mpd.conf <<EOF
-music_directory "$PWD/music"
-playlist_directory "$PWD/pl"
-db_file "$PWD/db"
-state_file "$PWD/state"
-bind_to_address "$PWD/sock"
-zeroconf_enabled "no"
-audio_output {
-  type "null"
-  name "silent"
-}
-EOF
-timeout 120 mpd --no-daemon --stderr mpd.conf > mpd.log 2>&1 &
-mpd=$!
-for i in $(seq 600); do [ -S sock ] && break; sleep 0.1; done
-mpc -q -h "$PWD/sock" update --wait
-mpc -q -h "$PWD/sock" add /
-mpc -q -h "$PWD/sock" save fromtool
-kill $mpd
-wait $mpd || true
+)");
+    // mpd's list is saved from the sounds; the other forms are made from it and from python3-m3u8's.
+    tw__writeall(lists, R"(set -e
+cd ")" + dir + R"("
 cp pl/fromtool.m3u music/mpd.m3u
 cp music/mpd.m3u music/mpd-crlf.m3u && unix2dos -q music/mpd-crlf.m3u
 iconv -f UTF-8 -t WINDOWS-1252 music/mpd.m3u > music/mpd-1252.m3u
@@ -95,7 +80,13 @@ EOF
 cp music/ext.m3u8 music/ext-crlf.m3u && unix2dos -q music/ext-crlf.m3u
 iconv -f UTF-8 -t WINDOWS-1252 music/ext.m3u8 > music/ext-1252.m3u
 )");
-    made = run("bash \"" + script + "\"") == 0;
+    made = run("bash \"" + sounds + "\"") == 0 &&
+           tw__mpdsaveall(dir,
+                          "music_directory \"" + music + "\"\nplaylist_directory \"" + dir + "/pl\"\ndb_file \"" + dir +
+                              "/db\"\nstate_file \"" + dir + "/state\"\nbind_to_address \"" + dir +
+                              "/sock\"\nzeroconf_enabled \"no\"\naudio_output {\n  type \"null\"\n  name \"silent\"\n}\n",
+                          dir + "/sock", "fromtool") &&
+           run("bash \"" + lists + "\"") == 0;
   }
 
   void SetUp() override {
