@@ -8,7 +8,7 @@ pkgs=(
   libfreetype-dev libfontconfig-dev libicu-dev
   zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation2 fonts-dejavu-core
+  fonts-liberation2 fonts-dejavu-core fonts-urw-base35
   ffmpeg sox imagemagick netpbm libpng-tools libjpeg-turbo-progs gifsicle giflib-tools icoutils
   libpixman-1-dev libpng-dev libgif-dev libcairo2-dev
   xvfb xclip xdotool x11-xkb-utils x11-utils

@@ -10,6 +10,7 @@
 # the program from /proc/<pid>/task/*/schedstat.
 # Usage: scripts/playermeasure.sh [build dir] [runs]
 set -eu
+. "$(dirname "$0")/started.sh"
 build=${1:-build-release}
 runs=${2:-5}
 exe=$(readlink -f "$build/src/tunewick/tunewick")
@@ -116,12 +117,15 @@ measure() { # $1 kind
 
 export DISPLAY
 xvfbpid=
+trap 'tw_endgroup "$xvfbpid"; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
 for n in $(seq 300 399); do
   [ -e /tmp/.X11-unix/X$n ] && continue
-  Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & xvfbpid=$!
-  DISPLAY=:$n; sleep 1; break
+  tw_start xvfbpid Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1
+  DISPLAY=:$n
+  tw_waitfor "$xvfbpid" Xvfb test -e /tmp/.X11-unix/X$n
+  break
 done
-trap 'kill $xvfbpid 2>/dev/null; rm -rf "$work"' EXIT INT TERM
 
 for kind in first biglist idle playing stopped; do
   : > "$work/$kind.txt"

@@ -86,18 +86,31 @@ def stat_fields(pid):
     return s[s.rfind(")") + 2:].split()  # fields from state (index 0 == field 3)
 
 
+def process_clock(pid):
+    """The clock id of a process's CPU time (clock_getcpuclockid: all its threads, ended ones too)."""
+    return ((~pid) << 3) | 2
+
+
 def cpu_s(root):
-    """CPU seconds (user + system) of the process tree, plus reaped children of root."""
-    tot = 0
+    """CPU seconds (user + system) of the process tree, plus reaped children of root.
+    Each process's own time is read exactly (its CPU clock, in nanoseconds): /proc's user and system
+    times count whole clock ticks (10 ms), so a program that wakes now and then for a fraction of a
+    millisecond shows a tick of 20 % of a 50 ms slice whenever its total passes a multiple of 10 ms.
+    Reaped children are known only in ticks."""
+    tot = 0.0
     for p in tree(root):
         try:
-            f = stat_fields(p)
-            tot += int(f[11]) + int(f[12])
+            try:
+                tot += time.clock_gettime(process_clock(p))
+            except OSError:
+                f = stat_fields(p)  # the clock refused (another user's process without the right)
+                tot += (int(f[11]) + int(f[12])) / TCK
             if p == root:
-                tot += int(f[13]) + int(f[14])
+                f = stat_fields(p)
+                tot += (int(f[13]) + int(f[14])) / TCK
         except OSError:
             pass
-    return tot / TCK
+    return tot
 
 
 def mem(root):
@@ -136,6 +149,18 @@ def sink_inputs(pid_set, e):
         if d.get("pid") in pid_set:
             out.append(d)
     return out
+
+
+def last_busy(pid, since, cap):
+    """The "to quiet" rule: the tree's CPU time read every 50 ms from now; returns the time (monotonic)
+    of the last 50 ms slice in which it used more than 10 % of a core (5 ms), once 3 s have passed
+    without such a slice, or `cap` seconds after `since`."""
+    prev_t, prev_c = time.monotonic(), cpu_s(pid); last = prev_t
+    while True:
+        time.sleep(0.05); t, c = time.monotonic(), cpu_s(pid)
+        if (c - prev_c) / (t - prev_t) > 0.10: last = t
+        prev_t, prev_c = t, c
+        if t - last > 3.0 or t - since > cap: return last
 
 
 def cpu_window(pid, secs):

@@ -5,8 +5,10 @@ first use. This player's template home is made here, by one throw-away start of 
   sidebyside.py TUNEWICK_BINARY [RUNS]     -> prints a table; raw rows to /tmp/peerbench/results/sbs.json
 Measures: start to first map and first paint (empty, nothing loaded); RSS after 5 s; CPU idle 30 s (after 10 s);
 playing the 3-min FLAC: RSS at 8 s, CPU 30 s window visible; load of the 10,000- and 100,000-entry M3U
-(time to the last busy 50 ms slice before 3 s of quiet, as in peerbench.py)."""
-import json, os, shutil, statistics, subprocess, sys, time
+(time to the last busy 50 ms slice before 3 s of quiet, peerbench.last_busy).
+A player runs in a session of its own (paintwait), waited for while it runs up to TW_START_WAIT seconds (420 by
+default); its whole group ends after its run, and with this script however it ends (SIGTERM too)."""
+import json, os, shutil, signal, statistics, subprocess, sys, time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peerbench as pb
 
@@ -58,27 +60,35 @@ def ensure_paintwait():
     if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
         subprocess.check_call(["gcc", "-O2", "-o", exe, src, "-lXext", "-lX11"])
 
+LIMIT = os.environ.get("TW_START_WAIT") or "420"
+running = set()  # the groups of the players started and not yet stopped
+
 def start(kind, argv, e, cwd):
     ensure_paintwait()
     cls = "tunewick" if kind == "tunewick" else "audacious"
-    r = subprocess.run(pb.as_user([f"{B}/paintwait", cls, "60", "--"] + argv), env=e, cwd=cwd, capture_output=True, text=True)
+    r = subprocess.run(pb.as_user([f"{B}/paintwait", cls, LIMIT, "--"] + argv), env=e, cwd=cwd, capture_output=True, text=True)
     out = r.stdout.split()
     d = dict(zip(out[0::2], out[1::2]))
-    if "PID" not in d:
+    if "MAP" not in d:
         sys.exit(f"{kind} did not start under paintwait (exit {r.returncode}): {r.stderr.strip()[-500:]}")
+    running.add(int(d["PID"]))
     return float(d.get("MAP", -1)), float(d.get("PAINT", -1)), int(d["PID"]), time.monotonic()
 
 def stop(pid):
-    import signal
+    """Ends the player's group (paintwait started it as a session leader): SIGTERM, up to 10 s, then SIGKILL."""
     pids = pb.tree(pid)
-    try: os.kill(pid, signal.SIGTERM)
-    except OSError: pass
-    for _ in range(100):
-        if not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split(") ")[1][0] == "Z": break
-        time.sleep(0.1)
-    for q in pids:
-        try: os.kill(q, signal.SIGKILL)
+    for sig, wait in ((signal.SIGTERM, 10), (signal.SIGKILL, 5)):
+        try: os.killpg(pid, sig)
         except OSError: pass
+        for q in pids:  # should any have left the group
+            try: os.kill(q, sig)
+            except OSError: pass
+        for _ in range(int(wait * 10)):
+            if not any(os.path.exists(f"/proc/{q}") and open(f"/proc/{q}/stat").read().rpartition(")")[2].split()[0] != "Z"
+                       for q in pids):
+                break
+            time.sleep(0.1)
+    running.discard(pid)
     time.sleep(0.5)
 
 def flacm3u():
@@ -106,12 +116,7 @@ def run(kind, case):
         r["sinks"] = len(pb.sink_inputs(set(pb.tree(pid)), e))
         r["play_cpu"] = pb.cpu_window(pid, 30)
     else:
-        prev_t, prev_c = time.monotonic(), pb.cpu_s(pid); last = prev_t
-        while True:
-            time.sleep(0.05); t, c = time.monotonic(), pb.cpu_s(pid)
-            if (c - prev_c) / (t - prev_t) > 0.10: last = t
-            prev_t, prev_c = t, c
-            if t - last > 3.0 or t - t0 > 240: break
+        last = pb.last_busy(pid, t0, 240)
         r["load_s"] = round(last - t0 + tmap / 1000.0, 3)  # t0 is taken after the map; add it back
         r["rss_load"] = pb.mem(pid)["rss"]
         shot = f"{B}/results/sbs-{kind}-{case}.png"
@@ -119,13 +124,22 @@ def run(kind, case):
     stop(pid)
     return r
 
+def leave(signum, frame):
+    sys.exit(f"ended by signal {signum}")
+
 rows = []; os.makedirs(f"{B}/results", exist_ok=True)
-tw_template()
-for case in os.environ.get("SBS_CASES", "empty play 10000 100000").split():
-    n = RUNS if case != "100000" else max(1, RUNS // 2)
-    for i in range(n):
-        for kind in ("tunewick", "audacious"):
-            r = run(kind, case); rows.append(r); print(json.dumps(r), flush=True)
+signal.signal(signal.SIGTERM, leave); signal.signal(signal.SIGHUP, leave)
+try:
+    tw_template()
+    for case in os.environ.get("SBS_CASES", "empty play 10000 100000").split():
+        n = RUNS if case != "100000" else max(1, RUNS // 2)
+        for i in range(n):
+            for kind in ("tunewick", "audacious"):
+                r = run(kind, case); rows.append(r); print(json.dumps(r), flush=True)
+finally:
+    signal.signal(signal.SIGTERM, signal.SIG_IGN); signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    for pid in list(running):
+        stop(pid)
 os.makedirs(f"{B}/results", exist_ok=True)
 json.dump(rows, open(f"{B}/results/sbs.json", "w"), indent=1)
 def med(kind, case, key):

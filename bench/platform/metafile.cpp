@@ -99,7 +99,7 @@ void emf_libreoffice(benchmark::State& st) {
   // One office start for the run; its median time per rendering stands for every iteration.
   static const double seconds = [] {
     const std::string cmd = "/usr/bin/python3 '" TW_BENCH_SOURCE_DIR "/platform/metafile_peer.py' '" + folder() +
-                            "/many.emf' 20 2>/dev/null";
+                            "/many.emf' 20";
     FILE* p = popen(cmd.c_str(), "r");
     double s = -1;
     if (p) {

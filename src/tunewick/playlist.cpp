@@ -394,6 +394,25 @@ bool ansiline(const std::string& name, const std::string& basename, std::string&
   return true;
 }
 
+// A title as one line for every reader: what ends a line for some (vertical tab, form feed, the
+// separators 1C to 1E, and in UTF-8 text U+0085, U+2028 and U+2029) becomes a blank, as the
+// separator kept the words apart.
+std::string oneline(const std::string& title, bool utf8) {
+  std::string out;
+  out.reserve(title.size());
+  for (size_t i = 0; i < title.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(title[i]);
+    const size_t end = utf8 && c >= 0xC2 ? io__unicodelineend(title, i) : 0;
+    if (c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || end) {
+      out += ' ';
+      if (end) i += end - 1;
+    } else {
+      out += title[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::string& basename, tstr8* out,
@@ -423,11 +442,12 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
       }
       if (!ansi) continue;
       if ((!real.empty() && !io__isownname(name, real)) || !ansiline(name, basename, written)) {
+        // The UTF-8 form says so: its lines may all be ASCII, which a reader would take as 1252.
         ansi = false;
-        str__settext(out, "#EXTM3U\r\n");
+        str__settext(out, "#EXTM3U\r\n#EXTENC:UTF-8\r\n");
         continue;
       }
-      chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + written + "\r\n\r\n";
+      chunk = "#EXTINF:" + num__inttotext(length) + "," + oneline(title, false) + "\r\n" + written + "\r\n\r\n";
       if (!out->addtext(chunk)) return false;
     }
     if (ansi) return true;
@@ -467,6 +487,10 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
       } else if (written[0] == ' ' || written[0] == '\t' || written[0] == '#') {
         written = io__fileuri(real);  // a blank would be trimmed, a "#" read as a comment
         clean = false;
+      } else if (written.find(':') < written.find('/')) {
+        // A first name holding ":" would read as a URI ("file:/...") or a drive ("c:/..."): "./"
+        // keeps the line relative for every reader.
+        written.insert(0, "./");
       }
       // A title that is only the file's name (as shown, or as its own name reads in 1252) becomes
       // the file's own name where that is UTF-8.
@@ -474,7 +498,7 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
       const bool nametitle = clean && !real.empty() &&
                              (title == m3u__defaulttitle(name) || title == io__utf8toreadable(realfile));
       const std::string t = nametitle ? realfile : io__ansitoutf8(title);
-      chunk = "#EXTINF:" + num__inttotext(length) + "," + t + "\r\n" + written + "\r\n\r\n";
+      chunk = "#EXTINF:" + num__inttotext(length) + "," + oneline(t, true) + "\r\n" + written + "\r\n\r\n";
       if (!out->addtext(chunk)) return false;
     }
     return true;
@@ -482,7 +506,7 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
   // No file: the names as stored (the clipboard's text).
   for (int32_t i = first; i <= last; ++i) {
     if (!m3u__get("", obj__selfref(source), i, length, title, name)) continue;
-    chunk = "#EXTINF:" + num__inttotext(length) + "," + title + "\r\n" + name + "\r\n\r\n";
+    chunk = "#EXTINF:" + num__inttotext(length) + "," + oneline(title, false) + "\r\n" + name + "\r\n\r\n";
     if (!out->addtext(chunk)) return false;
   }
   return true;

@@ -491,5 +491,7 @@ void gui__installhooks(app__hooktable& t) {
   };
   mon__guihooks m = mon__getguihooks();
   m.mainmonitorindex = &gui__mainmonitorindex;
+  // "multimonitor" lets windows span all monitors: the per-monitor rooms become the whole desktop.
+  m.multimonitor = [] { return gui__syssettingbool("multimonitor"); };
   mon__setguihooks(m);
 }

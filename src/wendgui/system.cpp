@@ -320,11 +320,15 @@ void tbasicsystem::roomfor(const tarea& r, tarea& out) {
 // The window never gets larger than its room, nor does its least size: where the room is smaller
 // than the main window's minimum, the window takes the room and the layout makes do with it. A
 // window whose size changes (a new scale, a new minimum) is moved as far as it must to stay in
-// its room, so no edge of it ends up off the screen.
+// its room, so no edge of it ends up off the screen. The room is that of the monitor the window
+// goes to; one sized where it stands keeps to the monitor it is on, however far the new size
+// would reach onto another.
 void tbasicsystem::placewithin(int32_t l, int32_t t, int32_t w, int32_t h, bool force, bool whole) {
   const int32_t aw = w, ah = h;
-  tarea room;
-  roomfor(tarea{l, t, l + std::max(w, 1) - 1, t + std::max(h, 1) - 1}, room);
+  tarea now, room;
+  windowrect(now);
+  const bool inplace = now.right >= now.left && now.bottom >= now.top && now.left == l && now.top == t;
+  roomfor(inplace ? now : tarea{l, t, l + std::max(w, 1) - 1, t + std::max(h, 1) - 1}, room);
   int32_t lw = 0, lh = 0;
   leastsize(room, lw, lh);
   w = std::min(std::max(w, lw), room.right - room.left + 1);

@@ -258,8 +258,9 @@ std::string io__fileuri(const std::string& real) {
   return out;
 }
 
-bool io__fromfileuri(const std::string& uri, std::string& real) {
+bool io__fromfileuri(const std::string& uri, std::string& real, bool* nameless) {
   real.clear();
+  if (nameless) *nameless = false;
   if (uri.size() < 6) return false;
   for (size_t i = 0; i < 5; ++i)
     if ((uri[i] | (i < 4 ? 0x20 : 0)) != "file:"[i]) return false;
@@ -278,7 +279,14 @@ bool io__fromfileuri(const std::string& uri, std::string& real) {
   for (size_t i = at; i < uri.size(); ++i) {
     int hi = 0, lo = 0;
     if (uri[i] == '%' && i + 2 < uri.size() + 0 && hexdigit(uri[i + 1], hi) && hexdigit(uri[i + 2], lo)) {
-      real += static_cast<char>(hi * 16 + lo);
+      const char c = static_cast<char>(hi * 16 + lo);
+      // An escaped "/" or zero byte is part of a name, which no Linux name can hold.
+      if (c == '/' || c == '\0') {
+        real.clear();
+        if (nameless) *nameless = true;
+        return false;
+      }
+      real += c;
       i += 2;
     } else {
       real += uri[i];
@@ -291,11 +299,19 @@ bool io__fromfileuri(const std::string& uri, std::string& real) {
   return true;
 }
 
+size_t io__unicodelineend(std::string_view text, size_t at) {
+  auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  if (byte(at) == 0xC2 && byte(at + 1) == 0x85) return 2;
+  if (byte(at) == 0xE2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) return 3;
+  return 0;
+}
+
 std::string io__storedform(const std::string& real) {
   bool plain = !real.empty() && real.back() != ' ' && real.back() != '\t';
   for (size_t i = 0; plain && i < real.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(real[i]);
     plain = c >= 0x20 && c != 0x7F && c != '\\';
+    plain = plain && io__unicodelineend(real, i) == 0;
   }
   std::vector<WCHAR> wide;
   return plain && realtowide(real, CP_UTF8, wide) ? real : io__fileuri(real);

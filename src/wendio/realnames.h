@@ -7,6 +7,7 @@
 // as the listings show exactly that file then.
 #pragma once
 #include <string>
+#include <string_view>
 
 // The path a shown path ("C:\...") names on disk: its exact bytes, rooted at the drive's root with
 // the drive left out, "/" separating ("/Music/Кино/01.mp3", a name that is no UTF-8 by its own
@@ -39,12 +40,20 @@ bool io__isownname(const std::string& shown, const std::string& real);
 // and "/" percent-escaped, plain ASCII naming exactly those bytes.
 std::string io__fileuri(const std::string& real);
 // The path on disk a file URI names ("file:///...", "file://localhost/...", "file:/..."), its
-// escapes decoded; false for text that is no such URI (another host, a zero byte).
-bool io__fromfileuri(const std::string& uri, std::string& real);
+// escapes decoded; false for text that is no such URI (another host, a zero byte), and for a URI
+// that names no file: an escape holds a "/" or a zero byte, which no name can ("%2F" is no
+// separator). `nameless`, when given, tells that last case.
+bool io__fromfileuri(const std::string& uri, std::string& real, bool* nameless = nullptr);
+// The length of the Unicode line end (U+0085, U+2028, U+2029) whose UTF-8 begins at `at`, 0 for
+// none: readers that take Unicode's line ends split a line there.
+size_t io__unicodelineend(std::string_view text, size_t at);
+
 // The form a stored file records a path on disk in: the path itself when it is UTF-8 without a "\",
-// a control character or a blank at its end (every program here reads it as that file), else its
-// file URI (a name that is no UTF-8 would be mangled by a reader that decodes text, a "\" read as a
-// separator by one that takes Windows names, a closing blank trimmed by a line reader).
+// a control character, a Unicode line end (U+0085, U+2028, U+2029) or a blank at its end (every
+// program here reads it as that file), else its file URI (a name that is no UTF-8 would be mangled
+// by a reader that decodes text, a "\" read as a separator by one that takes Windows names, a line
+// end splits the line for a reader that takes Unicode's, a closing blank is trimmed by a line
+// reader).
 std::string io__storedform(const std::string& real);
 
 // The form a stored file records a shown path in: the path itself when it is its own name in ASCII

@@ -236,6 +236,25 @@ class lineends {
   size_t cr, lf;
 };
 
+// Whether the text says it is UTF-8: a tag "#EXTENC:" naming UTF-8 among the comment lines before
+// its first path line (this program writes it on the second line of a list it saves in UTF-8).
+bool saysutf8(std::string_view all) {
+  lineends ends(all);
+  size_t pos = 0;
+  while (pos < all.size()) {
+    const size_t end = ends.from(pos);
+    const std::string_view line = trimmed(all.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty()) continue;
+    if (line[0] != '#') return false;
+    if (startsnocase(line, "#EXTENC:")) {
+      const std::string_view code = trimmed(line.substr(8));
+      return (code.size() == 5 && startsnocase(code, "UTF-8")) || (code.size() == 4 && startsnocase(code, "UTF8"));
+    }
+  }
+  return false;
+}
+
 // The lines of a text that may each add a record (not empty and not one of the format's own
 // "#EXT" tags, blanks around a line aside): what the records may take at most.
 int64_t entrylines(std::string_view all) {
@@ -445,9 +464,11 @@ class utf8names {
   // when the line is no such name (`handled` false) or is refused.
   static bool exactline(std::string_view line, bool& handled, std::string& out) {
     handled = false;
+    out.clear();
     std::string real;
     if (line.size() > 5 && startsnocase(line, "file:")) {
-      if (!io__fromfileuri(std::string(line), real)) return false;
+      // A URI whose escapes hold a "/" names no file (no name holds one): refused as it stands.
+      if (!io__fromfileuri(std::string(line), real, &handled)) return false;
       // A Windows program's URI ("file:///C:/Music/a.mp3") names a Windows path.
       if (real.size() >= 4 && real[2] == ':' && issep(real[3])) return false;
       handled = true;
@@ -458,6 +479,14 @@ class utf8names {
       return exact(line, out);
     }
     return false;
+  }
+
+  // The file a line names by its bytes on disk, in a list of any code page: rooted at "/", or below
+  // the list's own folder; false for any other line.
+  bool spelled(std::string_view line, std::string& out) {
+    out.clear();
+    if (line[0] == '/' && !(line.size() > 1 && line[1] == '/')) return exact(line, out);
+    return !issep(line[0]) && !isdrivepath(line) && realfolder() && exact(ondisk + std::string(line), out);
   }
 
   // `line` must stay as it is while the name is made (its names are read in place).
@@ -667,10 +696,10 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
     }
     int64_t utf8lines = 0, otherlines = 0;
     countkinds(all, utf8lines, otherlines);
-    // A list written in UTF-8: lines holding UTF-8 beyond ASCII, and more of them than lines that
-    // are no UTF-8 (Linux programs write names that are no UTF-8 as their bytes; such lines are
-    // read as 1252 in any list).
-    const bool utf8 = bom || utf8lines > otherlines;
+    // A list written in UTF-8: one that says so, or lines holding UTF-8 beyond ASCII, and more of
+    // them than lines that are no UTF-8 (Linux programs write names that are no UTF-8 as their
+    // bytes; such lines are read as 1252 in any list).
+    const bool utf8 = bom || utf8lines > otherlines || saysutf8(all);
     std::unique_ptr<utf8names> names;
     if (utf8) names = std::make_unique<utf8names>(playlistfolder);
     int32_t length = -1;
@@ -724,9 +753,20 @@ bool m3u__importex(const std::string& basefolder, const std::string& playlistfol
         if (line.substr(sep ? static_cast<size_t>(sep - line.data()) + 1 : 0) == filetitle) title.clear();
       }
       bool ok = resolve(line, name);
-      // Blanks around the line may be a name's own: when the trimmed line names no file, up to four
-      // on each side are kept in turn.
-      if (ok && written.size() != line.size() && line[0] != '#' && !io__fileexists(name)) {
+      // Blanks around the line may be a name's own: the line as written is taken when it names a
+      // file (read as a UTF-8 list reads its lines; in a 1252 list, whose Windows names drop a
+      // closing blank, by its bytes on disk); else, when the trimmed line names none, up to four on
+      // each side in turn.
+      std::string whole;
+      auto wholeline = [&] {
+        if (utf8) return resolve(written, whole) && io__fileexists(whole);
+        if (!names) names = std::make_unique<utf8names>(playlistfolder);
+        return names->spelled(written, whole) && io__fileexists(whole);
+      };
+      if (written.size() != line.size() && line[0] != '#' && wholeline()) {
+        name.swap(whole);
+        ok = true;
+      } else if (ok && written.size() != line.size() && line[0] != '#' && !io__fileexists(name)) {
         const size_t lead = static_cast<size_t>(line.data() - written.data());
         const size_t trail = written.size() - lead - line.size();
         bool found = false;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include "audio_testutil.h"
+#include "platform/audio/audio_stream.h"
 #include "platform/winmm/winmm_audio.h"
 
 namespace {
@@ -106,4 +107,32 @@ TEST(AudioDevice, OpenOnlyAroundSound) {
   EXPECT_TRUE(tw__engine::waitfor([] { return !audio::deviceopen(); }, 10));
   // The stream's and the device's threads are gone.
   EXPECT_TRUE(tw__engine::waitfor([&] { return threads() <= playing - 2; }, 10)) << threads() << " vs " << playing;
+}
+
+// A playing stream waits for its seek with the device held: a seek slower than the idle close (a
+// loaded machine, a slow disk) must not leave the stream with no device to play to its end. Both
+// ways back into an ended stream: a seek while it is still "playing", and Play from the start.
+TEST(AudioDevice, ASeekSlowerThanTheIdleCloseStillPlaysToTheEnd) {
+  audio::testsetidleclose(200);
+  struct restart {
+    const char* name;
+    HRESULT (*go)(IMFMediaEngine*);
+  };
+  const restart cases[] = {
+      {"seek", [](IMFMediaEngine* e) { return e->SetCurrentTime(0.1); }},
+      {"play", [](IMFMediaEngine* e) { return e->Play(); }},
+  };
+  for (const restart& c : cases) {
+    SCOPED_TRACE(c.name);
+    tw__engine e;
+    ASSERT_EQ(e.open(tone()), S_OK);
+    ASSERT_EQ(e.e->Play(), S_OK);
+    ASSERT_TRUE(tw__engine::waitfor([&] { return e.e->IsEnded() != FALSE; }, 10));
+    ASSERT_TRUE(tw__engine::waitfor([] { return !audio::deviceopen(); }, 10));
+    audio::testsetseekdelay(800);
+    ASSERT_EQ(c.go(e.e), S_OK);
+    EXPECT_TRUE(tw__engine::waitfor([&] { return e.e->IsEnded() != FALSE; }, 10)) << "it played on to the end";
+    audio::testsetseekdelay(0);
+    e.e->Shutdown();
+  }
 }

@@ -1,6 +1,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -114,14 +117,82 @@ int64_t residentkib() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
   return -1;
 }
+
+// The sanitizers' allocators keep their own pools and shadow memory: what is resident then says
+// nothing of the memory given back.
+bool ownpools() { return tw__sanitized() || dlsym(RTLD_DEFAULT, "__tsan_init"); }
+
+void waitforinput() { user32::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT); }
+
+// A wait for input falls inside each free, once the block has left the tables and before its
+// memory is freed, while this lives.
+struct waitinsidefrees {
+  static void wait() {
+    static thread_local bool inside = false;
+    if (inside) return;
+    inside = true;
+    waitforinput();
+    inside = false;
+  }
+  explicit waitinsidefrees(bool on) { plat__testonblockfree(on ? &wait : nullptr); }
+  ~waitinsidefrees() { plat__testonblockfree(nullptr); }
+};
+
+// One way a large block is made (written whole) and given back.
+struct largeblockway {
+  const char* name;
+  void* (*make)(size_t n);
+  void (*giveback)(void* block);
+};
+
+constexpr size_t kshrunk = size_t(1) << 20;
+
+void* heapmake(size_t n) {
+  void* p = HeapAlloc(GetProcessHeap(), 0, n);
+  if (p) std::memset(p, 1, n);
+  return p;
+}
+void* globalmake(size_t n) {
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, n);
+  if (g) {
+    std::memset(GlobalLock(g), 1, n);
+    GlobalUnlock(g);
+  }
+  return g;
+}
+
+const largeblockway kways[] = {
+    {"heap block freed", heapmake, [](void* p) { HeapFree(GetProcessHeap(), 0, p); }},
+    {"heap block shrunk in place, then freed", heapmake,
+     [](void* p) { HeapFree(GetProcessHeap(), 0, HeapReAlloc(GetProcessHeap(), 0, p, kshrunk)); }},
+    {"heap block shrunk, grown again within what it held, then freed", heapmake,
+     [](void* p) {
+       p = HeapReAlloc(GetProcessHeap(), 0, p, kshrunk);
+       HeapFree(GetProcessHeap(), 0, HeapReAlloc(GetProcessHeap(), 0, p, 2 * kshrunk));
+     }},
+    {"global block freed", globalmake, [](void* g) { GlobalFree(g); }},
+    {"global block shrunk in place, then freed", globalmake,
+     [](void* g) { GlobalFree(GlobalReAlloc(g, kshrunk, 0)); }},
+    {"global block shrunk, grown again within what it held, then freed", globalmake,
+     [](void* g) { GlobalFree(GlobalReAlloc(GlobalReAlloc(g, kshrunk, 0), 2 * kshrunk, 0)); }},
+};
+
+// The size of the large blocks below: past the allocator's first one, which gets a mapping of its
+// own, blocks of this size lie in its heap, where one freed below another in use stays held.
+constexpr size_t klarge = size_t(16) << 20;
+void placelargeblocksinheap() {
+  void* p = HeapAlloc(GetProcessHeap(), 0, klarge);
+  std::memset(p, 1, klarge);
+  HeapFree(GetProcessHeap(), 0, p);
+  waitforinput();
+}
 }  // namespace
 
 // A large block freed below one still in use is not held once the program waits for input, however
 // the allocator placed it (the first such block gets a mapping of its own, later ones of its size lie
 // in the heap).
 TEST(Heap, ALargeBlockFreedIsNotHeldOnceTheProgramWaits) {
-  if (tw__sanitized() || dlsym(RTLD_DEFAULT, "__tsan_init"))
-    GTEST_SKIP() << "the sanitizers' allocators keep their own pools and shadow memory";
+  if (ownpools()) GTEST_SKIP() << "the sanitizers' allocators keep their own pools and shadow memory";
   const HANDLE heap = GetProcessHeap();
   const size_t n = size_t(24) << 20;
   const int64_t nkib = int64_t(n >> 10);
@@ -140,6 +211,79 @@ TEST(Heap, ALargeBlockFreedIsNotHeldOnceTheProgramWaits) {
                                              << " KiB with one of two " << nkib << " KiB blocks freed";
     ASSERT_TRUE(HeapFree(heap, 0, high));
   }
+}
+
+// However a large block was resized before it was freed, and wherever a wait falls during its free,
+// its memory is not held once the free is done and the program waits.
+TEST(Heap, ALargeBlockGivenBackIsNotHeldAtTheNextWait) {
+  if (ownpools()) GTEST_SKIP() << "the sanitizers' allocators keep their own pools and shadow memory";
+  placelargeblocksinheap();
+  const int64_t nkib = int64_t(klarge >> 10);
+  for (const largeblockway& way : kways)
+    for (bool inside : {false, true})
+      for (int round = 0; round < 2; ++round) {
+        waitforinput();
+        const int64_t base = residentkib();
+        void* low = way.make(klarge);
+        void* high = HeapAlloc(GetProcessHeap(), 0, klarge);  // in use above it
+        ASSERT_TRUE(low && high);
+        std::memset(high, 2, klarge);
+        {
+          waitinsidefrees during(inside);
+          way.giveback(low);
+        }
+        waitforinput();
+        const int64_t held = residentkib() - base - nkib;
+        EXPECT_LT(held, nkib / 4) << way.name << (inside ? ", a wait inside its free" : "") << ", round " << round
+                                  << ": " << held << " KiB still held";
+        HeapFree(GetProcessHeap(), 0, high);
+      }
+}
+
+// A large block freed on another thread while the program waits for input over and over, so the
+// waits fall anywhere in the free: once the free is done and the program waits again, its memory is
+// not held. TW_HEAP_ROUNDS sets the rounds (a long soak by hand).
+TEST(Heap, ALargeBlockFreedOnAnotherThreadIsNotHeldAtTheNextWait) {
+  if (ownpools()) GTEST_SKIP() << "the sanitizers' allocators keep their own pools and shadow memory";
+  const char* e = std::getenv("TW_HEAP_ROUNDS");
+  const int rounds = e && std::atoi(e) > 0 ? std::atoi(e) : 20;
+  placelargeblocksinheap();
+  const int64_t nkib = int64_t(klarge >> 10);
+  std::atomic<void*> give{nullptr};
+  std::atomic<const largeblockway*> way{nullptr};
+  std::atomic<bool> done{false}, stop{false};
+  std::thread freer([&] {
+    while (!stop.load()) {
+      void* b = give.exchange(nullptr);
+      if (!b) continue;
+      way.load()->giveback(b);
+      done.store(true);
+    }
+  });
+  int held = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const largeblockway& w = kways[round % 2 ? 3 : 0];  // a heap and a global block by turns
+    waitforinput();
+    const int64_t base = residentkib();
+    void* low = w.make(klarge);
+    void* high = HeapAlloc(GetProcessHeap(), 0, klarge);
+    if (!low || !high) {  // the freeing thread is still to be stopped
+      ADD_FAILURE() << "no large blocks";
+      break;
+    }
+    std::memset(high, 2, klarge);
+    done.store(false);
+    way.store(&w);
+    give.store(low);
+    while (!done.load()) waitforinput();
+    waitforinput();
+    if (residentkib() - base - nkib >= nkib / 4) ++held;
+    HeapFree(GetProcessHeap(), 0, high);
+  }
+  stop.store(true);
+  freer.join();
+  if (e) std::printf("%d of %d rounds ended with the freed block held\n", held, rounds);
+  EXPECT_EQ(held, 0) << "of " << rounds << " rounds";
 }
 
 TEST(GlobalMemory, MovableBlocksCountLocksAndMapBack) {

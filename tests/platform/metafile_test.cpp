@@ -4,10 +4,14 @@
 // oversized and hostile pictures that must stop cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/fonts.h"
 #include "platform/core/lasterror.h"
 #include "platform/core/testing_gdi.h"
 #include "platform/gdi32/gdi32_dc.h"
@@ -614,4 +618,347 @@ TEST(Metafile, HandlesRefuseWhatIsNotAMetafile) {
   EXPECT_FALSE(gdi32::DeleteMetaFile(reinterpret_cast<HMETAFILE>(h)));  // not the other kind
   EXPECT_TRUE(gdi32::DeleteEnhMetaFile(h));
   EXPECT_FALSE(gdi32::DeleteEnhMetaFile(h));
+}
+
+namespace {
+
+uint32_t floatbits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+struct pt {
+  double x, y;
+};
+
+// A mapping of logical units onto the canvas as records set it, worked out here as well:
+// x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy.
+struct mapping {
+  const char* name;
+  int32_t mode;            // MM_TEXT, MM_HIMETRIC (the test frame has a pixel a millimetre) or MM_ANISOTROPIC
+  int32_t wx, wy, vx, vy;  // window and viewport extents (anisotropic)
+  int32_t ox, oy;          // viewport origin
+  float world[6];          // m11, m12, m21, m22, dx, dy
+  double m11() const { return scalex() * world[0]; }
+  double m12() const { return scaley() * world[1]; }
+  double m21() const { return scalex() * world[2]; }
+  double m22() const { return scaley() * world[3]; }
+  double scalex() const { return mode == MM_ANISOTROPIC ? double(vx) / wx : mode == MM_HIMETRIC ? 0.01 : 1; }
+  double scaley() const { return mode == MM_ANISOTROPIC ? double(vy) / wy : mode == MM_HIMETRIC ? -0.01 : 1; }
+  pt at(double x, double y) const {
+    const double wx1 = x * world[0] + y * world[2] + world[4], wy1 = x * world[1] + y * world[3] + world[5];
+    return {wx1 * scalex() + ox, wy1 * scaley() + oy};
+  }
+  pt inverse(double X, double Y) const {
+    const double x = X - at(0, 0).x, y = Y - at(0, 0).y, det = m11() * m22() - m12() * m21();
+    return {(x * m22() - y * m21()) / det, (y * m11() - x * m12()) / det};
+  }
+  bool aligned() const { return world[1] == 0 && world[2] == 0; }
+  void records(emf& e) const {
+    e.rec(17, {uint32_t(mode)});
+    if (mode == MM_ANISOTROPIC) e.rec(9, {uint32_t(wx), uint32_t(wy)}).rec(11, {uint32_t(vx), uint32_t(vy)});
+    e.rec(12, {uint32_t(ox), uint32_t(oy)});
+    std::vector<uint32_t> v;
+    for (float f : world) v.push_back(floatbits(f));
+    e.rec(35, v);
+  }
+};
+
+// The angle of a point about a centre as seen on the canvas, counter-clockwise.
+double seenangle(pt c, pt p) { return std::atan2(-(p.y - c.y), p.x - c.x); }
+bool insector(double a, double from, double to) {
+  const double tau = 2 * 3.14159265358979323846;
+  return std::fmod(a - from + 2 * tau, tau) <= std::fmod(to - from + 2 * tau, tau);
+}
+double segmentdistance(pt p, pt a, pt b) {
+  const double ex = b.x - a.x, ey = b.y - a.y, len = ex * ex + ey * ey;
+  const double t = len > 0 ? std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / len, 0.0, 1.0) : 0;
+  return std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey);
+}
+
+}  // namespace
+
+TEST(Metafile, CurvesKeepTheirShapeUnderEveryMapping) {
+  // Each curve played under each mapping, checked against the curve worked out here from its
+  // geometry: every pixel an outline inks lies near the true curve and every part of the curve is
+  // inked; a fill covers what lies well inside and nothing well outside. Axis-aligned shapes keep
+  // GDI's box (up to, not including, the right and bottom pixel); turned ones are the exact image.
+  const double kpi = 3.14159265358979323846, c30 = std::cos(kpi / 6), s30 = std::sin(kpi / 6);
+  const double c40 = std::cos(kpi * 2 / 9), s40 = std::sin(kpi * 2 / 9);
+  const mapping mappings[] = {
+      {"pixels", MM_TEXT, 1, 1, 1, 1, 0, 0, {1, 0, 0, 1, 0, 0}},
+      {"hundredths of a pixel", MM_ANISOTROPIC, 16000, 16000, 160, 160, 0, 0, {1, 0, 0, 1, 0, 0}},
+      {"anisotropic", MM_ANISOTROPIC, 16000, 4000, 160, 160, 0, 0, {1, 0, 0, 1, 0, 0}},
+      {"hundredths of a millimetre", MM_HIMETRIC, 1, 1, 1, 1, 0, 159, {1, 0, 0, 1, 0, 0}},
+      {"world scale 0.105", MM_TEXT, 1, 1, 1, 1, 0, 0, {0.105f, 0, 0, 0.105f, 0, 0}},
+      {"world turned", MM_TEXT, 1, 1, 1, 1, 0, 0,
+       {float(0.1 * c30), float(0.1 * s30), float(-0.1 * s30), float(0.1 * c30), 0, 0}},
+      {"world sheared", MM_ANISOTROPIC, 1600, 1600, 160, 160, 0, 0, {1, 0, 0.5f, 1, 0, 0}},
+      {"squeezed and turned", MM_ANISOTROPIC, 16000, 32000, 2560, 20, 0, 0,
+       {float(c40), float(s40), float(-s40), float(c40), 0, 0}},
+  };
+  enum kind { ellipse, ellipsefill, roundrect, arc, piefill, bezier };
+  const char* const kinds[] = {"ellipse", "filled ellipse", "rounded rectangle", "arc", "filled pie", "Bezier"};
+  const int size = 160;
+  // A pixel and a quarter: the points are whole pixels, and a one-pixel line steps between them.
+  const double tol = 1.25;
+  for (const mapping& m : mappings) {
+    // A shape about 80 x 68 pixels in the middle of the canvas, in whole logical units.
+    const pt centre = m.inverse(size / 2, size / 2);
+    const double cx = std::round(centre.x), cy = std::round(centre.y);
+    const double hx = std::round(40 / std::hypot(m.m11(), m.m12())), hy = std::round(34 / std::hypot(m.m21(), m.m22()));
+    const double l = cx - hx, t = cy - hy, r = cx + hx, b = cy + hy;
+    const pt start{cx + hx, cy + hy / 2}, end{cx - hx / 3, cy + hy};
+    // The true ellipse on the canvas: c + cos a u + sin a v.
+    pt c, u, v;
+    if (m.aligned()) {
+      const pt p0 = m.at(l, t), p1 = m.at(r, b);
+      const double L = std::round(std::min(p0.x, p1.x)), R = std::round(std::max(p0.x, p1.x));
+      const double T = std::round(std::min(p0.y, p1.y)), B = std::round(std::max(p0.y, p1.y));
+      c = {(L + R - 1) / 2, (T + B - 1) / 2}, u = {(R - 1 - L) / 2, 0}, v = {0, (B - 1 - T) / 2};
+    } else {
+      c = m.at(cx, cy), u = {m.m11() * hx, m.m12() * hx}, v = {m.m21() * hy, m.m22() * hy};
+    }
+    const double det = u.x * v.y - u.y * v.x;
+    auto unit = [&](pt p) {  // a canvas point in the ellipse's own units
+      const double x = p.x - c.x, y = p.y - c.y;
+      return pt{(x * v.y - y * v.x) / det, (y * u.x - x * u.y) / det};
+    };
+    auto onellipse = [&](double a) { return pt{c.x + std::cos(a) * u.x + std::sin(a) * v.x, c.y + std::cos(a) * u.y + std::sin(a) * v.y}; };
+    const double aa = u.x * u.x + u.y * u.y, cc = v.x * v.x + v.y * v.y, bb = u.x * v.x + u.y * v.y;
+    const double smin = std::sqrt((aa + cc) / 2 - std::sqrt((aa - cc) * (aa - cc) / 4 + bb * bb));
+    // Where the arc and pie start and end: rays from the centre through the logical points.
+    const pt sdev = m.at(start.x, start.y), edev = m.at(end.x, end.y);
+    auto rayend = [&](pt p) {
+      const pt q = unit(p);
+      return onellipse(std::atan2(q.y, q.x));
+    };
+    const double from = seenangle(c, sdev), to = seenangle(c, edev);
+    const pt sedge = rayend(sdev), eedge = rayend(edev);
+    for (kind k : {ellipse, ellipsefill, roundrect, arc, piefill, bezier}) {
+      SCOPED_TRACE(std::string(m.name) + ", " + kinds[k]);
+      canvas cv(size, size);
+      emf e(size, size);
+      m.records(e);
+      const bool fill = k == ellipsefill || k == piefill;
+      if (fill) e.rec(39, {1, 0, cref(kred), 0}).rec(37, {1}).rec(37, {0x80000008u});
+      else e.rec(37, {0x80000007u}).rec(37, {0x80000005u});
+      auto i = [](double d) { return uint32_t(int32_t(d)); };
+      std::vector<pt> curve;  // the true outline, densely
+      const int n = 2048;
+      switch (k) {
+        case ellipse:
+        case ellipsefill:
+          e.rec(42, {i(l), i(t), i(r), i(b)});
+          for (int j = 0; j < n; ++j) curve.push_back(onellipse(2 * kpi * j / n));
+          break;
+        case roundrect: {
+          e.rec(44, {i(l), i(t), i(r), i(b), i(hx), i(hy)});
+          // Corners of half the box's half-size, in the ellipse's units.
+          const double q = 0.5;
+          for (int j = 0; j < n; ++j) {
+            const double a = 2 * kpi * j / n;
+            const double x = std::cos(a), y = std::sin(a);
+            // Square corners pulled in along the quarter ellipses.
+            const double ex = (1 - q) * (x >= 0 ? 1 : -1) + q * x, ey = (1 - q) * (y >= 0 ? 1 : -1) + q * y;
+            curve.push_back({c.x + ex * u.x + ey * v.x, c.y + ex * u.y + ey * v.y});
+            // And the straight edges between the corners.
+            const double s = -1 + 2.0 * j / n;
+            for (pt w : {pt{s * (1 - q), 1}, pt{s * (1 - q), -1}, pt{1, s * (1 - q)}, pt{-1, s * (1 - q)}})
+              curve.push_back({c.x + w.x * u.x + w.y * v.x, c.y + w.x * u.y + w.y * v.y});
+          }
+          break;
+        }
+        case arc:
+        case piefill:
+          e.rec(k == arc ? 45 : 47, {i(l), i(t), i(r), i(b), i(start.x), i(start.y), i(end.x), i(end.y)});
+          for (int j = 0; j < n; ++j) {
+            const pt p = onellipse(2 * kpi * j / n);
+            if (insector(seenangle(c, p), from, to)) curve.push_back(p);
+          }
+          break;
+        case bezier: {
+          const pt bz[4] = {{cx - hx, cy + hy}, {cx - hx, cy - 2 * hy}, {cx + hx, cy + 2 * hy}, {cx + hx, cy - hy}};
+          std::vector<uint32_t> rec{i(l), i(t - hy), i(r), i(b + hy), 4};
+          for (const pt& p : bz) rec.push_back(i(p.x)), rec.push_back(i(p.y));
+          e.rec(2, rec);
+          for (int j = 0; j <= n; ++j) {
+            const double s = double(j) / n, w = 1 - s;
+            const double x = w * w * w * bz[0].x + 3 * w * w * s * bz[1].x + 3 * w * s * s * bz[2].x + s * s * s * bz[3].x;
+            const double y = w * w * w * bz[0].y + 3 * w * w * s * bz[1].y + 3 * w * s * s * bz[2].y + s * s * s * bz[3].y;
+            curve.push_back(m.at(x, y));
+          }
+          break;
+        }
+      }
+      ASSERT_TRUE(cv.playemf(e.bytes()));
+      const std::vector<uint32_t> px = cv.all();
+      auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && x < size && y < size && px[size_t(y) * size + x] != kwhite; };
+      if (!fill) {
+        int inked = 0, off = 0;
+        for (int y = 0; y < size; ++y)
+          for (int x = 0; x < size; ++x) {
+            if (!ink(x, y)) continue;
+            ++inked;
+            off += std::none_of(curve.begin(), curve.end(), [&](const pt& p) { return std::hypot(p.x - x, p.y - y) <= tol; });
+          }
+        EXPECT_GT(inked, 40);
+        EXPECT_EQ(off, 0) << "of " << inked << " inked pixels lie off the curve";
+        // An open curve's last pixel is left to whatever continues it, as one-pixel lines leave it.
+        const bool open = k == arc || k == bezier;
+        const pt ends[2] = {k == arc ? sedge : curve.front(), k == arc ? eedge : curve.back()};
+        int missed = 0;
+        for (const pt& p : curve) {
+          if (open && std::min(std::hypot(p.x - ends[0].x, p.y - ends[0].y), std::hypot(p.x - ends[1].x, p.y - ends[1].y)) <= tol)
+            continue;
+          bool near = false;
+          for (int y = int(p.y) - 2; y <= int(p.y) + 2 && !near; ++y)
+            for (int x = int(p.x) - 2; x <= int(p.x) + 2 && !near; ++x) near = ink(x, y) && std::hypot(p.x - x, p.y - y) <= tol;
+          missed += !near;
+        }
+        EXPECT_EQ(missed, 0) << "of " << curve.size() << " points of the curve have no inked pixel near them";
+      } else {
+        int wrong = 0, checked = 0;
+        for (int y = 0; y < size; ++y)
+          for (int x = 0; x < size; ++x) {
+            const pt p{x + 0.5, y + 0.5}, q = unit(p);
+            const double rho = std::hypot(q.x, q.y);
+            double margin = std::fabs(rho - 1) * smin;  // no nearer the ellipse than this
+            bool inside = rho < 1;
+            if (k == piefill) {
+              margin = std::min({margin, segmentdistance(p, c, sedge), segmentdistance(p, c, eedge)});
+              inside = inside && insector(seenangle(c, p), from, to);
+            }
+            if (margin <= tol) continue;
+            ++checked;
+            wrong += ink(x, y) != inside;
+          }
+        EXPECT_GT(checked, size * size / 2);
+        EXPECT_EQ(wrong, 0) << "pixels filled where the shape is not, or left where it is";
+      }
+    }
+  }
+}
+
+namespace {
+
+// An EXTCREATEFONTINDIRECTW record: font object `ih`, a face, its em height in pixels, weight and
+// character set.
+void fontrecord(emf& e, uint32_t ih, const std::string& face, int32_t height, int32_t weight, uint8_t charset) {
+  std::string r;
+  put32(r, 82);
+  put32(r, 8 + 4 + 92);
+  put32(r, ih);
+  for (int32_t v : {height, 0, 0, 0, weight}) put32(r, uint32_t(v));
+  for (uint8_t b : {0, 0, 0, int(charset), 0, 0, 0, 0}) r.push_back(char(b));  // italic .. pitch
+  for (size_t k = 0; k < 32; ++k) put16(r, k < face.size() ? uint8_t(face[k]) : 0);
+  e.raw(r);
+}
+
+// An EXTTEXTOUTW record at (x, y): UTF-16 units (glyph numbers with ETO_GLYPH_INDEX), each cell
+// `advance` pixels wide; an EXTTEXTOUTA record of their low bytes where `bytes`.
+void textrecord(emf& e, int32_t x, int32_t y, const std::u16string& s, uint32_t options, int32_t advance,
+                bool bytes = false) {
+  const uint32_t n = uint32_t(s.size()), offdx = 76 + (((bytes ? 1 : 2) * n + 3) & ~3u);
+  std::string r;
+  put32(r, bytes ? 83 : 84);
+  put32(r, offdx + 4 * n);
+  for (int k = 0; k < 4; ++k) put32(r, 0);  // bounds
+  for (uint32_t v : {1u, 0u, 0u, uint32_t(x), uint32_t(y), n, 76u, options, 0u, 0u, 0u, 0u, offdx}) put32(r, v);
+  for (char16_t c : s) bytes ? r.push_back(char(c)) : put16(r, c);
+  r.resize(offdx, '\0');
+  for (uint32_t k = 0; k < n; ++k) put32(r, uint32_t(advance));
+  e.raw(r);
+}
+
+// A line of text in a font, black on white, each character in a cell of its own.
+std::vector<uint32_t> drawtext(const std::string& face, uint8_t charset, uint32_t options, const std::u16string& s,
+                               int32_t weight = 400, bool bytes = false) {
+  canvas c(40 * int(s.size()) + 8, 40);
+  emf e(c.w, c.h);
+  fontrecord(e, 1, face, -24, weight, charset);
+  e.rec(37, {1}).rec(18, {1});  // transparent background
+  textrecord(e, 4, 4, s, options, 40, bytes);
+  EXPECT_TRUE(c.playemf(e.bytes()));
+  return c.all();
+}
+
+bool installed(const std::string& family) {
+  for (const auto& f : plat__fontfamilies())
+    if (f.name == family) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(Metafile, SymbolFontsAndGlyphNumbersNeverDrawAnotherFacesLetters) {
+  // Symbol codes in a symbol font draw from that face, or from a symbol face fontconfig gives for
+  // its name; glyph numbers only from the face they were recorded for. Otherwise every character is
+  // the missing glyph: the box of the face that stands in, glyph number 0.
+  constexpr uint32_t kglyphindex = 0x10;
+  // The face fontconfig gives for a name.
+  auto standin = [](const char* face) {
+    plat__fontrequest req;
+    req.face = face;
+    const std::shared_ptr<plat__font> f = plat__fontget(req);
+    return f ? plat__fontfamily(*f) : std::string();
+  };
+  ASSERT_TRUE(installed("Standard Symbols PS"));  // fonts-urw-base35: the face fontconfig gives for Symbol
+  struct textcase {
+    const char* face;
+    uint8_t charset;
+    uint32_t options;
+    std::u16string text;
+    bool bytes;  // an 8-bit text record
+    // Drawn as the missing glyph, or as this face draws `liketext`.
+    const char* likeface;
+    std::u16string liketext;
+  };
+  const textcase cases[] = {
+      {"Wingdings 2", SYMBOL_CHARSET, 0, u"!Aa", false, nullptr, u""},
+      {"Wingdings 2", SYMBOL_CHARSET, 0, u"\uF021\uF041\uF061", false, nullptr, u""},
+      {"Wingdings 2", SYMBOL_CHARSET, 0, u"!Aa", true, nullptr, u""},
+      {"Arial", ANSI_CHARSET, kglyphindex, u"\x24\x25\x26", false, nullptr, u""},
+      {"Symbol", SYMBOL_CHARSET, 0, u"abg", false, "Standard Symbols PS", u"abg"},
+      {"Symbol", SYMBOL_CHARSET, 0, u"\uF061\uF062\uF067", false, "Standard Symbols PS", u"abg"},
+      // A byte past 0x7F is the face's own code, not the code page's letter (0x80 is the euro sign).
+      {"Symbol", SYMBOL_CHARSET, 0, u"a\x80", true, "Standard Symbols PS", u"a\x80"},
+      {"DejaVu Sans", ANSI_CHARSET, kglyphindex, u"\x24\x25\x26", false, "DejaVu Sans", u"ABC"},
+  };
+  for (const textcase& t : cases) {
+    SCOPED_TRACE(std::string(t.face) + (t.options ? ", glyph numbers" : t.charset ? ", symbols" : "") +
+                 (t.bytes ? ", 8-bit record" : "") + ", " + std::to_string(t.text[0]));
+    if (!t.likeface && installed(t.face)) continue;  // the face itself is here to draw them
+    const std::vector<uint32_t> drawn = drawtext(t.face, t.charset, t.options, t.text, 400, t.bytes);
+    const std::string other = standin(t.face);
+    ASSERT_FALSE(other.empty());
+    if (t.likeface) {
+      EXPECT_EQ(drawn, drawtext(t.likeface, ANSI_CHARSET, 0, t.liketext));
+      EXPECT_NE(drawn, drawtext(standin("No Such Face"), ANSI_CHARSET, 0, t.text)) << "a text face's letters";
+    } else {
+      EXPECT_EQ(drawn, drawtext(other, ANSI_CHARSET, kglyphindex, std::u16string(t.text.size(), u'\0')))
+          << "not the missing glyph of " << other;
+    }
+  }
+}
+
+TEST(Metafile, FontsKeptAcrossPicturesStayTheirOwn) {
+  // Glyph outlines are kept from picture to picture with the font they came from. A font whose
+  // outlines are kept must not be let go while they are, or a later font made at its address
+  // would draw with them: here two weights that both ask for the regular face, the second asked
+  // after the font layer let go of its fonts (as it does every 512 sizes), so it is a new object.
+  // (The kept fonts are let go all at once, with their outlines, at 64: a test uses a handful.)
+  const std::vector<uint32_t> serif = drawtext("Liberation Serif", ANSI_CHARSET, 0, u"A");
+  drawtext("DejaVu Sans", ANSI_CHARSET, 0, u"A", 400);
+  plat__fontrequest req;
+  req.face = "DejaVu Sans";
+  req.height = -24;
+  req.weight = 400;
+  const std::weak_ptr<plat__font> first = plat__fontget(req);  // the font that picture drew with
+  plat__testfontcachereload();
+  drawtext("DejaVu Sans", ANSI_CHARSET, 0, u"A", 300);
+  EXPECT_FALSE(first.expired()) << "a font whose outlines are kept was let go";
+  plat__testfontcachereload();
+  EXPECT_EQ(drawtext("Liberation Serif", ANSI_CHARSET, 0, u"A"), serif) << "drew another font's outline";
 }

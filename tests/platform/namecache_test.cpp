@@ -1,19 +1,27 @@
 // The per-folder name cache behind lookups that ignore case: whatever changes a folder (this
 // process through plain POSIX calls, or another process), the next lookup sees it at once, in the
 // same clock tick, whether the cache is kept by change notes or by the folder's time stamps.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/namecache.h"
 #include "platform/core/pathmap.h"
+#include "platform/core/winnames.h"
 #include "platform/files_testutil.h"
+#include "platform/kernel32/kernel32_files.h"
 #include "support/testutil.h"
 
 namespace {
@@ -99,6 +107,87 @@ TEST_P(NameCache, ManyNamesMadeRemovedAndMadeAgainStayFindable) {
     const std::string want = i % 2 ? "N" + k + ".dat" : i % 4 == 0 ? "n" + k + ".DAT" : "";
     ASSERT_EQ(lookup("N" + k + ".Dat"), want) << i;
   }
+}
+
+// A listing that reads the folder itself and hands the names it read to the cache, as a search does.
+struct listing {
+  int fd = -1;
+  struct stat st {};
+  bool given = false;  // the cache wants its names
+  std::vector<std::string> names;
+  std::vector<ino_t> inodes;
+  std::vector<unsigned char> types;
+
+  void begin(const std::string& dir) {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    given = plat__namecachelistbegin(fd, st);
+  }
+  void read() {
+    DIR* d = ::fdopendir(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      names.push_back(n);
+      inodes.push_back(e->d_ino);
+      types.push_back(e->d_type);
+    }
+    ::closedir(d);
+  }
+  void handover() {
+    std::vector<std::string_view> all, changing;
+    for (const std::string& n : names) {
+      all.push_back(n);
+      if (!plat__nameplain(n)) changing.push_back(n);
+    }
+    std::vector<std::string> wins;
+    if (given) EXPECT_TRUE(plat__namecachelistnames(fd, st, all, inodes, types, changing, wins));
+    else EXPECT_TRUE(plat__namecachewinnamesof(fd, st, changing, wins));
+    ::close(fd);
+  }
+};
+
+// Listings of one folder overlapping while a name is made or removed in it, step by step: "Ab" is
+// listing A beginning (the folder opened, its status taken, the cache told), "Ar" its reading, "Ah"
+// its hand-over, "*" the change. Whatever the order, the cache holds the folder as it is afterwards.
+TEST_P(NameCache, OverlappingListingsLoseNoChange) {
+  const char* const orders[] = {
+      "Ab Ar * Bb Ah Br Bh",           // the first to begin hands over first, names read before the change
+      "Ab Ar * Bb Br Bh Ah",           // the later one first
+      "Ab Bb Ar Br * Cb Bh Ah Cr Ch",  // three, two of them read before the change
+  };
+  tw__writefile(dir + "/\xC3\xA9t\xC3\xA9.mp3");  // a name not its own Windows name: the folder's names are kept
+  for (const char* order : orders)
+    for (const bool made : {true, false}) {
+      SCOPED_TRACE(std::string(order) + (made ? ", new.txt made" : ", gone.txt removed"));
+      ::unlink((dir + "/new.txt").c_str());
+      tw__writefile(dir + "/gone.txt");
+      plat__namecacheclear();
+      std::map<char, listing> at;
+      std::istringstream steps(order);
+      for (std::string step; steps >> step;) {
+        if (step == "*") {
+          if (made) tw__writefile(dir + "/new.txt");
+          else ASSERT_EQ(::unlink((dir + "/gone.txt").c_str()), 0);
+          // Where the time stamps decide, the change is more than two ticks old before the next
+          // listing begins (the cache would read the folder again otherwise, whatever it kept).
+          if (!GetParam()) ::usleep(50000);
+          continue;
+        }
+        listing& l = at[step[0]];
+        if (step[1] == 'b') l.begin(dir);
+        else if (step[1] == 'r') l.read();
+        else l.handover();
+      }
+      std::string found;
+      int err = 0;
+      const char* const asked = made ? "NEW.TXT" : "GONE.TXT";
+      const bool has = plat__namecachefind(dir, asked, found, err);
+      EXPECT_EQ(has, made) << found;
+      EXPECT_EQ(kernel32::GetFileAttributesA((win + "\\" + asked).c_str()) != INVALID_FILE_ATTRIBUTES, made);
+    }
 }
 
 TEST(NameCacheReads, RepeatedMissesDoNotReadTheFolderAgain) {

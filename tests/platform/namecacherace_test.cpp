@@ -8,8 +8,12 @@
 // along. Every so often the changing thread pauses and every question is checked against the
 // folders as they stand. Two threads ask at once.
 //
-// TW_NAMECACHE_ROUNDS sets the questions the first asker asks per mode (300 by default); each mode
-// prints its count of questions and of stale answers.
+// Then two threads list one folder at once while a third makes or removes a name in it, round after
+// round, and the cache must hold the folder as it stands after each round.
+//
+// TW_NAMECACHE_ROUNDS sets the questions the first asker asks per mode (300 by default) and the
+// rounds of the listings' race (1000 by default); each prints its count of questions or rounds and
+// of wrong answers.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -18,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +35,7 @@
 
 #include "platform/core/namecache.h"
 #include "platform/files_testutil.h"
+#include "platform/kernel32/kernel32_files.h"
 #include "platform/namecache_testutil.h"
 #include "support/testutil.h"
 
@@ -253,10 +259,10 @@ void askall(churn c, const std::string& root, shared* sh, long rounds, bool paus
   }
 }
 
-long roundsasked() {
+long roundsasked(long unset = 300) {
   const char* e = std::getenv("TW_NAMECACHE_ROUNDS");
   const long n = e ? std::atol(e) : 0;
-  return n > 0 ? n : 300;
+  return n > 0 ? n : unset;
 }
 
 shared* sharedblock() {
@@ -347,5 +353,78 @@ INSTANTIATE_TEST_SUITE_P(Changes, NameCacheRace,
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& i) {
                            return std::string(kchurns[std::get<0>(i.param)].name) + (std::get<1>(i.param) ? "Notes" : "Stamps");
                          });
+
+// Waits a while of changing length up to `most`, so the three threads meet at every moment of each
+// other's calls.
+void waitawhile(uint32_t& rnd, std::chrono::nanoseconds most) {
+  rnd ^= rnd << 13;
+  rnd ^= rnd >> 17;
+  rnd ^= rnd << 5;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(rnd % (most.count() + 1));
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// Begins a listing of a folder through the layer, which reads the folder's names at once.
+void listall(const std::string& pattern) {
+  WIN32_FIND_DATAA d;
+  HANDLE h = kernel32::FindFirstFileA(pattern.c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE) kernel32::FindClose(h);
+}
+
+// Each round starts with the folder's names not held, so both listings read the folder for the
+// cache and hand their names over (the folder holds a name that is not its own Windows name, whose
+// names the cache keeps); meanwhile new.txt is made, or removed when there. A note one listing's
+// beginning or hand-over lost shows after the round as new.txt missing from the names held, or held
+// when gone.
+TEST(NameCacheListings, TwoListingsOfOneFolderWhileANameComesAndGoes) {
+  plat__namecacheusenotify(true);
+  const std::string dir = tw__testdir("namecache_listings");
+  fill(dir, kfolda);
+  // Enough names that a listing takes a while between its reading and its hand-over.
+  for (int i = 0; i < 300; ++i) tw__writefile(dir + "/n" + std::to_string(i) + ".dat");
+  const std::string win = tw__winpath(dir), pattern = win + "\\*", asked = win + "\\NEW.TXT";
+  const long rounds = roundsasked(1000);
+  // The waits span a listing and a half, measured on one that reads the folder for the cache.
+  plat__namecacheclear();
+  const auto start = std::chrono::steady_clock::now();
+  listall(pattern);
+  const auto most = (std::chrono::steady_clock::now() - start) * 3 / 2;
+  std::barrier<> sync(3);
+  auto lister = [&](uint32_t rnd) {
+    for (long r = 0; r < rounds; ++r) {
+      sync.arrive_and_wait();
+      waitawhile(rnd, most);
+      listall(pattern);
+      sync.arrive_and_wait();
+    }
+  };
+  std::thread one(lister, 2463534242u), two(lister, 88675123u);
+  uint32_t rnd = 123456789u;
+  long wrong = 0;
+  std::string examples;
+  for (long r = 0; r < rounds; ++r) {
+    plat__namecacheclear();
+    sync.arrive_and_wait();
+    waitawhile(rnd, most);
+    const bool made = r % 2 == 0;
+    if (made) tw__writefile(dir + "/new.txt");
+    else ::unlink((dir + "/new.txt").c_str());
+    sync.arrive_and_wait();
+    std::string found;
+    int err = 0;
+    const bool held = plat__namecachefind(dir, "NEW.TXT", found, err);
+    const bool seen = kernel32::GetFileAttributesA(asked.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (held != made || seen != made) {
+      if (++wrong <= 10)
+        examples += "round " + std::to_string(r) + (made ? ": new.txt made, " : ": new.txt removed, ") +
+                    (held ? "held" : "not held") + (seen ? ", seen\n" : ", not seen\n");
+    }
+  }
+  one.join();
+  two.join();
+  std::printf("[ race     ] two listings: %ld rounds, %ld wrong answers\n", rounds, wrong);
+  EXPECT_EQ(wrong, 0) << examples;
+}
 
 }  // namespace

@@ -26,7 +26,8 @@
 extern char** environ;
 
 namespace {
-pid_t g_xvfb = 0;
+// Never destroyed at exit: tw__stopxvfb ends it, and the exit hooks of support/started.h whatever is left.
+tw__started* g_xvfb = nullptr;
 
 std::vector<std::string> environment(const std::vector<std::string>& extra) {
   std::vector<std::string> envs;
@@ -41,61 +42,54 @@ uint64_t tw__nowms() {
   return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool tw__startxvfb(const char* screen) { return tw__startxvfbscreens({screen}); }
-
-bool tw__startxvfbscreens(const std::vector<std::string>& screens) {
-  if (g_xvfb > 0) return true;
+std::unique_ptr<tw__started> tw__xvfb(const std::vector<std::string>& screens, int& display) {
+  display = -1;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
   std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
   for (size_t i = 0; i < screens.size(); ++i) {
     args.push_back("-screen");
     args.push_back(std::to_string(i));
     args.push_back(screens[i]);
   }
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  tw__startopts opts;
+  opts.fd3 = fds[1];
+  auto server = std::make_unique<tw__started>("Xvfb", args, opts);
   close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return false;
-  }
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
   // The server writes its display number once it accepts clients.
   std::string num;
-  uint64_t end = tw__nowms() + 10000;
-  pollfd p{fds[0], POLLIN, 0};
-  while (tw__nowms() < end && poll(&p, 1, 100) >= 0) {
-    if (!(p.revents & (POLLIN | POLLHUP))) continue;
+  bool line = false;
+  const bool up = server->waitfor([&] {
     char c;
-    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-    num += c;
-  }
+    while (!line && read(fds[0], &c, 1) == 1) {
+      if (c == '\n') line = true;
+      else num += c;
+    }
+    return line && !num.empty();
+  });
   close(fds[0]);
-  if (num.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return false;
-  }
-  g_xvfb = pid;
-  setenv("DISPLAY", (":" + num).c_str(), 1);
+  if (!up) return nullptr;
+  display = std::atoi(num.c_str());
+  return server;
+}
+
+bool tw__startxvfb(const char* screen) { return tw__startxvfbscreens({screen}); }
+
+bool tw__startxvfbscreens(const std::vector<std::string>& screens) {
+  if (g_xvfb) return true;
+  int display = -1;
+  std::unique_ptr<tw__started> server = tw__xvfb(screens, display);
+  if (!server) return false;
+  g_xvfb = server.release();
+  setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   return true;
 }
 
 void tw__stopxvfb() {
-  if (g_xvfb <= 0) return;
-  kill(g_xvfb, SIGTERM);
-  waitpid(g_xvfb, nullptr, 0);
-  g_xvfb = 0;
+  delete g_xvfb;
+  g_xvfb = nullptr;
 }
 
 namespace {

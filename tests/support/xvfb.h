@@ -2,11 +2,17 @@
 // layer's message pump keeps answering them, and windows shown on the server.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/started.h"
 
+// Starts Xvfb on a free display with these screens (screen 0 first) and waits for it to take
+// clients, as for any slow program (support/started.h); null when it could not start. `display`
+// gets its number.
+std::unique_ptr<tw__started> tw__xvfb(const std::vector<std::string>& screens, int& display);
 // Starts Xvfb on a free display and points DISPLAY and SDL's video driver (x11) at it. Call before
 // anything starts SDL video. False when no server could start (the caller skips).
 bool tw__startxvfb(const char* screen = "640x480x24");

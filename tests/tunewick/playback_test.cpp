@@ -8,9 +8,6 @@
 // settings hold, with ceilings of minutes. What the machine's load can move (the silence of a
 // decoder held back, a step that comes late) is given room here; the exact lengths and silences
 // of every mode are held in the player's own process on the output's time (trackgap_test.cpp).
-#include <fcntl.h>
-#include <poll.h>
-
 #include <map>
 #include <memory>
 
@@ -22,6 +19,7 @@
 #include "tunewick/playlist.h"
 #include "tunewick/playerlayout.h"
 #include "tunewick/runplayer.h"
+#include "support/xvfb.h"
 #include "wendctl/ctltest.h"
 #include "wendctl/jump.h"
 #include "wendctl/menu.h"
@@ -268,40 +266,8 @@ class PlayerX : public PlayerLayoutTest {
 
 // A private X server with a screen the player's window fits; its display number, or -1.
 struct xserver {
-  pid_t pid = -1;
   int display = -1;
-  xserver() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      dup2(fds[1], 3);
-      int nul = open("/dev/null", O_WRONLY);
-      dup2(nul, 1);
-      dup2(nul, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", "1920x1080x24", (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string num;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    const uint64_t end = tw__steadyms() + 20000;
-    while (tw__steadyms() < end && poll(&p, 1, 200) >= 0) {
-      if (!(p.revents & (POLLIN | POLLHUP))) continue;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      num += c;
-    }
-    close(fds[0]);
-    if (!num.empty()) display = std::atoi(num.c_str());
-  }
-  ~xserver() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
+  std::unique_ptr<tw__started> server = tw__xvfb({"1920x1080x24"}, display);
   std::string env() const { return "DISPLAY=:" + std::to_string(display); }
 };
 

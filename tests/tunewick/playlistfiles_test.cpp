@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "platform/core/pathmap.h"
+#include "support/started.h"
 #include "support/testutil.h"
 #include "wendio/files.h"
 #include "wendio/paths.h"
+#include "wendio/realnames.h"
 #include "wendroot/str.h"
 #include "wendroot/obj.h"
 #include "wendwin/binder.h"
@@ -52,33 +54,17 @@ class PlaylistFiles : public ::testing::Test {
     win__apistart();
     dir = tw__testdir("playlist_outside");
     music = dir + "/music";
-    const std::string script = dir + "/make.sh";
-    tw__writeall(script, R"(set -e
+    const std::string sounds = dir + "/sounds.sh", lists = dir + "/lists.sh";
+    tw__writeall(sounds, R"(set -e
 cd ")" + dir + R"("
 mkdir -p music/sub pl
 sox -n -r 44100 -c 2 music/a.wav synth 0.2 sine 440
 sox -n -r 44100 -c 2 music/sub/b.wav synth 0.2 sine 550
 sox -n -r 44100 -c 2 "music/caf$(printf "\xc3\xa9").wav" synth 0.2 sine 660
-cat > mpd.conf <<EOF
-music_directory "$PWD/music"
-playlist_directory "$PWD/pl"
-db_file "$PWD/db"
-state_file "$PWD/state"
-bind_to_address "$PWD/sock"
-zeroconf_enabled "no"
-audio_output {
-  type "null"
-  name "silent"
-}
-EOF
-timeout 120 mpd --no-daemon --stderr mpd.conf > mpd.log 2>&1 &
-mpd=$!
-for i in $(seq 600); do [ -S sock ] && break; sleep 0.1; done
-mpc -q -h "$PWD/sock" update --wait
-mpc -q -h "$PWD/sock" add /
-mpc -q -h "$PWD/sock" save fromtool
-kill $mpd
-wait $mpd || true
+)");
+    // mpd's list is saved from the sounds; the other forms are made from it and from python3-m3u8's.
+    tw__writeall(lists, R"(set -e
+cd ")" + dir + R"("
 cp pl/fromtool.m3u music/mpd.m3u
 cp music/mpd.m3u music/mpd-crlf.m3u && unix2dos -q music/mpd-crlf.m3u
 iconv -f UTF-8 -t WINDOWS-1252 music/mpd.m3u > music/mpd-1252.m3u
@@ -94,7 +80,13 @@ EOF
 cp music/ext.m3u8 music/ext-crlf.m3u && unix2dos -q music/ext-crlf.m3u
 iconv -f UTF-8 -t WINDOWS-1252 music/ext.m3u8 > music/ext-1252.m3u
 )");
-    made = run("bash \"" + script + "\"") == 0;
+    made = run("bash \"" + sounds + "\"") == 0 &&
+           tw__mpdsaveall(dir,
+                          "music_directory \"" + music + "\"\nplaylist_directory \"" + dir + "/pl\"\ndb_file \"" + dir +
+                              "/db\"\nstate_file \"" + dir + "/state\"\nbind_to_address \"" + dir +
+                              "/sock\"\nzeroconf_enabled \"no\"\naudio_output {\n  type \"null\"\n  name \"silent\"\n}\n",
+                          dir + "/sock", "fromtool") &&
+           run("bash \"" + lists + "\"") == 0;
   }
 
   void SetUp() override {
@@ -223,6 +215,29 @@ struct farfolder {
   }
 };
 
+// What python3-m3u8 reads in a saved list: for each line, the inode of the file it names (file URIs
+// through urllib, other lines relative to the list), or "MISSING line".
+std::string otherreader(const std::string& list) {
+  return tw__capture(
+      "/usr/bin/python3 -c 'import m3u8, os, sys, urllib.parse\n"
+      "p = sys.argv[1]\n"
+      "for s in m3u8.load(p).segments:\n"
+      "  u = s.uri\n"
+      "  f = os.fsdecode(urllib.parse.unquote_to_bytes(u[7:])) if u.startswith(\"file://\") else os.path.join(os.path.dirname(p), u)\n"
+      "  print(os.stat(f).st_ino if os.path.isfile(f) else \"MISSING \" + u)\n"
+      "' '" + list + "' 2>&1");
+}
+
+// The inodes of files, a line each, as otherreader gives them.
+std::string inodesof(const std::vector<std::string>& files) {
+  std::string out;
+  for (const std::string& f : files) {
+    struct stat st;
+    out += ::stat(f.c_str(), &st) == 0 ? std::to_string(st.st_ino) + "\n" : "MISSING " + f + "\n";
+  }
+  return out;
+}
+
 class PlaylistNames : public ::testing::Test {
  protected:
   tplaylist* pl = nullptr;
@@ -234,6 +249,55 @@ class PlaylistNames : public ::testing::Test {
   }
   void TearDown() override { obj__freeandnil(pl); }
   static std::string win(const std::string& linuxpath) { return plat__pathtowin(linuxpath); }
+  // Files made below `music` (each holding "tone of " and its path there) are added by their shown
+  // paths and saved in lists beside them, beside their folder and far from them. Then look-alikes
+  // join (a name reading as each shown name does in UTF-8, where that is another name): python3-m3u8
+  // finds every file of each list, before and after, and every list read back plays each entry's
+  // own file. Gives the lists' texts.
+  std::vector<std::string> roundtrip(const std::string& dir, const std::vector<std::string>& rows) {
+    const std::string music = dir + "/music";
+    std::vector<std::string> files, lookalikes, texts;
+    for (const std::string& r : rows) {
+      files.push_back(music + "/" + r);
+      fs::create_directories(fs::path(files.back()).parent_path());
+      tw__writeall(files.back(), "tone of " + r);
+    }
+    for (const std::string& f : files) {
+      const std::string shown = win(f);
+      EXPECT_TRUE(pl->addfile(shown, err)) << f << ": " << err;
+      std::string lookalike = music;
+      for (size_t at = win(music).size() + 1; at <= shown.size();) {
+        const size_t end = std::min(shown.find('\\', at), shown.size());
+        lookalike += "/" + io__ansitoutf8(shown.substr(at, end - at));
+        at = end + 1;
+      }
+      if (!fs::exists(lookalike)) lookalikes.push_back(lookalike);
+    }
+    EXPECT_EQ(pl->count(), static_cast<int32_t>(files.size()));
+    const farfolder far(dir, "tw-roundtrip");
+    EXPECT_FALSE(far.path.empty());
+    const std::vector<std::string> lists = {music + "/here.m3u", dir + "/lists/beside.m3u", far.path + "/far.m3u"};
+    fs::create_directories(dir + "/lists");
+    for (const std::string& l : lists) {
+      EXPECT_TRUE(pl->savetofile(win(l), false, err)) << l << ": " << err;
+      texts.push_back(bytesof(l));
+      EXPECT_EQ(otherreader(l), inodesof(files)) << texts.back();
+    }
+    for (const std::string& j : lookalikes) {
+      fs::create_directories(fs::path(j).parent_path());
+      tw__writeall(j, "look-alike " + j);
+    }
+    for (size_t i = 0; i < lists.size(); ++i) {
+      SCOPED_TRACE(lists[i]);
+      EXPECT_EQ(otherreader(lists[i]), inodesof(files)) << texts[i];
+      EXPECT_TRUE(pl->loadfromfile(win(lists[i]), 0, false, false, err)) << err;
+      const std::vector<std::string> got = names();
+      EXPECT_EQ(got.size(), files.size()) << texts[i];
+      for (size_t k = 0; k < std::min(got.size(), files.size()); ++k)
+        EXPECT_EQ(contentof(got[k]), "tone of " + rows[k]) << got[k] << "\n" << texts[i];
+    }
+    return texts;
+  }
   // The list's entries: the names as the listings show them, in order.
   std::vector<std::string> names() {
     std::vector<std::string> v;
@@ -397,17 +461,10 @@ TEST_F(PlaylistNames, ATableOfNamesKeepsItsBytesWhateverJoinsTheFolder) {
   for (const std::string& l : ownlists) EXPECT_TRUE(own->savetofile(win(l), false, err)) << l << ": " << err;
   obj__freeandnil(own);
   // The inode of each file, for the other reader.
-  std::string inodes, owninodes;
-  for (size_t i = 0; i < files.size(); ++i) {
-    struct stat st;
-    ASSERT_EQ(::stat(files[i].c_str(), &st), 0);
-    inodes += std::to_string(st.st_ino) + "\n";
-  }
-  for (const std::string& n : ownrows) {
-    struct stat st;
-    ASSERT_EQ(::stat((music + "/" + n).c_str(), &st), 0);
-    owninodes += std::to_string(st.st_ino) + "\n";
-  }
+  const std::string inodes = inodesof(files);
+  std::vector<std::string> ownfiles;
+  for (const std::string& n : ownrows) ownfiles.push_back(music + "/" + n);
+  const std::string owninodes = inodesof(ownfiles);
 
   for (const auto& r : rows) {
     for (const std::string& j : r.joiners) {
@@ -423,15 +480,7 @@ TEST_F(PlaylistNames, ATableOfNamesKeepsItsBytesWhateverJoinsTheFolder) {
     const bool ownlist = l.find("-own.m3u") != std::string::npos;
     const std::string text = bytesof(l);
     EXPECT_EQ(tw__capture("iconv -f UTF-8 -t UTF-8 '" + l + "' >/dev/null 2>&1 && echo valid"), "valid\n") << text;
-    const std::string got = tw__capture(
-        "/usr/bin/python3 -c 'import m3u8, os, sys, urllib.parse\n"
-        "p = sys.argv[1]\n"
-        "for s in m3u8.load(p).segments:\n"
-        "  u = s.uri\n"
-        "  f = os.fsdecode(urllib.parse.unquote_to_bytes(u[7:])) if u.startswith(\"file://\") else os.path.join(os.path.dirname(p), u)\n"
-        "  print(os.stat(f).st_ino if os.path.isfile(f) else \"MISSING \" + u)\n"
-        "' '" + l + "' 2>&1");
-    EXPECT_EQ(got, ownlist ? owninodes : inodes) << text;
+    EXPECT_EQ(otherreader(l), ownlist ? owninodes : inodes) << text;
   }
   for (const auto& r : rows) {
     if (r.removed) {
@@ -475,7 +524,7 @@ TEST_F(PlaylistNames, AListOfOwnNamesIsSavedAsItWas) {
   ASSERT_TRUE(pl->addfile(win(dir + "/music") + "\\caf\xE9.mp3", err)) << err;
   ASSERT_TRUE(pl->savetofile(win(dir + "/music/list.m3u"), false, err)) << err;
   EXPECT_EQ(bytesof(dir + "/music/list.m3u"),
-            "#EXTM3U\r\n#EXTINF:-1,a.mp3\r\na.mp3\r\n\r\n#EXTINF:-1,b.mp3\r\nsub/b.mp3\r\n\r\n"
+            "#EXTM3U\r\n#EXTENC:UTF-8\r\n#EXTINF:-1,a.mp3\r\na.mp3\r\n\r\n#EXTINF:-1,b.mp3\r\nsub/b.mp3\r\n\r\n"
             "#EXTINF:-1,caf\xC3\xA9.mp3\r\ncaf\xC3\xA9.mp3\r\n\r\n");
 }
 
@@ -533,6 +582,121 @@ TEST_F(PlaylistNames, AMissingFileOfAUtf8ListIsWrittenSoThatItIsFoundWhenItComes
   const std::vector<std::string> got = names();
   ASSERT_EQ(got.size(), files.size()) << text;
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(contentof(got[i]), "tone of " + files[i]) << got[i] << "\n" << text;
+}
+
+// A file below a folder whose name reads as a URI's scheme or a drive ("file:", "c:", "Z:") is
+// written so that no reader takes its line for a URI or a drive path, in a list of ASCII lines and
+// in one with a UTF-8 line.
+TEST_F(PlaylistNames, ALineBelowAFolderNamedLikeASchemeOrADriveNamesItsFile) {
+  const std::vector<std::string> rows = {"file:/a.mp3", "FILE:/b.mp3", "c:/c.mp3", "Z:/d.mp3", "file:e.mp3",
+                                         "x:/sub/f.mp3"};
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "with a UTF-8 line" : "ASCII lines");
+    std::vector<std::string> all = rows;
+    if (utf8) all.push_back("caf\xC3\xA9.mp3");
+    pl->clear(err);
+    roundtrip(tw__testdir(utf8 ? "playlist_schemes8" : "playlist_schemes"), all);
+  }
+}
+
+// Names of plain ASCII that are not their shown names (a character Windows refuses, a case twin)
+// make a UTF-8 list whose lines are all ASCII: it reads back as UTF-8, alone and among own names.
+TEST_F(PlaylistNames, AUtf8ListOfAsciiLinesReadsBackInItsForm) {
+  const std::vector<std::string> rows = {"Intro: Part 1.mp3", "Artist: Title.mp3", "why?.mp3", "star*.mp3",
+                                         "a|b.mp3", "lt<gt>.mp3", "q\"uote.mp3", "Song.mp3", "SONG.mp3"};
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own ? "among own names" : "alone");
+    std::vector<std::string> all;
+    for (const std::string& r : rows) {
+      if (own) all.push_back("own " + std::to_string(all.size()) + ".mp3");
+      all.push_back(r);
+    }
+    pl->clear(err);
+    roundtrip(tw__testdir(own ? "playlist_asciiutf8own" : "playlist_asciiutf8"), all);
+  }
+}
+
+// Characters Python's str.splitlines takes as line ends (U+0085, U+2028, U+2029 in names; vertical
+// tab, form feed and the separators 1C to 1E in titles) are written so that each line of the list
+// stays one line there, and every entry still reads back as its exact file.
+TEST_F(PlaylistNames, NoLineOfASavedListSplitsInAnotherReader) {
+  const std::string dir = tw__testdir("playlist_lineends");
+  roundtrip(dir, {"plain.mp3", "nl\xC2\x85" "a.mp3", "ls\xE2\x80\xA8" "b.mp3", "ps\xE2\x80\xA9" "c.mp3",
+                  "sub\xE2\x80\xA8/d.mp3", "two\xC2\x85\xE2\x80\xA9.mp3", "caf\xC3\xA9.mp3"});
+  // Titles from a list read: in a 1252 list (one plain name) and in a UTF-8 one.
+  const std::string titles = "#EXTINF:3,one\vtwo\fthree\x1c" "four\x1d" "five\x1esix\r\n";
+  for (const std::string& t : {titles + "plain.mp3\r\n", titles + "plain.mp3\r\n" + titles + "caf\xC3\xA9.mp3\r\n"}) {
+    tstr8* text = str__newtext("#EXTM3U\r\n" + t);
+    EXPECT_TRUE(pl->loadm3u(text, 0, win(dir + "/music/in.m3u"), true));
+    str__free(text);
+    EXPECT_TRUE(pl->savetofile(win(dir + "/music/titled" + std::to_string(pl->count()) + ".m3u"), false, err)) << err;
+  }
+  for (const std::string& l : {dir + "/music/here.m3u", dir + "/lists/beside.m3u", dir + "/music/titled1.m3u",
+                               dir + "/music/titled2.m3u"}) {
+    // Each line as this list ends its lines, then as Python splits it.
+    const std::string got = tw__capture(
+        "/usr/bin/python3 -c 'import sys\n"
+        "t = open(sys.argv[1], encoding=\"utf-8\", errors=\"surrogateescape\", newline=\"\").read()\n"
+        "print(sum(len(l.splitlines()) > 1 for l in t.split(\"\\r\\n\")), \"split\")\n"
+        "' '" + l + "' 2>&1");
+    EXPECT_EQ(got, "0 split\n") << bytesof(l);
+  }
+}
+
+// Lines other programs write, here by python3-m3u8: a name with a closing or a leading blank beside
+// its look-alike without one names the file it spells, blank included; a file URI whose escapes
+// hold a "/" (or a zero byte) names no file, whatever lies at the path it would make; a missing name
+// holding "?" stays missing beside a name it would match as a pattern. In a list of ASCII lines and
+// in one with UTF-8 lines.
+TEST_F(PlaylistNames, ALineOfAnotherProgramNamesTheFileItSpells) {
+  const std::string dir = tw__testdir("playlist_otherlines");
+  const std::string music = dir + "/music";
+  const struct {
+    std::string uri, file;  // the line, and the file it names ("" for none)
+    bool utf8 = false;      // in the UTF-8 list alone
+    bool missing = false;   // an entry of no file
+  } rows[] = {
+      {"space.mp3 ", "space.mp3 "},
+      {music + "/abs.mp3  ", "abs.mp3  "},
+      {" lead.mp3", " lead.mp3"},
+      {"caf\xC3\xA9.mp3 ", "caf\xC3\xA9.mp3 ", true},
+      {"file://" + music + "/Odd/A%2FB.mp3", ""},
+      {"file://" + music + "/Odd/A%2fB.mp3", ""},
+      {"file://" + music + "/Odd/A%00B.mp3", ""},
+      {"file://" + music + "/wild%3F.mp3", "", false, true},
+  };
+  fs::create_directories(music + "/Odd/A");
+  for (const char* f :
+       {"space.mp3", "abs.mp3", "abs.mp3 ", "lead.mp3", "caf\xC3\xA9.mp3", "Odd/A/B.mp3", "Odd/AB.mp3", "wildX.mp3"})
+    tw__writeall(music + "/" + f, std::string("look-alike ") + f);
+  for (const auto& r : rows)
+    if (!r.file.empty()) tw__writeall(music + "/" + r.file, "tone of " + r.file);
+  // Each line as Python bytes, so that any name passes as it is.
+  auto pybytes = [](const std::string& t) {
+    std::string out = "os.fsdecode(b\"";
+    for (unsigned char c : t) out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    return out + "\")";
+  };
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8 lines" : "ASCII lines");
+    std::string script = "import m3u8, os, sys\npl = m3u8.M3U8()\n";
+    std::vector<std::string> want;
+    for (const auto& r : rows) {
+      if (r.utf8 && !utf8) continue;
+      script += "pl.add_segment(m3u8.Segment(uri=" + pybytes(r.uri) + ", title=\"t\", duration=1))\n";
+      if (!r.file.empty() || r.missing) want.push_back(r.missing ? "" : "tone of " + r.file);
+    }
+    script += "sys.stdout.buffer.write(pl.dumps().encode(\"utf-8\", \"surrogateescape\"))\n";
+    tw__writeall(dir + "/write.py", script);
+    const std::string text = tw__capture("/usr/bin/python3 '" + dir + "/write.py'");
+    ASSERT_NE(text.find("#EXTINF"), std::string::npos) << text;
+    tw__writeall(music + "/list.m3u", text);
+    ASSERT_TRUE(pl->loadfromfile(win(music + "/list.m3u"), 0, false, false, err)) << err;
+    std::vector<std::string> played;
+    for (const std::string& n : names()) played.push_back(contentof(n));
+    EXPECT_EQ(played, want) << text;
+    EXPECT_EQ(pl->lastrefused, 3) << text;
+  }
 }
 
 }  // namespace

@@ -151,6 +151,30 @@ inline ::testing::AssertionResult gui__inworkarea(tbasicsystem* s, const RECT& w
                                        << work.top << ", " << work.right << ", " << work.bottom << ")";
 }
 
+// Whether a system's window keeps to a work area (right and bottom exclusive) with the least size
+// its main window `main` gives: it lies within the work area (unless `place` is false: then only
+// its size is asked), it is at least its least size wherever the work area has the room, and the
+// least size the window manager is told (WM_GETMINMAXINFO) fits the work area.
+inline ::testing::AssertionResult gui__keepstowork(tbasicsystem* s, const tbasiccontrol* main, const RECT& work,
+                                                   bool place = true) {
+  tarea r;
+  s->windowrect(r);
+  const int32_t ww = work.right - work.left, wh = work.bottom - work.top;
+  const int32_t w = r.right - r.left + 1, h = r.bottom - r.top + 1, b = s->frameborder();
+  MINMAXINFO mm{};
+  win____SendMessageA(s->handle, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+  const bool inside =
+      r.left >= work.left && r.top >= work.top && r.right <= work.right - 1 && r.bottom <= work.bottom - 1;
+  if ((inside || !place) && w <= ww && h <= wh && w >= std::min(2 * b + main->minwidth, ww) &&
+      h >= std::min(2 * b + main->minheight, wh) && mm.ptMinTrackSize.x <= ww && mm.ptMinTrackSize.y <= wh)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the window " << w << "x" << h << "+" << r.left << "+" << r.top << " (least "
+                                       << mm.ptMinTrackSize.x << "x" << mm.ptMinTrackSize.y << ", the main window's "
+                                       << 2 * b + main->minwidth << "x" << 2 * b + main->minheight
+                                       << ") does not keep to the work area " << ww << "x" << wh << "+" << work.left
+                                       << "+" << work.top;
+}
+
 // What a test runs on every heartbeat tick, when set; gui__testtickhook() is the system's hook that
 // calls it.
 inline std::function<void()>& gui__testtick() {

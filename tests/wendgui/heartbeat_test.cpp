@@ -176,14 +176,7 @@ TEST_F(Beat, AtEveryScaleTheWindowAndItsLeastSizeKeepToTheWorkArea) {
       const int32_t w0 = s->clientwidth, h0 = s->clientheight;
       const auto fits = [&](const char* when) {
         SCOPED_TRACE(when);
-        EXPECT_TRUE(gui__inworkarea(s, work));
-        MINMAXINFO mm{};
-        win____SendMessageA(s->handle, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
-        EXPECT_LE(mm.ptMinTrackSize.x, work.right - work.left);
-        EXPECT_LE(mm.ptMinTrackSize.y, work.bottom - work.top);
-        const int32_t b = s->frameborder();
-        EXPECT_GE(s->clientwidth, std::min<int32_t>(2 * b + m->minwidth, work.right - work.left));
-        EXPECT_GE(s->clientheight, std::min<int32_t>(2 * b + m->minheight, work.bottom - work.top));
+        EXPECT_TRUE(gui__keepstowork(s, m, work));
         m->layouttree();
         EXPECT_LE(m->area.right, s->clientwidth - 1);
         EXPECT_LE(m->area.bottom, s->clientheight - 1);

@@ -1,5 +1,7 @@
 // The window system: start-up size and place, show states, placement saving, the window
 // procedure's closing rules, hit zones, bounds limits and destruction.
+#include <random>
+
 #include "platform/core/testing_user.h"
 #include "platform/user32/user32_window.h"
 #include "wendgui/guitest.h"
@@ -259,6 +261,92 @@ TEST_F(System, TheWindowFollowsItsWorkAreaAndItsMonitor) {
   EXPECT_TRUE(gui__inworkarea(s, RECT{1920, 0, 3200, 690}));
   EXPECT_EQ(s->clientwidth, 1280);
   EXPECT_EQ(s->clientheight, 690);
+  obj__freeandnil(s);
+}
+
+// Random layouts of two monitors (each 640 x 480 to 2560 x 1440, side by side or one above the
+// other) under one work area for the whole desktop that cuts panels off its top and bottom, as the
+// window manager's _NET_WORKAREA does; a main window whose least size is 400 x 300 to 1800 x 1300
+// (the player's 800 x 600 at any scale). The window is placed onto one monitor, then placed onto
+// the other, sized where it stands past its monitor's edge, or dragged and brought into the room of
+// the monitor that holds most of it. Each time it lies within the work area of the monitor it went
+// to (sized where it stood, of the monitor it was on; dragged so that it still lies mostly on its
+// own monitor, it keeps the place the drag gave), it is at least its least size wherever that work
+// area has the room, and the least size the window manager is told fits that work area.
+TEST_F(System, RandomLayoutsOfTwoMonitorsKeepTheWindowAndItsLeastSizeToItsMonitor) {
+  std::mt19937 rng(4242);
+  const auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  auto* s = obj__make<tbasicsystem>(800, 600);
+  probe* m = gui__newprobe(s, "main");
+  m->setwindowkind(1);
+  s->mainwindow_ = m;
+  s->setshowstate('n');
+  int32_t cases = 0, faults = 0;
+  std::string first;
+  // Checks the window against the work area of monitor `on`: its size, and unless it was dragged
+  // where it still lies mostly on its own monitor, its place.
+  const auto check = [&](const char* what, int32_t on, const std::string& layout, bool placed = true) {
+    ++cases;
+    tarea wa;
+    mon__workarea(on, wa);
+    const RECT work{wa.left, wa.top, wa.right + 1, wa.bottom + 1};
+    const ::testing::AssertionResult kept = gui__keepstowork(s, m, work, placed);
+    if (!kept && !faults++) first = layout + ", " + what + ", on monitor " + std::to_string(on) + ": " + kept.message();
+  };
+  for (int32_t i = 0; i < 1000; ++i) {
+    const int32_t w0 = pick(640, 2560), h0 = pick(480, 1440), w1 = pick(640, 2560), h1 = pick(480, 1440);
+    const bool below = pick(0, 1) == 1;
+    const RECT a0{0, 0, w0, h0};
+    const int32_t off = pick(0, 200);
+    const RECT a1 = below ? RECT{off, h0, off + w1, h0 + h1} : RECT{w0, off, w0 + w1, off + h1};
+    const RECT desk{0, 0, std::max(a0.right, a1.right), std::max(a0.bottom, a1.bottom)};
+    const RECT all{0, pick(0, 40), desk.right, desk.bottom - pick(0, 60)};
+    const auto within = [&](const RECT& a) {
+      return RECT{std::max(a.left, all.left), std::max(a.top, all.top), std::min(a.right, all.right),
+                  std::min(a.bottom, all.bottom)};
+    };
+    plat__testsetmonitors({{a0, within(a0), 96}, {a1, within(a1), 96}});
+    mon__scan();
+    m->minwidth = pick(400, 1800);
+    m->minheight = pick(300, 1300);
+    const std::string layout = "layout " + std::to_string(i) + " (" + std::to_string(w0) + "x" + std::to_string(h0) +
+                               (below ? " above " : " beside ") + std::to_string(w1) + "x" + std::to_string(h1) +
+                               ", least " + std::to_string(m->minwidth) + "x" + std::to_string(m->minheight) + ")";
+    // A placement from a monitor's work area, of any size: it goes to the monitor that holds most
+    // of it.
+    const auto placeon = [&](int32_t mon) {
+      tarea wa;
+      mon__workarea(mon, wa);
+      const int32_t l = pick(wa.left, wa.right), t = pick(wa.top, wa.bottom), w = pick(300, 2600), h = pick(200, 1500);
+      s->setplacement(l, t, w, h);
+      return mon__bestfor(tarea{l, t, l + w - 1, t + h - 1});
+    };
+    const int32_t from = placeon(pick(0, 1));
+    check("placed", from, layout);
+    const int32_t to = 1 - from;
+    switch (pick(0, 2)) {
+      case 0:
+        check("placed again", placeon(to), layout);
+        break;
+      case 1:
+        s->setbounds(s->left(), s->top(), pick(s->clientwidth, 3000), pick(s->clientheight, 2000));
+        check("sized where it stands", from, layout);
+        break;
+      default: {
+        tarea wa, r;
+        mon__workarea(to, wa);
+        win____MoveWindow(s->handle, pick(wa.left, wa.right - 100), pick(wa.top, wa.bottom - 100), s->clientwidth,
+                          s->clientheight, TRUE);
+        s->syncsize();
+        s->windowrect(r);
+        const int32_t on = mon__bestfor(r);
+        s->keeponscreen();
+        check("dragged", on, layout, on != from);
+      }
+    }
+  }
+  EXPECT_EQ(faults, 0) << "of " << cases << "; the first: " << first;
+  s->mainwindow_ = nullptr;
   obj__freeandnil(s);
 }
 

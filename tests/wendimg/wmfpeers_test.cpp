@@ -92,7 +92,12 @@ bool makefixtures(std::string& why) {
   const std::string cd = "cd '" + d + "' && ";
   if (run(cd + "pstoedit -q -f emf:-OO peers.ps peers-pstoedit.emf") != 0) return why = "pstoedit failed", false;
   if (run(cd + "fig2dev -L emf figure.fig figure-fig2dev.emf") != 0) return why = "fig2dev failed", false;
-  if (run(cd + "/usr/bin/python3 '" + script + "' .") != 0) return why = "LibreOffice failed", false;
+  // What the office script says (how long the office took to answer, or why it was given up) goes
+  // to the test's output.
+  const bool drawn = run(cd + "/usr/bin/python3 '" + script + "' . 2>office.log") == 0;
+  const std::string said = tw__readall(d + "/office.log");
+  if (!drawn) return why = "LibreOffice failed: " + said, false;
+  std::printf("%s", said.c_str());
   tw__writeall(d + "/stamp", stamp);
   return true;
 }

@@ -128,6 +128,9 @@ TEST(RealNames, StoredFormsAndFileUris) {
       {"/m/space .mp3 ", "file:///m/space%20.mp3%20"},
       {"/m/tab\there.mp3", "file:///m/tab%09here.mp3"},
       {"/m/wild?*.mp3", "/m/wild?*.mp3"},
+      {"/m/nl\xC2\x85.mp3", "file:///m/nl%C2%85.mp3"},
+      {"/m/ls\xE2\x80\xA8/ps\xE2\x80\xA9.mp3", "file:///m/ls%E2%80%A8/ps%E2%80%A9.mp3"},
+      {"/m/near\xE2\x80\xA7\xE2\x80\xAA\xC2\x84.mp3", "/m/near\xE2\x80\xA7\xE2\x80\xAA\xC2\x84.mp3"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(io__storedform(r.real), r.stored) << r.real;
@@ -141,8 +144,17 @@ TEST(RealNames, StoredFormsAndFileUris) {
   EXPECT_EQ(real, "/x/a b");
   EXPECT_TRUE(io__fromfileuri("FILE:/x/%c3%a9", real));
   EXPECT_EQ(real, "/x/\xC3\xA9");
-  for (const char* no : {"file://host/x", "file://x", "file:x", "file:///x%00y", "http:///x", "/x"})
-    EXPECT_FALSE(io__fromfileuri(no, real)) << no;
+  for (const char* no : {"file://host/x", "file://x", "file:x", "http:///x", "/x"}) {
+    bool nameless = true;
+    EXPECT_FALSE(io__fromfileuri(no, real, &nameless)) << no;
+    EXPECT_FALSE(nameless) << no;
+  }
+  // An escape no name can hold: a URI of no file.
+  for (const char* none : {"file:///x/a%2Fb", "file:///x/a%2fb", "file:///x%00y"}) {
+    bool nameless = false;
+    EXPECT_FALSE(io__fromfileuri(none, real, &nameless)) << none;
+    EXPECT_TRUE(nameless) << none;
+  }
 }
 
 }  // namespace

@@ -5,9 +5,7 @@
 // saved with mpc) and by python's m3u8 library, with and without a byte order mark, LF and CR LF,
 // blanks, "./" and "..", are read by the M3U reader: every entry reaches the right file and plays,
 // and titles read right.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
@@ -15,6 +13,7 @@
 
 #include "playtest.h"
 #include "support/namestable.h"
+#include "support/started.h"
 #include "wendio/files.h"
 #include "wendroot/str.h"
 #include "wendsnd/m3u.h"
@@ -160,32 +159,13 @@ std::string mpdplaylist(const std::string& music, bool absolute, std::string& li
   const std::string lists = absolute ? work + "/playlists" : music;
   std::filesystem::create_directories(lists);
   const std::string sock = work + "/socket";
-  tw__writeall(work + "/mpd.conf", "music_directory \"" + music + "\"\nplaylist_directory \"" + lists +
-                                       "\"\ndb_file \"" + work + "/db\"\nbind_to_address \"" + sock +
-                                       "\"\nsave_absolute_paths_in_playlists \"" + (absolute ? "yes" : "no") +
-                                       "\"\naudio_output {\n type \"null\"\n name \"none\"\n}\n");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string log = work + "/mpd.log";
-    FILE* out = std::freopen(log.c_str(), "wb", stdout);
-    (void)out;
-    dup2(fileno(stdout), 2);
-    execlp("mpd", "mpd", "--no-daemon", "--stderr", (work + "/mpd.conf").c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  if (pid < 0) return "";
-  const std::string mpc = "mpc --host='" + sock + "' ";
-  bool up = false;
-  for (int i = 0; i < 300 && !up; ++i) {
-    up = std::system((mpc + "status >/dev/null 2>&1").c_str()) == 0;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
   const std::string name = absolute ? "library" : "relative";
-  const bool saved = up && std::system((mpc + "-q update --wait && " + mpc + "-q add / && " + mpc + "-q save " + name +
-                                        " >/dev/null 2>&1").c_str()) == 0;
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const bool saved = tw__mpdsaveall(work,
+                                    "music_directory \"" + music + "\"\nplaylist_directory \"" + lists +
+                                        "\"\ndb_file \"" + work + "/db\"\nbind_to_address \"" + sock +
+                                        "\"\nsave_absolute_paths_in_playlists \"" + (absolute ? "yes" : "no") +
+                                        "\"\naudio_output {\n type \"null\"\n name \"none\"\n}\n",
+                                    sock, name);
   listfile = lists + "/" + name + ".m3u";
   const std::string text = saved ? tw__readall(listfile) : "";
   if (!absolute) ::unlink(listfile.c_str());  // the music folder holds the table's files alone

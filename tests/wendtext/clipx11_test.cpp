@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/user32/clipboard_x11.h"
+#include "support/started.h"
 #include "support/xvfb.h"
 #include "wendgui/clipboard.h"
 #include "wendjpg/jpg.h"
@@ -70,9 +71,14 @@ TEST_F(ClipX, RtfAndPngFromAnotherProgramPasteHtmlAloneDoesNot) {
   // An office program's RTF of a small page, made while the literal cases run (it is slow to start).
   tw__writeall(dir + "/page.html", "<html><body><p>Made <b>elsewhere</b> today</p></body></html>");
   std::thread office([&] {
-    tw__capture("cd " + dir + " && HOME=" + dir + " timeout 300 soffice -env:UserInstallation=file://" + dir +
-                "/lo --headless --norestore --infilter='HTML (StarWriter)' --convert-to rtf --outdir " + dir +
-                "/lo-out page.html >/dev/null 2>&1");
+    tw__startopts in;
+    in.env = {"HOME=" + dir};
+    in.dir = dir;
+    tw__started lo("soffice --convert-to rtf",
+                   {"soffice", "-env:UserInstallation=file://" + dir + "/lo", "--headless", "--norestore",
+                    "--infilter=HTML (StarWriter)", "--convert-to", "rtf", "--outdir", dir + "/lo-out", "page.html"},
+                   in);
+    lo.waitend(tw__startlimit());
   });
   struct tcase {
     const char* rtf;

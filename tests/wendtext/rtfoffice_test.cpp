@@ -4,11 +4,13 @@
 // documents read in it as that same text; a table it writes reads as its text export gives it. All
 // documents are converted in one call per output format (the program is slow to start); both calls
 // run at once.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "support/started.h"
 #include "wenddoc/codepage.h"
 #include "wendtext/texttest.h"
 
@@ -140,13 +142,18 @@ std::string tablefodt() {
                  "table:number-columns-repeated=\"2\"/>\n" + rows + "</table:table>\n<text:p>After</text:p>\n");
 }
 
-// Runs the word processor over every document, once per output format, both at once. A run that
-// left an output missing runs again once: the word processor's first start in a fresh profile on a
-// loaded machine sometimes ends without converting anything.
+// Runs the word processor over every document, once per output format, both at once, within the
+// start limit of support/started.h (its first start can take minutes). A run that left an output
+// missing runs again once: the word processor's first start in a fresh profile on a loaded machine
+// sometimes ends without converting anything.
 void convertall(const std::string& dir, const std::vector<std::string>& names) {
-  std::string files, pages;
-  for (const std::string& n : names) files += " " + dir + "/" + n + ".fodt", pages += " " + dir + "/" + n + "-page.html";
-  const auto run = [&](const std::string& format, const std::string& profile, const std::string& inputs) {
+  std::vector<std::string> files, pages;
+  for (const std::string& n : names) {
+    files.push_back(dir + "/" + n + ".fodt");
+    pages.push_back(dir + "/" + n + "-page.html");
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(tw__startlimit());
+  const auto run = [&](const std::string& format, const std::string& profile, const std::vector<std::string>& inputs) {
     const std::string ext = format.substr(0, format.find(':'));
     const auto complete = [&] {
       for (const std::string& n : names)
@@ -154,14 +161,21 @@ void convertall(const std::string& dir, const std::vector<std::string>& names) {
       return true;
     };
     for (int attempt = 0; attempt < 2 && !complete(); ++attempt) {
-      const std::string cmd = "cd " + dir + " && HOME=" + dir + " timeout 500 soffice -env:UserInstallation=file://" + dir +
-                              "/" + profile + " --headless --norestore --convert-to '" + format + "' --outdir " + dir +
-                              "/" + profile + "-out" + inputs + " >/dev/null 2>&1";
-      (void)std::system(cmd.c_str());
+      std::vector<std::string> args = {"soffice", "-env:UserInstallation=file://" + dir + "/" + profile, "--headless",
+                                       "--norestore", "--convert-to", format, "--outdir", dir + "/" + profile + "-out"};
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      tw__startopts in;
+      in.env = {"HOME=" + dir};
+      in.dir = dir;
+      tw__started office("soffice --convert-to " + ext, args, in);
+      const std::chrono::duration<double> left = deadline - std::chrono::steady_clock::now();
+      if (office.waitend(left.count()) < 0) break;  // said why, and ended
     }
   };
   std::thread rtf([&] { run("rtf", "lo-rtf", files); });
-  run("txt:Text (encoded):UTF8", "lo-txt", files + pages);
+  std::vector<std::string> both = files;
+  both.insert(both.end(), pages.begin(), pages.end());
+  run("txt:Text (encoded):UTF8", "lo-txt", both);
   rtf.join();
 }
 

@@ -51,6 +51,7 @@ constexpr double kestimatemargin = 0.011;
 // The time an open may spend counting packets: processor time of the opening thread (so a loaded
 // machine gives the same answer), and a ceiling of wall time for a slow disk.
 std::atomic<int> g_scanbudgetms{100};
+std::atomic<int> g_seekdelayms{0};
 constexpr int kscanwallms = 1000;
 
 struct scanclock {
@@ -727,7 +728,9 @@ bool stream::mixinto(float* out, int frames) {
   // The gate first: Play after a seek then guarantees that the seek is seen as well.
   if (!playing_.load(std::memory_order_acquire)) return false;
   uint64_t d = donegen_.load(std::memory_order_acquire);
-  if (seekgen_.load(std::memory_order_acquire) != d) return false;
+  // A playing stream whose seek is under way sounds again once it is done: it holds the device
+  // meanwhile, however long the decoder takes.
+  if (seekgen_.load(std::memory_order_acquire) != d) return true;
   // Played to its end: it no longer counts as sounding, so the device may rest.
   if (endgen_.load(std::memory_order_acquire) == d) return false;
   uint64_t r = read_.load(std::memory_order_relaxed);
@@ -837,6 +840,8 @@ void stream::run() {
     uint64_t g = seekgen_.load(std::memory_order_acquire);
     if (g != handled) {
       handled = g;
+      if (const int ms = g_seekdelayms.load(std::memory_order_relaxed))
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       double t = seektarget_.load();
       eof_.store(false, std::memory_order_release);
       d.seekto(t);
@@ -894,6 +899,7 @@ void stream::run() {
 }
 
 void testsetscanbudget(int ms) { g_scanbudgetms.store(std::max(ms, 0)); }
+void testsetseekdelay(int ms) { g_seekdelayms.store(std::max(ms, 0)); }
 
 int64_t stream::decodeall(int64_t maxframes, double seekto) {
   if (thread_.joinable()) return -1;

@@ -31,6 +31,8 @@ enum class openresult { ok, notfound, denied, unsupported, nomemory };
 
 // Test seam: the processor time (ms) an open may spend counting packets for a duration (100).
 void testsetscanbudget(int ms);
+// Test seam: the decoder thread waits this long (ms) before it carries out a seek (0).
+void testsetseekdelay(int ms);
 
 class decoder;  // the container and codec state (audio_stream.cpp)
 

@@ -6,6 +6,7 @@
 #include FT_SYNTHESIS_H
 #include FT_SIZES_H
 #include FT_OUTLINE_H
+#include FT_SFNT_NAMES_H
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
@@ -395,6 +396,14 @@ bool fcmatch(const std::string& familyutf8, bool bold, bool italic, matchrec& ou
   return ok;
 }
 
+// The family a 1252 face name asks fontconfig for (in full where the name was cut to 31 bytes).
+std::string familyof(const std::string& face1252) {
+  auto& st = state();
+  if (face1252.size() >= 31 && !st.listed) plat__fontfamilies();  // learn which names were cut
+  auto cut = st.cutnames.find(lowerascii(face1252));
+  return cut != st.cutnames.end() ? cut->second : plat__1252toutf8(face1252);
+}
+
 bool resolve(const std::string& face1252, bool bold, bool italic, matchrec& out) {
   auto& st = state();
   std::string lower = lowerascii(face1252);
@@ -404,15 +413,45 @@ bool resolve(const std::string& face1252, bool bold, bool italic, matchrec& out)
     out = it->second;
     return true;
   }
-  std::string family;
-  if (face1252.size() >= 31 && !st.listed) plat__fontfamilies();  // learn which names were cut
-  auto cut = st.cutnames.find(lower);
-  family = cut != st.cutnames.end() ? cut->second : plat__1252toutf8(face1252);
+  const std::string family = familyof(face1252);
   bool ok = fcmatch(family, bold, italic, out);
   if (!ok) ok = fcmatch("sans-serif", bold, italic, out);
   if (!ok) ok = fcmatch("DejaVu Sans", bold, italic, out);
   if (ok) st.matches.emplace(key, out);
   return ok;
+}
+
+// Whether a face bears a family name among its own (ASCII case ignored): fontconfig answers a name
+// that is not installed with another family's face.
+bool facenamed(FT_Face face, const std::string& familyutf8) {
+  const std::string want = lowerascii(familyutf8);
+  if (face->family_name && lowerascii(face->family_name) == want) return true;
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName sn;
+    // Family and typographic family names; Windows and Unicode ones are UTF-16 (big-endian).
+    if (FT_Get_Sfnt_Name(face, i, &sn) != 0 || (sn.name_id != 1 && sn.name_id != 16)) continue;
+    std::string name;
+    if (sn.platform_id == 0 || sn.platform_id == 3) {
+      for (FT_UInt k = 0; k + 1 < sn.string_len; k += 2) {
+        plat__pututf8(name, uint32_t(sn.string[k]) << 8 | sn.string[k + 1]);
+      }
+    } else if (sn.platform_id == 1) {
+      name.assign(reinterpret_cast<const char*>(sn.string), sn.string_len);
+    }
+    if (lowerascii(name) == want) return true;
+  }
+  return false;
+}
+
+// A face whose codes are its own symbols: it has a symbol map, or is a PostScript face with an
+// encoding of its own, as symbol faces come.
+bool symbolface(FT_Face face) {
+  for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+    const FT_Encoding e = face->charmaps[i]->encoding;
+    if (e == FT_ENCODING_MS_SYMBOL || e == FT_ENCODING_ADOBE_CUSTOM) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -424,6 +463,9 @@ class plat__font {
   bool embolden = false;
   bool oblique = false;
   bool mono = false;
+  bool symbol = false;       // symbol codes are the face's own symbols
+  bool nosymbols = false;    // no face has them: they show the missing glyph
+  bool notitsglyphs = false;  // glyph numbers belong to a face that is not installed
   plat__fontmetrics metrics;
   std::shared_ptr<const plat__glyph> glyphs[256];
   int32_t advances[256];
@@ -581,6 +623,12 @@ std::shared_ptr<plat__font> makefont(const plat__fontrequest& req) {
   f->embolden = m.embolden;
   f->oblique = m.oblique;
   f->mono = req.mono;
+  if (req.symbol || req.ownglyphs) {
+    const bool named = facenamed(ftf, familyof(face));
+    f->symbol = req.symbol;
+    f->nosymbols = req.symbol && !named && !symbolface(ftf);
+    f->notitsglyphs = req.ownglyphs && !named;
+  }
   if (FT_New_Size(ftf, &f->size) != 0) {
     f->size = nullptr;
     return nullptr;
@@ -645,7 +693,8 @@ std::shared_ptr<plat__font> plat__fontget(const plat__fontrequest& req) {
     std::lock_guard<std::recursive_mutex> g(fontlock());
     auto& st = state();
     std::string key = lowerascii(req.face) + "|" + std::to_string(req.height) + "|" +
-                      (req.weight >= 600 ? "b" : "r") + (req.italic ? "i" : "n") + (req.mono ? "m" : "a");
+                      (req.weight >= 600 ? "b" : "r") + (req.italic ? "i" : "n") + (req.mono ? "m" : "a") +
+                      (req.symbol ? "s" : "t") + (req.ownglyphs ? "g" : "c");
     auto it = st.sized.find(key);
     if (it != st.sized.end()) return it->second;
     auto f = makefont(req);
@@ -724,12 +773,18 @@ bool plat__fontoutline(plat__font& f, uint32_t ch, plat__outline& out, bool glyp
   out = plat__outline();
   FT_Face face = f.face->face;
   FT_UInt gi = 0;
-  if (glyphindex) {
+  // A symbol code: 0x00-0xFF, which symbol faces map at U+F000-U+F0FF (some at both).
+  const bool symbolcode = ch < 0x100 || (ch >= 0xF000 && ch < 0xF100);
+  if (glyphindex && f.notitsglyphs) {
+    gi = 0;
+  } else if (glyphindex) {
     if (ch >= static_cast<uint32_t>(face->num_glyphs)) return false;
     gi = ch;
-  } else if (f.face->symbolmap) {
-    if (ch < 256) gi = FT_Get_Char_Index(face, 0xF000u + ch);
-    if (!gi) gi = FT_Get_Char_Index(face, ch);
+  } else if (symbolcode && f.nosymbols) {
+    gi = 0;
+  } else if (symbolcode && (f.face->symbolmap || f.symbol)) {
+    gi = FT_Get_Char_Index(face, 0xF000u + (ch & 0xFF));
+    if (!gi) gi = FT_Get_Char_Index(face, ch & 0xFF);
   } else {
     gi = FT_Get_Char_Index(face, ch);
   }

@@ -16,6 +16,13 @@ struct plat__fontrequest {
   int32_t weight = 0;    // 0 or below 600: regular; 600 and above: bold
   bool italic = false;
   bool mono = false;     // bilevel glyphs (no anti-aliasing)
+  // Symbol character set: codes 0x20-0xFF (or U+F020-U+F0FF) are the face's own symbols, drawn from
+  // the face of the name or a symbol face fontconfig gives for it; with neither they show the
+  // missing glyph, never a text face's letters.
+  bool symbol = false;
+  // Glyph numbers are the named face's own: outlines by number come only from that face, and show
+  // the missing glyph where another face stands in for it.
+  bool ownglyphs = false;
 };
 
 // Cell metrics in whole pixels, as a text-metric record gives them.
@@ -67,8 +74,8 @@ struct plat__outline {
   double advance = 0;     // unhinted advance in pixels
 };
 // The outline of a Unicode character (the missing glyph where the face has none), or of the face's
-// glyph number `ch` when `glyphindex`; false when the face cannot load it. Not cached: callers keep
-// what they reuse.
+// glyph number `ch` when `glyphindex`; false when the face cannot load it. Symbol codes and glyph
+// numbers follow the request's `symbol` and `ownglyphs`. Not cached: callers keep what they reuse.
 bool plat__fontoutline(plat__font& f, uint32_t ch, plat__outline& out, bool glyphindex = false);
 // Family name (UTF-8) and file of the face that was chosen.
 std::string plat__fontfamily(const plat__font& f);

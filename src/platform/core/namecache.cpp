@@ -176,10 +176,20 @@ struct foldernames {
   struct timespec began {};  // wall clock when the read began
   uint64_t used = 0;
   uint64_t changed = 0;  // the change count (g_changes) when its names last changed
-  // Watched for a listing that reads the folder itself and hands its names over: until then the
-  // notes that come in are kept in order, to be applied on top of the listing's names.
-  bool pending = false;
+  // Listings under way that read the folder themselves and hand their names over, each known by the
+  // descriptor it reads through (held open from its beginning to its hand-over), with the number of
+  // notes kept when it began and the time its reading began. While any is under way the names held
+  // are not the folder's, and the notes that come in are kept in order; a listing's names are taken
+  // with the notes that came after its own beginning applied on top, so however many listings of the
+  // folder overlap, each one's names miss no change.
+  struct listing {
+    int fd;
+    size_t since;
+    struct timespec began;
+  };
+  std::vector<listing> listings;
   std::vector<std::pair<uint32_t, std::string>> notes;  // (the note's mask, name)
+  bool pending() const { return !listings.empty(); }
   // The name of the last note when it was a move to this folder ("" else): a move away of that
   // same name right after it may be the other half of an exchange.
   std::string movedto;
@@ -577,7 +587,7 @@ void drain() {
     if (ev->len == 0 || !(ev->mask & knamenotes)) return;
     const std::string name(ev->name);
     if (name == "." || name == "..") return;
-    if (f->second.pending) {
+    if (f->second.pending()) {
       f->second.notes.emplace_back(ev->mask, name);
       f->second.changed = ++g_changes;
       return;
@@ -608,7 +618,7 @@ int64_t twoticks() {
 // caller has applied those waiting), or its times unchanged since a reading that began two ticks
 // after them.
 bool trusted(const foldernames& f, const struct stat& st) {
-  if (f.pending) return false;
+  if (f.pending()) return false;
   if (f.wd >= 0) return true;
   if (!sametime(f.mtim, st.st_mtim) || !sametime(f.ctim, st.st_ctim)) return false;
   const int64_t last = std::max(nanos(st.st_mtim), nanos(st.st_ctim));
@@ -645,7 +655,7 @@ bool localfs(const std::string& folder) {
 void startreading(int fd, const folderkey& key, foldernames& f, off_t bytes, nametable& before) {
   before = std::move(f.names);
   f.clear();
-  f.pending = false;
+  f.listings.clear();
   f.notes.clear();
   f.movedto.clear();
   f.moving = false;
@@ -779,7 +789,7 @@ foldernames* bypath(const std::string& folder, int& err, folderkey* key = nullpt
     const uint64_t before = g_changes;
     drain();
     auto it = g_folders.find(k);
-    if (it != g_folders.end() && !it->second.pending) {
+    if (it != g_folders.end() && !it->second.pending()) {
       foldernames& f = it->second;
       const bool still = f.wd >= 0 ? f.changed <= before && !f.moving
                                    : trusted(f, st) || (wasread && k == readkey && sametime(st.st_mtim, readm) &&
@@ -996,7 +1006,7 @@ foldernames* trustedlook(const std::string& folder, uint64_t& view, folderkey& k
     forgettrust();  // its names went (the cache was full, or the notes could not tell them)
     return nullptr;
   }
-  if (it->second.pending) return nullptr;
+  if (it->second.pending()) return nullptr;
   key = lastkey;
   return &it->second;
 }
@@ -1057,12 +1067,17 @@ bool plat__namecachelistbegin(int dirfd, const struct stat& st) {
   if (it != g_folders.end() && trusted(it->second, st)) return false;
   it = entryfor(st);
   foldernames& f = it->second;
-  f.mtim = st.st_mtim;
-  f.ctim = st.st_ctim;
-  nametable before;
-  startreading(dirfd, it->first, f, st.st_size, before);
-  f.names = std::move(before);  // kept for their forms until the listing's names come
-  f.pending = true;
+  if (!f.pending()) {
+    nametable before;
+    startreading(dirfd, it->first, f, st.st_size, before);
+    f.names = std::move(before);  // kept for their forms until a listing's names come
+  }
+  // Another listing under way keeps the notes it has not taken in. A descriptor is one listing's at
+  // a time: one still known by it ended without handing its names over.
+  std::erase_if(f.listings, [dirfd](const foldernames::listing& l) { return l.fd == dirfd; });
+  foldernames::listing mine{dirfd, f.notes.size(), {}};
+  ::clock_gettime(CLOCK_REALTIME, &mine.began);
+  f.listings.push_back(mine);
   f.changed = ++g_changes;
   f.used = ++g_clock;
   return true;
@@ -1076,13 +1091,25 @@ bool plat__namecachelistnames(int dirfd, const struct stat& st, const std::vecto
   usablequeue();
   drain();  // notes since the watch was set join the folder's kept notes (or drop the folder)
   auto it = g_folders.find(folderkey{st.st_dev, st.st_ino});
-  if (it != g_folders.end() && it->second.pending) {
+  // This listing, unless the folder was read, dropped or handed another listing's names meanwhile.
+  foldernames::listing l{};
+  bool known = false;
+  if (it != g_folders.end()) {
+    auto& all = it->second.listings;
+    auto mine = std::find_if(all.begin(), all.end(), [dirfd](const foldernames::listing& x) { return x.fd == dirfd; });
+    if (mine != all.end()) {
+      l = *mine;
+      all.erase(mine);
+      known = true;
+    }
+  }
+  if (known) {
+    foldernames& f = it->second;
     if (linuxnames.empty()) {
-      // Nothing of the folder needs the cache: its names are not kept.
-      dropfolder(it, true);
+      // Nothing of the folder needs the cache: this listing's names are not kept (another's may be).
+      if (!f.pending()) dropfolder(it, true);
       return true;
     }
-    foldernames& f = it->second;
     const nametable before = std::move(f.names);
     f.clear();
     f.plain.reserve(allnames.size());
@@ -1090,18 +1117,24 @@ bool plat__namecachelistnames(int dirfd, const struct stat& st, const std::vecto
     for (size_t i = 0; i < allnames.size(); ++i)
       f.add(allnames[i], &before, i < inodes.size() ? inodes[i] : 0, i < types.size() ? types[i] : static_cast<unsigned char>(DT_UNKNOWN));
     f.changed = ++g_changes;
-    // What changed since the watch was set, in order, on top of what the listing read. A move may be
-    // the later half of a rename under way when the watch was set (see drain): the folder is then
-    // read again.
-    f.pending = false;
+    // The folder as this listing found it: its status and the time its reading began decide where
+    // the time stamps do. Other listings under way hand over nothing now: they are answered from
+    // these names as any question is.
+    f.mtim = st.st_mtim;
+    f.ctim = st.st_ctim;
+    f.began = l.began;
+    f.listings.clear();
     const auto notes = std::move(f.notes);
     f.notes.clear();
     f.notes.shrink_to_fit();
+    // What changed since this listing began, in order, on top of what it read. A move may be the
+    // later half of a rename under way when the watch was set (see drain): the folder is then read
+    // again.
     bool told = true;
-    for (const auto& [mask, name] : notes) {
+    for (size_t k = l.since; k < notes.size() && told; ++k) {
+      const auto& [mask, name] = notes[k];
       if (mask & (IN_MOVED_FROM | IN_MOVED_TO)) told = false;
-      if (!told) break;
-      applynote(f, mask, name);
+      else applynote(f, mask, name);
     }
     if (told) {
       // The listing's own names answer it, as fresh as its reading.

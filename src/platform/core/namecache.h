@@ -53,7 +53,8 @@ bool plat__namecachewinnamesof(int dirfd, const struct stat& st, const std::vect
 // reads the names through it, asks: true when the cache wants its names, and then the folder's
 // change watch is set already (on that folder), so a change made while the listing reads is
 // applied after. False when the cache holds the folder's names as they are now
-// (plat__namecachewinnamesof answers then).
+// (plat__namecachewinnamesof answers then). Listings of one folder may overlap: each is known by its
+// descriptor, and its names are taken with every change noted since its own beginning.
 bool plat__namecachelistbegin(int dirfd, const struct stat& st);
 // After such a reading, the folder still open: every name it read (`inodes` and `types` beside
 // them, as the reading gave them) become the folder's names, and `wins` the Windows names of

@@ -458,6 +458,8 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
         if (!cv.hold(held, double(count) * 20)) break;
         std::u32string s;
         s.reserve(count);
+        // Bytes in a symbol font are its own codes, not the code page's letters.
+        const bool symbolbytes = cv.currentfont().charset == SYMBOL_CHARSET;
         for (uint32_t k = 0; k < count; ++k) {
           if (wide) {
             uint32_t c = rd16(r.p + offstring + 2 * size_t(k));
@@ -471,7 +473,7 @@ bool mf__playemf(mf__canvas& cv, const uint8_t* p, size_t n, const RECT& area) {
             }
             s.push_back(c);
           } else {
-            s.push_back(plat__1252tounicode(r.p[offstring + k]));
+            s.push_back(symbolbytes ? r.p[offstring + k] : plat__1252tounicode(r.p[offstring + k]));
           }
         }
         const bool pdy = (options & 0x2000) != 0;

@@ -958,8 +958,14 @@ void mf__canvas::polydraw(const std::vector<mf__point>& pts, const std::vector<u
 // ---- shapes in a rectangle ----
 
 void mf__canvas::arcpoints(std::vector<mf__point>& out, double cx, double cy, double rx, double ry, double a0,
-                           double sweep) {
-  double r = std::max(devlength(std::max(std::fabs(rx), std::fabs(ry))), 1.0);
+                           double sweep, const mf__xform& todevice) {
+  // The ellipse on the output is the unit circle carried by u = M(rx, 0) and v = M(0, ry); a chord
+  // of angle d strays at most r (1 - cos(d / 2)) ~ r d^2 / 8 from it, r being the longest radius
+  // (the larger singular value of [u v]). Steps of sqrt(2 / r) keep that within a quarter pixel.
+  const double ux = todevice.m11 * rx, uy = todevice.m12 * rx, vx = todevice.m21 * ry, vy = todevice.m22 * ry;
+  const double a = ux * ux + uy * uy, c = vx * vx + vy * vy, b = ux * vx + uy * vy;
+  double r = std::sqrt((a + c) / 2 + std::sqrt((a - c) * (a - c) / 4 + b * b));
+  r = std::isfinite(r) ? std::clamp(r, 1.0, kmaxcoord) : 1.0;
   int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) * std::sqrt(r / 2))), 2, 1024);
   for (int i = 0; i <= n; ++i) {
     double t = a0 + sweep * i / n;
@@ -974,6 +980,8 @@ void mf__canvas::rectshape(int kind, double l, double t, double r, double b, dou
   const bool open = kind == 3 || kind == 6;
   const bool nullpen = (st_.pen.style & mf__ps_stylemask) == mf__ps_null;
   const bool aligned = axisaligned();
+  // Axis-aligned shapes are built in output pixels already; others in logical units.
+  const mf__xform curves = aligned ? mf__xform() : xf();
   // Outlines run through pixel centres: on the output grid a box covers its left and top edge up
   // to, not including, its right and bottom edge; without a pen the fill is a pixel smaller.
   auto build = [&](double L, double T, double R, double B, double sxs, double sys, double sxe, double sye,
@@ -985,14 +993,14 @@ void mf__canvas::rectshape(int kind, double l, double t, double r, double b, dou
         break;
       case 1: {
         double qx = std::min(std::fabs(rw) / 2, (R - L) / 2), qy = std::min(std::fabs(rh) / 2, (B - T) / 2);
-        arcpoints(pts, R - qx, T + qy, qx, qy, -kpi / 2, kpi / 2);
-        arcpoints(pts, R - qx, B - qy, qx, qy, 0, kpi / 2);
-        arcpoints(pts, L + qx, B - qy, qx, qy, kpi / 2, kpi / 2);
-        arcpoints(pts, L + qx, T + qy, qx, qy, kpi, kpi / 2);
+        arcpoints(pts, R - qx, T + qy, qx, qy, -kpi / 2, kpi / 2, curves);
+        arcpoints(pts, R - qx, B - qy, qx, qy, 0, kpi / 2, curves);
+        arcpoints(pts, L + qx, B - qy, qx, qy, kpi / 2, kpi / 2, curves);
+        arcpoints(pts, L + qx, T + qy, qx, qy, kpi, kpi / 2, curves);
         break;
       }
       case 2:
-        arcpoints(pts, cx, cy, ax, ay, 0, 2 * kpi);
+        arcpoints(pts, cx, cy, ax, ay, 0, 2 * kpi, curves);
         break;
       default: {
         if (ax <= 0 || ay <= 0) break;
@@ -1005,7 +1013,7 @@ void mf__canvas::rectshape(int kind, double l, double t, double r, double b, dou
         while (sweep <= 1e-9) sweep += 2 * kpi;
         while (sweep > 2 * kpi + 1e-9) sweep -= 2 * kpi;
         if (kind == 5) pts.push_back({cx, cy});
-        arcpoints(pts, cx, cy, ax, ay, t0, cw ? sweep : -sweep);
+        arcpoints(pts, cx, cy, ax, ay, t0, cw ? sweep : -sweep, curves);
         if (endpoint) *endpoint = pts.back();
         break;
       }
@@ -1081,7 +1089,7 @@ void mf__canvas::anglearc(double x, double y, double radius, double start, doubl
   std::vector<mf__point> logical;
   // Angles count counter-clockwise from the x axis with y growing downwards, as drawn.
   double a0 = -start * kpi / 180, sw = -sweep * kpi / 180;
-  arcpoints(logical, x, y, radius, radius, a0, sw);
+  arcpoints(logical, x, y, radius, radius, a0, sw, xf());
   std::vector<mf__point> pts{dev(st_.cp.x, st_.cp.y)};
   for (const auto& p : logical) pts.push_back(dev(p.x, p.y));
   st_.cp = logical.back();

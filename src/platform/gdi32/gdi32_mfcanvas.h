@@ -235,6 +235,7 @@ class mf__canvas {
   void setpalette(const std::vector<COLORREF>& p) { palette_ = p; }
   const std::vector<COLORREF>& palette() const { return palette_; }
   const mf__brush& currentbrush() const { return st_.brush; }
+  const mf__font& currentfont() const { return st_.font; }
   COLORREF textcolor() const { return st_.textcolor; }
   COLORREF bkcolor() const { return st_.bkcolor; }
 
@@ -342,8 +343,10 @@ class mf__canvas {
   void cosmetic(const std::vector<figure>& figs, COLORREF color, uint32_t style);
   void rectshape(int kind, double l, double t, double r, double b, double w, double h, double xs, double ys,
                  double xe, double ye);
+  // Points of an elliptic arc, enough that none strays a fraction of a pixel from the curve as
+  // `todevice` (its linear part) carries it onto the output.
   void arcpoints(std::vector<mf__point>& out, double cx, double cy, double rx, double ry, double a0,
-                 double sweep);
+                 double sweep, const mf__xform& todevice);
   // The straight pieces a Bezier curve is flattened into: enough that none strays a quarter pixel
   // from the curve, at most 256.
   static int bezierpieces(mf__point p0, mf__point p1, mf__point p2, mf__point p3);

@@ -109,7 +109,8 @@ bool mf__canvas::setsource(const mf__brush& b) {
 bool mf__canvas::chargefont(const plat__fontrequest& req) {
   // Fonts are kept for a few hundred requests: one this playback has not asked for lately is
   // searched among the installed ones and opened.
-  std::string key = req.face + "|" + std::to_string(req.height) + "|" + std::to_string(req.weight) + (req.italic ? "i" : "");
+  std::string key = req.face + "|" + std::to_string(req.height) + "|" + std::to_string(req.weight) + (req.italic ? "i" : "") +
+                    (req.symbol ? "s" : "") + (req.ownglyphs ? "g" : "");
   if (fontsasked_.count(key)) return chargework(mf__cost::glyph);
   if (fontsasked_.size() >= 256) fontsasked_.clear();
   fontsasked_.insert(std::move(key));
@@ -206,18 +207,21 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
   req.height = lf.height > 0 ? hreq : -hreq;
   req.weight = lf.weight;
   req.italic = lf.italic;
+  req.symbol = lf.charset == SYMBOL_CHARSET;
+  req.ownglyphs = glyphindex;
   if (!chargefont(req)) return;
   std::shared_ptr<plat__font> font = plat__fontget(req);
   if (!font) return;
-  // Outlines are kept between pictures (playback runs under the GDI lock), with the fonts they
-  // belong to, so that a font's address is never taken by another while its outlines are kept.
-  static std::map<std::pair<std::string, int32_t>, std::shared_ptr<plat__font>> keptfonts;
-  static std::map<std::pair<const void*, uint32_t>, plat__outline> keptoutlines;
+  // Outlines are kept between pictures (playback runs under the GDI lock) by the font object they
+  // came from, which the font layer chose by all the request says; each font is kept as long as its
+  // outlines are, so its address is never another's while they are kept.
+  static std::map<const plat__font*, std::shared_ptr<plat__font>> keptfonts;
+  static std::map<std::pair<const plat__font*, uint32_t>, plat__outline> keptoutlines;
   if (keptfonts.size() >= 64 || keptoutlines.size() > 8192) {
     keptfonts.clear();
     keptoutlines.clear();
   }
-  keptfonts[{lf.face + (lf.weight >= 600 ? "|b" : "|r") + (lf.italic ? "i" : "n"), req.height}] = font;
+  keptfonts.emplace(font.get(), font);
   auto& outlines_ = keptoutlines;
   const plat__fontmetrics& fm = plat__fontmetricsof(*font);
   double xs = 1;
@@ -226,7 +230,7 @@ void mf__canvas::text(double x, double y, uint32_t options, const double* rect, 
   std::vector<double> adv(s.size());
   double total = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    auto key2 = std::make_pair(static_cast<const void*>(font.get()), static_cast<uint32_t>(s[i]) | (glyphindex ? 0x80000000u : 0));
+    auto key2 = std::make_pair(static_cast<const plat__font*>(font.get()), static_cast<uint32_t>(s[i]) | (glyphindex ? 0x80000000u : 0));
     auto it = outlines_.find(key2);
     if (it == outlines_.end()) {
       if (!chargework(mf__cost::glyphload)) return;

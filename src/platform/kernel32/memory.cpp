@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,7 @@ void* rawalloc(SIZE_T n, bool zero) {
 
 struct heapstate {
   std::mutex lock;
-  std::unordered_map<const void*, SIZE_T> sizes;  // live blocks and their requested sizes
+  std::unordered_map<const void*, SIZE_T> sizes;  // live blocks and their sizes as last asked for
 };
 heapstate& heap() {
   static heapstate* h = new heapstate;  // outlives every static destructor
@@ -42,10 +43,30 @@ heapstate& heap() {
 // left about a fifth of the list's size). So a large block freed is noted, and the free memory
 // goes back to the system when the program next waits for input (plat__heapidle), not at each
 // free: a loop that makes and frees one large block keeps reusing the same pages.
+// A block is noted by the memory it held (a shrink in place keeps all of it), and only once that
+// memory is free: a wait that takes the note before would trim nothing, and none after it would.
 constexpr SIZE_T klargeblock = SIZE_T(4) << 20;
 std::atomic<bool> g_largefreed{false};
-void notefreed(SIZE_T n) {
-  if (n >= klargeblock) g_largefreed.store(true, std::memory_order_relaxed);
+void notefreed(size_t n) {
+  if (n >= klargeblock) g_largefreed.store(true, std::memory_order_release);
+}
+
+// Frees a block that has left the tables.
+void freeblock(void* p) {
+  if (!p) return;
+  plat__blockfreeing();
+  const size_t held = malloc_usable_size(p);
+  std::free(p);
+  notefreed(held);
+}
+
+// realloc of a block to a larger size than it has now, though maybe less than it holds (after a
+// shrink in place): notes the memory it gives up, all of it when the block moves.
+void* regrow(void* p, SIZE_T n) {
+  const size_t held = malloc_usable_size(p);
+  void* q = std::realloc(p, n);
+  if (q) notefreed(q != p ? held : held - std::min(held, malloc_usable_size(q)));
+  return q;
 }
 
 bool isprocessheap(HANDLE h) { return plat__handlevalue(h) == plat__processheap; }
@@ -57,10 +78,7 @@ struct globalblock : plat__object {
   SIZE_T size = 0;
   UINT locks = 0;
   bool moveable = false;
-  ~globalblock() override {
-    notefreed(size);
-    std::free(data);
-  }
+  ~globalblock() override { freeblock(data); }
 };
 
 struct globalstate {
@@ -145,13 +163,12 @@ LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes) {
       plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    void* p = std::realloc(lpMem, dwBytes);
+    void* p = regrow(lpMem, dwBytes);
     if (!p) {  // the old block is still valid
       plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
     if (dwFlags & HEAP_ZERO_MEMORY) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
-    if (p != lpMem) notefreed(old);
     h.sizes.erase(it);
     h.sizes[p] = dwBytes;
     return p;
@@ -190,10 +207,9 @@ BOOL HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem) {
       plat__setlasterror(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    notefreed(it->second);
     h.sizes.erase(it);
   }
-  std::free(lpMem);
+  freeblock(lpMem);
   return TRUE;
 }
 
@@ -263,14 +279,13 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
     void* olddata = b->data;
     auto owner = g.owners.extract(olddata);
     auto fixed = g.fixed.extract(olddata);
-    void* p = std::realloc(olddata, dwBytes);
+    void* p = regrow(olddata, dwBytes);
     if (!p) {
       if (!owner.empty()) g.owners.insert(std::move(owner));
       if (!fixed.empty()) g.fixed.insert(std::move(fixed));
       plat__setlasterror(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    if (p != olddata) notefreed(old);
     if (uFlags & GMEM_ZEROINIT) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
     b->data = p;
     b->size = dwBytes;
@@ -373,7 +388,7 @@ bool plat__isglobalblock(uintptr_t value) {
 }
 
 void plat__heapidle() {
-  if (g_largefreed.exchange(false, std::memory_order_relaxed)) malloc_trim(0);
+  if (g_largefreed.exchange(false, std::memory_order_acquire)) malloc_trim(0);
 }
 
 size_t plat__heapblockcount() {

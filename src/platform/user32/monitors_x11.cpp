@@ -1,16 +1,17 @@
 // The monitors of the program's own X screen. An X server may run several screens side by side;
 // windows of one connection live on its default screen only, and each screen has its own
 // coordinates from (0, 0). So on the x11 video driver the layer lists the monitors of that screen
-// alone: the RandR monitors (which also count a screen split into several monitors), else the
-// Xinerama heads, else the whole screen as one monitor. Work areas come from the window manager's
-// _NET_WORKAREA of that screen. Over the layer's own connection, asked afresh each time (the answer
-// changes when monitors come and go).
+// alone: the RandR monitors (which also count a screen split into several monitors; one that holds
+// another whole is left out), else the Xinerama heads, else the whole screen as one monitor. Work
+// areas come from the window manager's _NET_WORKAREA of that screen. Over the layer's own
+// connection, asked afresh each time (the answer changes when monitors come and go).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -49,6 +50,34 @@ bool workarea(Display* d, Window root, RECT& out) {
   return ok;
 }
 
+bool holds(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+// Leaves out a monitor that wholly holds another listed one, and a second monitor of the same
+// rectangle. A screen split into monitors none of which took its output keeps the output's own
+// monitor over the whole screen besides the parts; listed, every window would lie on it as much as
+// on its part, and be sized and centred for the whole screen. A monitor shown twice (a mirrored
+// output) is one place. When the primary monitor goes, the first part it held is the primary.
+void leaveoutcovers(std::vector<RECT>& areas, size_t& primary) {
+  std::vector<RECT> kept;
+  size_t keptprimary = SIZE_MAX, heir = SIZE_MAX;
+  for (size_t i = 0; i < areas.size(); ++i) {
+    bool covers = false;
+    for (size_t j = 0; j < areas.size() && !covers; ++j)
+      covers = j != i && holds(areas[i], areas[j]) && (!holds(areas[j], areas[i]) || j < i);
+    if (!covers) {
+      if (i == primary) keptprimary = kept.size();
+      if (heir == SIZE_MAX && i != primary && primary < areas.size() && holds(areas[primary], areas[i]))
+        heir = kept.size();
+      kept.push_back(areas[i]);
+    }
+  }
+  primary = keptprimary != SIZE_MAX ? keptprimary : heir != SIZE_MAX ? heir : 0;
+  areas.swap(kept);
+}
+
 }  // namespace
 
 bool plat__x11monitors(std::vector<plat__monitor>& out, UINT dpi) {
@@ -81,6 +110,7 @@ bool plat__x11monitors(std::vector<plat__monitor>& out, UINT dpi) {
       XFree(h);
     }
   }
+  leaveoutcovers(areas, primary);
   if (areas.empty()) areas.push_back(RECT{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)});
   // The primary monitor comes first, as the system expects of monitor 1.
   std::rotate(areas.begin(), areas.begin() + long(primary), areas.begin() + long(primary) + 1);

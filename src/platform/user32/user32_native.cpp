@@ -533,6 +533,15 @@ BOOL ShowWindow(HWND hwnd, INT cmd) {
 BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint) {
   auto w = plat__windoworerror(hwnd);
   if (!w) return FALSE;
+  auto place = [&] { return RECT{x, y, (LONG)((int64_t)x + width), (LONG)((int64_t)y + height)}; };
+  RECT old;
+  {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    old = w->rect;
+    // The procedure is asked its least size with the window already where it goes: a least size
+    // that follows the room of the window's monitor is the one of the monitor it goes to.
+    if (stateof(hwnd).m != mode::minimised) w->rect = place();
+  }
   // A window is never made smaller than its procedure allows.
   const POINT least = minimumsize(w);
   width = std::max<INT>(width, least.x);
@@ -541,8 +550,7 @@ BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint) {
   mode m;
   {
     std::lock_guard<std::recursive_mutex> g(g_lock);
-    RECT old = w->rect;
-    RECT r{x, y, (LONG)((int64_t)x + width), (LONG)((int64_t)y + height)};
+    RECT r = place();
     sized = r.right - r.left != old.right - old.left || r.bottom - r.top != old.bottom - old.top;
     auto& n = stateof(hwnd);
     m = n.m;
