@@ -5,6 +5,7 @@
 #include "wendgui/access.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <typeinfo>
 
@@ -385,11 +386,32 @@ void tbasicsystem::syncsize() {
   windowrect(r);
   int32_t w = std::max(r.right - r.left + 1, 0), h = std::max(r.bottom - r.top + 1, 0);
   if (w == clientwidth && h == clientheight) return;
+  const int32_t oldwidth = clientwidth, oldheight = clientheight;
   clientwidth = w;
   clientheight = h;
+  fitwindows(oldwidth, oldheight);
   relayoutlevel = repaintlevel = 2;
   invalidate();
   app__keepbusy();
+}
+
+// The client area changed under the open windows (the user's resize, a new scale, a display
+// change). A shown window that lay within the old client area, or no longer fits the new one at
+// all, is fitted as a placement is: otherwise a dialog sized for a larger scale keeps that size in
+// the smaller window, its bottom row (the OK button) off the window. A window the user left partly
+// outside keeps its place (the on-screen keeper looks after it); a hidden one is fitted when shown.
+void tbasicsystem::fitwindows(int32_t oldwidth, int32_t oldheight) {
+  if (lifestate >= 2) return;
+  for (int32_t i = 0; i < controlcount; ++i) {
+    tbasiccontrol* c = controls[i];
+    if (!c || c->parent || c->windowkind < 2 || c->windowkind > 4 || !c->visible || c->gone()) continue;
+    const tarea a = c->area;
+    int32_t l = a.left, t = a.top, w = a.right - a.left + 1, h = a.bottom - a.top + 1;
+    const bool waswithin = l >= 0 && t >= 0 && a.right < oldwidth && a.bottom < oldheight;
+    if (!waswithin && w <= clientwidth && h <= clientheight) continue;
+    fitplacement(l, t, w, h, INT_MAX);
+    if (c->setarea(l, t, w, h)) c->relayout();
+  }
 }
 
 void tbasicsystem::centreonmonitor(int32_t monitor) {

@@ -189,6 +189,8 @@ class tbasicsystem : public tobjectex {
   int32_t minwidth();
   int32_t minheight();
   void syncsize();
+  // Fits the open windows into the client area after it changed from oldwidth x oldheight.
+  void fitwindows(int32_t oldwidth, int32_t oldheight);
   void centreonmonitor(int32_t monitor);
   void toscreen(const tpoint& p, tpoint& out);
   int32_t dpi();

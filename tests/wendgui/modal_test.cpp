@@ -292,6 +292,83 @@ TEST_F(Modal, PlacementsFitTheClientArea) {
   }
 }
 
+// The client area shrinks under open windows (the user's resize, a smaller scale): each shown window
+// that lay within the old client area, or no longer fits the new one at all, is fitted into it
+// again as a placement is (shrunk to it, moved back inside), so nothing of it, its buttons
+// included, is left off the window. One the user left partly outside keeps its place (the
+// on-screen keeper looks after it), and a hidden one is fitted when it is shown.
+TEST_F(Modal, OpenWindowsStayFittedWhenTheClientAreaShrinks) {
+  struct row {
+    const char* what;
+    int32_t kind;
+    bool shown;
+    tarea was, becomes;  // client coordinates, inclusive; the client goes from 400 x 300 to 300 x 200
+  };
+  const row rows[] = {
+      {"a dialog filling the client area", 4, true, {0, 0, 399, 299}, {0, 0, 299, 199}},
+      {"a window across the new right and bottom edges", 2, true, {150, 100, 349, 249}, {100, 50, 299, 199}},
+      {"a window within the new client area", 3, true, {10, 10, 109, 59}, {10, 10, 109, 59}},
+      {"a window the user left partly outside", 2, true, {-100, 20, 99, 169}, {-100, 20, 99, 169}},
+      {"a window outside and larger than the new client area", 2, true, {-50, 0, 329, 279}, {0, 0, 299, 199}},
+      {"a hidden dialog", 4, false, {0, 0, 399, 299}, {0, 0, 399, 299}},
+  };
+  sys->setbounds(sys->left(), sys->top(), 400, 300);
+  ASSERT_EQ(sys->clientheight, 300);
+  std::vector<probe*> windows;
+  for (const row& r : rows) {
+    probe* w = gui__newprobe(sys, r.what);
+    w->setwindowkind(r.kind);
+    w->setbounds(r.was);
+    w->setvisible(r.shown);
+    windows.push_back(w);
+  }
+  sys->setbounds(sys->left(), sys->top(), 300, 200);
+  ASSERT_EQ(sys->clientwidth, 300);
+  ASSERT_EQ(sys->clientheight, 200);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const tarea a = windows[i]->area, e = rows[i].becomes;
+    EXPECT_EQ((std::vector<int32_t>{a.left, a.top, a.right, a.bottom}),
+              (std::vector<int32_t>{e.left, e.top, e.right, e.bottom}))
+        << rows[i].what;
+  }
+  for (probe* w : windows) obj__freeandnil(w);
+}
+
+// The player's Options window: open at 200 %, filling the client area, while the user sets the
+// scale back to Normal in it; the window halves, and the open dialog goes with it, its bottom row
+// (the OK button) on the window.
+TEST_F(Modal, ADialogOpenWhileTheScaleFallsKeepsToTheSmallerWindow) {
+  sys->setbounds(sys->left(), sys->top(), 400, 300);
+  gui__setmapsettings({{"scalemode", "7"}, {"round", "0"}, {"32bit", "1"}, {"brightness", "100"}});
+  gui__requestscalechange();
+  for (int i = 0; i < 4; ++i) {
+    advance(60);
+    gui__runtimers();
+    pump();
+  }
+  ASSERT_EQ(gui__scale(), 2.0);
+  ASSERT_EQ(sys->clientheight, 600);
+  dialog->setbounds(tarea{0, 0, sys->clientwidth - 1, sys->clientheight - 1});
+  tarea during{0, 0, -1, -1};
+  gui__testtick() = [&] {
+    advance(20);
+    if (++beats == 2) {
+      gui__testsettings()["scalemode"] = "3";  // "Normal" picked on the Settings page
+      gui__requestscalechange();
+    }
+    if (beats == 5) {
+      during = dialog->area;
+      sys->acceptwindowof(dialog);  // OK
+    }
+  };
+  EXPECT_TRUE(sys->runmodal(dialog, main, main->index));
+  EXPECT_EQ(gui__scale(), 1.0);
+  EXPECT_EQ(sys->clientwidth, 400);
+  EXPECT_EQ(sys->clientheight, 300);
+  EXPECT_EQ((std::vector<int32_t>{during.left, during.top, during.right, during.bottom}),
+            (std::vector<int32_t>{0, 0, 399, 299}));
+}
+
 TEST_F(Modal, FirstApplicationIsTheProgramsAndReadyHooksItsTick) {
   struct app : tbasicapp {
     int ticks = 0;

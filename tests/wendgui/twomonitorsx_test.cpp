@@ -177,6 +177,40 @@ TEST_F(TwoMonitors, TheWindowStartsCentredOnTheMonitorUnderThePointer) {
   }
 }
 
+// The real pointer, not the test's: put where the user put it (a warp on the server) before any
+// event of it reached the program, GetCursorPos tells where it is, and the window starts centred on
+// the monitor it is on.
+TEST_F(TwoMonitors, TheRealPointerBeforeAnyEventDecidesTheStartMonitor) {
+  if (!g_x->up) GTEST_SKIP() << "no X server";
+  plat__testclearpointer();
+  const struct {
+    const char* where;
+    POINT pointer;
+    const char* window;
+  } rows[] = {
+      {"on the smaller monitor", {2600, 300}, "1067x697+2069+35"},
+      {"on the larger monitor", {500, 700}, "1500x944+210+48"},
+      {"on the smaller monitor again", {3200, 20}, "1067x697+2069+35"},
+  };
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.where);
+    XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, r.pointer.x, r.pointer.y);
+    XSync(d, False);
+    POINT p{-1, -1};
+    ASSERT_TRUE(win____GetCursorPos(&p));
+    EXPECT_EQ(p.x, r.pointer.x);
+    EXPECT_EQ(p.y, r.pointer.y);
+    auto* s = obj__make<tbasicsystem>(1500, 980);
+    tarea a;
+    s->windowrect(a);
+    EXPECT_EQ(text(a), r.window);
+    obj__freeandnil(s);
+  }
+  XCloseDisplay(d);
+}
+
 TEST_F(TwoMonitors, AtEveryScaleAndAfterEveryMoveTheWindowKeepsToItsMonitor) {
   if (!g_x->up) GTEST_SKIP() << "no X server";
   const struct {

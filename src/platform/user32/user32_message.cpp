@@ -647,6 +647,12 @@ LRESULT DispatchMessageA(const MSG* m) {
     plat__setlasterror(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  if (m->message >= WM_MOUSEFIRST && m->message <= WM_MOUSELAST) {
+    // While the program handles a pointer message the pointer is where that message says: a press
+    // is where the button went down even when the pointer has moved on since.
+    const plat__pointerpin pin(m->pt);
+    return plat__callproc(w, m->message, m->wParam, m->lParam);
+  }
   if (m->message != WM_PAINT) return plat__callproc(w, m->message, m->wParam, m->lParam);
   const LRESULT r = plat__callproc(w, m->message, m->wParam, m->lParam);
   plat__afterpaint(m->hwnd);

@@ -124,6 +124,7 @@ SDL_HitTestResult hittest(SDL_Window* win, const SDL_Point* area, void* data) {
     SDL_GetWindowPosition(win, &x, &y);
     POINT p{x + area->x, y + area->y};
     plat__setlastpointer(p);
+    const plat__pointerpin pin(p);
     LRESULT r = send(w, WM_NCHITTEST, 0, (LPARAM)(uint32_t)(((uint32_t)p.x & 0xFFFF) | ((uint32_t)p.y << 16)));
     switch (r) {
       case HTCAPTION: return SDL_HITTEST_DRAGGABLE;

@@ -22,6 +22,8 @@ std::mutex g_lock;
 bool g_pointerfixed = false;
 POINT g_fixed{0, 0};
 POINT g_last{0, 0};
+thread_local bool t_pinned = false;  // a hit test's point (plat__pointerpin)
+thread_local POINT t_pin{0, 0};
 std::atomic<size_t (*)()> g_gdicount{nullptr};
 std::atomic<bool> g_dpiset{false};
 
@@ -47,13 +49,24 @@ void plat__testclearpointer() {
 }
 void plat__testresetdpiawareness() { g_dpiset = false; }
 
+plat__pointerpin::plat__pointerpin(POINT p) : had_(t_pinned), was_(t_pin) {
+  t_pinned = true;
+  t_pin = p;
+}
+plat__pointerpin::~plat__pointerpin() {
+  t_pinned = had_;
+  t_pin = was_;
+}
+
 POINT plat__pointerpos() {
   {
     std::lock_guard<std::mutex> g(g_lock);
     if (g_pointerfixed) return g_fixed;
   }
-  // The position of the last pointer event the layer translated (or hit-tested): the program sees
-  // the pointer move in the same order as its messages.
+  if (t_pinned) return t_pin;
+  POINT p;
+  if (plat__sdlvideoup() && plat__x11pointer(p)) return p;
+  // Without a display to ask, the position of the last pointer event the layer translated.
   std::lock_guard<std::mutex> g(g_lock);
   return g_last;
 }

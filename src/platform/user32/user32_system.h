@@ -9,9 +9,28 @@
 constexpr int32_t plat__fallbackscreenwidth = 1920;
 constexpr int32_t plat__fallbackscreenheight = 1080;
 
-// The pointer position in screen coordinates: the test seam's when set, else the last position
-// input translation reported.
+// The pointer position in screen coordinates (GetCursorPos): the test seam's when set; while a
+// pointer message or a hit test is handled, its point (plat__pointerpin); on the x11 video driver
+// where the pointer is on the server now; else (the dummy driver, no display, the pointer on
+// another X screen) the last position input translation reported.
 POINT plat__pointerpos();
+// Where the pointer is on the program's X screen, over the layer's own connection (any thread);
+// false on other drivers, without a display or with the pointer on another screen.
+bool plat__x11pointer(POINT& p);
+// While the program handles a pointer message (DispatchMessageA) or the layer asks a window where
+// a press or move landed (WM_NCHITTEST), GetCursorPos on that thread answers that point: the
+// pointer may have moved on since the event, and the program sees it move in the order of its
+// messages, a press where the button went down.
+struct plat__pointerpin {
+  explicit plat__pointerpin(POINT p);
+  ~plat__pointerpin();
+  plat__pointerpin(const plat__pointerpin&) = delete;
+  plat__pointerpin& operator=(const plat__pointerpin&) = delete;
+
+ private:
+  bool had_;
+  POINT was_;
+};
 // The same without asking the display: the seam's or the last reported position (cheap, any
 // thread; stamped on queued messages).
 POINT plat__pointerlast();
