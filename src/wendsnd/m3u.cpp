@@ -236,37 +236,42 @@ class lineends {
   size_t cr, lf;
 };
 
-// Whether the text says it is UTF-8: a tag "#EXTENC:" naming UTF-8 among the comment lines before
-// its first path line (this program writes it on the second line of a list it saves in UTF-8).
-bool saysutf8(std::string_view all) {
+// Calls `each` with every line of the text, blanks around it trimmed, until it answers false.
+template <class Each>
+void eachtrimmedline(std::string_view all, Each each) {
   lineends ends(all);
   size_t pos = 0;
   while (pos < all.size()) {
     const size_t end = ends.from(pos);
     const std::string_view line = trimmed(all.substr(pos, end - pos));
     pos = end + 1;
-    if (line.empty()) continue;
-    if (line[0] != '#') return false;
-    if (startsnocase(line, "#EXTENC:")) {
-      const std::string_view code = trimmed(line.substr(8));
-      return (code.size() == 5 && startsnocase(code, "UTF-8")) || (code.size() == 4 && startsnocase(code, "UTF8"));
-    }
+    if (!each(line)) return;
   }
-  return false;
+}
+
+// Whether the text says it is UTF-8: a tag "#EXTENC:" naming UTF-8 among the comment lines before
+// its first path line (this program writes it on the second line of a list it saves in UTF-8).
+bool saysutf8(std::string_view all) {
+  bool says = false;
+  eachtrimmedline(all, [&](std::string_view line) {
+    if (line.empty()) return true;
+    if (line[0] != '#') return false;
+    if (!startsnocase(line, "#EXTENC:")) return true;
+    const std::string_view code = trimmed(line.substr(8));
+    says = (code.size() == 5 && startsnocase(code, "UTF-8")) || (code.size() == 4 && startsnocase(code, "UTF8"));
+    return false;
+  });
+  return says;
 }
 
 // The lines of a text that may each add a record (not empty and not one of the format's own
 // "#EXT" tags, blanks around a line aside): what the records may take at most.
 int64_t entrylines(std::string_view all) {
   int64_t n = 0;
-  lineends ends(all);
-  size_t pos = 0;
-  while (pos < all.size()) {
-    const size_t end = ends.from(pos);
-    const std::string_view line = trimmed(all.substr(pos, end - pos));
-    pos = end + 1;
+  eachtrimmedline(all, [&](std::string_view line) {
     if (!line.empty() && !startsnocase(line, "#EXT")) ++n;
-  }
+    return true;
+  });
   return n;
 }
 
