@@ -117,7 +117,9 @@ bool hexdigit(char c, int& v) {
 bool io__listedname(const std::string& query, std::string& out) {
   out.clear();
   // A name with "?" or "*" is a name, never a pattern: the long form takes none.
-  if (query.find_first_of("*?") != std::string::npos) return false;
+  // (One pass over the bytes: find_first_of asks memchr of the set once a byte.)
+  for (const char c : query)
+    if (c == '*' || c == '?') return false;
   // The path's long form ends in the name a search for it lists; it takes nothing else of the
   // entry, so a folder the system already watches answers without a look at the disk.
   thread_local std::string room;
