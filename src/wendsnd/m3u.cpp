@@ -517,8 +517,11 @@ class utf8names {
     }
     if (!read(line, false, r)) return false;
     if (!r.relative && !r.rooted) {
-      // Nothing to take a relative name against: it stays as written.
+      // Nothing to take a relative name against: it stays as written, in Windows separators as
+      // every name of the records.
       if (!from8(line, false, out)) out.assign(line);
+      for (char& c : out)
+        if (c == '/') c = '\\';
       return true;
     }
     if (walk(r, out)) return true;
