@@ -517,12 +517,13 @@ class utf8names {
     }
     if (!read(line, false, r)) return false;
     if (!r.relative && !r.rooted) {
-      // Nothing to take a relative name against: it stays as written, in Windows separators as
-      // every name of the records.
-      if (!from8(line, false, out)) out.assign(line);
-      for (char& c : out)
+      // Nothing to take a relative name against: it stays as written, in Windows separators and
+      // with its dots applied, as a 1252 list's line does.
+      std::string t;
+      if (!from8(line, false, t)) t.assign(line);
+      for (char& c : t)
         if (c == '/') c = '\\';
-      return true;
+      return dotsresolved(t, out);
     }
     if (walk(r, out)) return true;
     // Missing: the 1252 form of the names as written, or their bytes when some have none.
