@@ -441,7 +441,9 @@ bool tplaylist::m3utext(tstr8* source, int32_t first, int32_t last, const std::s
         realnames->add(name, real);
       }
       if (!ansi) continue;
-      if ((!real.empty() && !io__isownname(name, real)) || !ansiline(name, basename, written)) {
+      // A title whose 1252 bytes read as UTF-8 would make a reader take the list as UTF-8.
+      if ((!real.empty() && !io__isownname(name, real)) || !ansiline(name, basename, written) ||
+          m3u__readsasutf8(title)) {
         // The UTF-8 form says so: its lines may all be ASCII, which a reader would take as 1252.
         ansi = false;
         str__settext(out, "#EXTM3U\r\n#EXTENC:UTF-8\r\n");

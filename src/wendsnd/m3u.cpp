@@ -184,8 +184,8 @@ bool dotsresolved(const std::string& name, std::string& out) {
     if (t == "..") {
       if (parts.empty()) return false;
       parts.pop_back();
-    } else if (t != "." && !(t.empty() && j < rest.size())) {
-      parts.push_back(t);
+    } else if (t != "." && !t.empty()) {
+      parts.push_back(t);  // empty names (doubled and closing separators) are no names
     }
     i = j + 1;
   }
@@ -622,6 +622,7 @@ class utf8names {
       win += '\\';
       win += listed;
     }
+    if (r.parts.empty()) win += '\\';  // the drive's root is "C:\", as a line of it reads
     out.swap(win);
     return true;
   }
@@ -863,3 +864,5 @@ bool m3u__checkfile(const std::string& file, std::string& error) {
   str__free(chunk);
   return ok;
 }
+
+bool m3u__readsasutf8(std::string_view text) { return utf8kind(text) == 1; }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "wendroot/str8.h"
 
@@ -65,6 +66,9 @@ bool m3u__isurl(const std::string& name);
 // "\\?\...", "\\.\...") or a protocol form (a ":" anywhere but right after the drive letter); also
 // a name with a control character or a zero byte, which no file has and which a record would cut.
 bool m3u__isforeign(const std::string& name);
+// Whether a text's bytes read as UTF-8 holding characters beyond ASCII: such a line makes a reader
+// take a list without a tag for UTF-8.
+bool m3u__readsasutf8(std::string_view text);
 // The part after the last "\" or "/", or the whole name.
 std::string m3u__defaulttitle(const std::string& name);
 // A playlist line as a file name: a name rooted at "\" or "/" (a Linux absolute name) gets the

@@ -616,6 +616,24 @@ TEST_F(PlaylistNames, AUtf8ListOfAsciiLinesReadsBackInItsForm) {
   }
 }
 
+// A list of plain names whose titles are 1252 text that happens to read as UTF-8 ("Ã©" is the bytes
+// of UTF-8 "é") comes back with those titles: written as 1252, the reader would take it as UTF-8.
+TEST_F(PlaylistNames, TitlesWhoseBytesReadAsUtf8ComeBackAsTheyWere) {
+  const std::string dir = tw__testdir("playlist_utf8title");
+  ::mkdir((dir + "/music").c_str(), 0755);
+  tw__writeall(dir + "/music/plain.mp3", "tone");
+  const std::string title = "\xC3\xA9t\xC3\xA9 \xC3\xA0 Paris";
+  ASSERT_TRUE(pl->adddropped(3, title, win(dir + "/music/plain.mp3")));
+  ASSERT_TRUE(pl->savetofile(win(dir + "/music/list.m3u"), false, err)) << err;
+  pl->clear(err);
+  ASSERT_TRUE(pl->loadfromfile(win(dir + "/music/list.m3u"), 0, false, false, err)) << err;
+  int32_t length = 0;
+  std::string t, name;
+  ASSERT_TRUE(pl->entry(0, length, t, name));
+  EXPECT_EQ(t, title);
+  EXPECT_EQ(name, win(dir + "/music/plain.mp3"));
+}
+
 // Characters Python's str.splitlines takes as line ends (U+0085, U+2028, U+2029 in names; vertical
 // tab, form feed and the separators 1C to 1E in titles) are written so that each line of the list
 // stays one line there, and every entry still reads back as its exact file.

@@ -1,5 +1,6 @@
 // The M3U reader over arbitrary bytes: every record it adds is whole and holds a usable name, and
-// writing the records out as extended M3U and reading that back gives the same records.
+// writing the records out as an extended M3U list in 1252 and reading that back gives the same
+// records.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,17 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz__check(refused >= 0 && m3u__count(buf) + refused <= static_cast<int32_t>(size));
       const std::vector<record> first = records(buf);
       std::string again = "#EXTM3U\r\n";
+      // The records as a 1252 list; one whose bytes would read as UTF-8 is saved in another form.
+      bool ansi = true;
       for (const record& r : first) {
+        ansi = ansi && !m3u__readsasutf8(r.title) && !m3u__readsasutf8(r.name);
         fuzz__check(!r.name.empty() && r.name.size() <= 256 && r.title.size() <= 256);
         fuzz__check(!m3u__isurl(r.name) && !m3u__isforeign(r.name));
         fuzz__check(r.name.find_first_of("\r\n/") == std::string::npos);
         if (*masks) fuzz__check(txt__matchmasks(r.name, masks));
         again += "#EXTINF:" + num__inttotext(r.length) + "," + r.title + "\r\n" + r.name + "\r\n\r\n";
       }
-      str__settext(text, again);
-      str__clear(buf);
-      fuzz__check(m3u__importex("", "", buf, text, masks, refused));
-      fuzz__check(refused == 0 && records(buf) == first);
+      if (ansi) {
+        str__settext(text, again);
+        str__clear(buf);
+        fuzz__check(m3u__importex("", "", buf, text, masks, refused));
+        fuzz__check(refused == 0 && records(buf) == first);
+      }
       str__free(text);
       str__free(buf);
     }
